@@ -1,0 +1,58 @@
+# Helpers every deliverable's CMakeLists uses.
+
+# Wide (UTF-16) deliverables compile with UNICODE; narrow ones without.
+function(vistelle_wide target)
+  target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
+endfunction()
+
+# Puts a deliverable into the program folder (build/bin or a subfolder of it).
+function(vistelle_deliverable target)
+  cmake_parse_arguments(ARG "" "FOLDER" "" ${ARGN})
+  set(dir ${VISTELLE_BIN})
+  if(ARG_FOLDER)
+    set(dir ${VISTELLE_BIN}/${ARG_FOLDER})
+  endif()
+  set_target_properties(${target} PROPERTIES
+    RUNTIME_OUTPUT_DIRECTORY ${dir}
+    LIBRARY_OUTPUT_DIRECTORY ${dir}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+    PREFIX "")
+endfunction()
+
+# A GoogleTest executable, run by ctest under Wine as the test NAME.
+# Test executables live in build/bin/tests, beside (not inside) the program folder.
+function(vistelle_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name}_test ${ARG_SOURCES})
+  target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} gtest gtest_main)
+  set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTELLE_BIN}/tests)
+  add_test(NAME ${name} COMMAND ${name}_test)
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${VISTELLE_BIN}/tests
+    ENVIRONMENT "VISTELLE_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+endfunction()
+
+# Every <Name>_test.cpp in the calling folder becomes one test executable,
+# run by ctest as the test <name> (lower case, so -R matches it plainly).
+function(vistelle_folder_tests)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;WIDE" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  foreach(src ${tests})
+    get_filename_component(stem ${src} NAME_WE)
+    string(REGEX REPLACE "_test$" "" stem ${stem})
+    string(TOLOWER ${stem} name)
+    vistelle_test(${name} SOURCES ${src} LIBS ${ARG_LIBS} LABELS ${ARG_LABELS})
+    vistelle_wide(${name}_test)
+  endforeach()
+endfunction()
+
+# A static library of every .cpp in the calling folder but the tests.
+function(vistelle_folder_library target)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  add_library(${target} STATIC ${sources})
+  vistelle_wide(${target})
+endfunction()

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Configures and builds the suite. The runnable build goes to build/ (program
+# folder build/bin); when this machine cannot run 32-bit binaries, the 32-bit
+# product is still built (not run) in build/i686 so that it keeps compiling.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+arch=$("$root/scripts/arch.sh")
+cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
+mkdir -p "$cache/ccache"
+export CCACHE_DIR="$cache/ccache"
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+jobs=$(nproc)
+
+configure_and_build() {
+  local dir=$1 toolchain=$2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$root" -B "$dir" -G Ninja \
+      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$toolchain" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DVISTELLE_CACHE="$cache"
+  fi
+  cmake --build "$dir" -j "$jobs"
+}
+
+configure_and_build "$root/build" "mingw-$arch.cmake"
+if [ "$arch" != i686 ] && [ "${VISTELLE_SKIP_I686:-0}" != 1 ]; then
+  echo "build: this machine cannot run 32-bit code; building the 32-bit product in build/i686 without running it"
+  configure_and_build "$root/build/i686" mingw-i686.cmake
+fi

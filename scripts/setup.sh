@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what building and testing the suite needs on a Debian 12 machine.
+# A second run finds everything in place and installs nothing.
+set -euo pipefail
+
+packages=(
+  cmake ninja-build ccache
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 mingw-w64-tools
+  libz-mingw-w64-dev nasm dpkg-dev googletest
+  wine wine64 wine32:i386
+  xvfb xauth x11-utils pulseaudio pulseaudio-utils fonts-nanum locales
+  xdotool imagemagick python3 sox
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "setup: missing packages (${missing[*]}); run as root to install them" >&2
+    exit 1
+  fi
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+  fi
+  # Third-party sources (speex, speexdsp, openh264) come from deb-src.
+  if [ -f /etc/apt/sources.list.d/debian.sources ] && [ ! -f /etc/apt/sources.list.d/debian-src.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/debian-src.sources
+  fi
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Korean locale: Wine takes ACP 949 from LC_ALL only when the host has the locale.
+if ! locale -a 2>/dev/null | grep -qi '^ko_KR.utf8$'; then
+  if [ "$(id -u)" -eq 0 ]; then
+    sed -i 's/^# *ko_KR.UTF-8 UTF-8/ko_KR.UTF-8 UTF-8/' /etc/locale.gen
+    grep -q '^ko_KR.UTF-8 UTF-8' /etc/locale.gen || echo 'ko_KR.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null
+  else
+    echo "setup: locale ko_KR.UTF-8 is missing; run as root to generate it" >&2
+  fi
+fi

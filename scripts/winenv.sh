@@ -1,0 +1,110 @@
+# Sourced by test.sh and run.sh: a throwaway Wine prefix, a persistent
+# wineserver, a display and a private PulseAudio with null sinks.
+# winenv_start sets up what is missing; winenv_stop ends only what it started.
+
+winenv_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+winenv_arch=$("$winenv_root/scripts/arch.sh")
+winenv_cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
+winenv_started_x=
+winenv_started_pulse=
+winenv_tmp=
+
+if [ "$winenv_arch" = i686 ]; then
+  export VISTELLE_WINE=/usr/lib/wine/wine WINEARCH=win32
+else
+  export VISTELLE_WINE=/usr/lib/wine/wine64 WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64
+fi
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+
+winenv_start() {
+  winenv_tmp=$(mktemp -d /tmp/vistelle-run.XXXXXX)
+  export WINEPREFIX="$winenv_tmp/prefix"
+
+  # A freshly booted prefix is kept as a template: booting takes far longer than copying.
+  local wine_version template
+  wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
+  template="$winenv_cache/prefix-$winenv_arch-$wine_version"
+  mkdir -p "$winenv_cache"
+  (
+    # Runs started at the same time share one template: one boots it, the others wait.
+    flock 9
+    if [ ! -f "$template/system.reg" ]; then
+      echo "winenv: creating the Wine prefix template $template"
+      rm -rf "$template.tmp"
+      WINEPREFIX="$template.tmp" "$VISTELLE_WINE" wineboot -i </dev/null >/dev/null 2>&1 || true
+      # Wine has no Korean faces: Hangul in them, or through the dialog face's
+      # font link to Gulim, shows as boxes; the Nanum font stands in. Wine reads
+      # the Korean names in the host's encoding, hence UTF-8 here.
+      for face in Gulim 굴림 돋움; do
+        LC_ALL=C.UTF-8 WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+          /v "$face" /t REG_SZ /d NanumGothic /f </dev/null >/dev/null 2>&1 || true
+      done
+      WINEPREFIX="$template.tmp" /usr/lib/wine/wineserver -w
+      rm -rf "$template"
+      mv "$template.tmp" "$template"
+    fi
+    cp -a "$template" "$WINEPREFIX"
+  ) 9>"$winenv_cache/prefix.lock"
+
+  # Tests must not inherit a wineserver that holds ctest's output pipe.
+  /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 &
+  disown
+
+  if [ -z "${DISPLAY:-}" ]; then
+    local n=90
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    winenv_started_x=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  fi
+
+  if [ -z "${PULSE_SERVER:-}" ]; then
+    export XDG_RUNTIME_DIR="$winenv_tmp/xdg"
+    mkdir -p "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    cat > "$XDG_RUNTIME_DIR/pa.script" <<PA
+load-module module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse.sock auth-anonymous=1
+load-module module-null-sink sink_name=NullSpeaker
+load-module module-null-sink sink_name=micsink
+set-default-sink NullSpeaker
+set-default-source micsink.monitor
+PA
+    if pulseaudio -n -F "$XDG_RUNTIME_DIR/pa.script" --exit-idle-time=-1 --daemonize=yes \
+         --use-pid-file=yes </dev/null >/dev/null 2>&1; then
+      export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse.sock"
+      winenv_started_pulse=1
+    else
+      echo "winenv: PulseAudio did not start; tests run without sound devices" >&2
+    fi
+  fi
+
+  winenv_warm_up
+}
+
+# Wine starts its services and, with the first window, the desktop process;
+# they live as long as the wineserver. Started here with closed streams, they
+# cannot hold a test's output pipe open (ctest would wait for them forever).
+winenv_warm_up() {
+  local warm="$winenv_root/build/bin/tests/WarmUp.exe"
+  "$VISTELLE_WINE" wineboot </dev/null >/dev/null 2>&1 || true
+  if [ -f "$warm" ]; then
+    "$VISTELLE_WINE" "$warm" </dev/null >/dev/null 2>&1 || true
+  fi
+}
+
+winenv_stop() {
+  if [ -n "${WINEPREFIX:-}" ]; then
+    /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$winenv_started_pulse" ]; then
+    pulseaudio --kill >/dev/null 2>&1 || pactl exit >/dev/null 2>&1 || true
+  fi
+  if [ -n "$winenv_started_x" ]; then
+    kill "$winenv_started_x" >/dev/null 2>&1 || true
+  fi
+  if [ -n "$winenv_tmp" ]; then
+    rm -rf "$winenv_tmp"
+  fi
+}
