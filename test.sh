@@ -11,5 +11,5 @@ root=$(cd "$(dirname "$0")" && pwd)
 trap winenv_stop EXIT
 winenv_start
 
-cd "$root/build"
+cd "${VISTELLE_BUILD:-$root/build}"
 ctest --output-on-failure --timeout 600 -j "$(nproc)" "$@"

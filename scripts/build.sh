@@ -10,6 +10,8 @@ mkdir -p "$cache/ccache"
 export CCACHE_DIR="$cache/ccache"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 jobs=$(nproc)
+# VISTELLE_BUILD names another build folder (several builds side by side).
+build=${VISTELLE_BUILD:-$root/build}
 
 configure_and_build() {
   local dir=$1 toolchain=$2
@@ -22,8 +24,8 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs"
 }
 
-configure_and_build "$root/build" "mingw-$arch.cmake"
+configure_and_build "$build" "mingw-$arch.cmake"
 if [ "$arch" != i686 ] && [ "${VISTELLE_SKIP_I686:-0}" != 1 ]; then
-  echo "build: this machine cannot run 32-bit code; building the 32-bit product in build/i686 without running it"
-  configure_and_build "$root/build/i686" mingw-i686.cmake
+  echo "build: this machine cannot run 32-bit code; building the 32-bit product in $build/i686 without running it"
+  configure_and_build "$build/i686" mingw-i686.cmake
 fi

@@ -87,7 +87,7 @@ PA
 # they live as long as the wineserver. Started here with closed streams, they
 # cannot hold a test's output pipe open (ctest would wait for them forever).
 winenv_warm_up() {
-  local warm="$winenv_root/build/bin/tests/WarmUp.exe"
+  local warm="${VISTELLE_BUILD:-$winenv_root/build}/bin/tests/WarmUp.exe"
   "$VISTELLE_WINE" wineboot </dev/null >/dev/null 2>&1 || true
   if [ -f "$warm" ]; then
     "$VISTELLE_WINE" "$warm" </dev/null >/dev/null 2>&1 || true
