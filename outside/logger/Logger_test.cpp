@@ -410,24 +410,43 @@ TEST_F(LoggerTest, BindingSkipsFunctionsTheLibraryLacks)
 TEST_F(LoggerTest, LoadNeverFallsBackToTheSearchPath)
 {
     FreeLoggerLibrary();
+    // The current folder holds a planted Logger.dll; no load may take it.
+    std::wstring planted = m_folder + L"\\planted";
+    ASSERT_TRUE(CreateDirectoryW(planted.c_str(), nullptr));
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\Logger.dll").c_str(), (planted + L"\\Logger.dll").c_str(), TRUE));
     wchar_t previous[MAX_PATH * 4];
     GetCurrentDirectoryW(MAX_PATH * 4, previous);
-    // The current folder holds a Logger.dll; neither load may take it.
-    ASSERT_TRUE(SetCurrentDirectoryW(ProgramFolder().c_str()));
+    ASSERT_TRUE(SetCurrentDirectoryW(planted.c_str()));
 
     bool fromEmptyFolder = LoadLoggerLibrary(m_folder.c_str());
     HMODULE afterEmptyFolder = g_hLogger;
     FreeLoggerLibrary();
-    // The test executable's own folder has no Logger.dll.
+
+    // Without a folder the library comes from the module's own folder, when it is there.
+    wchar_t exe[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH * 4);
+    std::wstring ownFolder(exe, n);
+    ownFolder.erase(ownFolder.find_last_of(L'\\'));
+    const std::wstring ownCopy = ownFolder + L"\\Logger.dll";
+    const bool ownHasOne = GetFileAttributesW(ownCopy.c_str()) != INVALID_FILE_ATTRIBUTES;
     bool fromOwnFolder = LoadLoggerLibrary();
-    HMODULE afterOwnFolder = g_hLogger;
+    std::wstring loadedPath;
+    if (g_hLogger) {
+        wchar_t loaded[MAX_PATH * 4];
+        DWORD length = GetModuleFileNameW(g_hLogger, loaded, MAX_PATH * 4);
+        loadedPath.assign(loaded, length);
+    }
     FreeLoggerLibrary();
     SetCurrentDirectoryW(previous);
+    DeleteFileW((planted + L"\\Logger.dll").c_str());
+    RemoveDirectoryW(planted.c_str());
 
     EXPECT_FALSE(fromEmptyFolder);
     EXPECT_EQ(nullptr, afterEmptyFolder);
-    EXPECT_FALSE(fromOwnFolder);
-    EXPECT_EQ(nullptr, afterOwnFolder);
+    EXPECT_EQ(ownHasOne, fromOwnFolder);
+    if (fromOwnFolder) {
+        EXPECT_EQ(0, lstrcmpiW(ownCopy.c_str(), loadedPath.c_str())) << "loaded from the current folder";
+    }
 }
 
 TEST_F(LoggerTest, LoadTakesTheLibraryOfTheGivenFolder)

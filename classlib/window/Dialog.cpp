@@ -1,0 +1,83 @@
+#include "classlib/window/Dialog.h"
+
+#include "classlib/window/WinApp.h"
+
+INT_PTR CDialog::DoModal()
+{
+    if (m_hWnd != nullptr)
+        return -1;
+    m_modal = true;
+    HWND parent = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
+    BeginCreate();
+    INT_PTR result = DialogBoxParamW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(m_templateId),
+                                     parent, DialogProc, 0);
+    EndCreate();
+    m_modal = false;
+    return result;
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent)
+{
+    if (m_hWnd != nullptr)
+        return FALSE;
+    m_templateId = templateId;
+    m_pParentWnd = parent;
+    m_modal = false;
+    BeginCreate();
+    HWND window = CreateDialogParamW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(templateId),
+                                     parent != nullptr ? parent->m_hWnd : nullptr, DialogProc, 0);
+    EndCreate();
+    return window != nullptr;
+}
+
+void CDialog::EndDialog(int result)
+{
+    if (m_hWnd == nullptr)
+        return;
+    if (m_modal)
+        ::EndDialog(m_hWnd, result);
+    else
+        DestroyWindow();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    DoDataExchange();
+    return TRUE;
+}
+
+void CDialog::OnOK()
+{
+    DoDataExchange();
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+bool CDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        result = OnInitDialog();
+        return true;
+    case WM_COMMAND:
+        // Buttons, Enter and Escape; a notification other than a click is not a command.
+        if (HIWORD(wParam) == BN_CLICKED || lParam == 0) {
+            if (LOWORD(wParam) == IDOK) {
+                OnOK();
+                result = 0;
+                return true;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                OnCancel();
+                result = 0;
+                return true;
+            }
+        }
+        break;
+    }
+    return CWnd::OnMessage(message, wParam, lParam, result);
+}

@@ -1,0 +1,51 @@
+// Dialogs from resource templates, modal (DoModal) or modeless (Create).
+//
+// The template is looked up in the application's resource module in the
+// thread's language (CWinApp::GetResourceHandle). WM_INITDIALOG goes to
+// OnInitDialog, the IDOK and IDCANCEL commands to OnOK and OnCancel: a
+// modal dialog then ends with that code, a modeless one is destroyed.
+#pragma once
+
+#include "classlib/window/Wnd.h"
+
+class CDialog : public CWnd
+{
+public:
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr)
+        : m_templateId(templateId), m_pParentWnd(parent), m_modal(false) {}
+
+    // Runs the dialog in its own modal loop; the code given to EndDialog, or
+    // -1 when the dialog could not be created. WM_QUIT also ends the loop
+    // (the system posts it again for the outer loop).
+    virtual INT_PTR DoModal();
+    // Creates the dialog without a modal loop; FALSE when it cannot.
+    BOOL Create(UINT templateId, CWnd* parent = nullptr);
+    void EndDialog(int result);
+
+    virtual BOOL OnInitDialog();
+    virtual void OnOK();
+    virtual void OnCancel();
+    // Moves values between controls and members; nothing by default.
+    virtual void DoDataExchange() {}
+
+    UINT GetTemplateId() const { return m_templateId; }
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+    UINT m_templateId;
+    CWnd* m_pParentWnd;
+    bool m_modal;
+
+private:
+    // Every message reaches OnMessage first; the dialog procedure only tells
+    // the system's dialog processing that it handled nothing.
+    static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+};
+
+// The same dialog class; the name the program's main dialog derives from.
+class CDialogEx : public CDialog
+{
+public:
+    using CDialog::CDialog;
+};

@@ -1,0 +1,272 @@
+// Windows and dialogs of the class layer on a real display: messages reach
+// the class's own switch from the very first one, the dialog commands end or
+// destroy the dialog, the thread's pump feeds modeless dialogs their keys,
+// and every message box can be answered by a test.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/window/Controls.h"
+#include "classlib/window/Dialog.h"
+#include "classlib/window/MessageBox.h"
+#include "classlib/window/WinApp.h"
+#include "classlib/window/window_test_resource.h"
+
+namespace {
+
+const UINT WM_TEST_PROBE = WM_APP + 5;
+
+// Records the messages that reach its switch and can close itself from
+// inside OnInitDialog by posting a command.
+class CRecordingDialog : public CDialog
+{
+public:
+    CRecordingDialog() : CDialog(IDD_WINDOW_TEST) {}
+
+    std::vector<UINT> seen;
+    WPARAM commandToPost = 0;
+    bool postQuit = false;
+    int okCalls = 0, cancelCalls = 0, ncDestroyed = 0;
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        if (commandToPost != 0)
+            PostMessage(WM_COMMAND, commandToPost, 0);
+        if (postQuit)
+            PostMessage(WM_QUIT, 7, 0);
+        return TRUE;
+    }
+    void OnOK() override
+    {
+        ++okCalls;
+        CDialog::OnOK();
+    }
+    void OnCancel() override
+    {
+        ++cancelCalls;
+        CDialog::OnCancel();
+    }
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        seen.push_back(message);
+        switch (message) {
+        case WM_TEST_PROBE:
+            result = OnProbe(static_cast<int>(wParam));
+            return true;
+        }
+        return CDialog::OnMessage(message, wParam, lParam, result);
+    }
+    void PostNcDestroy() override { ++ncDestroyed; }
+
+private:
+    LRESULT OnProbe(int value) { return value * 2; }
+};
+
+int IndexOf(const std::vector<UINT>& messages, UINT message)
+{
+    for (size_t i = 0; i < messages.size(); ++i)
+        if (messages[i] == message)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void PumpPending()
+{
+    MSG msg;
+    for (int round = 0; round < 50; ++round) {
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (msg.message == WM_QUIT)
+                return;
+            PumpThreadMessage();
+        }
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT) == WAIT_TIMEOUT)
+            return;
+    }
+}
+
+bool TakeQuit(WPARAM* code)
+{
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        return false;
+    *code = msg.wParam;
+    return true;
+}
+
+struct ModalCase {
+    const char* name;
+    WPARAM command;
+    INT_PTR expected;
+    int okCalls, cancelCalls;
+};
+
+class ModalDialogTest : public ::testing::TestWithParam<ModalCase> {};
+
+TEST_P(ModalDialogTest, CommandEndsTheModalRunWithItsCode)
+{
+    const ModalCase& c = GetParam();
+    CRecordingDialog dialog;
+    dialog.commandToPost = c.command;
+    EXPECT_EQ(c.expected, dialog.DoModal());
+    EXPECT_EQ(c.okCalls, dialog.okCalls);
+    EXPECT_EQ(c.cancelCalls, dialog.cancelCalls);
+    EXPECT_EQ(nullptr, dialog.m_hWnd);
+    EXPECT_EQ(1, dialog.ncDestroyed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ModalDialogTest,
+                         ::testing::Values(ModalCase{"Ok", IDOK, IDOK, 1, 0},
+                                           ModalCase{"Cancel", IDCANCEL, IDCANCEL, 0, 1}),
+                         [](const ::testing::TestParamInfo<ModalCase>& info) { return info.param.name; });
+
+TEST(DialogMessages, CreationMessagesReachTheClassBeforeInitDialog)
+{
+    CRecordingDialog dialog;
+    dialog.commandToPost = IDOK;
+    dialog.DoModal();
+    // A dialog whose WM_CREATE went unseen could not start anything while it is created.
+    int create = IndexOf(dialog.seen, WM_CREATE);
+    int init = IndexOf(dialog.seen, WM_INITDIALOG);
+    ASSERT_NE(-1, IndexOf(dialog.seen, WM_NCCREATE));
+    ASSERT_NE(-1, create);
+    ASSERT_NE(-1, init);
+    EXPECT_LT(create, init);
+    EXPECT_EQ(WM_NCDESTROY, dialog.seen.back());
+}
+
+TEST(DialogMessages, QuitEndsTheModalRunAndIsPostedAgain)
+{
+    CRecordingDialog dialog;
+    dialog.postQuit = true;
+    dialog.DoModal();
+    EXPECT_EQ(nullptr, dialog.m_hWnd);
+    WPARAM code = 0;
+    ASSERT_TRUE(TakeQuit(&code));
+    EXPECT_EQ(7u, code);
+}
+
+TEST(ModelessDialog, TypedHandlerAnswersAndEscapeThroughThePumpDestroysIt)
+{
+    CRecordingDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_WINDOW_TEST));
+    HWND window = dialog.m_hWnd;
+    EXPECT_EQ(&dialog, CWnd::FromHandlePermanent(window));
+    EXPECT_EQ(42, dialog.SendMessage(WM_TEST_PROBE, 21));
+
+    CStatic text;
+    ASSERT_TRUE(text.AttachDlgItem(window, IDC_WINDOW_TEXT));
+    EXPECT_EQ(CStringW(L"template text"), text.GetWindowText());
+
+    // Escape reaches a modeless dialog only if the pump offers it to IsDialogMessage.
+    PostMessageW(dialog.GetDlgItem(IDOK), WM_KEYDOWN, VK_ESCAPE, 0);
+    PumpPending();
+    EXPECT_EQ(1, dialog.cancelCalls);
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_EQ(nullptr, dialog.m_hWnd);
+    EXPECT_EQ(nullptr, CWnd::FromHandlePermanent(window));
+    EXPECT_EQ(1, dialog.ncDestroyed);
+}
+
+TEST(ModelessDialog, ObjectDestroysAWindowItStillOwns)
+{
+    HWND window = nullptr;
+    {
+        CRecordingDialog dialog;
+        ASSERT_TRUE(dialog.Create(IDD_WINDOW_TEST));
+        window = dialog.m_hWnd;
+    }
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST(ModelessDialog, MissingTemplateFails)
+{
+    CRecordingDialog dialog;
+    EXPECT_FALSE(dialog.Create(12345));
+    EXPECT_EQ(nullptr, dialog.m_hWnd);
+}
+
+// A plain window that fails its creation on request.
+class CPlainWindow : public CWnd
+{
+public:
+    bool failCreate = false;
+    int creates = 0;
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        switch (message) {
+        case WM_CREATE:
+            ++creates;
+            result = failCreate ? -1 : 0;
+            return true;
+        }
+        return CWnd::OnMessage(message, wParam, lParam, result);
+    }
+};
+
+TEST(PlainWindow, MessageOnlyWindowIsBoundFromCreation)
+{
+    CPlainWindow window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, L"probe", 0, CRect(), HWND_MESSAGE, 0));
+    EXPECT_EQ(1, window.creates);
+    // Unhandled messages fall through to the default procedure.
+    EXPECT_EQ(0, window.SendMessage(WM_USER + 1));
+    EXPECT_TRUE(window.DestroyWindow());
+    EXPECT_EQ(nullptr, window.m_hWnd);
+}
+
+TEST(PlainWindow, CreateFailureInWmCreateLeavesNoWindow)
+{
+    CPlainWindow window;
+    window.failCreate = true;
+    EXPECT_FALSE(window.CreateEx(0, nullptr, L"probe", 0, CRect(), HWND_MESSAGE, 0));
+    EXPECT_EQ(1, window.creates);
+    EXPECT_EQ(nullptr, window.m_hWnd);
+}
+
+TEST(ThreadPump, ReportsQuitWithoutPostingItAgain)
+{
+    PostQuitMessage(3);
+    EXPECT_FALSE(PumpThreadMessage());
+    WPARAM code = 0;
+    EXPECT_FALSE(TakeQuit(&code));
+}
+
+// The recorder that every message box of a test goes to.
+struct BoxRecord {
+    std::wstring text, caption;
+    UINT type;
+};
+std::vector<BoxRecord> g_boxes;
+int g_boxAnswer = IDOK;
+
+int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    g_boxes.push_back({text, caption, type});
+    return g_boxAnswer;
+}
+
+TEST(MessageBoxSeam, RecorderGetsTheBoxAndGivesTheScriptedAnswer)
+{
+    g_boxes.clear();
+    g_boxAnswer = IDNO;
+    MessageBoxHandler before = SetMessageBoxHandler(RecordBox);
+    EXPECT_EQ(IDNO, ShowMessageBox(nullptr, L"Leave?", L"Title", MB_YESNO));
+    // A null text must not reach the recorder (or the system) as a null pointer.
+    EXPECT_EQ(IDNO, ShowMessageBox(nullptr, nullptr, nullptr, MB_OK));
+    EXPECT_EQ(&RecordBox, SetMessageBoxHandler(before));
+    ASSERT_EQ(2u, g_boxes.size());
+    EXPECT_EQ(L"Leave?", g_boxes[0].text);
+    EXPECT_EQ(L"Title", g_boxes[0].caption);
+    EXPECT_EQ(static_cast<UINT>(MB_YESNO), g_boxes[0].type);
+    EXPECT_EQ(L"", g_boxes[1].text);
+}
+
+}  // namespace

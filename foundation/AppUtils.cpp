@@ -1,0 +1,162 @@
+#include "foundation/AppUtils.h"
+
+#include <shlobj.h>
+#include <wchar.h>
+
+#include "foundation/LoggerBinding.h"
+
+BOOL CreateDirectoryTree(const wchar_t* path)
+{
+    if (!path)
+        return FALSE;
+    size_t length = wcslen(path);
+    if (length == 0 || length >= MAX_PATH)
+        return FALSE;
+    wchar_t work[MAX_PATH];
+    wcscpy(work, path);
+
+    // The working text ends at the cut: a missing parent is tried by cutting
+    // at the previous backslash, and once it exists the backslash is put back
+    // to go one level deeper again.
+    size_t cut = length;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!CreateDirectoryW(work, nullptr)) {
+            DWORD error = GetLastError();
+            if (error == ERROR_PATH_NOT_FOUND) {
+                size_t slash = cut;
+                while (slash > 0 && work[slash - 1] != L'\\')
+                    --slash;
+                if (slash == 0)
+                    return FALSE;
+                cut = slash - 1;
+                work[cut] = L'\0';
+                continue;
+            }
+            if (error != ERROR_ALREADY_EXISTS)
+                return FALSE;
+        }
+        if (cut == length)
+            return TRUE;
+        work[cut] = L'\\';
+        do
+            ++cut;
+        while (work[cut] != L'\0');
+    }
+    return FALSE;
+}
+
+int GetModuleFolder(wchar_t* buffer, int bufferChars)
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return 0;
+    if (!buffer)
+        return int(length);
+    wchar_t* slash = wcsrchr(path, L'\\');
+    if (slash) {
+        *slash = L'\0';
+        if (slash - path < bufferChars)
+            wcscpy(buffer, path);
+    }
+    return int(length);
+}
+
+HRESULT GetShellFolder(int csidl, wchar_t* path, BOOL create)
+{
+    return SHGetFolderPathW(nullptr, csidl | (create ? CSIDL_FLAG_CREATE : 0), nullptr,
+                            SHGFP_TYPE_CURRENT, path);
+}
+
+CStringW GetCommonConfigFolder()
+{
+    wchar_t common[MAX_PATH] = {};
+    if (FAILED(GetShellFolder(CSIDL_COMMON_APPDATA, common, FALSE)))
+        return CStringW();
+    CStringW folder;
+    folder.Format(L"%s\\Tamsell\\Config", common);
+    CreateDirectoryTree(folder);
+    return folder;
+}
+
+int AnsiToWideCopy(const char* text, wchar_t* destination, int destinationChars)
+{
+    if (!text || !destination || destinationChars <= 0)
+        return 0;
+    int copied = MultiByteToWideChar(CP_THREAD_ACP, 0, text, -1, destination, destinationChars);
+    if (copied <= 0) {
+        destination[0] = L'\0';
+        return 0;
+    }
+    return copied - 1;
+}
+
+int WideCopy(const wchar_t* source, wchar_t* destination, int destinationChars)
+{
+    if (!source || !destination || destinationChars <= 0)
+        return 0;
+    size_t length = wcslen(source);
+    if (length >= size_t(destinationChars))
+        return 0;
+    wmemcpy(destination, source, length + 1);
+    return int(length);
+}
+
+void WideCopyTruncated(const wchar_t* source, wchar_t* destination, int destinationChars)
+{
+    if (!destination || destinationChars <= 0)
+        return;
+    if (!source)
+        source = L"";
+    size_t length = wcslen(source);
+    if (length >= size_t(destinationChars))
+        length = size_t(destinationChars) - 1;
+    wmemcpy(destination, source, length);
+    destination[length] = L'\0';
+}
+
+int RegReadValue(const wchar_t* subKey, const wchar_t* valueName, void* buffer, DWORD* byteCount,
+                 DWORD expectedType)
+{
+    if (!buffer || !byteCount)
+        return -1;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return -1;
+    DWORD capacity = *byteCount;
+    DWORD type = 0;
+    DWORD size = capacity;
+    LONG result = RegQueryValueExW(key, valueName, nullptr, &type, static_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != expectedType)
+        return -1;
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+        // A stored text need not carry its terminator; it must fit with one.
+        wchar_t* text = static_cast<wchar_t*>(buffer);
+        DWORD chars = size / sizeof(wchar_t);
+        if (chars > 0 && text[chars - 1] == L'\0')
+            --chars;
+        if ((chars + 1) * sizeof(wchar_t) > capacity)
+            return -1;
+        text[chars] = L'\0';
+    }
+    *byteCount = size;
+    return 0;
+}
+
+int RegWriteValue(const wchar_t* subKey, const wchar_t* valueName, const void* data, DWORD byteCount,
+                  DWORD valueType)
+{
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExW(key, valueName, 0, valueType, static_cast<const BYTE*>(data), byteCount);
+        RegCloseKey(key);
+    }
+    if (result != ERROR_SUCCESS) {
+        LogWriteln(0, L"RegWriteValue %s\\%s failed (%ld)", subKey, valueName ? valueName : L"", result);
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,58 @@
+// The hidden main dialog: it starts the conference modules, carries every
+// server event from the server library's thread to the UI thread, and
+// creates the conference window, which is what the user sees.
+#pragma once
+
+#include "classlib/window/Dialog.h"
+#include "foundation/MultiThreadSync.h"
+#include "foundation/PacketQueue.h"
+
+class CDlgConfceEx;
+
+// Tells the main dialog that a server event may be waiting in its queue.
+const UINT WM_SERVER_COMMAND = WM_USER + 70;
+
+class CBrivantDlg : public CDialogEx, public CMultiThreadSync<CBrivantDlg>
+{
+public:
+    explicit CBrivantDlg(CWnd* parent = nullptr);
+    ~CBrivantDlg() override;
+
+    // The server library's callback; runs on that library's thread.
+    static int __stdcall OnServerCommand(unsigned short command, unsigned long sub, const wchar_t* text,
+                                         int length);
+
+    BOOL OnInitDialog() override;
+    // Enter and Escape do not end the dialog; only WM_CLOSE does.
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    int InitModules();
+    void ReleaseModules();
+    int CreateConferenceWindow();
+    void RegisterTsFilter();
+
+    CPacketQueue& GetQueue() { return m_queue; }
+
+    // How long the start-up waits for the filter registration before it
+    // starts the video module, which uses the filter.
+    static const DWORD kFilterRegistrationWaitMs = 5000;
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // The conference window object; tests give another.
+    virtual CDlgConfceEx* NewConferenceWindow();
+
+private:
+    int OnCreate(CREATESTRUCTW* create);
+    void OnPaint();
+    LRESULT OnServerCommandMsg();
+    void OnClose();
+    void OnEnable(BOOL enable);
+    void WaitForTsFilterRegistration();
+    void DestroyConferenceWindow();
+
+    CPacketQueue m_queue;
+    HICON m_hIcon;
+    HANDLE m_registration;  // the registration program, until it is waited for
+};

@@ -1,0 +1,35 @@
+// Program-wide values of the main program. They are defined, with every
+// other object the program constructs before it runs, in BrivantStatics.cpp,
+// in the order in which they must be constructed.
+#pragma once
+
+#include <windows.h>
+
+#include "classlib/String.h"
+
+class CBrivantDlg;
+class CDlgConfceEx;
+class CDlgVideo;
+
+extern CBrivantDlg* g_pMainDlg;         // the hidden main dialog while it can take events
+extern CDlgConfceEx* g_pConfceDlg;      // the conference window, from before its window exists
+extern CDlgVideo* g_pVideoPane[2];      // the two video panes, null when absent
+
+// The windows that the server library's thread posts to. They are stored as
+// handles, cleared before their windows go away, so that thread never reads
+// an object the UI thread is deleting; a post to a window that has just gone
+// fails harmlessly.
+extern HWND volatile g_hMainDlgWnd;
+extern HWND volatile g_hConfceWnd;
+
+extern CStringW g_strAppTitle;
+extern CStringW g_strGroup;
+extern CStringW g_strSkinFolder;       // "\\skins", or "\\skins1" for UI type 1
+extern int g_nUiType;
+extern int g_nCustomType;
+extern BOOL g_bCustomFlag;
+
+// The conference client's identity, filled at login.
+extern CStringW g_strConfUserId;        // starts as "Qel"
+extern CStringW g_strConfUserName;
+extern CStringW g_strConfPassword;

@@ -1,0 +1,58 @@
+// Every object the main program constructs before it runs, in the order in
+// which it must be constructed. One source file fixes the order: within a
+// file, objects are constructed top to bottom and destroyed in reverse.
+#include <windows.h>
+
+#include "foundation/CritSection.h"
+#include "foundation/MultiThreadSync.h"
+#include "foundation/brivant/BrivantApp.h"
+#include "foundation/brivant/BrivantDlg.h"
+#include "foundation/brivant/BrivantGlobals.h"
+#include "foundation/brivant/ConferenceObjects.h"
+#include "foundation/brivant/DlgConfceEx.h"
+#include "foundation/brivant/DlgVideo.h"
+#include "foundation/brivant/MngrAudioLib.h"
+#include "foundation/brivant/MngrCtrlPacket.h"
+#include "foundation/brivant/MngrVideoLib.h"
+
+// Plain values: set before any code runs, so their place does not matter.
+CBrivantDlg* g_pMainDlg = nullptr;
+CDlgConfceEx* g_pConfceDlg = nullptr;
+CDlgVideo* g_pVideoPane[2] = {nullptr, nullptr};
+HWND volatile g_hMainDlgWnd = nullptr;
+HWND volatile g_hConfceWnd = nullptr;
+int g_nUiType = 0;
+int g_nCustomType = 0;
+BOOL g_bCustomFlag = FALSE;
+
+// 1. The conference window's lock.
+MULTITHREAD_SYNC_LOCK(CDlgConfceEx);
+// 2. The video pane's pointer-tracking points; they need no destructor.
+POINT g_ptTrackStart = {0, 0};
+POINT g_ptTrackLast = {0, 0};
+// 3. The video pane's lock.
+MULTITHREAD_SYNC_LOCK(CDlgVideo);
+// 4. Titles and the conference identity.
+CStringW g_strAppTitle;
+CStringW g_strGroup;
+CStringW g_strConfUserId(L"Qel");
+CStringW g_strConfUserName;
+CStringW g_strConfPassword;
+// 5 to 12. The conference client's objects.
+CMngrServer g_mngrServer;
+CMngrSubRoomList g_mngrSubRoomList;
+CMngrLoggedInUserList g_mngrLoggedInUserList;
+CMngrConfce g_mngrConfce;
+CMngrVideoLib g_mngrVideoLib;
+CMngrAudioLib g_mngrAudioLib;
+CMngrConfUserList g_mngrConfUserList;
+CMngrCtrlPacket g_mngrCtrlPacket;
+// 13. The skin folder.
+CStringW g_strSkinFolder(L"\\skins");
+// 14. The application object; its configuration store reads both files.
+CBrivantApp theApp;
+// 15 and 16. The main dialog's and the room manager's locks.
+MULTITHREAD_SYNC_LOCK(CBrivantDlg);
+MULTITHREAD_SYNC_LOCK(CMngrConfce);
+// 17. The whiteboard's drawing history lock.
+CCritSection g_drawHistoryLock;

@@ -1,0 +1,8 @@
+#include "foundation/brivant/LoadResString.h"
+
+CStringW LoadResString(unsigned id)
+{
+    CStringW text;
+    text.LoadString(id);
+    return text;
+}

@@ -1,0 +1,23 @@
+// The conference client's wrapper over the video library: no data, each
+// method forwards to the library's function of the same name.
+#pragma once
+
+#include <windows.h>
+
+class CMngrVideoLib
+{
+public:
+    // RuvoVideo_Init with the user record's language.
+    int Init(HWND window, int mode);
+    void Release();
+    // Cameras in the video library's list.
+    int GetCount();
+    // Non-zero, with the name written, when the index is valid. name holds
+    // 256 characters: the library writes at most 255 and the terminator.
+    int GetName(int camera, wchar_t* name);
+    int GetFormatCount(int camera);
+    // Non-zero, with width and height in pixels written, when the format exists.
+    int GetFormat(int camera, int format, int& width, int& height);
+};
+
+extern CMngrVideoLib g_mngrVideoLib;

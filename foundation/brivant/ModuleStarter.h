@@ -1,0 +1,37 @@
+// The conference media modules (relay proxy, video, audio) as the main
+// program starts and releases them.
+//
+// The modules are libraries of their own. Until they are linked in, the
+// program goes through this one interface, whose default form only logs each
+// call and gives the module's written result; tests install a recorder.
+#pragma once
+
+#include <windows.h>
+
+class CModuleStarter
+{
+public:
+    virtual ~CModuleStarter() {}
+
+    // RuvoRUDProxy_Init(port, socket type) / RuvoRUDProxy_Release().
+    virtual int ProxyInit(unsigned short port, int socketType);
+    virtual void ProxyRelease();
+    // RuvoVideo_Init(window, mode, language) / RuvoVideo_Release().
+    virtual int VideoInit(HWND window, int mode, int langId);
+    virtual void VideoRelease();
+    // The video library's camera list: RuvoVideo_GetCount, RuvoVideo_GetName
+    // (at most 255 characters and the terminator into name), RuvoVideo_GetFormatCount
+    // and RuvoVideo_GetFormat.
+    virtual int VideoGetCount();
+    virtual int VideoGetName(int camera, wchar_t* name);
+    virtual int VideoGetFormatCount(int camera);
+    virtual int VideoGetFormat(int camera, int format, int& width, int& height);
+    // RuvoAudio_Init() / RuvoAudio_Release().
+    virtual int AudioInit();
+    virtual void AudioRelease();
+};
+
+// The starter the program uses; never null.
+CModuleStarter& GetModuleStarter();
+// Installs another starter (tests); null restores the default. Returns the previous one.
+CModuleStarter* SetModuleStarter(CModuleStarter* starter);

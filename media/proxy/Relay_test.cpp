@@ -1,0 +1,160 @@
+// Three participants, each RuvoProxy.dll in a process of its own
+// (RelayPeer.exe), through the relay server on loopback: two in one room
+// exchange all four channels, the third, in another room, receives nothing.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "outside/relayserver/RelayServer.h"
+
+namespace {
+
+std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path, length);
+    return text.substr(0, text.find_last_of(L"\\/"));
+}
+
+std::vector<std::string> Lines(const std::wstring& path)
+{
+    std::ifstream in(path.c_str());
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+std::vector<std::string> Received(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> received;
+    for (const std::string& line : lines)
+        if (line.compare(0, 5, "recv ") == 0)
+            received.push_back(line);
+    return received;
+}
+
+void Touch(const std::wstring& path)
+{
+    std::ofstream(path.c_str()) << "x";
+}
+
+class RelayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"relay" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+        RelayServerSettings settings;
+        settings.relayPort = -1;
+        settings.udp = false;
+        ASSERT_TRUE(m_server.Start(settings));
+    }
+
+    void TearDown() override
+    {
+        for (HANDLE process : m_processes) {
+            if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0)
+                TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+        m_server.Stop();
+        WSACleanup();
+    }
+
+    void Start(const std::wstring& id, int room)
+    {
+        std::wstring command = L"\"" + ProgramFolder() + L"\\RelayPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
+                               L" " + id + L" " + std::to_wstring(room) + L" \"" + m_folder + L"\"";
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                   &process));
+        CloseHandle(process.hThread);
+        m_processes.push_back(process.hProcess);
+    }
+
+    std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_folder + L"\\" + id + suffix; }
+    std::vector<std::string> Output(const std::wstring& id) { return Lines(File(id, L".out")); }
+
+    // Waits until the peer's output holds line; false after 30 s.
+    bool WaitFor(const std::wstring& id, const std::string& line)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (Has(Output(id), line))
+                return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
+    bool WaitForReceived(const std::wstring& id, size_t count)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (Received(Output(id)).size() >= count)
+                return true;
+            Sleep(50);
+        }
+        return false;
+    }
+
+    CRelayServer m_server;
+    std::wstring m_folder;
+    std::vector<HANDLE> m_processes;
+};
+
+TEST_F(RelayTest, TwoProcessesExchangeAllChannelsAndAnotherRoomHearsNothing)
+{
+    const std::wstring ids[] = {L"alice", L"bob", L"carol"};
+    Start(L"alice", 5);
+    Start(L"bob", 5);
+    Start(L"carol", 6);
+    for (const std::wstring& id : ids) {
+        ASSERT_TRUE(WaitFor(id, "ready"));
+        std::vector<std::string> lines = Output(id);
+        EXPECT_TRUE(Has(lines, "login 1"));
+        EXPECT_TRUE(Has(lines, "join 1"));
+    }
+    for (const std::wstring& id : ids)
+        Touch(File(id, L".go"));
+    ASSERT_TRUE(WaitForReceived(L"alice", 4));
+    ASSERT_TRUE(WaitForReceived(L"bob", 4));
+    // Carol's exit is answered after anything the server had passed on to her.
+    for (const std::wstring& id : ids)
+        Touch(File(id, L".stop"));
+    for (const std::wstring& id : ids) {
+        ASSERT_TRUE(WaitFor(id, "done")) << "peer did not finish";
+        std::vector<std::string> lines = Output(id);
+        EXPECT_EQ(4, std::count(lines.begin(), lines.end(), "send 1"));
+        EXPECT_TRUE(Has(lines, "exit 1"));
+    }
+    std::vector<std::string> expectedAtAlice = {"recv 1 bob bob 1", "recv 2 bob bob 2", "recv 3 bob bob 3",
+                                                "recv 4 bob bob 4"};
+    std::vector<std::string> expectedAtBob = {"recv 1 alice alice 1", "recv 2 alice alice 2",
+                                              "recv 3 alice alice 3", "recv 4 alice alice 4"};
+    EXPECT_EQ(expectedAtAlice, Received(Output(L"alice")));
+    EXPECT_EQ(expectedAtBob, Received(Output(L"bob")));
+    EXPECT_TRUE(Received(Output(L"carol")).empty());
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// Transcript of a stand-in: one line per call, request or event, appended to
+// the file a test names (the main oracle of end-to-end tests).
+#pragma once
+
+#include <windows.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+
+#include <mutex>
+
+// Appends one formatted line (msvcrt narrow semantics) to path; lines of
+// several threads never interleave.
+inline void AppendTranscriptLineV(const wchar_t* path, const char* format, va_list args)
+{
+    static std::mutex lock;
+    char line[1024];
+    int length = _vsnprintf(line, sizeof(line) - 1, format, args);
+    if (length < 0)
+        length = sizeof(line) - 1;
+    line[length] = '\0';
+    std::lock_guard<std::mutex> hold(lock);
+    FILE* file = _wfopen(path, L"ab");
+    if (file == nullptr)
+        return;
+    fprintf(file, "%s\r\n", line);
+    fclose(file);
+}
+
+// Appends one line to the file named by the environment variable, when set.
+inline void AppendTranscriptLineToEnvV(const wchar_t* variable, const char* format, va_list args)
+{
+    wchar_t path[MAX_PATH * 4];
+    DWORD n = GetEnvironmentVariableW(variable, path, MAX_PATH * 4);
+    if (n == 0 || n >= MAX_PATH * 4)
+        return;
+    AppendTranscriptLineV(path, format, args);
+}

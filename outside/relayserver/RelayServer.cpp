@@ -1,0 +1,741 @@
+#include "outside/relayserver/RelayServer.h"
+
+#include "outside/include/transcript.h"
+
+#include <ws2tcpip.h>
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+// A link that does not read its stream is cut off rather than buffered forever.
+const size_t kMaxPending = 32 * 1024 * 1024;
+
+std::string EndpointText(const sockaddr_in& a)
+{
+    return FormatDottedIPv4(ntohl(a.sin_addr.s_addr)) + ":" + std::to_string(ntohs(a.sin_port));
+}
+
+// Sender fields come from the network: keep the transcript one line of text.
+std::string Printable(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
+bool SameEndpoint(const sockaddr_in& a, uint32_t address, uint16_t port)
+{
+    return ntohl(a.sin_addr.s_addr) == address && ntohs(a.sin_port) == port;
+}
+
+void SetNonBlocking(SOCKET s)
+{
+    u_long on = 1;
+    ioctlsocket(s, FIONBIO, &on);
+}
+
+bool ParseHex(const std::string& text, std::vector<unsigned char>& bytes)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int value = 0;
+        for (int k = 0; k < 2; ++k) {
+            char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + k])));
+            int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (digit < 0)
+                return false;
+            value = value * 16 + digit;
+        }
+        bytes.push_back(static_cast<unsigned char>(value));
+    }
+    return true;
+}
+
+bool ParseUnsigned(const std::string& text, unsigned& value)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = static_cast<unsigned>(std::stoul(text));
+    return true;
+}
+
+// The chat text of a ChatPacket (UTF-16 from offset 200) as UTF-8.
+std::string ChatText(const unsigned char* payload, size_t length)
+{
+    if (length <= 200)
+        return std::string();
+    std::wstring text;
+    for (size_t i = 200; i + 1 < length; i += 2)
+        text += static_cast<wchar_t>(payload[i] | payload[i + 1] << 8);
+    int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
+    return Printable(utf8);
+}
+
+} // namespace
+
+CRelayServer::CRelayServer()
+{
+}
+
+CRelayServer::~CRelayServer()
+{
+    Stop();
+}
+
+void CRelayServer::Transcript(const char* format, ...)
+{
+    if (m_settings.transcriptPath.empty())
+        return;
+    va_list args;
+    va_start(args, format);
+    AppendTranscriptLineV(m_settings.transcriptPath.c_str(), format, args);
+    va_end(args);
+}
+
+bool CRelayServer::OpenListener(SOCKET& s, unsigned short& port, const char* what)
+{
+    uint32_t address = 0;
+    ParseDottedIPv4(m_settings.address.c_str(), address);
+    s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(address);
+    a.sin_port = htons(port);
+    int length = sizeof(a);
+    if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(s, SOMAXCONN) != 0
+        || getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+        Transcript("cannot open the %s endpoint %s:%u: error %d", what, m_settings.address.c_str(), port,
+                   WSAGetLastError());
+        return false;
+    }
+    port = ntohs(a.sin_port);
+    SetNonBlocking(s);
+    return true;
+}
+
+bool CRelayServer::Start(const RelayServerSettings& settings)
+{
+    Stop();
+    m_settings = settings;
+    uint32_t address;
+    if (!ParseDottedIPv4(settings.address.c_str(), address)) {
+        Transcript("listen address %s is not a dotted IPv4 address", Printable(settings.address).c_str());
+        return false;
+    }
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return false;
+    m_winsock = true;
+
+    m_port = settings.port;
+    bool ok = OpenListener(m_streamListener, m_port, "stream");
+    if (ok && settings.udp) {
+        m_udp = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(address);
+        a.sin_port = htons(m_port);
+        if (m_udp == INVALID_SOCKET || bind(m_udp, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+            Transcript("cannot open the UDP endpoint %s:%u: error %d", settings.address.c_str(), m_port,
+                       WSAGetLastError());
+            ok = false;
+        } else {
+            SetNonBlocking(m_udp);
+        }
+    }
+    if (ok && settings.relayPort >= 0) {
+        m_relayPort = static_cast<unsigned short>(settings.relayPort);
+        ok = OpenListener(m_relayListener, m_relayPort, "TCP relay");
+    }
+    if (ok && settings.controlPort >= 0) {
+        m_controlPort = static_cast<unsigned short>(settings.controlPort);
+        ok = OpenListener(m_controlListener, m_controlPort, "control");
+    }
+    if (!ok) {
+        Stop();
+        return false;
+    }
+    Transcript("listening %s stream %u udp %s relay %s control %s", settings.address.c_str(), m_port,
+               settings.udp ? std::to_string(m_port).c_str() : "none",
+               settings.relayPort >= 0 ? std::to_string(m_relayPort).c_str() : "none",
+               settings.controlPort >= 0 ? std::to_string(m_controlPort).c_str() : "none");
+    m_stop = false;
+    m_thread = std::thread(&CRelayServer::Serve, this);
+    return true;
+}
+
+void CRelayServer::Stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    for (auto& link : m_links) {
+        if (link->socket != INVALID_SOCKET)
+            closesocket(link->socket);
+    }
+    m_links.clear();
+    m_delayed.clear();
+    for (SOCKET* s : { &m_streamListener, &m_relayListener, &m_controlListener, &m_udp }) {
+        if (*s != INVALID_SOCKET)
+            closesocket(*s);
+        *s = INVALID_SOCKET;
+    }
+    {
+        // Commands that will never run get an answer all the same.
+        std::lock_guard<std::mutex> hold(m_commandLock);
+        for (PendingCommand* command : m_commands) {
+            command->answer = "error stopped";
+            command->done = true;
+        }
+        m_commands.clear();
+    }
+    m_commandDone.notify_all();
+    if (m_winsock)
+        WSACleanup();
+    m_winsock = false;
+}
+
+std::string CRelayServer::Command(const std::string& line)
+{
+    PendingCommand command;
+    command.line = line;
+    std::unique_lock<std::mutex> hold(m_commandLock);
+    if (!m_thread.joinable() || m_stop)
+        return "error not serving";
+    m_commands.push_back(&command);
+    m_commandDone.wait(hold, [&command] { return command.done; });
+    return command.answer;
+}
+
+void CRelayServer::RunCommands()
+{
+    for (;;) {
+        PendingCommand* command;
+        {
+            std::lock_guard<std::mutex> hold(m_commandLock);
+            if (m_commands.empty())
+                return;
+            command = m_commands.front();
+            m_commands.pop_front();
+        }
+        std::string answer = Execute(command->line);
+        {
+            std::lock_guard<std::mutex> hold(m_commandLock);
+            command->answer = answer;
+            command->done = true;
+        }
+        m_commandDone.notify_all();
+    }
+}
+
+std::string CRelayServer::Execute(const std::string& line)
+{
+    std::string verb, argument, rest;
+    size_t space = line.find(' ');
+    verb = line.substr(0, space);
+    if (space != std::string::npos) {
+        argument = line.substr(space + 1);
+        size_t second = argument.find(' ');
+        if (second != std::string::npos) {
+            rest = argument.substr(second + 1);
+            argument.resize(second);
+        }
+    }
+    Transcript("control %s", Printable(line.substr(0, 200)).c_str());
+    unsigned number = 0;
+    if (verb == "nat") {
+        if (argument != "normal" && argument != "none" && argument != "onefield" && argument != "longaddress")
+            return "error nat normal|none|onefield|longaddress";
+        m_natMode = argument;
+        return "ok";
+    }
+    if (verb == "delay" || verb == "drop") {
+        if (!ParseUnsigned(argument, number))
+            return "error " + verb + " needs a number";
+        (verb == "delay" ? m_answerDelay : m_dropEvery) = number;
+        return "ok";
+    }
+    if (verb == "inject" || verb == "close") {
+        std::vector<unsigned char> bytes;
+        if (verb == "inject" && (!ParseHex(rest, bytes) || bytes.empty()))
+            return "error inject <id> <hex bytes>";
+        int count = 0;
+        for (auto& link : m_links) {
+            if (link->closing || !link->bound || link->id != argument || link->kind == ControlLink)
+                continue;
+            if (verb == "inject") {
+                SendTo(*link, bytes.data(), bytes.size());
+                ++count;
+            } else if (link->kind != UdpLink) {
+                CloseLink(*link, "closed by control");
+                ++count;
+            }
+        }
+        return count > 0 ? "ok " + std::to_string(count) : "error no link bound to " + argument;
+    }
+    return "error unknown command";
+}
+
+void CRelayServer::Serve()
+{
+    std::vector<char> buffer(65536);
+    while (!m_stop) {
+        fd_set readSet, writeSet;
+        FD_ZERO(&readSet);
+        FD_ZERO(&writeSet);
+        for (SOCKET s : { m_streamListener, m_relayListener, m_controlListener, m_udp }) {
+            if (s != INVALID_SOCKET)
+                FD_SET(s, &readSet);
+        }
+        for (auto& link : m_links) {
+            if (link->socket == INVALID_SOCKET || link->closing || readSet.fd_count >= FD_SETSIZE)
+                continue;
+            FD_SET(link->socket, &readSet);
+            if (!link->pending.empty())
+                FD_SET(link->socket, &writeSet);
+        }
+        // A short wait keeps commands, delayed answers and Stop responsive.
+        timeval wait = { 0, 20000 };
+        int ready = select(0, &readSet, &writeSet, nullptr, &wait);
+        if (ready > 0) {
+            if (FD_ISSET(m_streamListener, &readSet))
+                Accept(m_streamListener, StreamLink);
+            if (m_relayListener != INVALID_SOCKET && FD_ISSET(m_relayListener, &readSet))
+                Accept(m_relayListener, RelayLink);
+            if (m_controlListener != INVALID_SOCKET && FD_ISSET(m_controlListener, &readSet))
+                Accept(m_controlListener, ControlLink);
+            if (m_udp != INVALID_SOCKET && FD_ISSET(m_udp, &readSet))
+                ReadUdp();
+            // Accepting and forwarding may add links or close any of them.
+            for (size_t i = 0; i < m_links.size(); ++i) {
+                Link& link = *m_links[i];
+                if (link.closing || link.socket == INVALID_SOCKET)
+                    continue;
+                if (FD_ISSET(link.socket, &writeSet))
+                    FlushLink(link);
+                if (!link.closing && FD_ISSET(link.socket, &readSet))
+                    ReadLink(link);
+            }
+        }
+        RunCommands();
+        RunDelayedSends();
+        m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                     [](const std::unique_ptr<Link>& link) { return link->closing; }),
+                      m_links.end());
+    }
+}
+
+void CRelayServer::Accept(SOCKET listener, Kind kind)
+{
+    sockaddr_in peer = {};
+    int length = sizeof(peer);
+    SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (s == INVALID_SOCKET)
+        return;
+    SetNonBlocking(s);
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    std::unique_ptr<Link> link(new Link);
+    link->number = m_nextLink++;
+    link->kind = kind;
+    link->socket = s;
+    link->peer = peer;
+    static const char* const kinds[] = { "stream", "relay", "udp", "control" };
+    Transcript("link %d open %s %s", link->number, kinds[kind], EndpointText(peer).c_str());
+    m_links.push_back(std::move(link));
+}
+
+void CRelayServer::CloseLink(Link& link, const char* why)
+{
+    if (link.closing)
+        return;
+    link.closing = true;
+    if (link.socket != INVALID_SOCKET) {
+        closesocket(link.socket);
+        link.socket = INVALID_SOCKET;
+    }
+    Transcript("link %d closed: %s", link.number, why);
+}
+
+CRelayServer::Link* CRelayServer::FindLink(int number)
+{
+    for (auto& link : m_links) {
+        if (link->number == number && !link->closing)
+            return link.get();
+    }
+    return nullptr;
+}
+
+void CRelayServer::FlushLink(Link& link)
+{
+    while (!link.pending.empty() && !link.closing) {
+        int n = send(link.socket, link.pending.data(), static_cast<int>(std::min<size_t>(link.pending.size(), 1 << 20)), 0);
+        if (n == SOCKET_ERROR) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK)
+                CloseLink(link, "send failed");
+            return;
+        }
+        link.pending.erase(0, static_cast<size_t>(n));
+    }
+}
+
+void CRelayServer::SendTo(Link& link, const unsigned char* packet, size_t length)
+{
+    if (link.closing)
+        return;
+    if (link.kind == UdpLink) {
+        sendto(m_udp, reinterpret_cast<const char*>(packet), static_cast<int>(length), 0,
+               reinterpret_cast<const sockaddr*>(&link.peer), sizeof(link.peer));
+        return;
+    }
+    if (link.pending.size() + length > kMaxPending) {
+        CloseLink(link, "does not read its stream");
+        return;
+    }
+    link.pending.append(reinterpret_cast<const char*>(packet), length);
+    FlushLink(link);
+}
+
+void CRelayServer::ReadLink(Link& link)
+{
+    char buffer[RUD_MAX_PAYLOAD];
+    int n = recv(link.socket, buffer, sizeof(buffer), 0);
+    if (n == 0) {
+        CloseLink(link, "closed by the peer");
+        return;
+    }
+    if (n == SOCKET_ERROR) {
+        if (WSAGetLastError() != WSAEWOULDBLOCK)
+            CloseLink(link, "receive failed");
+        return;
+    }
+    if (link.kind == ControlLink) {
+        ReadControl(link, buffer, n);
+        return;
+    }
+    if (!link.framer.Append(buffer, static_cast<size_t>(n))) {
+        CloseLink(link, "broken stream: framer overflow");
+        return;
+    }
+    const unsigned char* packet;
+    size_t length;
+    CPacketVerifier::Result result;
+    while (!link.closing && (result = link.framer.NextPacket(packet, length)) == CPacketVerifier::Packet)
+        HandlePacket(link, packet, length);
+    if (!link.closing && result == CPacketVerifier::Broken)
+        CloseLink(link, "broken stream: payload length over 38400");
+}
+
+void CRelayServer::ReadControl(Link& link, const char* data, int length)
+{
+    link.controlLine.append(data, static_cast<size_t>(length));
+    size_t end;
+    while ((end = link.controlLine.find('\n')) != std::string::npos) {
+        std::string line = link.controlLine.substr(0, end);
+        link.controlLine.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string answer = Execute(line) + "\n";
+        SendTo(link, reinterpret_cast<const unsigned char*>(answer.data()), answer.size());
+    }
+    if (link.controlLine.size() > 4 * RUD_MAX_PACKET)
+        CloseLink(link, "control line too long");
+}
+
+void CRelayServer::ReadUdp()
+{
+    std::vector<unsigned char> buffer(65536);
+    for (;;) {
+        sockaddr_in from = {};
+        int fromLength = sizeof(from);
+        int n = recvfrom(m_udp, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n == SOCKET_ERROR) {
+            // Would-block ends the batch; a port-unreachable report from an
+            // earlier send (WSAECONNRESET) or an oversized datagram is not
+            // the socket's end.
+            int error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK)
+                return;
+            Transcript("udp receive error %d ignored", error);
+            continue;
+        }
+        Link* link = nullptr;
+        for (auto& candidate : m_links) {
+            if (candidate->kind == UdpLink && !candidate->closing
+                && SameEndpoint(candidate->peer, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port))) {
+                link = candidate.get();
+                break;
+            }
+        }
+        RelayPacketInfo info;
+        if (!ReadRelayDatagram(buffer.data(), static_cast<size_t>(n), info)) {
+            Transcript("udp %s: datagram of %d bytes is no relay packet, dropped", EndpointText(from).c_str(), n);
+            continue;
+        }
+        if (link == nullptr) {
+            // Only a NAT information request makes an endpoint known.
+            if (info.type != dfUPROXY_CMD_NAT_INFO || info.direction != RUD_DIRECTION_CLIENT) {
+                Transcript("udp %s: type %d from an unknown endpoint, dropped", EndpointText(from).c_str(), info.type);
+                continue;
+            }
+            std::unique_ptr<Link> added(new Link);
+            added->number = m_nextLink++;
+            added->kind = UdpLink;
+            added->peer = from;
+            link = added.get();
+            m_links.push_back(std::move(added));
+            Transcript("link %d open udp %s", link->number, EndpointText(from).c_str());
+        }
+        HandlePacket(*link, buffer.data(), static_cast<size_t>(n));
+    }
+}
+
+void CRelayServer::TranscriptPacket(const Link& link, const char* direction, const RelayPacketInfo& info)
+{
+    std::string decoded;
+    int channel = RudChannelOfType(info.type);
+    const unsigned char* media = info.payload;
+    size_t mediaLength = info.payloadLength;
+    if (RudIsFanOutType(info.type) && strcmp(direction, "in") == 0) {
+        RelayFanOut fanOut;
+        if (ReadFanOutPayload(info.payload, info.payloadLength, fanOut)) {
+            decoded = " targets " + std::to_string(fanOut.targets.size());
+            media = fanOut.media;
+            mediaLength = fanOut.mediaLength;
+        }
+    }
+    if (channel == dfUPROXY_CH_CHAT && mediaLength >= 200)
+        decoded += " chat \"" + ChatText(media, mediaLength) + "\"";
+    else if (channel == dfUPROXY_CH_VOICE && mediaLength >= 8)
+        decoded += " voice seq " + std::to_string(media[0] | media[1] << 8 | media[2] << 16 | uint32_t(media[3]) << 24)
+                   + " length " + std::to_string(media[6] | media[7] << 8);
+    else if (channel == dfUPROXY_CH_VIDEO && mediaLength >= 68)
+        decoded += " video chunk " + std::to_string(media[65]) + "/" + std::to_string(media[64]) + " length "
+                   + std::to_string(media[66] | media[67] << 8);
+    else if (channel == dfUPROXY_CH_DRAW && mediaLength >= 8)
+        decoded += " draw type " + std::to_string(int16_t(media[0] | media[1] << 8)) + " pane "
+                   + std::to_string(int16_t(media[2] | media[3] << 8)) + " length "
+                   + std::to_string(int32_t(media[4] | media[5] << 8 | media[6] << 16 | uint32_t(media[7]) << 24));
+    Transcript("link %d %s type %d dir %d conf %u sender %s len %u%s", link.number, direction, info.type,
+               info.direction, info.conferenceId, Printable(info.senderId).c_str(),
+               static_cast<unsigned>(info.payloadLength), decoded.c_str());
+}
+
+void CRelayServer::HandlePacket(Link& link, const unsigned char* packet, size_t length)
+{
+    RelayPacketInfo info;
+    if (!ReadRelayPacket(packet, length, info))
+        return;
+    TranscriptPacket(link, "in", info);
+    if (!link.bound) {
+        link.bound = true;
+        link.id = info.senderId;
+        Transcript("link %d bound to %s", link.number, Printable(link.id).c_str());
+    } else if (info.senderId != link.id) {
+        Transcript("link %d drop: claims %s, bound to %s", link.number, Printable(info.senderId).c_str(),
+                   Printable(link.id).c_str());
+        return;
+    }
+    if (link.kind == RelayLink) {
+        HandleRelayPacket(link, info, packet, length);
+        return;
+    }
+    bool request = info.direction == RUD_DIRECTION_CLIENT;
+    switch (info.type) {
+    case dfUPROXY_CMD_NAT_INFO:
+    case dfUPROXY_CMD_CONF_JOIN:
+    case dfUPROXY_CMD_CONF_EXIT:
+        if (!request)
+            break;
+        if (info.type == dfUPROXY_CMD_CONF_JOIN) {
+            link.joined = true;
+            link.room = info.conferenceId;
+        } else if (info.type == dfUPROXY_CMD_CONF_EXIT) {
+            link.joined = false;
+        }
+        HandleRelayPacket(link, info, packet, length);   // the answer is the same on every path
+        return;
+    case dfUPROXY_CMD_LOGOUT:
+        link.joined = false;
+        link.bound = false;
+        link.id.clear();
+        if (link.kind == UdpLink)
+            link.closing = true;   // the endpoint is unknown again until its next NAT request
+        Transcript("link %d logged out", link.number);
+        return;
+    case dfUPROXY_CMD_ALIVE:
+        return;
+    default:
+        break;
+    }
+    if (RudIsDirectMediaType(info.type)) {
+        Forward(link, packet, length, link.kind);
+        return;
+    }
+    if (RudIsFanOutType(info.type)) {
+        FanOut(link, info);
+        return;
+    }
+    Transcript("link %d drop: type %d", link.number, info.type);
+}
+
+void CRelayServer::HandleRelayPacket(Link& link, const RelayPacketInfo& info, const unsigned char* packet,
+                                     size_t length)
+{
+    std::vector<unsigned char> payload;
+    switch (info.type) {
+    case dfUPROXY_CMD_NAT_INFO: {
+        if (info.direction != RUD_DIRECTION_CLIENT || m_natMode == "none")
+            return;
+        std::string address = FormatDottedIPv4(ntohl(link.peer.sin_addr.s_addr));
+        if (m_natMode == "longaddress")
+            address = std::string(60, '1');
+        BuildNatAnswerPayload(address.c_str(), ntohs(link.peer.sin_port), payload);
+        if (m_natMode == "onefield")
+            payload.resize(address.size() + 1);
+        Answer(link, info.type, info.conferenceId, payload, false);
+        return;
+    }
+    case dfUPROXY_CMD_CONF_JOIN:
+    case dfUPROXY_CMD_CONF_EXIT:
+        if (info.direction != RUD_DIRECTION_CLIENT)
+            return;
+        if (link.kind == RelayLink) {
+            link.joined = info.type == dfUPROXY_CMD_CONF_JOIN;
+            link.room = info.conferenceId;
+        }
+        Answer(link, info.type, info.conferenceId, payload, true);
+        return;
+    case dfUPROXY_CMD_LOGOUT:
+        link.joined = false;
+        link.bound = false;
+        link.id.clear();
+        return;
+    case 14:
+    case 15:
+        Forward(link, packet, length, RelayLink);
+        return;
+    case 43:
+    case 44: {
+        // The relay has no targets: the room's relay members get the bare media.
+        RelayFanOut fanOut;
+        std::vector<unsigned char> bare;
+        if (!ReadFanOutPayload(info.payload, info.payloadLength, fanOut)
+            || !BuildRelayPacket(info.type, info.direction, info.conferenceId, link.id.c_str(), fanOut.media,
+                                 fanOut.mediaLength, bare)) {
+            Transcript("link %d drop: bad fan-out payload", link.number);
+            return;
+        }
+        Forward(link, bare.data(), bare.size(), RelayLink);
+        return;
+    }
+    default:
+        Transcript("link %d drop: type %d on the relay", link.number, info.type);
+        return;
+    }
+}
+
+void CRelayServer::Answer(Link& link, int type, uint32_t conference, const std::vector<unsigned char>& payload,
+                          bool late)
+{
+    std::vector<unsigned char> answer;
+    BuildRelayPacket(type, RUD_DIRECTION_ANSWER, conference, "", payload.data(), payload.size(), answer);
+    if (late && m_answerDelay > 0) {
+        DelayedSend delayed = { GetTickCount64() + m_answerDelay, link.number, answer };
+        m_delayed.push_back(delayed);
+        return;
+    }
+    RelayPacketInfo info;
+    ReadRelayPacket(answer.data(), answer.size(), info);
+    TranscriptPacket(link, "out", info);
+    SendTo(link, answer.data(), answer.size());
+}
+
+void CRelayServer::RunDelayedSends()
+{
+    ULONGLONG now = GetTickCount64();
+    while (!m_delayed.empty() && m_delayed.front().due <= now) {
+        DelayedSend delayed = m_delayed.front();
+        m_delayed.pop_front();
+        Link* link = FindLink(delayed.linkNumber);
+        if (link == nullptr)
+            continue;
+        RelayPacketInfo info;
+        ReadRelayPacket(delayed.packet.data(), delayed.packet.size(), info);
+        TranscriptPacket(*link, "out", info);
+        SendTo(*link, delayed.packet.data(), delayed.packet.size());
+    }
+}
+
+void CRelayServer::Forward(Link& from, const unsigned char* packet, size_t length, Kind audience)
+{
+    if (!from.joined) {
+        Transcript("link %d drop: media outside a room", from.number);
+        return;
+    }
+    if (m_dropEvery > 0 && ++from.mediaCount % m_dropEvery == 0) {
+        Transcript("link %d drop: every %u-th media packet", from.number, m_dropEvery);
+        return;
+    }
+    // Stream and UDP members hear each other; relay members only each other.
+    bool relay = audience == RelayLink;
+    RelayPacketInfo info;
+    ReadRelayPacket(packet, length, info);
+    for (auto& link : m_links) {
+        Link& to = *link;
+        if (&to == &from || to.closing || !to.joined || to.room != from.room || to.kind == ControlLink
+            || (to.kind == RelayLink) != relay)
+            continue;
+        TranscriptPacket(to, "out", info);
+        SendTo(to, packet, length);
+    }
+}
+
+void CRelayServer::FanOut(Link& from, const RelayPacketInfo& info)
+{
+    RelayFanOut fanOut;
+    if (!ReadFanOutPayload(info.payload, info.payloadLength, fanOut)) {
+        Transcript("link %d drop: bad fan-out payload", from.number);
+        return;
+    }
+    std::vector<unsigned char> packet;
+    if (!BuildRelayPacket(info.type, info.direction, info.conferenceId, from.id.c_str(), fanOut.media,
+                          fanOut.mediaLength, packet))
+        return;
+    RelayPacketInfo out;
+    ReadRelayPacket(packet.data(), packet.size(), out);
+    for (const RelayFanOutTarget& target : fanOut.targets) {
+        // Targets are other clients of this server only: the server is no
+        // reflector that sends to any address a client names.
+        Link* to = nullptr;
+        for (auto& link : m_links) {
+            if ((link->kind == StreamLink || link->kind == UdpLink) && !link->closing && link->bound
+                && link.get() != &from && SameEndpoint(link->peer, target.address, target.port)) {
+                to = link.get();
+                break;
+            }
+        }
+        if (to == nullptr) {
+            Transcript("link %d fan-out target %s:%u is no client, dropped", from.number,
+                       FormatDottedIPv4(target.address).c_str(), target.port);
+            continue;
+        }
+        TranscriptPacket(*to, "out", out);
+        SendTo(*to, packet.data(), packet.size());
+    }
+}

@@ -1,0 +1,151 @@
+// The relay server stand-in: the server end of RuvoProxy's relay packets.
+//
+// One thread serves three endpoints, all speaking relay packets:
+// - the stream (TCP, the product file's SERVER host : FTP port), packets back
+//   to back;
+// - UDP on the same port number, one packet per datagram;
+// - the TCP relay (7085 unless told otherwise).
+// It answers NAT information, join, exit and logout, forwards direct media to
+// the other members of the sender's current room and passes fan-out packets
+// on to their targets. Each connection (each UDP endpoint) is bound to the
+// sender identifier of its first packet: later packets claiming another are
+// dropped, so nobody can speak in another participant's name.
+//
+// A control port (off unless asked for) takes test commands, one per line:
+//   nat normal|none|onefield|longaddress   how type 1 is answered
+//   delay <ms>                             join and exit answers come late
+//   drop <n>                               every n-th media packet is lost (0: none)
+//   inject <id> <hex>                      raw bytes to every link bound to id
+//   close <id>                             closes the streams bound to id
+// Each command is answered "ok" or "error <why>".
+#pragma once
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "media/proxy/RelayPacket.h"
+
+struct RelayServerSettings
+{
+    std::string address = "127.0.0.1";   // address of every endpoint
+    unsigned short port = 0;             // stream and UDP; 0: a free port
+    int relayPort = 7085;                // TCP relay; 0: a free port; -1: none
+    int controlPort = -1;                // control commands; 0: a free port; -1: none
+    bool udp = true;
+    std::wstring transcriptPath;         // empty: no transcript
+};
+
+class CRelayServer
+{
+public:
+    CRelayServer();
+    ~CRelayServer();
+    CRelayServer(const CRelayServer&) = delete;
+    CRelayServer& operator=(const CRelayServer&) = delete;
+
+    // Opens the endpoints and starts serving. False (with a transcript line)
+    // when an endpoint cannot be opened.
+    bool Start(const RelayServerSettings& settings);
+    // Stops serving and closes every connection.
+    void Stop();
+
+    unsigned short GetPort() const { return m_port; }
+    unsigned short GetRelayPort() const { return m_relayPort; }
+    unsigned short GetControlPort() const { return m_controlPort; }
+
+    // Runs a control command on the serving thread and returns its answer.
+    std::string Command(const std::string& line);
+
+    // One transcript line (also used by the program's main).
+    void Transcript(const char* format, ...);
+
+private:
+    enum Kind { StreamLink, RelayLink, UdpLink, ControlLink };
+
+    struct Link
+    {
+        int number = 0;
+        Kind kind = StreamLink;
+        SOCKET socket = INVALID_SOCKET;   // none for UDP links
+        sockaddr_in peer = {};            // TCP peer, or the UDP endpoint
+        bool bound = false;               // id holds the identity of this link
+        std::string id;
+        bool joined = false;
+        uint32_t room = 0;
+        unsigned mediaCount = 0;
+        bool closing = false;
+        std::string pending;              // bytes not yet written
+        std::string controlLine;          // control links: text of the current line
+        CPacketVerifier framer;
+    };
+
+    struct DelayedSend
+    {
+        ULONGLONG due;
+        int linkNumber;
+        std::vector<unsigned char> packet;
+    };
+
+    struct PendingCommand
+    {
+        std::string line;
+        std::string answer;
+        bool done = false;
+    };
+
+    void Serve();
+    bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
+    void Accept(SOCKET listener, Kind kind);
+    void ReadLink(Link& link);
+    void ReadUdp();
+    void ReadControl(Link& link, const char* data, int length);
+    void FlushLink(Link& link);
+    void HandlePacket(Link& link, const unsigned char* packet, size_t length);
+    void HandleRelayPacket(Link& link, const RelayPacketInfo& info, const unsigned char* packet, size_t length);
+    void Forward(Link& from, const unsigned char* packet, size_t length, Kind audience);
+    void FanOut(Link& from, const RelayPacketInfo& info);
+    void Answer(Link& link, int type, uint32_t conference, const std::vector<unsigned char>& payload, bool late);
+    void SendTo(Link& link, const unsigned char* packet, size_t length);
+    void CloseLink(Link& link, const char* why);
+    Link* FindLink(int number);
+    std::string Execute(const std::string& line);
+    void RunCommands();
+    void RunDelayedSends();
+    void TranscriptPacket(const Link& link, const char* direction, const RelayPacketInfo& info);
+
+    RelayServerSettings m_settings;
+    unsigned short m_port = 0;
+    unsigned short m_relayPort = 0;
+    unsigned short m_controlPort = 0;
+    SOCKET m_streamListener = INVALID_SOCKET;
+    SOCKET m_relayListener = INVALID_SOCKET;
+    SOCKET m_controlListener = INVALID_SOCKET;
+    SOCKET m_udp = INVALID_SOCKET;
+    bool m_winsock = false;
+
+    // Serving thread only.
+    std::vector<std::unique_ptr<Link>> m_links;
+    std::deque<DelayedSend> m_delayed;
+    int m_nextLink = 1;
+    std::string m_natMode = "normal";
+    unsigned m_answerDelay = 0;
+    unsigned m_dropEvery = 0;
+
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+
+    // Guards m_commands and each command's answer; Command waits on
+    // m_commandDone for its answer.
+    std::mutex m_commandLock;
+    std::condition_variable m_commandDone;
+    std::deque<PendingCommand*> m_commands;
+};

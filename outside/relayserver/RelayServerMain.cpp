@@ -1,0 +1,86 @@
+// RelayServer.exe: the relay server stand-in as a console program.
+//
+//   RelayServer.exe <address> <port> [--relay-port <n>|none] [--control-port <n>] [--no-udp]
+//
+// Port 0 takes a free port; the ports in use are printed and written to the
+// transcript named by OUTSIDE_RELAYSERVER_LOG. Runs until it is ended or gets
+// Ctrl+C.
+#include "outside/relayserver/RelayServer.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+HANDLE g_stopEvent;
+
+BOOL WINAPI OnConsoleControl(DWORD)
+{
+    SetEvent(g_stopEvent);
+    return TRUE;
+}
+
+bool ParsePort(const char* text, int& port)
+{
+    char* end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 65535)
+        return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+int Usage()
+{
+    fprintf(stderr, "usage: RelayServer.exe <address> <port> [--relay-port <n>|none] [--control-port <n>] [--no-udp]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    RelayServerSettings settings;
+    settings.address = argv[1];
+    int port = 0;
+    if (!ParsePort(argv[2], port))
+        return Usage();
+    settings.port = static_cast<unsigned short>(port);
+    for (int i = 3; i < argc; ++i) {
+        if (strcmp(argv[i], "--no-udp") == 0) {
+            settings.udp = false;
+        } else if (strcmp(argv[i], "--relay-port") == 0 && i + 1 < argc) {
+            ++i;
+            if (strcmp(argv[i], "none") == 0)
+                settings.relayPort = -1;
+            else if (!ParsePort(argv[i], settings.relayPort))
+                return Usage();
+        } else if (strcmp(argv[i], "--control-port") == 0 && i + 1 < argc) {
+            if (!ParsePort(argv[++i], settings.controlPort))
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    wchar_t path[MAX_PATH * 4];
+    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", path, MAX_PATH * 4);
+    if (length > 0 && length < MAX_PATH * 4)
+        settings.transcriptPath = path;
+
+    CRelayServer server;
+    if (!server.Start(settings)) {
+        fprintf(stderr, "RelayServer: cannot open its endpoints on %s:%d\n", settings.address.c_str(), port);
+        return 1;
+    }
+    printf("RelayServer listening on %s stream/udp %u relay %u control %u\n", settings.address.c_str(),
+           server.GetPort(), server.GetRelayPort(), server.GetControlPort());
+    fflush(stdout);
+    g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    WaitForSingleObject(g_stopEvent, INFINITE);
+    server.Stop();
+    return 0;
+}
