@@ -1,6 +1,9 @@
 #include "foundation/brivant/ModuleStarter.h"
 
 #include "foundation/LoggerBinding.h"
+#include "media/audio/RuvoAudio.h"
+#include "media/proxy/RuvoProxy.h"
+#include "media/video/RuvoVideo.h"
 
 namespace {
 
@@ -11,56 +14,61 @@ CModuleStarter* g_starter = &g_defaultStarter;  // UI thread only
 
 int CModuleStarter::ProxyInit(unsigned short port, int socketType)
 {
-    LogWriteln(0, L"RuvoRUDProxy_Init(%u, %d): relay module not linked in", port, socketType);
-    return 1;
+    int result = RuvoRUDProxy_Init(port, socketType);
+    LogWriteln(0, L"RuvoRUDProxy_Init(%u, %d) : %d", port, socketType, result);
+    return result;
 }
 
 void CModuleStarter::ProxyRelease()
 {
-    LogWriteln(0, L"RuvoRUDProxy_Release: relay module not linked in");
+    LogWriteln(0, L"RuvoRUDProxy_Release");
+    RuvoRUDProxy_Release();
 }
 
 int CModuleStarter::VideoInit(HWND window, int mode, int langId)
 {
-    LogWriteln(0, L"RuvoVideo_Init(%d, %d): video module not linked in", mode, langId);
-    return 1;
+    int result = RuvoVideo_Init(window, mode, static_cast<unsigned long>(langId));
+    LogWriteln(0, L"RuvoVideo_Init(%d, %d) : %d", mode, langId, result);
+    return result;
 }
 
 void CModuleStarter::VideoRelease()
 {
-    LogWriteln(0, L"RuvoVideo_Release: video module not linked in");
+    LogWriteln(0, L"RuvoVideo_Release");
+    RuvoVideo_Release();
 }
 
-// Without the video library there is no camera.
 int CModuleStarter::VideoGetCount()
 {
-    return 0;
+    return RuvoVideo_GetCount();
 }
 
-int CModuleStarter::VideoGetName(int, wchar_t*)
+int CModuleStarter::VideoGetName(int camera, wchar_t* name)
 {
-    return 0;
+    return RuvoVideo_GetName(camera, name);
 }
 
-int CModuleStarter::VideoGetFormatCount(int)
+int CModuleStarter::VideoGetFormatCount(int camera)
 {
-    return 0;
+    return RuvoVideo_GetFormatCount(camera);
 }
 
-int CModuleStarter::VideoGetFormat(int, int, int&, int&)
+int CModuleStarter::VideoGetFormat(int camera, int format, int& width, int& height)
 {
-    return 0;
+    return RuvoVideo_GetFormat(camera, format, width, height);
 }
 
 int CModuleStarter::AudioInit()
 {
-    LogWriteln(0, L"RuvoAudio_Init: audio module not linked in");
-    return 1;
+    int result = RuvoAudio_Init();
+    LogWriteln(0, L"RuvoAudio_Init : %d", result);
+    return result;
 }
 
 void CModuleStarter::AudioRelease()
 {
-    LogWriteln(0, L"RuvoAudio_Release: audio module not linked in");
+    LogWriteln(0, L"RuvoAudio_Release");
+    RuvoAudio_Release();
 }
 
 CModuleStarter& GetModuleStarter()

@@ -1,9 +1,10 @@
 // The conference media modules (relay proxy, video, audio) as the main
 // program starts and releases them.
 //
-// The modules are libraries of their own. Until they are linked in, the
-// program goes through this one interface, whose default form only logs each
-// call and gives the module's written result; tests install a recorder.
+// The modules are libraries of their own, linked by import. The program goes
+// through this one interface, whose default form calls the libraries and logs
+// each call with its result (the voice library logs nothing itself); tests
+// that check the order of the calls install a recorder instead.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,53 @@
+// The head of every payload the relay benchmark sends: which phase, which
+// packet, and when it left (QueryPerformanceCounter, which is the same clock
+// in every process of the machine). The rest of the payload is filler.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#pragma pack(push, 1)
+struct RelayBenchStamp
+{
+    uint8_t phase;      // RelayBenchBurst or RelayBenchPaced
+    uint32_t sequence;
+    int64_t sentAt;     // performance counter
+};
+#pragma pack(pop)
+static_assert(sizeof(RelayBenchStamp) == 13, "stamp is 13 bytes on the wire");
+
+enum { RelayBenchBurst = 0, RelayBenchPaced = 1 };
+
+// The packets measured: channel and payload size.
+struct RelayBenchKind
+{
+    const char* name;
+    int channel;
+    int size;
+};
+
+const RelayBenchKind RelayBenchKinds[] = {
+    {"voice", 1, 58},
+    {"video", 2, 3198},
+    {"chat", 4, 1200},
+};
+const int RelayBenchKindCount = 3;
+
+// Paced packets leave one at a time with this pause, so that their latency
+// is the path's and not the queue's.
+const unsigned RelayBenchPaceMs = 2;
+
+inline void RelayBenchFill(char* payload, int size, uint8_t phase, uint32_t sequence, int64_t sentAt)
+{
+    std::memset(payload, 'x', size_t(size));
+    RelayBenchStamp stamp = {phase, sequence, sentAt};
+    std::memcpy(payload, &stamp, sizeof(stamp));
+}
+
+inline bool RelayBenchRead(const void* payload, size_t length, RelayBenchStamp& stamp)
+{
+    if (!payload || length < sizeof(stamp))
+        return false;
+    std::memcpy(&stamp, payload, sizeof(stamp));
+    return true;
+}
