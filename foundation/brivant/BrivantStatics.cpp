@@ -8,12 +8,12 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
 #include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/ConferenceObjects.h"
-#include "foundation/brivant/DlgConfceEx.h"
-#include "foundation/brivant/DlgVideo.h"
-#include "foundation/brivant/MngrAudioLib.h"
-#include "foundation/brivant/MngrCtrlPacket.h"
-#include "foundation/brivant/MngrVideoLib.h"
+#include "conference/ConferenceObjects.h"
+#include "conference/DlgConfceEx.h"
+#include "view/DlgVideo.h"
+#include "conference/MngrAudioLib.h"
+#include "conference/MngrCtrlPacket.h"
+#include "conference/MngrVideoLib.h"
 
 // Plain values: set before any code runs, so their place does not matter.
 CBrivantDlg* g_pMainDlg = nullptr;

@@ -13,7 +13,7 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
 #include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/DlgConfceEx.h"
+#include "conference/DlgConfceEx.h"
 #include "foundation/brivant/LoadResString.h"
 #include "foundation/brivant/TestSupport.h"
 #include "outside/include/ruvoserver.h"

@@ -1,4 +1,4 @@
-#include "foundation/brivant/MngrCtrlPacket.h"
+#include "conference/MngrCtrlPacket.h"
 
 #include "foundation/LoggerBinding.h"
 #include "foundation/PktParser.h"

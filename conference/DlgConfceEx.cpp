@@ -1,4 +1,4 @@
-#include "foundation/brivant/DlgConfceEx.h"
+#include "conference/DlgConfceEx.h"
 
 #include "classlib/window/MessageBox.h"
 #include "foundation/LoggerBinding.h"

@@ -1,5 +1,5 @@
-#include "foundation/brivant/MngrAudioLib.h"
-#include "foundation/brivant/MngrVideoLib.h"
+#include "conference/MngrAudioLib.h"
+#include "conference/MngrVideoLib.h"
 
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/ModuleStarter.h"

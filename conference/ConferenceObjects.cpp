@@ -1,4 +1,4 @@
-#include "foundation/brivant/ConferenceObjects.h"
+#include "conference/ConferenceObjects.h"
 
 #include "foundation/brivant/BrivantGlobals.h"
 
