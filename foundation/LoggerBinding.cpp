@@ -68,8 +68,12 @@ Function LoggerFunction(const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
 }
 
-void WriteFormatted(Logger_WritelnFn write, int level, const wchar_t* format, va_list args)
+// Logger_Writeln and Logger_Write take the same arguments.
+void WriteFormatted(const char* name, int level, const wchar_t* format, va_list args)
 {
+    Logger_WritelnFn write = LoggerFunction<Logger_WritelnFn>(name);
+    if (!write || !format)
+        return;
     // A log line must never throw into the code that wrote it.
     try {
         std::wstring text = FormatText(format, args);
@@ -112,23 +116,17 @@ void FreeLoggerLibrary()
 
 void LogWriteln(int level, const wchar_t* format, ...)
 {
-    Logger_WritelnFn write = LoggerFunction<Logger_WritelnFn>("Logger_Writeln");
-    if (!write || !format)
-        return;
     va_list args;
     va_start(args, format);
-    WriteFormatted(write, level, format, args);
+    WriteFormatted("Logger_Writeln", level, format, args);
     va_end(args);
 }
 
 void LogWrite(int level, const wchar_t* format, ...)
 {
-    Logger_WriteFn write = LoggerFunction<Logger_WriteFn>("Logger_Write");
-    if (!write || !format)
-        return;
     va_list args;
     va_start(args, format);
-    WriteFormatted(write, level, format, args);
+    WriteFormatted("Logger_Write", level, format, args);
     va_end(args);
 }
 
