@@ -3,7 +3,7 @@
 // (each token built through one shared 38,400-character area cleared first).
 #include "foundation/PktParser.h"
 
-#include <windows.h>
+#include "bench/BenchClock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -43,17 +43,12 @@ std::wstring MakeText(int fields)
     return text;
 }
 
-double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEGER& freq)
-{
-    return double(b.QuadPart - a.QuadPart) / double(freq.QuadPart);
-}
 
 } // namespace
 
 int main()
 {
-    LARGE_INTEGER freq;
-    QueryPerformanceFrequency(&freq);
+    const CBenchClock clock;
     std::printf("%-8s %14s %14s %10s\n", "fields", "tokenizer_us", "scratch_us", "tokens");
     for (int fields : {1, 100, 5000}) {
         std::wstring text = MakeText(fields);
@@ -62,18 +57,18 @@ int main()
 
         CPktParserW parser;
         LARGE_INTEGER a, b;
-        QueryPerformanceCounter(&a);
+        a = clock.Now();
         for (int r = 0; r < rounds; ++r)
             parser.Parse(text.data(), count);
-        QueryPerformanceCounter(&b);
-        double tokenizer = Seconds(a, b, freq) / rounds * 1e6;
+        b = clock.Now();
+        double tokenizer = clock.Seconds(a, b) / rounds * 1e6;
 
         std::vector<std::wstring> tokens;
-        QueryPerformanceCounter(&a);
+        a = clock.Now();
         for (int r = 0; r < rounds; ++r)
             ScratchAreaParse(text.data(), count, tokens);
-        QueryPerformanceCounter(&b);
-        double scratch = Seconds(a, b, freq) / rounds * 1e6;
+        b = clock.Now();
+        double scratch = clock.Seconds(a, b) / rounds * 1e6;
 
         std::printf("%-8d %14.1f %14.1f %10d\n", fields, tokenizer, scratch, parser.GetCount());
     }

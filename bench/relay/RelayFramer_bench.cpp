@@ -4,7 +4,7 @@
 // it replaced (each packet copied out, the rest moved to the buffer's front).
 #include "media/proxy/RelayPacket.h"
 
-#include <windows.h>
+#include "bench/BenchClock.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,17 +50,12 @@ private:
     std::vector<unsigned char> m_buffer;
 };
 
-double Seconds(const LARGE_INTEGER& a, const LARGE_INTEGER& b, const LARGE_INTEGER& freq)
-{
-    return double(b.QuadPart - a.QuadPart) / double(freq.QuadPart);
-}
 
 } // namespace
 
 int main()
 {
-    LARGE_INTEGER freq;
-    QueryPerformanceFrequency(&freq);
+    const CBenchClock clock;
     std::printf("%-9s %9s %16s %16s\n", "payload", "per_piece", "verifier_pkt_s", "movefront_pkt_s");
     for (size_t payloadLength : { size_t(58), size_t(1200), size_t(3198) }) {
         std::vector<unsigned char> payload(payloadLength, 0x5A), packet;
@@ -73,7 +68,7 @@ int main()
 
         size_t taken = 0;
         LARGE_INTEGER a, b;
-        QueryPerformanceCounter(&a);
+        a = clock.Now();
         for (int r = 0; r < rounds; ++r) {
             CPacketVerifier framer;
             for (size_t at = 0; at < stream.size(); at += piece) {
@@ -84,12 +79,12 @@ int main()
                     ++taken;
             }
         }
-        QueryPerformanceCounter(&b);
-        double verifier = taken / Seconds(a, b, freq);
+        b = clock.Now();
+        double verifier = taken / clock.Seconds(a, b);
 
         size_t moved = 0;
         std::vector<unsigned char> out(RUD_MAX_PACKET);
-        QueryPerformanceCounter(&a);
+        a = clock.Now();
         for (int r = 0; r < rounds; ++r) {
             MoveToFrontFramer framer;
             for (size_t at = 0; at < stream.size(); at += piece) {
@@ -99,8 +94,8 @@ int main()
                     ++moved;
             }
         }
-        QueryPerformanceCounter(&b);
-        double moveFront = moved / Seconds(a, b, freq);
+        b = clock.Now();
+        double moveFront = moved / clock.Seconds(a, b);
         std::printf("%-9u %9u %16.0f %16.0f\n", static_cast<unsigned>(payloadLength),
                     static_cast<unsigned>(piece / packet.size()), verifier, moveFront);
     }

@@ -49,6 +49,14 @@ sockaddr_in Loopback(unsigned short port)
     return a;
 }
 
+unsigned short BoundPort(SOCKET socket)
+{
+    sockaddr_in a = {};
+    int length = sizeof(a);
+    getsockname(socket, reinterpret_cast<sockaddr*>(&a), &length);
+    return ntohs(a.sin_port);
+}
+
 void SetReceiveGuard(SOCKET s)
 {
     // Only a guard against a hang: a packet that is due arrives at once.
@@ -159,13 +167,7 @@ public:
         return n == 0 || (n < 0 && WSAGetLastError() != WSAETIMEDOUT);
     }
 
-    unsigned short LocalPort() const
-    {
-        sockaddr_in a = {};
-        int length = sizeof(a);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &length);
-        return ntohs(a.sin_port);
-    }
+    unsigned short LocalPort() const { return BoundPort(m_socket); }
 
     const std::string m_id;
 
@@ -225,13 +227,7 @@ public:
         EXPECT_EQ(type, r.type) << "from " << r.sender;
     }
 
-    unsigned short LocalPort() const
-    {
-        sockaddr_in a = {};
-        int length = sizeof(a);
-        getsockname(m_socket, reinterpret_cast<sockaddr*>(&a), &length);
-        return ntohs(a.sin_port);
-    }
+    unsigned short LocalPort() const { return BoundPort(m_socket); }
 
     const std::string m_id;
 
