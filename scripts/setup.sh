@@ -12,6 +12,16 @@ packages=(
   xdotool imagemagick python3 sox iproute2
 )
 
+# Third-party sources (speex, speexdsp, openh264) come from deb-src.
+if [ -f /etc/apt/sources.list.d/debian.sources ] && [ ! -f /etc/apt/sources.list.d/debian-src.sources ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/debian-src.sources
+    apt-get update -q
+  else
+    echo "setup: no deb-src entry; run as root to add it" >&2
+  fi
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -28,10 +38,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     dpkg --add-architecture i386
-  fi
-  # Third-party sources (speex, speexdsp, openh264) come from deb-src.
-  if [ -f /etc/apt/sources.list.d/debian.sources ] && [ ! -f /etc/apt/sources.list.d/debian-src.sources ]; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > /etc/apt/sources.list.d/debian-src.sources
   fi
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
