@@ -9,6 +9,8 @@ cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
 mkdir -p "$cache/ccache"
 export CCACHE_DIR="$cache/ccache"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Third-party libraries, built from Debian source packages and cached.
+"$root/scripts/thirdparty.sh"
 jobs=$(nproc)
 # VISTELLE_BUILD names another build folder (several builds side by side).
 build=${VISTELLE_BUILD:-$root/build}

@@ -9,7 +9,7 @@ packages=(
   libz-mingw-w64-dev nasm dpkg-dev googletest
   wine wine64 wine32:i386
   xvfb xauth x11-utils pulseaudio pulseaudio-utils fonts-nanum locales
-  xdotool imagemagick python3 sox iproute2
+  xdotool imagemagick python3 sox iproute2 ffmpeg
 )
 
 # Third-party sources (speex, speexdsp, openh264) come from deb-src.

@@ -1,0 +1,144 @@
+// Encode and decode frames per second of X264Codec.dll through the system's
+// ICM, at 640x480 and 1280x720. Run by codec_bench.sh, which times the native
+// OpenH264 console encoder and decoder on the same frames in the same run:
+// the frames are written as I420 (the codec's own conversion) and the ICM
+// stream is kept for the native decoder.
+//
+//   X264Codec_bench.exe <output folder> [frames]
+#include "bench/BenchClock.h"
+#include "outside/x264codec/ColourConvert.h"
+#include "outside/x264codec/TestSequence.h"
+#include "outside/x264codec/X264TestSupport.h"
+
+#include <windows.h>
+#include <vfw.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace
+{
+const DWORD X264 = mmioFOURCC('X', '2', '6', '4');
+
+struct Size
+{
+    int width, height;
+};
+
+BITMAPINFOHEADER Rgb(int width, int height, WORD bitCount)
+{
+    BITMAPINFOHEADER bi = {};
+    bi.biSize = sizeof(bi);
+    bi.biWidth = width;
+    bi.biHeight = height;
+    bi.biPlanes = 1;
+    bi.biBitCount = bitCount;
+    bi.biCompression = BI_RGB;
+    bi.biSizeImage = DWORD(ColourConvert::DibStride(width, bitCount) * size_t(height));
+    return bi;
+}
+
+bool Run(const std::string& folder, Size size, int frames)
+{
+    const int w = size.width, h = size.height;
+    char tag[32];
+    std::snprintf(tag, sizeof(tag), "%dx%d", w, h);
+    std::string yuvPath = folder + "\\frames_" + tag + ".yuv";
+    std::string streamPath = folder + "\\icm_" + tag + ".264";
+    FILE* yuv = std::fopen(yuvPath.c_str(), "wb");
+    FILE* stream = std::fopen(streamPath.c_str(), "wb");
+    if (!yuv || !stream) {
+        std::printf("cannot write into %s\n", folder.c_str());
+        return false;
+    }
+
+    HIC hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS);
+    if (!hic) {
+        std::printf("ICOpen X264 failed\n");
+        return false;
+    }
+    BITMAPINFOHEADER in = Rgb(w, h, 24), out = {};
+    ICCompressGetFormat(hic, &in, &out);
+    std::vector<uint8_t> buffer(ICCompressGetSize(hic, &in, &out));
+    if (ICCompressBegin(hic, &in, &out) != ICERR_OK) {
+        std::printf("ICCompressBegin failed\n");
+        return false;
+    }
+
+    CBenchClock clock;
+    double encodeSeconds = 0;
+    size_t totalBytes = 0;
+    std::vector<std::vector<uint8_t>> coded;
+    std::vector<uint8_t> planes(size_t(w) * h * 3 / 2);
+    for (int i = 0; i < frames; ++i) {
+        std::vector<uint8_t> bits = X264TestFrame(w, h, 24, i);
+        CPlanes p = { planes.data(), planes.data() + size_t(w) * h, planes.data() + size_t(w) * h * 5 / 4, w, w / 2 };
+        ColourConvert::RgbToI420(bits.data(), w, h, 24, true, p);
+        std::fwrite(planes.data(), 1, planes.size(), yuv);
+
+        DWORD flags = 0, ckid = 0;
+        LARGE_INTEGER start = clock.Now();
+        DWORD result = ICCompress(hic, 0, &out, buffer.data(), &in, bits.data(), &ckid, &flags, i, 0, 10000, nullptr, nullptr);
+        encodeSeconds += clock.Seconds(start, clock.Now());
+        if (result != ICERR_OK) {
+            std::printf("ICCompress of frame %d failed: %ld\n", i, long(result));
+            return false;
+        }
+        coded.emplace_back(buffer.begin(), buffer.begin() + out.biSizeImage);
+        std::fwrite(buffer.data(), 1, out.biSizeImage, stream);
+        totalBytes += out.biSizeImage;
+    }
+    ICCompressEnd(hic);
+    ICClose(hic);
+    std::fclose(yuv);
+    std::fclose(stream);
+
+    hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_DECOMPRESS);
+    BITMAPINFOHEADER codedFormat = out, picture = Rgb(w, h, 32);
+    if (!hic || ICDecompressBegin(hic, &codedFormat, &picture) != ICERR_OK) {
+        std::printf("ICDecompressBegin failed\n");
+        return false;
+    }
+    std::vector<uint8_t> rgb(picture.biSizeImage);
+    LARGE_INTEGER start = clock.Now();
+    for (int i = 0; i < frames; ++i) {
+        codedFormat.biSizeImage = DWORD(coded[i].size());
+        if (ICDecompress(hic, 0, &codedFormat, coded[i].data(), &picture, rgb.data()) != ICERR_OK) {
+            std::printf("ICDecompress of frame %d failed\n", i);
+            return false;
+        }
+    }
+    double decodeSeconds = clock.Seconds(start, clock.Now());
+    ICDecompressEnd(hic);
+    ICClose(hic);
+
+    std::printf("icm-encode %s frames=%d fps=%.1f kbit/s=%.0f\n", tag, frames, frames / encodeSeconds,
+                totalBytes * 8.0 / 1000.0 / (frames / 30.0));
+    std::printf("icm-decode %s frames=%d fps=%.1f\n", tag, frames, frames / decodeSeconds);
+    return true;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::printf("usage: X264Codec_bench <output folder> [frames]\n");
+        return 2;
+    }
+    int frames = argc > 2 ? std::atoi(argv[2]) : 120;
+    if (frames < 1)
+        frames = 120;
+    // The benchmark runs in a throwaway prefix: install the codec there as
+    // Windows installs one.
+    if (!InstallX264CodecForTests()) {
+        std::printf("cannot install X264Codec.dll in this prefix\n");
+        return 1;
+    }
+    for (Size size : { Size{ 640, 480 }, Size{ 1280, 720 } }) {
+        if (!Run(argv[1], size, frames))
+            return 1;
+    }
+    return 0;
+}

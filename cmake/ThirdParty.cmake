@@ -1,0 +1,25 @@
+# Imported targets for the third-party libraries that scripts/thirdparty.sh
+# builds from Debian's source packages into ${VISTELLE_CACHE}/thirdparty
+# (scripts/build.sh runs it before CMake). Each is thirdparty::<package>;
+# VISTELLE_<PACKAGE>_LICENSE names the source package's copyright file, which
+# goes beside every deliverable that links the library.
+set(VISTELLE_THIRDPARTY ${VISTELLE_CACHE}/thirdparty)
+
+function(vistelle_thirdparty_library package)
+  set(prefix ${VISTELLE_THIRDPARTY}/${CMAKE_SYSTEM_PROCESSOR}/${package})
+  if(NOT EXISTS ${prefix}/.stamp)
+    message(WARNING "${package} is not built for ${CMAKE_SYSTEM_PROCESSOR} in ${VISTELLE_THIRDPARTY}: run scripts/thirdparty.sh")
+    return()
+  endif()
+  add_library(thirdparty::${package} STATIC IMPORTED GLOBAL)
+  set_target_properties(thirdparty::${package} PROPERTIES
+    IMPORTED_LOCATION ${prefix}/lib/lib${package}.a
+    INTERFACE_INCLUDE_DIRECTORIES ${prefix}/include)
+  string(TOUPPER ${package} upper)
+  set(VISTELLE_${upper}_LICENSE ${prefix}/share/licenses/${package}.txt PARENT_SCOPE)
+endfunction()
+
+vistelle_thirdparty_library(openh264)
+# The upstream console encoder and decoder, built for this machine: the
+# reference of the codec benchmark and the native reader of the codec's test.
+set(VISTELLE_NATIVE_OPENH264_BIN ${VISTELLE_THIRDPARTY}/native/openh264/bin)

@@ -1,0 +1,84 @@
+// For tests of any program that needs the 'X264' codec: installs
+// X264Codec.dll in the test's Wine prefix the way a codec is installed on
+// Windows (the DLL in the system folder, the value vidc.X264 under Drivers32),
+// so that ICOpen, ICLocate and DirectShow find it in every process of the
+// prefix. The build copies X264Codec.dll into bin/tests; a test that uses this
+// adds a dependency on the X264Codec target.
+//
+//   ASSERT_TRUE(InstallX264CodecForTests());
+//   HIC hic = ICOpen(ICTYPE_VIDEO, mmioFOURCC('X', '2', '6', '4'), ICMODE_COMPRESS);
+//
+// Never call this outside a throwaway prefix: it changes the machine.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The test executable's folder, with a trailing backslash.
+inline std::wstring X264TestModuleFolder()
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::wstring();
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+inline const wchar_t* X264Drivers32Key()
+{
+    return L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
+}
+
+// source: the DLL to install; by default X264Codec.dll beside the test.
+inline bool InstallX264CodecForTests(const wchar_t* source = nullptr)
+{
+    std::wstring from = source ? std::wstring(source) : X264TestModuleFolder() + L"X264Codec.dll";
+    wchar_t system[MAX_PATH];
+    UINT length = GetSystemDirectoryW(system, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    std::wstring to = std::wstring(system) + L"\\X264Codec.dll";
+    // Tests run side by side in one prefix: a copy that is already in place
+    // (CopyFile keeps the write time) stays; a new one is copied under another
+    // name and renamed, so that no process loads a half-written DLL. When the
+    // rename fails because another process has the old copy loaded, that copy
+    // (from the same build) serves.
+    WIN32_FILE_ATTRIBUTE_DATA sourceData, installedData;
+    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &sourceData))
+        return false;
+    bool current = GetFileAttributesExW(to.c_str(), GetFileExInfoStandard, &installedData)
+        && installedData.nFileSizeLow == sourceData.nFileSizeLow
+        && CompareFileTime(&installedData.ftLastWriteTime, &sourceData.ftLastWriteTime) == 0;
+    if (!current) {
+        std::wstring temporary = to + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+        if (!CopyFileW(from.c_str(), temporary.c_str(), FALSE))
+            return false;
+        if (!MoveFileExW(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            DeleteFileW(temporary.c_str());
+            if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES)
+                return false;
+        }
+    }
+
+    HKEY key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, X264Drivers32Key(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
+        != ERROR_SUCCESS)
+        return false;
+    static const wchar_t name[] = L"X264Codec.dll";
+    LONG result = RegSetValueExW(key, L"vidc.X264", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof(name));
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+// Removes the registration (the DLL stays); for tests of the "no codec" path.
+inline bool RemoveX264CodecForTests()
+{
+    HKEY key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, X264Drivers32Key(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return true;
+    LONG result = RegDeleteValueW(key, L"vidc.X264");
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+}

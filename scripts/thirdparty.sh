@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Builds the third-party libraries the suite links from Debian's source
+# packages (apt-get source; scripts/setup.sh adds the deb-src entry) and
+# installs each into $cache/thirdparty/<target>/<package>/:
+#   include/, lib/         the library for a MinGW target (i686, x86_64)
+#   bin/                   console programs of the native target (benchmarks)
+#   share/licenses/<package>.txt   the source package's copyright file
+# A stamp records the source version and the recipe; a second run finds the
+# stamps and does nothing. One lock serialises builds that run side by side.
+#
+# Usage: scripts/thirdparty.sh [target...]   (default: i686 x86_64 native)
+#
+# A package is one entry in `packages` plus a function build_<package>
+# (target, source folder, build folder, install prefix) and a recipe number
+# recipe_<package>, raised whenever the build steps change.
+set -euo pipefail
+
+cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
+base=$cache/thirdparty
+jobs=$(nproc)
+packages=(openh264)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(i686 x86_64 native)
+
+say() { echo "thirdparty: $*" >&2; }
+
+# Compiler names of a target; ccache in front when there is one.
+launcher=$(command -v ccache || true)
+tool() {
+  local target=$1 name=$2
+  case $target in
+    i686|x86_64) echo "$target-w64-mingw32-$name" ;;
+    native) echo "$name" ;;
+  esac
+}
+compiler() {
+  local target=$1 name=$2 suffix=
+  case $target in i686|x86_64) suffix=-posix ;; esac
+  echo "${launcher:+$launcher }$(tool "$target" "$name")$suffix"
+}
+
+# ---------------------------------------------------------------- openh264
+recipe_openh264=1
+build_openh264() {
+  local target=$1 src=$2 build=$3 prefix=$4
+  local args=(-C "$build" -j "$jobs" BUILDTYPE=Release
+              CC="$(compiler "$target" gcc)" CXX="$(compiler "$target" g++)")
+  case $target in
+    i686|x86_64)
+      # Windows keeps only 4-byte stack alignment in 32-bit callers (a
+      # driver's DriverProc is called from msvfw32): realign for SSE spills.
+      local opt="-O3"
+      [ "$target" = i686 ] && opt="-O3 -mstackrealign"
+      make "${args[@]}" OS=mingw_nt ARCH="$target" AR="$(tool "$target" ar)" \
+        CFLAGS_OPT="$opt" libopenh264.a
+      mkdir -p "$prefix/lib" "$prefix/include/wels"
+      cp "$build/libopenh264.a" "$prefix/lib/"
+      cp "$build"/codec/api/wels/codec_*.h "$prefix/include/wels/"
+      ;;
+    native)
+      # The upstream console encoder and decoder: the benchmark's reference.
+      make "${args[@]}" h264enc h264dec
+      mkdir -p "$prefix/bin"
+      cp "$build/h264enc" "$build/h264dec" "$prefix/bin/"
+      ;;
+  esac
+}
+
+# ----------------------------------------------------------------- common
+source_version() {
+  apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
+}
+
+# Unpacks the source package once per version into $base/src/<package>-<version>.
+fetch_source() {
+  local pkg=$1 version=$2 dir=$base/src/$1-$2
+  if [ ! -f "$dir/.unpacked" ]; then
+    say "fetching $pkg $version with apt-get source"
+    local tmp
+    tmp=$(mktemp -d "$base/src/.fetch.XXXXXX")
+    (cd "$tmp" && apt-get source -q "$pkg=$version" >&2)
+    rm -rf "$dir"
+    mv "$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$dir"
+    rm -rf "$tmp"
+    touch "$dir/.unpacked"
+  fi
+  echo "$dir"
+}
+
+build_package() {
+  local pkg=$1 target=$2 version=$3
+  local recipe_var=recipe_$pkg
+  local want="$pkg $version recipe ${!recipe_var}"
+  local prefix=$base/$target/$pkg
+  if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$want" ]; then
+    return 0
+  fi
+  local src build
+  src=$(fetch_source "$pkg" "$version")
+  build=$base/build/$target/$pkg
+  say "building $pkg $version for $target"
+  rm -rf "$build" "$prefix"
+  mkdir -p "$(dirname "$build")"
+  cp -a "$src" "$build"
+  # errexit holds inside the subshell only when it is not tested with || or if.
+  local status
+  set +e
+  (set -e; "build_$pkg" "$target" "$src" "$build" "$prefix") > "$base/build/$target/$pkg.log" 2>&1
+  status=$?
+  set -e
+  if [ "$status" -ne 0 ]; then
+    say "building $pkg for $target failed; see $base/build/$target/$pkg.log"
+    tail -n 20 "$base/build/$target/$pkg.log" >&2
+    return 1
+  fi
+  mkdir -p "$prefix/share/licenses"
+  cp "$src/debian/copyright" "$prefix/share/licenses/$pkg.txt"
+  rm -rf "$build"
+  echo "$want" > "$prefix/.stamp"
+  say "installed $pkg for $target in $prefix"
+}
+
+mkdir -p "$base/src"
+exec 9> "$base/.lock"
+flock 9
+
+for pkg in "${packages[@]}"; do
+  version=$(source_version "$pkg")
+  if [ -z "$version" ]; then
+    # Without deb-src the cached builds still serve when they are complete.
+    version=$(cat "$base/${targets[0]}/$pkg/.stamp" 2>/dev/null | awk '{ print $2 }')
+    if [ -z "$version" ]; then
+      say "no source package $pkg: add the deb-src entry (scripts/setup.sh as root) and run apt-get update"
+      exit 1
+    fi
+  fi
+  for target in "${targets[@]}"; do
+    build_package "$pkg" "$target" "$version"
+  done
+done
