@@ -1,0 +1,23 @@
+// The test camera's property page: shows the camera's name and the format it
+// delivers. Callers that show a camera's pages treat a camera without any as
+// unusable, so one page is enough.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include "dshowbase/PropertyPage.h"
+
+class CCameraPage : public CBasePropertyPage
+{
+public:
+    CCameraPage();
+
+protected:
+    HRESULT OnConnect(IUnknown* object) override;
+    void OnDisconnect() override;
+    void OnActivate() override;
+
+private:
+    ComPtr<IBaseFilter> m_filter;
+};

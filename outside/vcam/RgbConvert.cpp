@@ -1,0 +1,33 @@
+#include "outside/vcam/RgbConvert.h"
+
+#include <stddef.h>
+#include <string.h>
+
+namespace {
+
+size_t Stride(int width, int bits)
+{
+    return ((static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32) * 4;
+}
+
+} // namespace
+
+void ConvertToRgb24(const uint8_t* from, int fromBits, uint8_t* to, int width, int height)
+{
+    size_t fromStride = Stride(width, fromBits);
+    size_t toStride = Stride(width, 24);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* in = from + static_cast<size_t>(y) * fromStride;
+        uint8_t* out = to + static_cast<size_t>(y) * toStride;
+        if (fromBits == 24) {
+            memcpy(out, in, toStride);
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            out[x * 3] = in[x * 4];
+            out[x * 3 + 1] = in[x * 4 + 1];
+            out[x * 3 + 2] = in[x * 4 + 2];
+        }
+        memset(out + static_cast<size_t>(width) * 3, 0, toStride - static_cast<size_t>(width) * 3);
+    }
+}

@@ -1,0 +1,202 @@
+// vcam.ax: the test cameras (test prefix only, never installed on Windows).
+// regsvr32 registers the instances named in the configuration file named by
+// OUTSIDE_VCAM_CONF ([Register] Instances=rgb,zed,…; one section per
+// instance may change FriendlyName, DevicePath and Capabilities), or the RGB
+// camera alone when there is none. Every registration replaces the last.
+// The key "colour" adds the Colour Space Converter stand-in, which Wine lacks.
+#include <windows.h>
+
+#include <uuids.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "dshowbase/ClassFactory.h"
+#include "dshowbase/Register.h"
+#include "outside/vcam/CameraFormats.h"
+#include "outside/vcam/CameraPage.h"
+#include "outside/vcam/ColourConverter.h"
+#include "outside/vcam/TestCamera.h"
+#include "outside/vcam/VcamInstances.h"
+#include "outside/vcam/VcamLog.h"
+
+namespace {
+
+CUnknown* CreateCamera(REFCLSID clsid, HRESULT* result)
+{
+    auto* camera = new (std::nothrow) CTestCamera(clsid);
+    *result = camera != nullptr ? S_OK : E_OUTOFMEMORY;
+    return static_cast<CBaseFilter*>(camera);
+}
+
+CUnknown* CreateConverter(REFCLSID clsid, HRESULT* result)
+{
+    auto* converter = new (std::nothrow) CColourConverter(clsid);
+    *result = converter != nullptr ? S_OK : E_OUTOFMEMORY;
+    return static_cast<CBaseFilter*>(converter);
+}
+
+CUnknown* CreatePage(REFCLSID, HRESULT* result)
+{
+    auto* page = new (std::nothrow) CCameraPage();
+    *result = page != nullptr ? S_OK : E_OUTOFMEMORY;
+    return page;
+}
+
+// The unbindable instance is left out: its CLSID must have no server.
+const CFactoryTemplate g_templates[] = {
+    {L"Test Camera", &CLSID_VcamRgb, &CreateCamera},
+    {L"Test Zed Camera", &CLSID_VcamZed, &CreateCamera},
+    {L"Test Skip-Listed Camera", &CLSID_VcamSkip, &CreateCamera},
+    {L"Test Upper-Case Path Camera", &CLSID_VcamUpperPath, &CreateCamera},
+    {L"Test Camera Property Page", &CLSID_VcamPropertyPage, &CreatePage},
+    {L"Color Space Converter", &CLSID_Colour, &CreateConverter},
+};
+
+const wchar_t kConverterKey[] = L"colour";
+const wchar_t kConverterName[] = L"Color Space Converter";
+constexpr int kTemplates = sizeof(g_templates) / sizeof(g_templates[0]);
+
+const REGPINTYPES kVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
+const REGPINTYPES kConverterInputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24},
+                                            {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}};
+
+std::wstring ConfigPath()
+{
+    wchar_t path[MAX_PATH * 2];
+    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", path, MAX_PATH * 2);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(path, length) : std::wstring();
+}
+
+std::wstring ConfigValue(const std::wstring& file, const wchar_t* section, const wchar_t* key, const wchar_t* fallback)
+{
+    if (file.empty())
+        return fallback;
+    std::vector<wchar_t> value(4096);
+    GetPrivateProfileStringW(section, key, fallback, value.data(), static_cast<DWORD>(value.size()), file.c_str());
+    return value.data();
+}
+
+std::vector<std::wstring> SplitList(const std::wstring& text)
+{
+    std::vector<std::wstring> items;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t comma = text.find(L',', start);
+        if (comma == std::wstring::npos)
+            comma = text.size();
+        std::wstring item = text.substr(start, comma - start);
+        size_t first = item.find_first_not_of(L" \t");
+        size_t last = item.find_last_not_of(L" \t");
+        if (first != std::wstring::npos)
+            items.push_back(item.substr(first, last - first + 1));
+        start = comma + 1;
+    }
+    return items;
+}
+
+HRESULT RegisterInstance(const VcamInstance& instance, const std::wstring& config)
+{
+    std::wstring name = ConfigValue(config, instance.key, L"FriendlyName", instance.friendlyName);
+    std::wstring path = ConfigValue(config, instance.key, L"DevicePath", instance.devicePath);
+    std::wstring formats = ConfigValue(config, instance.key, L"Capabilities", kDefaultCameraFormats);
+    std::vector<CameraFormat> parsed;
+    if (!ParseCameraFormats(formats, parsed)) {
+        VcamLog("register %ls: bad Capabilities", instance.key);
+        return E_INVALIDARG;
+    }
+    HRESULT hr = S_OK;
+    if (instance.bindable) {
+        hr = RegisterComServer(instance.clsid, name.c_str());
+        if (SUCCEEDED(hr))
+            hr = SetClassValue(instance.clsid, L"Capabilities", formats.c_str());
+    }
+    REGFILTERPINS pin = {nullptr, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType};
+    if (SUCCEEDED(hr))
+        hr = RegisterFilterInCategory(instance.clsid, name.c_str(), CLSID_VideoInputDeviceCategory, MERIT_DO_NOT_USE,
+                                      1, &pin);
+    if (SUCCEEDED(hr))
+        hr = SetCategoryInstanceValue(CLSID_VideoInputDeviceCategory, instance.clsid, L"DevicePath", path.c_str());
+    VcamLog("register %ls: 0x%08lx", instance.key, static_cast<unsigned long>(hr));
+    return hr;
+}
+
+HRESULT RegisterConverter()
+{
+    HRESULT hr = RegisterComServer(CLSID_Colour, kConverterName);
+    REGFILTERPINS pins[2] = {
+        {nullptr, FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 2, kConverterInputTypes},
+        {nullptr, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType},
+    };
+    if (SUCCEEDED(hr))
+        hr = RegisterFilterInCategory(CLSID_Colour, kConverterName, CLSID_LegacyAmFilterCategory, MERIT_UNLIKELY, 2,
+                                      pins);
+    VcamLog("register %ls: 0x%08lx", kConverterKey, static_cast<unsigned long>(hr));
+    return hr;
+}
+
+HRESULT UnregisterAll()
+{
+    HRESULT result = S_OK;
+    for (const VcamInstance& instance : kVcamInstances) {
+        HRESULT hr = UnregisterFilterFromCategory(instance.clsid, CLSID_VideoInputDeviceCategory);
+        if (FAILED(hr) && SUCCEEDED(result))
+            result = hr;
+        hr = UnregisterComServer(instance.clsid);
+        if (FAILED(hr) && SUCCEEDED(result))
+            result = hr;
+    }
+    // The converter's CLSID is the system's: remove only what this DLL registered.
+    if (IsServedByThisModule(CLSID_Colour)) {
+        HRESULT hr = UnregisterFilterFromCategory(CLSID_Colour, CLSID_LegacyAmFilterCategory);
+        if (SUCCEEDED(hr))
+            hr = UnregisterComServer(CLSID_Colour);
+        if (FAILED(hr) && SUCCEEDED(result))
+            result = hr;
+    }
+    HRESULT hr = UnregisterComServer(CLSID_VcamPropertyPage);
+    return SUCCEEDED(result) ? hr : result;
+}
+
+} // namespace
+
+STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+{
+    return DshowGetClassObject(g_templates, kTemplates, clsid, iid, object);
+}
+
+STDAPI DllCanUnloadNow()
+{
+    return DshowCanUnloadNow();
+}
+
+STDAPI DllRegisterServer()
+{
+    std::wstring config = ConfigPath();
+    std::vector<std::wstring> wanted = SplitList(ConfigValue(config, L"Register", L"Instances", L"rgb"));
+    // Check the whole list before touching the registry.
+    for (const std::wstring& key : wanted) {
+        if (FindVcamInstance(key) == nullptr && _wcsicmp(key.c_str(), kConverterKey) != 0) {
+            VcamLog("register: unknown instance %ls", key.c_str());
+            return E_INVALIDARG;
+        }
+    }
+    HRESULT hr = UnregisterAll();
+    if (SUCCEEDED(hr))
+        hr = RegisterComServer(CLSID_VcamPropertyPage, L"Test Camera Property Page");
+    for (const std::wstring& key : wanted) {
+        if (FAILED(hr))
+            break;
+        const VcamInstance* instance = FindVcamInstance(key);
+        hr = instance != nullptr ? RegisterInstance(*instance, config) : RegisterConverter();
+    }
+    return hr;
+}
+
+STDAPI DllUnregisterServer()
+{
+    HRESULT hr = UnregisterAll();
+    VcamLog("unregister: 0x%08lx", static_cast<unsigned long>(hr));
+    return hr;
+}

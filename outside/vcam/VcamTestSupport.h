@@ -1,0 +1,60 @@
+// Test support: registers the test cameras in the test's Wine prefix with
+// regsvr32, as an installer would, choosing which instances are listed.
+//
+//   RegisterTestCameras(L"rgb");                      // "Test Camera" only
+//   RegisterTestCameras(L"rgb,zed,skip,unbindable,upper",
+//                       L"[skip]\r\nFriendlyName=Some Skipped Name\r\n");
+//   ...
+//   UnregisterTestCameras();
+//
+// vcam.ax lies beside the test programs (build/bin/tests). Tests that
+// register cameras or list the video input category carry the ctest
+// property RESOURCE_LOCK dshow_registry, since they share one prefix.
+#pragma once
+
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "dshowbase/Regsvr32.h"
+#include "outside/vcam/VcamInstances.h"
+
+inline std::wstring VcamPath()
+{
+    return ProgramFolderPath() + L"\\vcam.ax";
+}
+
+// Registers exactly the instances listed (keys of kVcamInstances, comma
+// separated), replacing any earlier registration. extraIni is appended to the
+// configuration file: per-instance sections with FriendlyName, DevicePath or
+// Capabilities. Returns regsvr32's exit code (0 on success).
+inline long RegisterTestCameras(const std::wstring& instances, const std::wstring& extraIni = std::wstring())
+{
+    wchar_t folder[MAX_PATH];
+    wchar_t file[MAX_PATH];
+    if (GetTempPathW(MAX_PATH, folder) == 0 || GetTempFileNameW(folder, L"vcm", 0, file) == 0)
+        return -1;
+    std::wstring text = L"\xFEFF[Register]\r\nInstances=" + instances + L"\r\n" + extraIni;
+    FILE* out = _wfopen(file, L"wb");
+    if (out == nullptr)
+        return -1;
+    fwrite(text.data(), sizeof(wchar_t), text.size(), out);
+    fclose(out);
+
+    // regsvr32 inherits the variable; the previous value comes back afterwards.
+    wchar_t previous[MAX_PATH * 2];
+    DWORD had = GetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", previous, MAX_PATH * 2);
+    SetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", file);
+    long code = RunRegsvr32(VcamPath(), false);
+    SetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", had > 0 && had < MAX_PATH * 2 ? previous : nullptr);
+    DeleteFileW(file);
+    return code;
+}
+
+// Removes every instance, whichever were registered.
+inline long UnregisterTestCameras()
+{
+    return RunRegsvr32(VcamPath(), true);
+}
