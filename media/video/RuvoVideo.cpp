@@ -1,37 +1,43 @@
-// The exported functions of RuvoVideo.dll and its entry point.
+// The exported functions of RuvoVideo.dll, its static objects and its entry point.
+#define STRSAFE_NO_DEPRECATE
 #include <windows.h>
+#include <dshow.h>
+
+#include <string.h>
+#include <wchar.h>
 
 #include "foundation/LoggerBinding.h"
+#include "media/video/CamDeviceSource.h"
+#include "media/video/MngrVideo.h"
 #include "media/video/RuvoVideo.h"
+#include "media/video/VideoSettings.h"
+
+// Static objects, in the order they must exist: the settings and every lock
+// first, so that they are destroyed last, after the objects whose threads
+// and destructors take them.
+VideoSettings g_video = {{0}, nullptr, nullptr, nullptr, 30, 0, 0, 1, 0, 0, 0, {0, 0, 0, 0}};
+MULTITHREAD_SYNC_LOCK(CCamInterface);
+CCritSection g_managerLock;
+CCritSection g_slotLock;
+CFormatTable g_formats;
+CMngrVideo g_manager;
 
 namespace {
 
 const unsigned long EnglishLanguageId = 1033;
-const int FormatCameras = 10;
-const int FormatsPerCamera = 100;
+CCamDeviceSource g_devices;
 
-struct FormatEntry {
-    int valid;
-    int width;
-    int height;
-    wchar_t name[256];  // the media subtype name the camera library reports
-};
-
-// Library-wide state: one set for the process, used on the caller's thread.
-bool g_localVideoInitialised = false;
-bool g_englishMessages = false;  // language of the capture messages; never switched back
-int g_cameraCount = 0;
-FormatEntry g_formats[FormatCameras][FormatsPerCamera];
-
-// Without the device library every display index stands for the device index it names.
-int DeviceIndexOf(int displayIndex)
+// Where the H.264 camera graph reports whether it runs; no graph is built
+// by this library yet.
+bool IsH264GraphRunning()
 {
-    return displayIndex;
+    return false;
 }
 
-bool IsFormatCamera(int deviceIndex)
+// The camera a display index names in the library's table, or null.
+const CamTableEntry* CameraAt(int displayIndex)
 {
-    return deviceIndex >= 0 && deviceIndex < FormatCameras;
+    return g_manager.GetLocal().GetTable().Find(DeviceIndexOf(g_devices, displayIndex));
 }
 
 }  // namespace
@@ -40,59 +46,248 @@ RUVOVIDEO_API int RuvoVideo_Init(HWND parent, int mode, unsigned long languageId
 {
     LogWriteln(0, L"RuvoVideo_Init 초기화");
     if (languageId == EnglishLanguageId)
-        g_englishMessages = true;
-    ZeroMemory(g_formats, sizeof(g_formats));
-    if (g_localVideoInitialised)
+        g_video.english = 1;
+    g_formats.Clear();
+    CCamDeviceSource::Refresh();
+    if (!g_manager.GetLocal().Init(mode, parent, g_devices))
         return 0;
-    // No camera library is bound yet, so the camera table stays empty in every mode.
-    g_cameraCount = 0;
-    g_localVideoInitialised = true;
+    g_manager.GetLocal().GetSupportedSize(g_formats);
     return 1;
 }
 
 RUVOVIDEO_API void RuvoVideo_Release(void)
 {
     LogWriteln(0, L"RuvoVideo_Release - 1");
-    g_localVideoInitialised = false;
+    g_manager.Release();
     LogWriteln(0, L"RuvoVideo_Release - 2");
     LogWriteln(0, L"RuvoVideo_Release - 3");
+    g_video.selfId[0] = L'\0';
+    g_video.dataSend = 1;
+    g_video.localFrame = nullptr;
+    g_video.remoteFrame = nullptr;
+}
+
+RUVOVIDEO_API void RuvoVideo_SetSelfInfo(const wchar_t* userId)
+{
+    // The frame thread reads the identifier; it is short and changes only
+    // between conferences, so it is written in place.
+    size_t n = userId ? wcslen(userId) : 0;
+    if (n > VideoSettings::SelfIdChars - 1)
+        n = VideoSettings::SelfIdChars - 1;
+    wchar_t copy[VideoSettings::SelfIdChars] = {};
+    if (n > 0)
+        wmemcpy(copy, userId, n);
+    wmemcpy(g_video.selfId, copy, VideoSettings::SelfIdChars);
+    LogWriteln(0, L"RuvoVideo_SeSelfInfo => 아이디 : %s", g_video.selfId);
+}
+
+RUVOVIDEO_API void RuvoVideo_SetCallbakFunc(void* callback, int local)
+{
+    if (local)
+        g_video.localFrame = reinterpret_cast<VideoFrameCallback>(callback);
+    else
+        g_video.remoteFrame = reinterpret_cast<VideoFrameCallback>(callback);
+}
+
+RUVOVIDEO_API void RuvoVideo_SetCallbackRemoteResolution(void* callback)
+{
+    g_video.remoteResolution = reinterpret_cast<VideoRemoteResolutionCallback>(callback);
+}
+
+RUVOVIDEO_API void RuvoVideo_SetFPS(int fps)
+{
+    g_video.fps = fps;
+}
+
+RUVOVIDEO_API void RuvoVideo_SetVideoDataId(unsigned long id)
+{
+    g_video.videoDataId = id;
+}
+
+RUVOVIDEO_API void RuvoVideo_RotateView(int rotation)
+{
+    g_video.rotation = rotation;
+}
+
+RUVOVIDEO_API void RuvoVideo_SetDataSend(int on)
+{
+    g_manager.ClearReceiving();
+    g_manager.GetLocal().ResetSplitter();
+    g_video.dataSend = on;
+}
+
+RUVOVIDEO_API int RuvoVideo_Start(void)
+{
+    CCamDeviceSource::Refresh();
+    return g_manager.StartVideoEngine();
+}
+
+RUVOVIDEO_API void RuvoVideo_Stop(void)
+{
+    g_manager.StopVideoEngine();
+}
+
+RUVOVIDEO_API int RuvoVideo_StartCapture(HWND parent, RECT rect, int displayIndex, int width, int height, int fps)
+{
+    return g_manager.GetLocal().StartCapture(parent, DeviceIndexOf(g_devices, displayIndex), width, height, fps);
+}
+
+RUVOVIDEO_API int RuvoVideo_StartRecord(wchar_t* videoCodec, wchar_t* audioCodec, wchar_t* file, HWND parent,
+                                        RECT rect, int displayIndex, int width, int height, int fps)
+{
+    return g_manager.GetLocal().StartRecord(videoCodec, audioCodec, file, parent, rect,
+                                            DeviceIndexOf(g_devices, displayIndex), width, height, fps);
+}
+
+RUVOVIDEO_API void RuvoVideo_StopCapture(void)
+{
+    g_manager.GetLocal().StopCameraCapture();
+    RuvoVideo_StopCaptureH264();
+}
+
+RUVOVIDEO_API void RuvoVideo_StopRecord(void)
+{
+    g_manager.GetLocal().StopCameraCapture();
+}
+
+RUVOVIDEO_API void RuvoVideo_SetPreviewRect(RECT rect)
+{
+}
+
+RUVOVIDEO_API void RuvoVideo_SendVRVideo(BITMAPINFO* header, char* bits)
+{
+    if (header == nullptr || bits == nullptr)
+        return;
+    g_manager.GetLocal().OnVideoFrame(&header->bmiHeader, reinterpret_cast<BYTE*>(bits));
+}
+
+RUVOVIDEO_API int RuvoVideo_StartCaptureH264(void)
+{
+    if (!g_video.qelChosen)
+        return 0;
+    LogWriteln(0, L"StartCaptureH264 : H.264 graph not available");
+    return 0;
+}
+
+RUVOVIDEO_API void RuvoVideo_StopCaptureH264(void)
+{
+}
+
+RUVOVIDEO_API int RuvoVideo_StartRecordH264(wchar_t* temporaryVideoPath, wchar_t* outputPath,
+                                            wchar_t* audioDeviceName, unsigned audioDeviceIndex)
+{
+    if (!g_video.qelChosen)
+        return 0;
+    LogWriteln(0, L"StartRecordH264 : H.264 graph not available");
+    return 0;
+}
+
+RUVOVIDEO_API void RuvoVideo_StopRecordH264(wchar_t* text)
+{
+}
+
+RUVOVIDEO_API int RuvoVideo_AddRmtUser(const wchar_t* userId, HWND window, int value)
+{
+    return g_manager.AddRmtUser(userId, window, value);
+}
+
+RUVOVIDEO_API void RuvoVideo_RemoveAtRmtUser(const wchar_t* userId)
+{
+    g_manager.RemoveAtRmtUser(userId);
 }
 
 RUVOVIDEO_API int RuvoVideo_GetCount(void)
 {
-    return g_cameraCount;
+    return g_manager.GetLocal().GetTable().GetCount();
 }
 
 RUVOVIDEO_API int RuvoVideo_GetName(int displayIndex, wchar_t* name)
 {
-    // Only cameras below the count have a name, and the table is empty until
-    // the camera library is bound; callers' buffers hold 256 characters.
-    return 0;
+    const CamTableEntry* entry = CameraAt(displayIndex);
+    if (entry == nullptr || name == nullptr)
+        return 0;
+    CopyCameraName(entry->name, name);
+    return 1;
+}
+
+RUVOVIDEO_API void RuvoVideo_RefreshFInfo(void)
+{
+    CCamDeviceSource::Refresh();
 }
 
 RUVOVIDEO_API int RuvoVideo_GetFormatCount(int displayIndex)
 {
-    int device = DeviceIndexOf(displayIndex);
-    if (!IsFormatCamera(device))
-        return 0;
-    int count = 0;
-    for (const FormatEntry& entry : g_formats[device])
-        if (entry.valid)
-            ++count;
-    return count;
+    return g_formats.GetCount(DeviceIndexOf(g_devices, displayIndex));
 }
 
 RUVOVIDEO_API int RuvoVideo_GetFormat(int displayIndex, int index, int& width, int& height)
 {
-    int device = DeviceIndexOf(displayIndex);
-    if (!IsFormatCamera(device) || index < 0 || index >= FormatsPerCamera)
-        return 0;
-    const FormatEntry& entry = g_formats[device][index];
-    if (!entry.valid)
-        return 0;
-    width = entry.width;
-    height = entry.height;
-    return 1;
+    return g_formats.Get(DeviceIndexOf(g_devices, displayIndex), index, width, height) ? 1 : 0;
+}
+
+RUVOVIDEO_API int RuvoVideo_IsQelCamera(int displayIndex)
+{
+    const CamTableEntry* entry = CameraAt(displayIndex);
+    return entry != nullptr && entry->kind == CamKindQel ? 1 : 0;
+}
+
+RUVOVIDEO_API int RuvoVideo_IsZedCamera(int displayIndex)
+{
+    const CamTableEntry* entry = CameraAt(displayIndex);
+    return entry != nullptr && entry->kind == CamKindZed ? 1 : 0;
+}
+
+RUVOVIDEO_API int RuvoVideo_IsExistQelCamera(void)
+{
+    // The kernel-streaming capture category, where the Qel camera registers.
+    static const GUID CaptureCategory = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+    HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    int found = 0;
+    ICreateDevEnum* devices = nullptr;
+    IEnumMoniker* monikers = nullptr;
+    if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                   reinterpret_cast<void**>(&devices))) &&
+        devices->CreateClassEnumerator(CaptureCategory, &monikers, 0) == S_OK) {
+        IMoniker* moniker = nullptr;
+        while (!found && monikers->Next(1, &moniker, nullptr) == S_OK) {
+            IPropertyBag* bag = nullptr;
+            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
+                VARIANT name, path;
+                VariantInit(&name);
+                VariantInit(&path);
+                if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) &&
+                    SUCCEEDED(bag->Read(L"DevicePath", &path, nullptr)) && path.vt == VT_BSTR &&
+                    path.bstrVal != nullptr && CamKindFromPath(path.bstrVal) == CamKindQel)
+                    found = 1;
+                VariantClear(&name);
+                VariantClear(&path);
+                bag->Release();
+            }
+            moniker->Release();
+        }
+    }
+    if (monikers != nullptr)
+        monikers->Release();
+    if (devices != nullptr)
+        devices->Release();
+    if (SUCCEEDED(init))
+        CoUninitialize();
+    return found;
+}
+
+RUVOVIDEO_API unsigned RuvoVideo_QelExtentionUnit(unsigned setting, unsigned value)
+{
+    // A running graph has its settings; changing them under it is refused.
+    if (setting >= 1 && setting <= 4 && !IsH264GraphRunning())
+        g_video.extensionUnit[setting - 1] = value;
+    return 0;
+}
+
+RUVOVIDEO_API unsigned RuvoVideo_GetQelExtentionUnit(unsigned setting, unsigned& value)
+{
+    if (setting >= 1 && setting <= 4)
+        value = g_video.extensionUnit[setting - 1];
+    return 0;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
@@ -106,6 +301,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
         }
         break;
     case DLL_PROCESS_DETACH:
+        // Threads are started by RuvoVideo_Start and stopped by
+        // RuvoVideo_Stop or RuvoVideo_Release: none is waited for here,
+        // where the loader lock would keep it from ending.
         LogWriteln(0, L"RuvoVideo DLL unload");
         // At process exit the Logger may be gone already; leave it to the system.
         if (!reserved)

@@ -49,7 +49,8 @@ TEST_F(RuvoVideoTest, OtherModeInitialisesWithAnEmptyCameraTable)
 
 TEST_F(RuvoVideoTest, RefusedCameraQueriesLeaveTheOutputsUntouched)
 {
-    ASSERT_EQ(1, RuvoVideo_Init(nullptr, 0, 1042));
+    // Mode 1 binds no camera library: the table is empty whatever cameras the system has.
+    ASSERT_EQ(1, RuvoVideo_Init(nullptr, 1, 1042));
     EXPECT_EQ(0, RuvoVideo_GetCount());
 
     struct Case {

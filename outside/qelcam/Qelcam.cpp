@@ -1,0 +1,441 @@
+// qelcam.dll stand-in: the camera library of RuvoVideo.
+//
+// Frames are synthetic (TestPattern.h) at the asked size and rate on a thread
+// of the library, whatever camera is selected: no camera is needed. The
+// cameras themselves are the system's video input devices in enumeration
+// order, the order the device library numbers them in. A test can drive the
+// stand-in without any device:
+//   OUTSIDE_QELCAM_RES<n>   resolution text of device n, as it is written
+//                           out (0x01 and 0x02 included); also makes device
+//                           n selectable;
+//   OUTSIDE_QELCAM_LOG      transcript, one line per call.
+// dshow.h pulls in strsafe.h, which would forbid the CRT formatting functions.
+#define STRSAFE_NO_DEPRECATE
+#include <windows.h>
+#include <dshow.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+
+#include "outside/include/qelcam.h"
+#include "outside/include/transcript.h"
+#include "outside/qelcam/TestPattern.h"
+
+namespace {
+
+void Log(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AppendTranscriptLineToEnvV(L"OUTSIDE_QELCAM_LOG", format, args);
+    va_end(args);
+}
+
+// The resolution text a test gave for a device, when it gave one.
+bool TestResolutionText(int device, std::string& text)
+{
+    char name[64];
+    _snprintf(name, sizeof(name), "OUTSIDE_QELCAM_RES%d", device);
+    name[sizeof(name) - 1] = '\0';
+    char value[QEL_RESOLUTION_TEXT_BYTES];
+    DWORD n = GetEnvironmentVariableA(name, value, sizeof(value));
+    if (n == 0 || n >= sizeof(value))
+        return false;
+    text.assign(value, n);
+    return true;
+}
+
+// COM for the calling thread, for the duration of one call.
+class ComScope
+{
+public:
+    ComScope() : m_ok(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+    ~ComScope()
+    {
+        if (m_ok)
+            CoUninitialize();
+    }
+
+private:
+    bool m_ok;
+};
+
+template <class T>
+void SafeRelease(T*& p)
+{
+    if (p != nullptr) {
+        p->Release();
+        p = nullptr;
+    }
+}
+
+// The video input device with that enumeration number, bound to its filter.
+IBaseFilter* BindVideoInputDevice(int device)
+{
+    ICreateDevEnum* devices = nullptr;
+    IEnumMoniker* monikers = nullptr;
+    IBaseFilter* filter = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                                reinterpret_cast<void**>(&devices))))
+        return nullptr;
+    if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
+        IMoniker* moniker = nullptr;
+        for (int i = 0; monikers->Next(1, &moniker, nullptr) == S_OK; ++i) {
+            if (i == device)
+                moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
+            SafeRelease(moniker);
+            if (i == device)
+                break;
+        }
+    }
+    SafeRelease(monikers);
+    SafeRelease(devices);
+    return filter;
+}
+
+const char* SubtypeName(const GUID& subtype)
+{
+    if (subtype == MEDIASUBTYPE_RGB24) return "MEDIASUBTYPE_RGB24";
+    if (subtype == MEDIASUBTYPE_RGB32) return "MEDIASUBTYPE_RGB32";
+    if (subtype == MEDIASUBTYPE_RGB565) return "MEDIASUBTYPE_RGB565";
+    if (subtype == MEDIASUBTYPE_RGB555) return "MEDIASUBTYPE_RGB555";
+    if (subtype == MEDIASUBTYPE_YUY2) return "MEDIASUBTYPE_YUY2";
+    if (subtype == MEDIASUBTYPE_MJPG) return "MEDIASUBTYPE_MJPG";
+    if (subtype == MEDIASUBTYPE_UYVY) return "MEDIASUBTYPE_UYVY";
+    return nullptr;
+}
+
+void FreeMediaType(AM_MEDIA_TYPE* type)
+{
+    if (type == nullptr)
+        return;
+    if (type->cbFormat != 0)
+        CoTaskMemFree(type->pbFormat);
+    SafeRelease(type->pUnk);
+    CoTaskMemFree(type);
+}
+
+// The capture formats of a device's first output pin with stream
+// configuration, in the camera's order.
+bool DeviceResolutionText(int device, std::string& text)
+{
+    ComScope com;
+    IBaseFilter* filter = BindVideoInputDevice(device);
+    if (filter == nullptr)
+        return false;
+    IEnumPins* pins = nullptr;
+    IPin* pin = nullptr;
+    bool found = false;
+    if (SUCCEEDED(filter->EnumPins(&pins))) {
+        while (!found && pins->Next(1, &pin, nullptr) == S_OK) {
+            PIN_DIRECTION direction;
+            IAMStreamConfig* config = nullptr;
+            if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
+                SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config)))) {
+                int count = 0, size = 0;
+                if (SUCCEEDED(config->GetNumberOfCapabilities(&count, &size)) && size > 0 && size <= 4096) {
+                    found = true;
+                    BYTE caps[4096];
+                    for (int i = 0; i < count; ++i) {
+                        AM_MEDIA_TYPE* type = nullptr;
+                        if (FAILED(config->GetStreamCaps(i, &type, caps)) || type == nullptr)
+                            continue;
+                        const char* name = SubtypeName(type->subtype);
+                        if (name != nullptr && type->formattype == FORMAT_VideoInfo && type->pbFormat != nullptr &&
+                            type->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+                            const VIDEOINFOHEADER* info = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat);
+                            char record[128];
+                            _snprintf(record, sizeof(record), "%ld\x01%ld\x01%s\x02", info->bmiHeader.biWidth,
+                                      labs(info->bmiHeader.biHeight), name);
+                            record[sizeof(record) - 1] = '\0';
+                            if (text.size() + strlen(record) < QEL_RESOLUTION_TEXT_BYTES)
+                                text += record;
+                        }
+                        FreeMediaType(type);
+                    }
+                }
+                SafeRelease(config);
+            }
+            SafeRelease(pin);
+        }
+        SafeRelease(pins);
+    }
+    SafeRelease(filter);
+    return found;
+}
+
+bool DeviceExists(int device)
+{
+    std::string text;
+    if (TestResolutionText(device, text))
+        return true;
+    ComScope com;
+    IBaseFilter* filter = BindVideoInputDevice(device);
+    bool exists = filter != nullptr;
+    SafeRelease(filter);
+    return exists;
+}
+
+// One run of the frame thread: what it was started with and its stop event.
+// The thread owns it and frees it as it ends, so a stop from inside the
+// callback (which cannot wait for its own thread) leaves nothing behind.
+struct FrameRun
+{
+    HANDLE stop = nullptr;
+    QelFrameCallback callback = nullptr;
+    int width = 320;
+    int height = 240;
+    double fps = 15;
+};
+
+CRITICAL_SECTION g_lock;  // guards the values below and starting and stopping the frame thread
+HANDLE g_thread = nullptr;
+DWORD g_threadId = 0;
+HANDLE g_stop = nullptr;  // the running thread's stop event (owned by its FrameRun)
+int g_selected = -1;
+int g_width = 320;
+int g_height = 240;
+
+DWORD WINAPI FrameThread(LPVOID argument)
+{
+    FrameRun* run = static_cast<FrameRun*>(argument);
+    const int stride = TestPatternStride(run->width, 24);
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = run->width;
+    header.biHeight = run->height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(stride) * run->height;
+    BYTE* bits = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, header.biSizeImage));
+    if (bits == nullptr)
+        WaitForSingleObject(run->stop, INFINITE);  // the stop event stays valid until the stop
+    double period = 1000.0 / (run->fps > 0 ? run->fps : 15);
+    LARGE_INTEGER frequency, start, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    for (uint32_t frame = 0; bits != nullptr; ++frame) {
+        QueryPerformanceCounter(&now);
+        double elapsed = 1000.0 * (now.QuadPart - start.QuadPart) / frequency.QuadPart;
+        double due = frame * period;
+        DWORD wait = due > elapsed ? static_cast<DWORD>(due - elapsed) : 0;
+        if (WaitForSingleObject(run->stop, wait) != WAIT_TIMEOUT)
+            break;
+        DrawTestPattern(bits, run->width, run->height, frame);
+        // A caller may look at or change the header; give it a fresh one each time.
+        BITMAPINFOHEADER copy = header;
+        run->callback(&copy, bits);
+    }
+    if (bits != nullptr)
+        HeapFree(GetProcessHeap(), 0, bits);
+    CloseHandle(run->stop);
+    delete run;
+    return 0;
+}
+
+// Under g_lock: tells the running thread to stop and hands back its handle,
+// to be waited for outside the lock (a callback may call into the library).
+HANDLE DetachFrames()
+{
+    HANDLE thread = g_thread;
+    if (thread == nullptr)
+        return nullptr;
+    SetEvent(g_stop);
+    // A callback that stops the camera from the frame thread cannot wait for
+    // itself; its thread ends when the callback returns.
+    if (GetCurrentThreadId() == g_threadId) {
+        CloseHandle(thread);
+        thread = nullptr;
+    }
+    g_thread = nullptr;
+    g_stop = nullptr;
+    g_threadId = 0;
+    return thread;
+}
+
+void WaitFrames(HANDLE thread)
+{
+    if (thread == nullptr)
+        return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+class Lock
+{
+public:
+    Lock() { EnterCriticalSection(&g_lock); }
+    ~Lock() { LeaveCriticalSection(&g_lock); }
+};
+
+void StopFrames()
+{
+    HANDLE thread;
+    {
+        Lock hold;
+        thread = DetachFrames();
+    }
+    WaitFrames(thread);
+}
+
+int StartFrames(double fps, QelFrameCallback callback)
+{
+    StopFrames();
+    Lock hold;
+    if (g_thread != nullptr)
+        return 0;  // another thread started the camera meanwhile
+    if (callback == nullptr || g_selected < 0)
+        return 0;
+    FrameRun* run = new FrameRun;
+    run->callback = callback;
+    run->width = g_width;
+    run->height = g_height;
+    run->fps = fps;
+    run->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (run->stop == nullptr) {
+        delete run;
+        return 0;
+    }
+    HANDLE stop = run->stop;
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, FrameThread, run, 0, &id);
+    if (thread == nullptr) {
+        CloseHandle(run->stop);
+        delete run;
+        return 0;
+    }
+    g_thread = thread;
+    g_threadId = id;
+    g_stop = stop;
+    return 1;
+}
+
+
+}  // namespace
+
+OUTSIDE_API int Qel_FrameGrabMode(int mode)
+{
+    Log("FrameGrabMode %d", mode);
+    return 1;
+}
+
+OUTSIDE_API int Qel_Initialize(HWND parent, int value)
+{
+    Log("Initialize %d", value);
+    return 1;
+}
+
+OUTSIDE_API int Qel_Finalize(void)
+{
+    Log("Finalize");
+    StopFrames();
+    Lock hold;
+    g_selected = -1;
+    return 1;
+}
+
+OUTSIDE_API int Qel_EnumVideoResolution(int device, char* text)
+{
+    std::string found;
+    bool ok = TestResolutionText(device, found) || DeviceResolutionText(device, found);
+    Log("EnumVideoResolution %d %d", device, ok ? static_cast<int>(found.size()) : 0);
+    if (!ok || text == nullptr || found.empty())
+        return 0;
+    if (found.size() > QEL_RESOLUTION_TEXT_BYTES - 1)
+        found.resize(QEL_RESOLUTION_TEXT_BYTES - 1);
+    memcpy(text, found.c_str(), found.size() + 1);
+    return static_cast<int>(found.size());
+}
+
+OUTSIDE_API int Qel_SelectDevices(int video, int audio, char* names)
+{
+    int result = video >= 0 && DeviceExists(video) ? 1 : 0;
+    Log("SelectDevices %d %d -> %d", video, audio, result);
+    Lock hold;
+    if (result > 0)
+        g_selected = video;
+    return result;
+}
+
+OUTSIDE_API int Qel_SetPreviewParent(HWND parent)
+{
+    Log("SetPreviewParent");
+    return 1;
+}
+
+OUTSIDE_API int Qel_SetVideoFormat(int width, int height, const char* subtypeName)
+{
+    Log("SetVideoFormat %d %d %s", width, height, subtypeName ? subtypeName : "(null)");
+    Lock hold;
+    // Odd or absurd sizes would make frames no encoder takes; keep the last good one.
+    if (width >= 16 && height >= 16 && width <= 4096 && height <= 4096) {
+        g_width = width;
+        g_height = height;
+    }
+    return 1;
+}
+
+OUTSIDE_API int Qel_SetPreviewRect(int left, int top, int width, int height)
+{
+    Log("SetPreviewRect %d %d %d %d", left, top, width, height);
+    return 1;
+}
+
+OUTSIDE_API int Qel_StartPreview(int zero, double fps, QelFrameCallback callback)
+{
+    Log("StartPreview %d %.3f", zero, fps);
+    return StartFrames(fps, callback);
+}
+
+OUTSIDE_API int Qel_SetCapFile(const char* path)
+{
+    Log("SetCapFile %s", path ? path : "(null)");
+    return 1;
+}
+
+OUTSIDE_API int Qel_StartCaptureEx(const char* videoCodec, const char* audioCodec, double fps,
+                                   QelFrameCallback callback)
+{
+    Log("StartCaptureEx %s %s %.3f", videoCodec ? videoCodec : "(null)", audioCodec ? audioCodec : "(null)", fps);
+    return StartFrames(fps, callback);
+}
+
+OUTSIDE_API int Qel_StopPreview(void)
+{
+    Log("StopPreview");
+    StopFrames();
+    return 1;
+}
+
+OUTSIDE_API int Qel_ReleaseDevices(void)
+{
+    Log("ReleaseDevices");
+    return 1;
+}
+
+OUTSIDE_API int Qel_UnselectDevices(void)
+{
+    Log("UnselectDevices");
+    Lock hold;
+    g_selected = -1;
+    return 1;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    switch (reason) {
+    case DLL_PROCESS_ATTACH:
+        DisableThreadLibraryCalls(instance);
+        InitializeCriticalSection(&g_lock);
+        break;
+    case DLL_PROCESS_DETACH:
+        // The frame thread is stopped by Qel_StopPreview or Qel_Finalize; at
+        // process exit it is gone already.
+        DeleteCriticalSection(&g_lock);
+        break;
+    }
+    return TRUE;
+}
