@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Draws the suite's skin set: frame bitmaps for the skinned windows and
+four-state button strips, 24-bit BMP files with magenta (255, 0, 255) as the
+key colour.
+
+    make_skins.py --set skins|skins1 --out <program folder>/<set>
+
+"skins" serves UI types 0 and 2, "skins1" UI type 1. Each window's frame
+bitmap is laid out for the frame rectangles that window cuts it into; the
+English names ("_e") are the same pictures.
+"""
+
+import argparse
+import os
+import struct
+
+KEY = (255, 0, 255)
+
+# Frame bitmaps: width, height and the frame lines (left column end b,
+# right column start c, top band end d, bottom band start e) of each set.
+FRAMES = {
+    "skins": {
+        "main": (184, 264, 110, 154, 74, 203),
+        "chat": (234, 233, 82, 208, 74, 140),
+        "userlist": (234, 223, 82, 208, 74, 182),
+        "menubar": (184, 32, 10, 174, 10, 22),
+    },
+    "skins1": {
+        "main": (406, 264, 150, 256, 31, 233),
+        "chat": (234, 233, 82, 208, 74, 140),
+        "userlist": (144, 223, 140, 140, 120, 190),
+        "menubar": (184, 32, 10, 174, 10, 22),
+    },
+}
+
+# Button strips: file name, label, image width, height, accent (a toggled look).
+TOOL = (88, 30)
+BUTTONS = [
+    ("file", "FILE", TOOL, False),
+    ("rotate", "ROTATE", TOOL, False),
+    ("preview_pause", "PAUSE", TOOL, False),
+    ("preview_play", "PLAY", TOOL, True),
+    ("capture0", "CAPTURE", TOOL, False),
+    ("capture0_1", "CAPTURE", TOOL, True),
+    ("capture1", "SNAP", TOOL, False),
+    ("capture1_1", "SNAP", TOOL, True),
+    ("capture2", "SAVE", TOOL, False),
+    ("capture2_1", "SAVE", TOOL, True),
+    ("pen", "PEN", TOOL, False),
+    ("erase", "ERASE", TOOL, False),
+    ("my_record_start", "REC", TOOL, False),
+    ("my_record_stop", "STOP", TOOL, True),
+    ("full_record_start", "REC ALL", TOOL, False),
+    ("full_record_stop", "STOP ALL", TOOL, True),
+    ("autofocus", "FOCUS", TOOL, False),
+    ("login", "LOGIN", TOOL, False),
+    ("logout", "LOGOUT", TOOL, True),
+    ("devicecheck", "DEVICE", TOOL, False),
+    ("showlist0", "LIST", (48, 24), False),
+    ("showlist1", "LIST", (48, 24), True),
+    ("showmenu0", "MENU", (48, 24), False),
+    ("showmenu1", "MENU", (48, 24), True),
+    ("min", "_", (20, 20), False),
+    ("max", "[]", (20, 20), False),
+    ("quit", "X", (20, 20), False),
+    ("search", "SEARCH", (64, 24), False),
+    ("call", "CALL", (64, 24), False),
+    ("exitconference", "EXIT", (64, 24), True),
+    ("font", "FONT", (28, 22), False),
+    ("color", "COLOR", (34, 22), False),
+]
+# Strings whose English table keeps the Korean name.
+NO_ENGLISH_NAME = {"min", "max", "quit"}
+
+# A 5 x 7 font: each glyph is seven rows of five bits, most significant bit left.
+FONT = {
+    "A": (0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11),
+    "B": (0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E),
+    "C": (0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E),
+    "D": (0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E),
+    "E": (0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F),
+    "F": (0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10),
+    "G": (0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F),
+    "H": (0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11),
+    "I": (0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E),
+    "L": (0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F),
+    "M": (0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11),
+    "N": (0x11, 0x19, 0x15, 0x13, 0x11, 0x11, 0x11),
+    "O": (0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E),
+    "P": (0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10),
+    "R": (0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11),
+    "S": (0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E),
+    "T": (0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04),
+    "U": (0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E),
+    "V": (0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04),
+    "X": (0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11),
+    "Y": (0x11, 0x11, 0x0A, 0x04, 0x04, 0x04, 0x04),
+    "_": (0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F),
+    "[": (0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E),
+    "]": (0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E),
+    " ": (0, 0, 0, 0, 0, 0, 0),
+}
+
+
+def write_bmp(path, width, height, pixels):
+    """pixels[y][x] = (r, g, b), y counted from the top."""
+    row = (width * 3 + 3) // 4 * 4
+    data = bytearray()
+    for y in range(height - 1, -1, -1):
+        line = bytearray()
+        for r, g, b in pixels[y]:
+            line += bytes((b, g, r))
+        line += bytes(row - len(line))
+        data += line
+    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
+def mix(a, b, t):
+    return tuple(int(round(x + (y - x) * t)) for x, y in zip(a, b))
+
+
+def frame(width, height, b, c, d, e):
+    """A dark panel with a one-pixel outline and a lit inner line; a title
+    band shaded top to bottom above row d and a footer below row e. Inside the
+    edge pieces a pixel depends on one coordinate only, so the pieces tile."""
+    outline = (96, 102, 118)
+    light = (150, 158, 178)
+    top, bottom_of_title = (78, 86, 108), (46, 50, 62)
+    panel = (40, 43, 52)
+    footer = (34, 36, 44)
+    pixels = []
+    for y in range(height):
+        line = []
+        for x in range(width):
+            edge = min(x, y, width - 1 - x, height - 1 - y)
+            if edge == 0:
+                p = outline
+            elif edge == 1:
+                p = light
+            elif y < d:
+                p = mix(top, bottom_of_title, y / max(1, d - 1))
+            elif y >= e:
+                p = footer
+            else:
+                p = panel
+            line.append(p)
+        pixels.append(line)
+    return pixels
+
+
+def text_width(text):
+    return len(text) * 6 - 1
+
+
+def button_strip(label, width, height, accent):
+    """Four images: normal, hover, pressed, disabled; rounded corners in the key colour."""
+    faces = {
+        "normal": ((70, 96, 140) if accent else (62, 68, 84)),
+        "hover": ((92, 124, 176) if accent else (84, 94, 118)),
+        "pressed": ((44, 62, 96) if accent else (38, 42, 54)),
+        "disabled": (70, 70, 74),
+    }
+    ink = {"normal": (240, 240, 240), "hover": (255, 255, 255), "pressed": (220, 220, 220), "disabled": (130, 130, 134)}
+    rim = (150, 158, 178)
+    radius = 4 if min(width, height) > 12 else 2
+    pixels = [[KEY] * (width * 4) for _ in range(height)]
+    for index, state in enumerate(("normal", "hover", "pressed", "disabled")):
+        shift = 1 if state == "pressed" else 0
+        ox = index * width
+        for y in range(height):
+            for x in range(width):
+                # Outside the rounded corners stays key-coloured.
+                cx = min(x, width - 1 - x)
+                cy = min(y, height - 1 - y)
+                if cx < radius and cy < radius:
+                    dx, dy = radius - cx - 0.5, radius - cy - 0.5
+                    if dx * dx + dy * dy > radius * radius:
+                        continue
+                border = cx == 0 or cy == 0
+                shade = 1.0 - 0.25 * y / max(1, height - 1)
+                face = tuple(int(v * shade) for v in faces[state])
+                pixels[y][ox + x] = rim if border else face
+        tx = (width - text_width(label)) // 2 + shift
+        ty = (height - 7) // 2 + shift
+        for i, ch in enumerate(label):
+            glyph = FONT.get(ch, FONT[" "])
+            for gy, bits in enumerate(glyph):
+                for gx in range(5):
+                    if bits & (0x10 >> gx):
+                        x, y = tx + i * 6 + gx, ty + gy
+                        if 0 < x < width - 1 and 0 < y < height - 1:
+                            pixels[y][ox + x] = ink[state]
+    return width * 4, height, pixels
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--set", choices=sorted(FRAMES), required=True)
+    parser.add_argument("--out", required=True, help="the skin folder to fill")
+    args = parser.parse_args()
+
+    for name, (width, height, b, c, d, e) in FRAMES[args.set].items():
+        pixels = frame(width, height, b, c, d, e)
+        for suffix in ("", "_e"):
+            write_bmp(os.path.join(args.out, "skin", name + suffix + ".bmp"), width, height, pixels)
+
+    for name, label, (width, height), accent in BUTTONS:
+        strip_width, strip_height, pixels = button_strip(label, width, height, accent)
+        names = [name] if name in NO_ENGLISH_NAME else [name, name + "_e"]
+        for file_name in names:
+            write_bmp(os.path.join(args.out, "buttons", file_name + ".bmp"), strip_width, strip_height, pixels)
+
+
+if __name__ == "__main__":
+    main()
