@@ -6,6 +6,11 @@
 // Dialog templates.
 #define IDD_BRIVANT_DIALOG      102   // the hidden main dialog
 #define IDD_DLGCONFCEEX         130   // the conference window
+#define IDD_DLGSETCAMERA        132   // camera settings
+#define IDD_DLGSETCONFIG        141   // options
+#define IDD_CONFIG_GENERAL      142   // options page: language and group
+#define IDD_CONFIG_RECORD       143   // options page: recording
+#define IDD_CONFIG_H264         144   // options page: conference video
 #define IDD_DLGWAIT             147   // the wait dialog
 
 // Icon of the main dialog and the program.
@@ -14,18 +19,49 @@
 // Controls.
 #define IDC_WAIT_TEXT           1019
 
+// Camera settings.
+#define IDC_CAMERA_LIST         1000
+#define IDC_RESOLUTION_LIST     1001
+#define IDC_FRAME_LIST          1002
+
+// Options dialog and its pages.
+#define IDC_CONFIG_GENERAL      1006
+#define IDC_CONFIG_RECORD       1007
+#define IDC_CONFIG_H264         1008
+#define IDC_CONFIG_PAGE_FRAME   1009
+#define IDC_GENERAL_KOREAN      1024
+#define IDC_GENERAL_ENGLISH     1025
+#define IDC_GENERAL_GROUP       1029
+#define IDC_RECORD_AUTO_SAVE    1019
+#define IDC_RECORD_PATH         1020
+#define IDC_RECORD_SELECT_FOLDER 1021
+#define IDC_RECORD_RESOLUTION   1025
+#define IDC_RECORD_FRAME        1026
+#define IDC_RECORD_CODEC        1027
+#define IDC_RECORD_SELECT_CODEC 1028
+#define IDC_RECORD_QUALITY      1030
+#define IDC_H264_RESOLUTION     1026
+#define IDC_H264_QUALITY        1027
+#define IDC_H264_LEVEL4         1033
+#define IDC_H264_LEVEL3         1034
+#define IDC_H264_LEVEL2         1035
+#define IDC_H264_LEVEL1         1036
+
 // Texts.
 #define IDS_PROGRAM_STARTING    150
 #define IDS_CHECKING_DEVICE     151
 #define IDS_ALREADY_RUNNING     152
 #define IDS_LEAVE_PROGRAM       177
+#define IDS_SELECT_RECORD_FOLDER 200
 #define IDS_INITIALIZING        235
 // Program title for the message boxes and the application name.
 #define IDS_APP_TITLE           236
 // Caption of the main dialog.
 #define IDS_MAIN_CAPTION        237
 #define IDS_SERVER_CONNECTION_LOST 238
+#define IDS_CAMERA_NOT_AVAILABLE 293
 #define IDS_SKIN_LOAD_FAILED    295
 #define IDS_MAIN_WINDOW_FAILED  310
+#define IDS_GROUP_NOT_SAVED     311
 
 #endif

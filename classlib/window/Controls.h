@@ -5,6 +5,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "classlib/String.h"
 
@@ -53,4 +54,61 @@ class CButton : public CControl
 public:
     int GetCheck() const { return static_cast<int>(::SendMessageW(m_hWnd, BM_GETCHECK, 0, 0)); }
     void SetCheck(int state) { ::SendMessageW(m_hWnd, BM_SETCHECK, static_cast<WPARAM>(state), 0); }
+};
+
+class CEdit : public CControl
+{
+public:
+    // At most `characters` can be typed; 0 restores the control's default.
+    void SetLimitText(UINT characters) { ::SendMessageW(m_hWnd, EM_SETLIMITTEXT, characters, 0); }
+};
+
+class CComboBox : public CControl
+{
+public:
+    int GetCount() const { return static_cast<int>(::SendMessageW(m_hWnd, CB_GETCOUNT, 0, 0)); }
+    int AddString(const wchar_t* text)
+    {
+        return static_cast<int>(::SendMessageW(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+    }
+    void ResetContent() { ::SendMessageW(m_hWnd, CB_RESETCONTENT, 0, 0); }
+    // CB_ERR when nothing is selected.
+    int GetCurSel() const { return static_cast<int>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0)); }
+    int SetCurSel(int index) { return static_cast<int>(::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0)); }
+    // The entry's text; empty for an index outside the list.
+    CStringW GetLBText(int index) const
+    {
+        CStringW text;
+        int length = static_cast<int>(::SendMessageW(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
+        if (length == CB_ERR)
+            return text;
+        wchar_t* buffer = text.GetBuffer(length);
+        buffer[0] = L'\0';
+        ::SendMessageW(m_hWnd, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
+        text.ReleaseBuffer();
+        return text;
+    }
+    int SetItemData(int index, DWORD_PTR data)
+    {
+        return static_cast<int>(::SendMessageW(m_hWnd, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
+    }
+    DWORD_PTR GetItemData(int index) const
+    {
+        return static_cast<DWORD_PTR>(::SendMessageW(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+    }
+};
+
+// Track bar (msctls_trackbar32).
+class CSliderCtrl : public CControl
+{
+public:
+    void SetRange(int minimum, int maximum, BOOL redraw = FALSE)
+    {
+        ::SendMessageW(m_hWnd, TBM_SETRANGEMIN, FALSE, minimum);
+        ::SendMessageW(m_hWnd, TBM_SETRANGEMAX, redraw, maximum);
+    }
+    int GetRangeMin() const { return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETRANGEMIN, 0, 0)); }
+    int GetRangeMax() const { return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETRANGEMAX, 0, 0)); }
+    int GetPos() const { return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETPOS, 0, 0)); }
+    void SetPos(int position) { ::SendMessageW(m_hWnd, TBM_SETPOS, TRUE, position); }
 };

@@ -1,0 +1,68 @@
+#include "foundation/brivant/DeviceCheck.h"
+
+#include "devcheck/ComDlgFactory.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/LoggerBinding.h"
+#include "foundation/brivant/BrivantApp.h"
+
+namespace {
+
+const DWORD kAnyServer = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
+const SHORT kVdType = 1;
+const SHORT kWizardLanguage = 1042;
+
+}  // namespace
+
+void RunDeviceCheck(CConfigStore& store, int useStoredAuto)
+{
+    IComDlgFactory* wizard = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ComDlgFactory, nullptr, kAnyServer, IID_IComDlgFactory,
+                                reinterpret_cast<void**>(&wizard))) ||
+        wizard == nullptr)
+        return;
+
+    CCameraConfig* camera = store.GetCameraConfig();
+    CAudioConfig* audio = store.GetAudioConfig();
+    COptionConfig* option = store.GetOptionConfig();
+
+    LONG cameraIndex = camera->device;
+    BSTR cameraName = nullptr;
+    LONG width = camera->width;
+    LONG height = camera->height;
+    LONG input = audio->input;
+    LONG output = audio->output;
+    LONG micVolume = audio->inputvolume;
+    LONG speakerVolume = audio->outputvolume;
+    SHORT autoOption = useStoredAuto ? static_cast<SHORT>(option->general_device_check) : 0;
+
+    HRESULT result = wizard->CheckDevice(&cameraIndex, &cameraName, &width, &height, &input, &output, &micVolume,
+                                         &speakerVolume, &autoOption, kVdType, kWizardLanguage);
+    if (result == S_OK) {
+        // A negative index is the wizard's "Disabled": the previous camera
+        // stays, for the camera's capture still needs one.
+        if (cameraIndex >= 0) {
+            camera->device = static_cast<unsigned short>(cameraIndex);
+            if (cameraName != nullptr)
+                lstrcpynW(camera->name, cameraName, CONFIG_CAMERA_NAME_CHARS);
+        } else {
+            LogWriteln(0, L"RunDeviceCheck : camera disabled in the wizard, camera %d kept", camera->device);
+        }
+        audio->input = input;
+        audio->output = output;
+        audio->inputvolume = micVolume;
+        audio->outputvolume = speakerVolume;
+        // Only the start-up check hands the wizard the stored option; a manual
+        // check starts with 0, and storing that would turn the start-up check off.
+        if (useStoredAuto)
+            option->general_device_check = autoOption;
+        store.SaveUserSettings();
+    }
+    // The wizard returns a new name whatever the user chose.
+    SysFreeString(cameraName);
+    wizard->Release();
+}
+
+void RunDeviceCheck(int useStoredAuto)
+{
+    RunDeviceCheck(theApp.m_config, useStoredAuto);
+}
