@@ -15,6 +15,7 @@
 
 #include "dshowbase/ComPtr.h"
 #include "dshowbase/MediaType.h"
+#include "dshowbase/PinUtils.h"
 #include "dshowbase/Regsvr32.h"
 #include "dshowbase/TestProbe.h"
 
@@ -36,19 +37,6 @@ ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid)
     return filter;
 }
 
-ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION wanted)
-{
-    ComPtr<IEnumPins> pins;
-    if (filter == nullptr || FAILED(filter->EnumPins(&pins)))
-        return {};
-    ComPtr<IPin> pin;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
-            return pin;
-    }
-    return {};
-}
 
 ComPtr<IDshowTestProbe> ProbeOf(IBaseFilter* filter)
 {
@@ -199,7 +187,7 @@ TEST_F(DshowBase, PinsAndMediaTypesEnumerate)
 
     ComPtr<IBaseFilter> source = CreateFilter(CLSID_DshowTestSource);
     ComPtr<IEnumMediaTypes> types;
-    ASSERT_EQ(S_OK, PinOf(source, PINDIR_OUTPUT)->EnumMediaTypes(&types));
+    ASSERT_EQ(S_OK, FirstPin(source, PINDIR_OUTPUT)->EnumMediaTypes(&types));
     AM_MEDIA_TYPE* type = nullptr;
     ASSERT_EQ(S_OK, types->Next(1, &type, nullptr));
     EXPECT_EQ(MEDIATYPE_Stream, type->majortype);
@@ -220,15 +208,15 @@ TEST_F(DshowBase, ConnectionRulesAreEnforced)
     ComPtr<IBaseFilter> other = CreateFilter(CLSID_DshowTestSource);
     ComPtr<IBaseFilter> copy = CreateFilter(CLSID_DshowTestCopy);
     ComPtr<IBaseFilter> renderer = CreateFilter(kNullRenderer);
-    ComPtr<IPin> out = PinOf(source, PINDIR_OUTPUT);
-    ComPtr<IPin> copyIn = PinOf(copy, PINDIR_INPUT);
-    ComPtr<IPin> copyOut = PinOf(copy, PINDIR_OUTPUT);
-    ComPtr<IPin> rendererIn = PinOf(renderer, PINDIR_INPUT);
+    ComPtr<IPin> out = FirstPin(source, PINDIR_OUTPUT);
+    ComPtr<IPin> copyIn = FirstPin(copy, PINDIR_INPUT);
+    ComPtr<IPin> copyOut = FirstPin(copy, PINDIR_OUTPUT);
+    ComPtr<IPin> rendererIn = FirstPin(renderer, PINDIR_INPUT);
 
     CMediaType video = MakeRgbVideoType(320, 240, 24, 333333);
     // Output types of a transform follow its input: none before it is connected.
     EXPECT_EQ(VFW_E_NOT_CONNECTED, copyOut->Connect(rendererIn, nullptr)) << "output before input";
-    EXPECT_EQ(VFW_E_INVALID_DIRECTION, out->Connect(PinOf(other, PINDIR_OUTPUT), nullptr)) << "output to output";
+    EXPECT_EQ(VFW_E_INVALID_DIRECTION, out->Connect(FirstPin(other, PINDIR_OUTPUT), nullptr)) << "output to output";
     EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, out->Connect(copyIn, &video)) << "a full type the source cannot give";
     EXPECT_EQ(VFW_E_TYPE_NOT_ACCEPTED, copyIn->ReceiveConnection(out, &video)) << "a type the transform refuses";
 
@@ -271,7 +259,7 @@ protected:
         for (int i = 0; i < 5; ++i)
             ASSERT_EQ(S_OK, m_graph->AddFilter(chain[i], names[i]));
         for (int i = 0; i + 1 < 5; ++i)
-            ASSERT_EQ(S_OK, m_graph->ConnectDirect(PinOf(chain[i], PINDIR_OUTPUT), PinOf(chain[i + 1], PINDIR_INPUT),
+            ASSERT_EQ(S_OK, m_graph->ConnectDirect(FirstPin(chain[i], PINDIR_OUTPUT), FirstPin(chain[i + 1], PINDIR_INPUT),
                                                    nullptr))
                 << "connecting " << i;
     }

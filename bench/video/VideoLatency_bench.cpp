@@ -23,27 +23,14 @@
 
 #include "dshowbase/Regsvr32.h"
 #include "outside/relayserver/RelayServer.h"
+#include "outside/relayserver/PeerTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
 
 namespace {
 
-std::wstring Folder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L"\\/"));
-}
+using peer_test::Lines;
 
-std::vector<std::string> Lines(const std::wstring& path)
-{
-    std::ifstream in(path.c_str());
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+
 
 bool WaitForLine(const std::wstring& path, const std::string& wanted)
 {
@@ -82,7 +69,7 @@ int main(int argc, char** argv)
     int seconds = argc > 1 ? atoi(argv[1]) : 10;
     int width = argc > 2 ? atoi(argv[2]) : 640;
     int height = argc > 3 ? atoi(argv[3]) : 480;
-    std::wstring tests = Folder() + L"\\..\\tests";
+    std::wstring tests = peer_test::ProgramFolder() + L"\\..\\tests";
     if (!InstallX264CodecForTests((tests + L"\\X264Codec.dll").c_str()) ||
         RunRegsvr32(tests + L"\\vcam.ax", false) != 0) {
         printf("cannot install the codec or the virtual camera (are the tests built?)\n");

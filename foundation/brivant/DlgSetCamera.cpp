@@ -1,7 +1,6 @@
 #include "foundation/brivant/DlgSetCamera.h"
 
 #include "classlib/window/MessageBox.h"
-#include "conference/DlgConfceEx.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantGlobals.h"
 #include "foundation/brivant/LoadResString.h"
@@ -24,21 +23,13 @@ bool QelSizeAllowed(int width)
 }  // namespace
 
 CDlgSetCamera::CDlgSetCamera(CWnd* parent, CCameraSource* cameras)
-    : CDialogEx(IDD_DLGSETCAMERA, parent), m_cameras(cameras != nullptr ? *cameras : VideoLibraryCameras())
+    : CSettingsDialog(IDD_DLGSETCAMERA, parent), m_cameras(cameras != nullptr ? *cameras : VideoLibraryCameras())
 {
-}
-
-CDlgSetCamera::~CDlgSetCamera()
-{
-    if (g_pConfceDlg != nullptr)
-        g_pConfceDlg->SetActiveDialog(nullptr);
 }
 
 BOOL CDlgSetCamera::OnInitDialog()
 {
-    CDialogEx::OnInitDialog();
-    if (g_pConfceDlg != nullptr)
-        g_pConfceDlg->SetActiveDialog(this);
+    CSettingsDialog::OnInitDialog();
 
     m_cameraList.AttachDlgItem(m_hWnd, IDC_CAMERA_LIST);
     m_resolutionList.AttachDlgItem(m_hWnd, IDC_RESOLUTION_LIST);
@@ -189,10 +180,6 @@ bool CDlgSetCamera::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             return true;
         }
         break;
-    case WM_CLOSE:
-        if (g_pConfceDlg != nullptr)
-            g_pConfceDlg->SetActiveDialog(nullptr);
-        break;
     }
-    return CDialogEx::OnMessage(message, wParam, lParam, result);
+    return CSettingsDialog::OnMessage(message, wParam, lParam, result);
 }

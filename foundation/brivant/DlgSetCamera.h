@@ -3,7 +3,7 @@
 #pragma once
 
 #include "classlib/window/Controls.h"
-#include "classlib/window/Dialog.h"
+#include "foundation/brivant/SettingsDialog.h"
 
 // The cameras the dialog offers. By default the video library's list through
 // the conference client's wrapper; a test hands in its own.
@@ -22,11 +22,10 @@ public:
 
 CCameraSource& VideoLibraryCameras();
 
-class CDlgSetCamera : public CDialogEx
+class CDlgSetCamera : public CSettingsDialog
 {
 public:
     explicit CDlgSetCamera(CWnd* parent = nullptr, CCameraSource* cameras = nullptr);
-    ~CDlgSetCamera() override;
 
     BOOL OnInitDialog() override;
     void OnOK() override;

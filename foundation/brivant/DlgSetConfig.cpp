@@ -3,7 +3,6 @@
 #include <vfw.h>
 
 #include "classlib/window/MessageBox.h"
-#include "conference/DlgConfceEx.h"
 #include "foundation/AppUtils.h"
 #include "foundation/FileChoosers.h"
 #include "foundation/LoggerBinding.h"
@@ -260,19 +259,11 @@ bool CDlgSetConfigH264::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 // ---------------------------------------------------------------- dialog
 
-CDlgSetConfig::CDlgSetConfig(CWnd* parent) : CDialogEx(IDD_DLGSETCONFIG, parent) {}
-
-CDlgSetConfig::~CDlgSetConfig()
-{
-    if (g_pConfceDlg != nullptr)
-        g_pConfceDlg->SetActiveDialog(nullptr);
-}
+CDlgSetConfig::CDlgSetConfig(CWnd* parent) : CSettingsDialog(IDD_DLGSETCONFIG, parent) {}
 
 BOOL CDlgSetConfig::OnInitDialog()
 {
-    CDialogEx::OnInitDialog();
-    if (g_pConfceDlg != nullptr)
-        g_pConfceDlg->SetActiveDialog(this);
+    CSettingsDialog::OnInitDialog();
 
     m_pageFrame.AttachDlgItem(m_hWnd, IDC_CONFIG_PAGE_FRAME);
     RECT area = {};
@@ -336,10 +327,6 @@ bool CDlgSetConfig::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
             }
         }
         break;
-    case WM_CLOSE:
-        if (g_pConfceDlg != nullptr)
-            g_pConfceDlg->SetActiveDialog(nullptr);
-        break;
     }
-    return CDialogEx::OnMessage(message, wParam, lParam, result);
+    return CSettingsDialog::OnMessage(message, wParam, lParam, result);
 }

@@ -5,6 +5,7 @@
 
 #include "classlib/window/Controls.h"
 #include "classlib/window/Dialog.h"
+#include "foundation/brivant/SettingsDialog.h"
 
 // A page of the options dialog: a child dialog that loads its values from
 // the store and writes them back.
@@ -88,11 +89,10 @@ private:
     CSliderCtrl m_quality;
 };
 
-class CDlgSetConfig : public CDialogEx
+class CDlgSetConfig : public CSettingsDialog
 {
 public:
     explicit CDlgSetConfig(CWnd* parent = nullptr);
-    ~CDlgSetConfig() override;
 
     BOOL OnInitDialog() override;
     void OnOK() override;

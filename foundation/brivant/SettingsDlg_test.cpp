@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "conference/DlgConfceEx.h"
 #include "foundation/AppUtils.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantGlobals.h"
@@ -381,6 +382,30 @@ TEST_F(OptionsTest, CancelChangesNothing)
     Press(dialog, IDCANCEL);
     EXPECT_FALSE(dialog.IsWindow());
     EXPECT_EQ(0, memcmp(&before, theApp.m_config.GetOptionConfig(), sizeof(before)));
+}
+
+TEST_F(OptionsTest, BothDialogsAreTheConferenceWindowsOpenDialogUntilTheyClose)
+{
+    CDlgConfceEx conference;
+    CDlgConfceEx* previous = g_pConfceDlg;
+    g_pConfceDlg = &conference;
+    {
+        CDlgSetConfig options;
+        ASSERT_TRUE(options.Create(IDD_DLGSETCONFIG));
+        EXPECT_EQ(&options, conference.GetActiveDialog());
+        SendMessageW(options, WM_CLOSE, 0, 0);
+        EXPECT_EQ(nullptr, conference.GetActiveDialog());
+    }
+    {
+        m_cameras.cameras = {{L"Webcam", false, kWebcamFormats}};
+        CDlgSetCamera camera(nullptr, &m_cameras);
+        ASSERT_TRUE(camera.Create(IDD_DLGSETCAMERA));
+        EXPECT_EQ(&camera, conference.GetActiveDialog());
+        camera.DestroyWindow();
+    }
+    // The destructor clears it too.
+    EXPECT_EQ(nullptr, conference.GetActiveDialog());
+    g_pConfceDlg = previous;
 }
 
 // ------------------------------------------------------------ value tables

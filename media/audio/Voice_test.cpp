@@ -17,31 +17,17 @@
 
 #include "outside/gipsvoice/ToneAnalysis.h"
 
+#include "outside/relayserver/PeerTestSupport.h"
+
 namespace {
+
+using peer_test::Lines;
+using peer_test::ProgramFolder;
 
 const wchar_t kAlice[] = L"\uAE40\uC601\uD76C";   // shown as "???" in the peers' output
 const char kAliceUtf8[] = "\xEA\xB9\x80\xEC\x98\x81\xED\x9D\xAC";
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L"\\/"));
-}
 
-std::vector<std::string> Lines(const std::wstring& path)
-{
-    std::ifstream in(path.c_str());
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 size_t CountWith(const std::vector<std::string>& lines, const std::string& part)
 {

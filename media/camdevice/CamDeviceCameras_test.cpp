@@ -16,24 +16,17 @@
 #include "media/camdevice/RuvoCamDevice.h"
 #include "outside/vcam/VcamTestSupport.h"
 
+#include "media/camdevice/CamDeviceTestSupport.h"
+
 namespace {
+
+using namespace camdevice_test;
 
 const wchar_t RgbCameraPath[] =
     L"\\\\?\\usb#vid_1234&pid_0001&mi_00#7&1a2b3c4d&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global";
 const wchar_t SkippedName[] = L"ASUS Virtual Camera";
 
-std::wstring TempFile(const wchar_t* name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + name;
-}
 
-std::string ReadBytes(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The names of the video input category in the system's enumeration order:
 // a camera's device index is its place here.

@@ -13,7 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "media/camdevice/CamDeviceTestSupport.h"
+
 namespace {
+
+using namespace camdevice_test;
 
 typedef void (*RefreshFn)();
 typedef int (*CountFn)();
@@ -63,10 +67,6 @@ int ThreadCount()
     return count;
 }
 
-HWND DetectionWindow()
-{
-    return FindWindowW(L"device_monitor_wnd", L"CDeviceDetect");
-}
 
 // An arrival of a device the system lists, so the window starts its timer.
 void SendKnownArrival(HWND window)

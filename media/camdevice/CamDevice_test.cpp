@@ -15,29 +15,18 @@
 
 #include "media/camdevice/RuvoCamDevice.h"
 
+#include "media/camdevice/CamDeviceTestSupport.h"
+
 namespace {
+
+using namespace camdevice_test;
 
 const UINT DeviceDetected = WM_USER + 5;
 const UINT_PTR DebounceTimer = 10;
 const wchar_t UsbInterfaceClass[] = L"{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 
-std::wstring TempFile(const wchar_t* name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + name;
-}
 
-std::string ReadBytes(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
-HWND DetectionWindow()
-{
-    return FindWindowW(L"device_monitor_wnd", L"CDeviceDetect");
-}
 
 class RecordingListener : public Device_Change
 {

@@ -13,26 +13,14 @@
 #include <vector>
 
 #include "outside/relayserver/RelayServer.h"
+#include "outside/relayserver/PeerTestSupport.h"
 
 namespace {
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L"\\/"));
-}
+using peer_test::Lines;
+using peer_test::ProgramFolder;
 
-std::vector<std::string> Lines(const std::wstring& path)
-{
-    std::ifstream in(path.c_str());
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -58,12 +46,7 @@ class RelayTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"relay" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_run.Open(L"relay");
         RelayServerSettings settings;
         settings.relayPort = -1;
         settings.udp = false;
@@ -72,29 +55,18 @@ protected:
 
     void TearDown() override
     {
-        for (HANDLE process : m_processes) {
-            if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0)
-                TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
         m_server.Stop();
-        WSACleanup();
+        m_run.Close(20000);
     }
 
     void Start(const std::wstring& id, int room)
     {
         std::wstring command = L"\"" + ProgramFolder() + L"\\RelayPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
-                               L" " + id + L" " + std::to_wstring(room) + L" \"" + m_folder + L"\"";
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process));
-        CloseHandle(process.hThread);
-        m_processes.push_back(process.hProcess);
+                               L" " + id + L" " + std::to_wstring(room) + L" \"" + m_run.Folder() + L"\"";
+        ASSERT_TRUE(m_run.Launch(command));
     }
 
-    std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_folder + L"\\" + id + suffix; }
+    std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_run.File(id, suffix); }
     std::vector<std::string> Output(const std::wstring& id) { return Lines(File(id, L".out")); }
 
     // Waits until the peer's output holds line; false after 30 s.
@@ -119,8 +91,7 @@ protected:
     }
 
     CRelayServer m_server;
-    std::wstring m_folder;
-    std::vector<HANDLE> m_processes;
+    peer_test::PeerRun m_run;
 };
 
 TEST_F(RelayTest, TwoProcessesExchangeAllChannelsAndAnotherRoomHearsNothing)

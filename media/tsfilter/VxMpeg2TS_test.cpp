@@ -15,6 +15,7 @@
 #include "dshowbase/BasePin.h"
 #include "dshowbase/ComPtr.h"
 #include "dshowbase/MediaType.h"
+#include "dshowbase/PinUtils.h"
 #include "dshowbase/Regsvr32.h"
 #include "dshowbase/Source.h"
 
@@ -199,19 +200,6 @@ int __stdcall OnAccessUnit(BYTE* data, int length)
     return 0;
 }
 
-ComPtr<IPin> PinOf(IBaseFilter* filter, PIN_DIRECTION wanted)
-{
-    ComPtr<IEnumPins> pins;
-    if (filter == nullptr || FAILED(filter->EnumPins(&pins)))
-        return {};
-    ComPtr<IPin> pin;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
-            return pin;
-    }
-    return {};
-}
 
 class VxMpeg2TS : public ::testing::Test
 {
@@ -291,12 +279,12 @@ TEST_F(VxMpeg2TS, GraphDeliversEveryAccessUnitToTheCallback)
         ASSERT_EQ(S_OK, graph->AddFilter(source, L"source"));
         ASSERT_EQ(S_OK, graph->AddFilter(demuxer, L"VX MPEG2TS Decompressor"));
         ASSERT_EQ(S_OK, graph->AddFilter(renderer, L"Null Renderer"));
-        ASSERT_EQ(S_OK, graph->ConnectDirect(PinOf(source, PINDIR_OUTPUT), PinOf(demuxer, PINDIR_INPUT), nullptr));
-        ASSERT_EQ(S_OK, graph->ConnectDirect(PinOf(demuxer, PINDIR_OUTPUT), PinOf(renderer, PINDIR_INPUT), nullptr));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(source, PINDIR_OUTPUT), FirstPin(demuxer, PINDIR_INPUT), nullptr));
+        ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(demuxer, PINDIR_OUTPUT), FirstPin(renderer, PINDIR_INPUT), nullptr));
 
         // One output type is offered: position 1 has no more.
         ComPtr<IEnumMediaTypes> types;
-        ASSERT_EQ(S_OK, PinOf(demuxer, PINDIR_OUTPUT)->EnumMediaTypes(&types));
+        ASSERT_EQ(S_OK, FirstPin(demuxer, PINDIR_OUTPUT)->EnumMediaTypes(&types));
         AM_MEDIA_TYPE* offered[2] = {};
         ULONG count = 0;
         EXPECT_EQ(S_FALSE, types->Next(2, offered, &count));
@@ -305,7 +293,7 @@ TEST_F(VxMpeg2TS, GraphDeliversEveryAccessUnitToTheCallback)
             DeleteMediaType(offered[i]);
 
         AM_MEDIA_TYPE type = {};
-        ASSERT_EQ(S_OK, PinOf(demuxer, PINDIR_OUTPUT)->ConnectionMediaType(&type));
+        ASSERT_EQ(S_OK, FirstPin(demuxer, PINDIR_OUTPUT)->ConnectionMediaType(&type));
         EXPECT_EQ(type.majortype, MEDIATYPE_Video);
         EXPECT_EQ(type.subtype.Data1, 0x31435641u);
         EXPECT_EQ(type.formattype, FORMAT_VideoInfo2);
@@ -368,7 +356,7 @@ TEST_F(VxMpeg2TS, UnconnectedOutputStillFeedsTheCallback)
     ComPtr<IBaseFilter> source(new TsSource(ts.bytes, 188 * 3));
     ASSERT_EQ(S_OK, graph->AddFilter(source, L"source"));
     ASSERT_EQ(S_OK, graph->AddFilter(demuxer, L"demuxer"));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(PinOf(source, PINDIR_OUTPUT), PinOf(demuxer, PINDIR_INPUT), nullptr));
+    ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(source, PINDIR_OUTPUT), FirstPin(demuxer, PINDIR_INPUT), nullptr));
     ComPtr<IGrabberSample> grabber;
     ASSERT_EQ(S_OK, demuxer.As(grabber, IID_IGrabberSample));
     {
@@ -397,7 +385,7 @@ TEST_F(VxMpeg2TS, UnconnectedOutputStillFeedsTheCallback)
 TEST_F(VxMpeg2TS, InputTakesOnlyTheTransportStream)
 {
     ComPtr<IBaseFilter> demuxer = CreateFilter(CLSID_VxMpeg2TS);
-    ComPtr<IPin> input = PinOf(demuxer, PINDIR_INPUT);
+    ComPtr<IPin> input = FirstPin(demuxer, PINDIR_INPUT);
     ASSERT_TRUE(input);
     CMediaType type;
     type.majortype = MEDIATYPE_Stream;

@@ -14,28 +14,16 @@
 #include <vector>
 
 #include "outside/relayserver/RelayServer.h"
+#include "outside/relayserver/PeerTestSupport.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
 
 namespace {
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L"\\/"));
-}
+using peer_test::Lines;
+using peer_test::ProgramFolder;
 
-std::vector<std::string> Lines(const std::wstring& path)
-{
-    std::ifstream in(path.c_str());
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+
 
 struct Frame
 {
@@ -51,12 +39,7 @@ protected:
     {
         ASSERT_TRUE(InstallX264CodecForTests());
         ASSERT_EQ(0, RegisterTestCameras(L"rgb"));
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"videorelay" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_run.Open(L"videorelay");
         RelayServerSettings settings;
         settings.relayPort = -1;
         settings.udp = false;
@@ -65,31 +48,20 @@ protected:
 
     void TearDown() override
     {
-        for (HANDLE process : m_processes) {
-            if (WaitForSingleObject(process, 30000) != WAIT_OBJECT_0)
-                TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
         m_server.Stop();
-        WSACleanup();
+        m_run.Close(30000);
         UnregisterTestCameras();
     }
 
     void Start(const std::wstring& id, int width, int height, const std::wstring& remotes)
     {
         std::wstring command = L"\"" + ProgramFolder() + L"\\VideoPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
-                               L" " + id + L" 7 \"" + m_folder + L"\" " + std::to_wstring(width) + L" " +
+                               L" " + id + L" 7 \"" + m_run.Folder() + L"\" " + std::to_wstring(width) + L" " +
                                std::to_wstring(height) + L" " + remotes;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                   &process));
-        CloseHandle(process.hThread);
-        m_processes.push_back(process.hProcess);
+        ASSERT_TRUE(m_run.Launch(command));
     }
 
-    std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_folder + L"\\" + id + suffix; }
+    std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_run.File(id, suffix); }
     std::vector<std::string> Output(const std::wstring& id) { return Lines(File(id, L".out")); }
     void Touch(const std::wstring& id, const wchar_t* suffix) { std::ofstream(File(id, suffix).c_str()) << "x"; }
 
@@ -137,8 +109,7 @@ protected:
     }
 
     CRelayServer m_server;
-    std::wstring m_folder;
-    std::vector<HANDLE> m_processes;
+    peer_test::PeerRun m_run;
 };
 
 TEST_F(VideoRelayTest, CameraFramesArriveDecodedAtTheRemoteCallback)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dshowbase/ComPtr.h"
+#include "dshowbase/PinUtils.h"
 #include "dshowbase/MediaType.h"
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/RgbConvert.h"
@@ -87,19 +88,6 @@ ComPtr<IBaseFilter> CreateCamera()
     return camera;
 }
 
-ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted)
-{
-    ComPtr<IEnumPins> pins;
-    if (filter == nullptr || FAILED(filter->EnumPins(&pins)))
-        return {};
-    ComPtr<IPin> pin;
-    while (pins->Next(1, &pin, nullptr) == S_OK) {
-        PIN_DIRECTION direction;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted)
-            return pin;
-    }
-    return {};
-}
 
 ComPtr<IAMStreamConfig> StreamConfigOf(IBaseFilter* camera)
 {

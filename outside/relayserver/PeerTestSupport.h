@@ -1,0 +1,84 @@
+// What the tests and benchmarks that run peer processes through the relay
+// server share: where the programs are, the peers' output files, and the
+// peer processes themselves. Included by tests and benchmarks only.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace peer_test {
+
+// The folder of the running program.
+inline std::wstring ProgramFolder()
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path, length);
+    return text.substr(0, text.find_last_of(L"\\/"));
+}
+
+// The lines of a peer's output file, without line ends.
+inline std::vector<std::string> Lines(const std::wstring& path)
+{
+    std::ifstream in(path.c_str());
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Winsock, a fresh folder for the peers' files, and the peer processes,
+// which are waited for (then ended) when the run closes.
+class PeerRun
+{
+public:
+    void Open(const wchar_t* name)
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+    }
+
+    bool Launch(std::wstring command)
+    {
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process = {};
+        if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+            return false;
+        CloseHandle(process.hThread);
+        m_processes.push_back(process.hProcess);
+        return true;
+    }
+
+    void Close(DWORD waitMs)
+    {
+        for (HANDLE process : m_processes) {
+            if (WaitForSingleObject(process, waitMs) != WAIT_OBJECT_0)
+                TerminateProcess(process, 1);
+            CloseHandle(process);
+        }
+        m_processes.clear();
+        WSACleanup();
+    }
+
+    const std::wstring& Folder() const { return m_folder; }
+    std::wstring File(const std::wstring& id, const wchar_t* suffix) const { return m_folder + L"\\" + id + suffix; }
+
+private:
+    std::wstring m_folder;
+    std::vector<HANDLE> m_processes;
+};
+
+}  // namespace peer_test
