@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "foundation/brivant/DlgSetConfig.h"
 #include "foundation/brivant/OptionTables.h"
 #include "foundation/brivant/TestSupport.h"
+#include "media/video/RuvoVideo.h"
+#include "outside/vcam/VcamTestSupport.h"
 #include "resources/resource.h"
 
 using brivant_test::BoxRecorder;
@@ -264,6 +267,48 @@ TEST_F(SettingsTest, NoCameraSaysSoOnceAndOkCancels)
     EXPECT_FALSE(dialog.IsWindow());
     EXPECT_EQ(3, theApp.m_config.GetCameraConfig()->device);
     EXPECT_EQ(1u, boxes.texts.size());
+}
+
+TEST_F(SettingsTest, ListsTheVirtualCameraThroughTheVideoLibrary)
+{
+    ASSERT_EQ(0, RegisterTestCameras(L"rgb"));
+    ASSERT_EQ(1, RuvoVideo_Init(nullptr, 0, 1033));
+    g_nUiType = 0;
+    StoreCamera(0, 640, 480, 15);
+
+    // The sizes the library reports for the camera, in the dialog's order.
+    std::vector<std::pair<int, int>> formats;
+    for (int i = 0; i < RuvoVideo_GetFormatCount(0); ++i) {
+        int width = 0, height = 0;
+        if (RuvoVideo_GetFormat(0, i, width, height))
+            formats.push_back({width, height});
+    }
+    std::sort(formats.begin(), formats.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        wchar_t left[32], right[32];
+        swprintf(left, 32, L"%08d-%d x %d", a.first, a.first, a.second);
+        swprintf(right, 32, L"%08d-%d x %d", b.first, b.first, b.second);
+        return _wcsicmp(left, right) < 0;
+    });
+    std::vector<std::wstring> expected;
+    for (const auto& format : formats)
+        expected.push_back(std::to_wstring(format.first) + L" x " + std::to_wstring(format.second));
+
+    {
+        CDlgSetCamera dialog;
+        ASSERT_TRUE(dialog.Create(IDD_DLGSETCAMERA));
+        std::vector<std::wstring> cameras = ComboEntries(dialog, IDC_CAMERA_LIST);
+        ASSERT_FALSE(cameras.empty());
+        EXPECT_EQ(L"Test Camera", cameras[0]);
+        std::vector<std::wstring> sizes = ComboEntries(dialog, IDC_RESOLUTION_LIST);
+        EXPECT_EQ(expected, sizes);
+        auto found = std::find(sizes.begin(), sizes.end(), L"640 x 480");
+        ASSERT_NE(sizes.end(), found);
+        EXPECT_EQ(static_cast<int>(found - sizes.begin()), ComboSelection(dialog, IDC_RESOLUTION_LIST));
+        EXPECT_EQ(25u, ComboEntries(dialog, IDC_FRAME_LIST).size());
+        dialog.DestroyWindow();
+    }
+    RuvoVideo_Release();
+    UnregisterTestCameras();
 }
 
 // ------------------------------------------------------------ options dialog
