@@ -1,8 +1,9 @@
 // vcam.ax: the test cameras (test prefix only, never installed on Windows).
 // regsvr32 registers the instances named in the configuration file named by
 // OUTSIDE_VCAM_CONF ([Register] Instances=rgb,zed,…; one section per
-// instance may change FriendlyName, DevicePath and Capabilities), or the RGB
-// camera alone when there is none. Every registration replaces the last.
+// instance may change FriendlyName, DevicePath and Capabilities; [qel] also
+// Knobs, the faults of the H.264 camera), or the RGB camera alone when there
+// is none. Every registration replaces the last.
 // The key "colour" adds the Colour Space Converter stand-in, which Wine lacks.
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/CameraPage.h"
 #include "outside/vcam/ColourConverter.h"
+#include "outside/vcam/QelCamera.h"
 #include "outside/vcam/TestCamera.h"
 #include "outside/vcam/VcamInstances.h"
 #include "outside/vcam/VcamLog.h"
@@ -26,6 +28,13 @@ namespace {
 CUnknown* CreateCamera(REFCLSID clsid, HRESULT* result)
 {
     auto* camera = new (std::nothrow) CTestCamera(clsid);
+    *result = camera != nullptr ? S_OK : E_OUTOFMEMORY;
+    return static_cast<CBaseFilter*>(camera);
+}
+
+CUnknown* CreateQelCamera(REFCLSID clsid, HRESULT* result)
+{
+    auto* camera = new (std::nothrow) CQelCamera(clsid);
     *result = camera != nullptr ? S_OK : E_OUTOFMEMORY;
     return static_cast<CBaseFilter*>(camera);
 }
@@ -50,6 +59,7 @@ const CFactoryTemplate g_templates[] = {
     {L"Test Zed Camera", &CLSID_VcamZed, &CreateCamera},
     {L"Test Skip-Listed Camera", &CLSID_VcamSkip, &CreateCamera},
     {L"Test Upper-Case Path Camera", &CLSID_VcamUpperPath, &CreateCamera},
+    {L"Test Qel Camera", &CLSID_VcamQel, &CreateQelCamera},
     {L"Test Camera Property Page", &CLSID_VcamPropertyPage, &CreatePage},
     {L"Color Space Converter", &CLSID_Colour, &CreateConverter},
 };
@@ -59,6 +69,7 @@ const wchar_t kConverterName[] = L"Color Space Converter";
 constexpr int kTemplates = sizeof(g_templates) / sizeof(g_templates[0]);
 
 const REGPINTYPES kVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
+const REGPINTYPES kTransportType = {&MEDIATYPE_Stream, &MEDIASUBTYPE_MPEG2_TRANSPORT};
 const REGPINTYPES kConverterInputTypes[] = {{&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24},
                                             {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB32}};
 
@@ -106,18 +117,32 @@ HRESULT RegisterInstance(const VcamInstance& instance, const std::wstring& confi
         VcamLog("register %ls: bad Capabilities", instance.key);
         return E_INVALIDARG;
     }
+    std::wstring knobs = ConfigValue(config, instance.key, L"Knobs", L"");
+    QelKnobs parsedKnobs;
+    if (instance.h264 && !ParseQelKnobs(knobs, parsedKnobs)) {
+        VcamLog("register %ls: bad Knobs", instance.key);
+        return E_INVALIDARG;
+    }
     HRESULT hr = S_OK;
     if (instance.bindable) {
         hr = RegisterComServer(instance.clsid, name.c_str());
         if (SUCCEEDED(hr))
             hr = SetClassValue(instance.clsid, L"Capabilities", formats.c_str());
+        if (SUCCEEDED(hr) && instance.h264)
+            hr = SetClassValue(instance.clsid, L"Knobs", knobs.c_str());
     }
-    REGFILTERPINS pin = {nullptr, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kVideoType};
+    REGFILTERPINS pin = {nullptr, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1,
+                         instance.h264 ? &kTransportType : &kVideoType};
     if (SUCCEEDED(hr))
         hr = RegisterFilterInCategory(instance.clsid, name.c_str(), CLSID_VideoInputDeviceCategory, MERIT_DO_NOT_USE,
                                       1, &pin);
     if (SUCCEEDED(hr))
         hr = SetCategoryInstanceValue(CLSID_VideoInputDeviceCategory, instance.clsid, L"DevicePath", path.c_str());
+    // The H.264 camera is a kernel-streaming capture device as well, listed there with the same path.
+    if (SUCCEEDED(hr) && instance.h264)
+        hr = RegisterFilterInCategory(instance.clsid, name.c_str(), kKsCategoryCapture, MERIT_DO_NOT_USE, 1, &pin);
+    if (SUCCEEDED(hr) && instance.h264)
+        hr = SetCategoryInstanceValue(kKsCategoryCapture, instance.clsid, L"DevicePath", path.c_str());
     VcamLog("register %ls: 0x%08lx", instance.key, static_cast<unsigned long>(hr));
     return hr;
 }
@@ -143,6 +168,11 @@ HRESULT UnregisterAll()
         HRESULT hr = UnregisterFilterFromCategory(instance.clsid, CLSID_VideoInputDeviceCategory);
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
+        if (instance.h264) {
+            hr = UnregisterFilterFromCategory(instance.clsid, kKsCategoryCapture);
+            if (FAILED(hr) && SUCCEEDED(result))
+                result = hr;
+        }
         hr = UnregisterComServer(instance.clsid);
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;

@@ -14,6 +14,7 @@ struct VcamInstance
     const wchar_t* friendlyName; // default; the configuration may change it
     const wchar_t* devicePath;   // default; the configuration may change it
     bool bindable;               // false: listed, but its CLSID has no server
+    bool h264 = false;           // the Qel camera: TS output, also a kernel-streaming capture device
 };
 
 // {679023DD-8540-4FAA-AF09-B6675903A941}
@@ -26,6 +27,8 @@ constexpr CLSID CLSID_VcamSkip = {0xe2703dec, 0x7e4e, 0x429b, {0xb8, 0xca, 0x5a,
 constexpr CLSID CLSID_VcamUnbindable = {0xcfd19d8f, 0x16ac, 0x4c55, {0xa8, 0xe3, 0xc6, 0xe0, 0x21, 0x67, 0x84, 0x55}};
 // {64A1156B-707E-48AD-AAA6-10F1DF60F15D}
 constexpr CLSID CLSID_VcamUpperPath = {0x64a1156b, 0x707e, 0x48ad, {0xaa, 0xa6, 0x10, 0xf1, 0xdf, 0x60, 0xf1, 0x5d}};
+// {76239433-020D-4F76-83A7-4DDE2B12E7AE}
+constexpr CLSID CLSID_VcamQel = {0x76239433, 0x020d, 0x4f76, {0x83, 0xa7, 0x4d, 0xde, 0x2b, 0x12, 0xe7, 0xae}};
 // The camera's property page. {214A2148-4759-4FB2-9C79-090C01156A90}
 constexpr CLSID CLSID_VcamPropertyPage = {0x214a2148, 0x4759, 0x4fb2, {0x9c, 0x79, 0x09, 0x0c, 0x01, 0x15, 0x6a, 0x90}};
 
@@ -41,6 +44,9 @@ inline const VcamInstance kVcamInstances[] = {
      L"\\\\?\\usb#vid_1234&pid_0003&mi_00#7&4d5e6f70&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global", false},
     {L"upper", CLSID_VcamUpperPath, L"Test Upper-Case Path Camera",
      L"\\\\?\\USB#VID_636C&PID_9050&MI_00#7&5E6F7081&0&0000#{65E8773D-8F56-11D0-A3B9-00A0C9223196}\\GLOBAL", true},
+    {L"qel", CLSID_VcamQel, L"Test Qel Camera",
+     L"\\\\?\\usb#vid_636c&pid_9050&mi_00#7&6f708192&0&0000#{65e8773d-8f56-11d0-a3b9-00a0c9223196}\\global", true,
+     true},
 };
 constexpr int kVcamInstanceCount = sizeof(kVcamInstances) / sizeof(kVcamInstances[0]);
 

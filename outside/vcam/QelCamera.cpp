@@ -1,0 +1,446 @@
+#include "outside/vcam/QelCamera.h"
+
+#include <uuids.h>
+
+#include <new>
+#include <string>
+
+#include "dshowbase/Register.h"
+#include "outside/vcam/TestPattern.h"
+#include "outside/vcam/VcamInstances.h"
+#include "outside/vcam/VcamLog.h"
+#include "outside/x264codec/ColourConvert.h"
+#include "outside/x264codec/H264Encoder.h"
+
+namespace {
+
+// A key picture every two seconds, so that a consumer that joins late
+// (or lost a packet) starts again soon.
+constexpr uint32_t kIdrInterval = 60;
+// 90 kHz clock ticks per frame at 30 frames/s.
+constexpr uint64_t kPtsPerFrame = 3000;
+
+LONGLONG Now100ns()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return static_cast<LONGLONG>(static_cast<double>(counter.QuadPart) * 10000000.0 /
+                                 static_cast<double>(frequency.QuadPart));
+}
+
+std::wstring NameOf(REFCLSID clsid)
+{
+    const VcamInstance* instance = FindVcamInstance(clsid);
+    return GetClassValue(clsid, nullptr, instance != nullptr ? instance->friendlyName : L"Test Qel Camera");
+}
+
+// The node's IKsControl: holds the filter alive while the caller keeps it.
+class CQelExtensionUnit final : public IVcamKsControl
+{
+public:
+    explicit CQelExtensionUnit(CQelCamera* camera) : m_camera(camera) { m_camera->AddRef(); }
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
+    {
+        if (object == nullptr)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IVcamKsControl) {
+            *object = static_cast<IVcamKsControl*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&m_refs)); }
+    STDMETHODIMP_(ULONG) Release() override
+    {
+        LONG refs = InterlockedDecrement(&m_refs);
+        if (refs == 0)
+            delete this;
+        return static_cast<ULONG>(refs);
+    }
+
+    STDMETHODIMP KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data, ULONG dataLength,
+                            ULONG* returned) override
+    {
+        if (property == nullptr)
+            return E_POINTER;
+        if (propertyLength < sizeof(KSP_NODE))
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        const auto* request = reinterpret_cast<const KSP_NODE*>(property);
+        if (property->Set != kQelExtensionUnitSet)
+            return HRESULT_FROM_WIN32(ERROR_SET_NOT_FOUND);
+        ULONG id = property->Id;
+        ULONG flags = property->Flags;
+        if (id < 1 || id > CQelCamera::kSettings)
+            return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+        if ((flags & KSPROPERTY_TYPE_TOPOLOGY) == 0 || request->NodeId != CQelCamera::kExtensionUnitNode)
+            return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+        ULONG kind = flags & ~static_cast<ULONG>(KSPROPERTY_TYPE_TOPOLOGY);
+        if (kind != KSPROPERTY_TYPE_SET && kind != KSPROPERTY_TYPE_GET)
+            return HRESULT_FROM_WIN32(ERROR_NOT_SUPPORTED);
+        if (returned != nullptr)
+            *returned = 0;
+        if (data == nullptr || dataLength < sizeof(uint32_t))
+            return HRESULT_FROM_WIN32(kind == KSPROPERTY_TYPE_GET ? ERROR_MORE_DATA : ERROR_INSUFFICIENT_BUFFER);
+        if (kind == KSPROPERTY_TYPE_GET) {
+            uint32_t value = m_camera->Setting(static_cast<int>(id));
+            memcpy(data, &value, sizeof(value));
+            if (returned != nullptr)
+                *returned = sizeof(value);
+            return S_OK;
+        }
+        uint32_t value;
+        memcpy(&value, data, sizeof(value));
+        m_camera->SetSetting(static_cast<int>(id), value);
+        VcamLog("extension unit: id %lu node %lu value %lu", static_cast<unsigned long>(id),
+                static_cast<unsigned long>(request->NodeId), static_cast<unsigned long>(value));
+        return S_OK;
+    }
+    STDMETHODIMP KsMethod(KSMETHOD*, ULONG, void*, ULONG, ULONG*) override
+    {
+        return HRESULT_FROM_WIN32(ERROR_SET_NOT_FOUND);
+    }
+    STDMETHODIMP KsEvent(KSEVENT*, ULONG, void*, ULONG, ULONG*) override
+    {
+        return HRESULT_FROM_WIN32(ERROR_SET_NOT_FOUND);
+    }
+
+private:
+    ~CQelExtensionUnit() { m_camera->Release(); }
+
+    CQelCamera* m_camera;
+    LONG m_refs = 1;
+};
+
+} // namespace
+
+bool QelFrameSize(uint32_t setting, int& width, int& height)
+{
+    static const struct
+    {
+        uint32_t setting;
+        int width;
+        int height;
+    } kSizes[] = {{0, 160, 120}, {2, 320, 240}, {3, 640, 480}, {4, 720, 480}, {6, 1280, 720}};
+    for (const auto& size : kSizes) {
+        if (size.setting == setting) {
+            width = size.width;
+            height = size.height;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ------------------------------------------------------- CQelCameraStream
+
+CQelCameraStream::CQelCameraStream(CQelCamera* filter) : CSourceStream(filter, L"Capture"), m_camera(filter) {}
+
+CQelCameraStream::~CQelCameraStream() = default;
+
+HRESULT CQelCameraStream::QueryPinInterface(REFIID iid, void** object)
+{
+    if (iid == IID_IKsPropertySet)
+        return GiveInterface(static_cast<IKsPropertySet*>(this), object);
+    return CSourceStream::QueryPinInterface(iid, object);
+}
+
+HRESULT CQelCameraStream::CheckMediaType(const AM_MEDIA_TYPE& type)
+{
+    return type.majortype == MEDIATYPE_Stream && type.subtype == MEDIASUBTYPE_MPEG2_TRANSPORT ? S_OK
+                                                                                              : VFW_E_TYPE_NOT_ACCEPTED;
+}
+
+HRESULT CQelCameraStream::GetMediaType(int index, CMediaType& type)
+{
+    if (index < 0)
+        return E_INVALIDARG;
+    if (index > 0)
+        return VFW_S_NO_MORE_ITEMS;
+    CMediaType stream;
+    stream.majortype = MEDIATYPE_Stream;
+    stream.subtype = MEDIASUBTYPE_MPEG2_TRANSPORT;
+    stream.formattype = FORMAT_None;
+    stream.bFixedSizeSamples = FALSE;
+    stream.bTemporalCompression = TRUE;
+    stream.lSampleSize = 0;
+    type = stream;
+    return S_OK;
+}
+
+HRESULT CQelCameraStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props)
+{
+    props->cBuffers = props->cBuffers > 3 ? props->cBuffers : 3;
+    props->cbBuffer = kBufferSize;
+    if (props->cbAlign <= 0)
+        props->cbAlign = 1;
+    ALLOCATOR_PROPERTIES actual{};
+    HRESULT hr = allocator->SetProperties(props, &actual);
+    if (FAILED(hr))
+        return hr;
+    // Samples hold whole packets, so anything smaller than one cannot work.
+    return actual.cBuffers >= 2 && actual.cbBuffer >= static_cast<long>(CTsMux::kPacketSize) ? S_OK : E_FAIL;
+}
+
+HRESULT CQelCameraStream::OnThreadStart()
+{
+    m_frame = 0;
+    m_firstFrameTime = 0;
+    m_pending.clear();
+    m_pendingAt = 0;
+    m_width = 0;
+    m_height = 0;
+    m_encoder.reset(new (std::nothrow) CH264Encoder());
+    return m_encoder != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+void CQelCameraStream::OnThreadStop()
+{
+    m_encoder.reset();
+}
+
+bool CQelCameraStream::ProduceAccessUnit()
+{
+    int width = 640;
+    int height = 480;
+    // An unknown size setting keeps the current size (640 x 480 at first).
+    if (!QelFrameSize(m_camera->Setting(3), width, height) && m_width > 0) {
+        width = m_width;
+        height = m_height;
+    }
+    const QelKnobs& knobs = m_camera->Knobs();
+    bool idr = !knobs.noIdr && m_frame % kIdrInterval == 0;
+    if (!m_encoder->IsOpen() || width != m_width || height != m_height) {
+        m_encoder->Close();
+        CH264EncoderSettings settings;
+        settings.width = width;
+        settings.height = height;
+        settings.frameRate = 30.0f;
+        settings.bitRate = CH264Encoder::DefaultBitRate(width, height, settings.frameRate);
+        if (!m_encoder->Open(settings))
+            return false;
+        m_width = width;
+        m_height = height;
+        idr = !knobs.noIdr;
+    }
+    std::vector<uint8_t> rgb(PatternFrameSize(width, height));
+    RenderTestPattern(rgb.data(), width, height, m_frame);
+    size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
+    std::vector<uint8_t> yuv(lumaSize * 3 / 2);
+    CPlanes planes = {yuv.data(), yuv.data() + lumaSize, yuv.data() + lumaSize + lumaSize / 4, width, width / 2};
+    ColourConvert::RgbToI420(rgb.data(), width, height, 24, true, planes);
+    CConstPlanes picture = {planes.y, planes.u, planes.v, planes.strideY, planes.strideUV};
+    std::vector<uint8_t> unit;
+    bool isIdr = false;
+    if (!m_encoder->Encode(picture, idr, unit, isIdr))
+        return false;
+    m_pending.clear();
+    m_pendingAt = 0;
+    // The engine opens every stream with an IDR: without one, the stream starts at the next picture.
+    if (knobs.noIdr && isIdr)
+        unit.clear();
+    if (knobs.bigUnit && m_frame == 1 && !unit.empty()) {
+        // Filler data (NAL type 12), which a decoder skips.
+        static const uint8_t kFiller[] = {0x00, 0x00, 0x00, 0x01, 0x0C};
+        unit.insert(unit.end(), kFiller, kFiller + sizeof(kFiller));
+        if (unit.size() + 1 < kBigUnitSize)
+            unit.resize(kBigUnitSize - 1, 0xFF);
+        unit.push_back(0x80);
+    }
+    if (knobs.pcrPackets && !unit.empty())
+        m_mux.WritePcrPacket(static_cast<uint64_t>(m_frame) * kPtsPerFrame, m_pending);
+    if (!unit.empty())
+        m_mux.WriteAccessUnit(unit.data(), unit.size(), static_cast<uint64_t>(m_frame) * kPtsPerFrame, m_pending);
+    m_pendingTime = static_cast<REFERENCE_TIME>(m_frame) * kFrameTime;
+    return true;
+}
+
+HRESULT CQelCameraStream::FillBuffer(IMediaSample* sample)
+{
+    BYTE* bits = nullptr;
+    HRESULT hr = sample->GetPointer(&bits);
+    if (FAILED(hr))
+        return hr;
+    long room = sample->GetSize() - sample->GetSize() % static_cast<long>(CTsMux::kPacketSize);
+    if (room <= 0)
+        return E_UNEXPECTED;
+
+    bool first = m_pendingAt == 0;
+    while (m_pendingAt >= m_pending.size()) {
+        // A camera sends at its own pace: frame n leaves n frame times after the first.
+        LONGLONG now = Now100ns();
+        if (m_frame == 0) {
+            if (m_camera->Knobs().lateStart && WaitOrStop(kLateStartMs))
+                return VFW_E_WRONG_STATE;
+            now = Now100ns();
+            m_firstFrameTime = now;
+        }
+        LONGLONG due = m_firstFrameTime + static_cast<LONGLONG>(m_frame) * kFrameTime;
+        if (now - due > kFrameTime) {
+            // Behind by more than a frame (paused, or a slow consumer): go on from now.
+            m_firstFrameTime = now - static_cast<LONGLONG>(m_frame) * kFrameTime;
+            due = now;
+        }
+        if (due > now && WaitOrStop(static_cast<DWORD>((due - now) / 10000)))
+            return VFW_E_WRONG_STATE;
+        if (!ProduceAccessUnit())
+            return E_FAIL;
+        ++m_frame;
+        first = true;
+    }
+
+    size_t left = m_pending.size() - m_pendingAt;
+    size_t take = left < static_cast<size_t>(room) ? left : static_cast<size_t>(room);
+    memcpy(bits, m_pending.data() + m_pendingAt, take);
+    m_pendingAt += take;
+    sample->SetActualDataLength(static_cast<long>(take));
+    // Only the sample that starts an access unit carries its time.
+    if (first) {
+        REFERENCE_TIME start = m_pendingTime;
+        REFERENCE_TIME stop = start + kFrameTime;
+        sample->SetTime(&start, &stop);
+    } else {
+        sample->SetTime(nullptr, nullptr);
+    }
+    sample->SetSyncPoint(first ? TRUE : FALSE);
+    sample->SetDiscontinuity(m_frame == 1 && first);
+    return S_OK;
+}
+
+STDMETHODIMP CQelCameraStream::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD)
+{
+    return E_NOTIMPL;
+}
+
+STDMETHODIMP CQelCameraStream::Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD dataSize, DWORD* returned)
+{
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY)
+        return E_PROP_ID_UNSUPPORTED;
+    if (data == nullptr && returned == nullptr)
+        return E_POINTER;
+    if (returned != nullptr)
+        *returned = sizeof(GUID);
+    if (data == nullptr)
+        return S_OK;
+    if (dataSize < sizeof(GUID))
+        return E_UNEXPECTED;
+    *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
+    return S_OK;
+}
+
+STDMETHODIMP CQelCameraStream::QuerySupported(REFGUID set, DWORD id, DWORD* support)
+{
+    if (set != AMPROPSETID_Pin)
+        return E_PROP_SET_UNSUPPORTED;
+    if (id != AMPROPERTY_PIN_CATEGORY)
+        return E_PROP_ID_UNSUPPORTED;
+    if (support != nullptr)
+        *support = KSPROPERTY_SUPPORT_GET;
+    return S_OK;
+}
+
+// --------------------------------------------------------------- CQelCamera
+
+CQelCamera::CQelCamera(REFCLSID clsid) : CSource(NameOf(clsid).c_str(), clsid)
+{
+    // Registration refuses unknown names, so none are met here.
+    ParseQelKnobs(GetClassValue(clsid, L"Knobs", L""), m_knobs);
+    m_stream = new CQelCameraStream(this);
+    AddStream(m_stream);
+}
+
+HRESULT CQelCamera::QueryOwnInterface(REFIID iid, void** object)
+{
+    if (iid == IID_IVcamKsTopologyInfo)
+        return GiveInterface(static_cast<IVcamKsTopologyInfo*>(this), object);
+    return CSource::QueryOwnInterface(iid, object);
+}
+
+STDMETHODIMP CQelCamera::get_NumCategories(DWORD* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+STDMETHODIMP CQelCamera::get_Category(DWORD index, GUID* category)
+{
+    if (category == nullptr)
+        return E_POINTER;
+    if (index != 0)
+        return E_INVALIDARG;
+    *category = kKsCategoryCapture;
+    return S_OK;
+}
+
+STDMETHODIMP CQelCamera::get_NumConnections(DWORD* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+STDMETHODIMP CQelCamera::get_ConnectionInfo(DWORD, KSTOPOLOGY_CONNECTION* connection)
+{
+    return connection == nullptr ? E_POINTER : E_INVALIDARG;
+}
+
+STDMETHODIMP CQelCamera::get_NodeName(DWORD node, WCHAR* name, DWORD capacity, DWORD* length)
+{
+    static const wchar_t kName[] = L"Extension Unit";
+    if (length == nullptr)
+        return E_POINTER;
+    if (node != kExtensionUnitNode)
+        return E_INVALIDARG;
+    *length = sizeof(kName) / sizeof(kName[0]);
+    if (name == nullptr)
+        return S_OK;
+    if (capacity < *length)
+        return HRESULT_FROM_WIN32(ERROR_MORE_DATA);
+    memcpy(name, kName, sizeof(kName));
+    return S_OK;
+}
+
+STDMETHODIMP CQelCamera::get_NumNodes(DWORD* count)
+{
+    if (count == nullptr)
+        return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+STDMETHODIMP CQelCamera::get_NodeType(DWORD node, GUID* type)
+{
+    if (type == nullptr)
+        return E_POINTER;
+    if (node != kExtensionUnitNode)
+        return E_INVALIDARG;
+    *type = kNodeTypeDevSpecific;
+    return S_OK;
+}
+
+STDMETHODIMP CQelCamera::CreateNodeInstance(DWORD node, REFIID iid, void** object)
+{
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    if (node != kExtensionUnitNode)
+        return E_INVALIDARG;
+    auto* unit = new (std::nothrow) CQelExtensionUnit(this);
+    if (unit == nullptr)
+        return E_OUTOFMEMORY;
+    HRESULT hr = unit->QueryInterface(iid, object);
+    unit->Release();
+    return hr;
+}

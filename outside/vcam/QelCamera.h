@@ -1,0 +1,154 @@
+// The Qel H.264 test camera: a live source whose capture pin sends an MPEG-2
+// transport stream (H.264 from the codec's engine, PID 0x401), with the
+// camera's extension unit reached through IKsTopologyInfo: its node's
+// IKsControl takes the four settings and writes each to the transcript.
+// Setting 3 chooses the picture size.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+#include <ks.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dshowbase/MediaType.h"
+#include "dshowbase/Source.h"
+#include "outside/vcam/QelKnobs.h"
+#include "outside/vcam/TsMux.h"
+
+// Absent from MinGW's headers; declared as the system defines it.
+// {720D4AC0-7533-11D0-A5D6-28DB04C10000}
+constexpr IID IID_IVcamKsTopologyInfo = {0x720d4ac0, 0x7533, 0x11d0, {0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00}};
+// MinGW declares the IID of IKsControl only for ksuser's import library.
+// {28F54685-06FD-11D2-B27A-00A0C9223196}
+constexpr IID IID_IVcamKsControl = {0x28f54685, 0x06fd, 0x11d2, {0xb2, 0x7a, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96}};
+// {941C7AC0-C559-11D0-8A2B-00A0C9255AC1}
+constexpr GUID kNodeTypeDevSpecific = {0x941c7ac0, 0xc559, 0x11d0, {0x8a, 0x2b, 0x00, 0xa0, 0xc9, 0x25, 0x5a, 0xc1}};
+// {65E8773D-8F56-11D0-A3B9-00A0C9223196}
+constexpr GUID kKsCategoryCapture = {0x65e8773d, 0x8f56, 0x11d0, {0xa3, 0xb9, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96}};
+// The extension unit's property set. {16C27E6E-B3D9-3C4B-809D-5CD036EF405B}
+constexpr GUID kQelExtensionUnitSet = {0x16c27e6e, 0xb3d9, 0x3c4b, {0x80, 0x9d, 0x5c, 0xd0, 0x36, 0xef, 0x40, 0x5b}};
+
+class IVcamKsTopologyInfo : public IUnknown
+{
+public:
+    virtual HRESULT STDMETHODCALLTYPE get_NumCategories(DWORD* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Category(DWORD index, GUID* category) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NumConnections(DWORD* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_ConnectionInfo(DWORD index, KSTOPOLOGY_CONNECTION* connection) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NodeName(DWORD node, WCHAR* name, DWORD capacity, DWORD* length) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_NodeType(DWORD node, GUID* type) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateNodeInstance(DWORD node, REFIID iid, void** object) = 0;
+};
+
+// The node's control interface, declared here with the system's IID and
+// method order so that no import library of the kernel-streaming headers
+// is needed.
+class IVcamKsControl : public IUnknown
+{
+public:
+    virtual HRESULT STDMETHODCALLTYPE KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data,
+                                                 ULONG dataLength, ULONG* returned) = 0;
+    virtual HRESULT STDMETHODCALLTYPE KsMethod(KSMETHOD* method, ULONG methodLength, void* data, ULONG dataLength,
+                                               ULONG* returned) = 0;
+    virtual HRESULT STDMETHODCALLTYPE KsEvent(KSEVENT* event, ULONG eventLength, void* data, ULONG dataLength,
+                                              ULONG* returned) = 0;
+};
+
+// The picture size extension-unit setting 3 selects; false for values
+// the camera does not know.
+bool QelFrameSize(uint32_t setting, int& width, int& height);
+
+class CQelCamera;
+class CH264Encoder;
+
+class CQelCameraStream : public CSourceStream, public IKsPropertySet
+{
+public:
+    explicit CQelCameraStream(CQelCamera* filter);
+    ~CQelCameraStream() override;
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return CBasePin::QueryInterface(iid, object); }
+    STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
+
+    // IKsPropertySet: the pin category, which RenderStream looks for.
+    STDMETHODIMP Set(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data, DWORD dataSize) override;
+    STDMETHODIMP Get(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data, DWORD dataSize,
+                     DWORD* returned) override;
+    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+    HRESULT CheckMediaType(const AM_MEDIA_TYPE& type) override;
+    HRESULT GetMediaType(int index, CMediaType& type) override;
+    HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
+    HRESULT OnThreadStart() override;
+    void OnThreadStop() override;
+    HRESULT FillBuffer(IMediaSample* sample) override;
+
+    static constexpr long kBufferSize = 962560;   // 5,120 packets
+    static constexpr size_t kBigUnitSize = 220000 + 4096;
+    static constexpr DWORD kLateStartMs = 2500;
+    static constexpr REFERENCE_TIME kFrameTime = 333333;   // 30 frames/s
+
+protected:
+    HRESULT QueryPinInterface(REFIID iid, void** object) override;
+
+private:
+    // Encodes the next picture into m_pending; false when the engine fails.
+    bool ProduceAccessUnit();
+
+    CQelCamera* m_camera;
+    // Streaming thread only.
+    std::unique_ptr<CH264Encoder> m_encoder;
+    int m_width = 0;
+    int m_height = 0;
+    CTsMux m_mux;
+    std::vector<uint8_t> m_pending;   // packets not yet delivered
+    size_t m_pendingAt = 0;
+    REFERENCE_TIME m_pendingTime = 0;
+    uint32_t m_frame = 0;
+    LONGLONG m_firstFrameTime = 0;
+};
+
+class CQelCamera : public CSource, public IVcamKsTopologyInfo
+{
+public:
+    explicit CQelCamera(REFCLSID clsid);
+
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return RefQuery(iid, object); }
+    STDMETHODIMP_(ULONG) AddRef() override { return RefAdd(); }
+    STDMETHODIMP_(ULONG) Release() override { return RefRelease(); }
+
+    // IKsTopologyInfo: one node, the extension unit.
+    STDMETHODIMP get_NumCategories(DWORD* count) override;
+    STDMETHODIMP get_Category(DWORD index, GUID* category) override;
+    STDMETHODIMP get_NumConnections(DWORD* count) override;
+    STDMETHODIMP get_ConnectionInfo(DWORD index, KSTOPOLOGY_CONNECTION* connection) override;
+    STDMETHODIMP get_NodeName(DWORD node, WCHAR* name, DWORD capacity, DWORD* length) override;
+    STDMETHODIMP get_NumNodes(DWORD* count) override;
+    STDMETHODIMP get_NodeType(DWORD node, GUID* type) override;
+    STDMETHODIMP CreateNodeInstance(DWORD node, REFIID iid, void** object) override;
+
+    static constexpr DWORD kExtensionUnitNode = 0;
+    static constexpr int kSettings = 4;
+
+    // Settings 1 to 4 of the extension unit; 0 until set.
+    const QelKnobs& Knobs() const { return m_knobs; }
+
+    uint32_t Setting(int id) const { return m_settings[id - 1].load(); }
+    void SetSetting(int id, uint32_t value) { m_settings[id - 1].store(value); }
+
+protected:
+    HRESULT QueryOwnInterface(REFIID iid, void** object) override;
+    bool IsLive() const override { return true; }
+
+private:
+    CQelCameraStream* m_stream;
+    QelKnobs m_knobs;
+    std::atomic<uint32_t> m_settings[kSettings] = {};
+};
