@@ -1,0 +1,90 @@
+#include "media/video/H264Assemble.h"
+
+#include <mmsystem.h>
+
+#include <vector>
+
+#include "foundation/LoggerBinding.h"
+#include "media/video/RecordPlan.h"
+
+bool GetWavSeconds(const wchar_t* path, double& seconds)
+{
+    seconds = 0;
+    HMMIO file = mmioOpenW(const_cast<wchar_t*>(path), nullptr, MMIO_READ | MMIO_ALLOCBUF);
+    if (file == nullptr)
+        return false;
+    bool ok = false;
+    MMCKINFO riff = {};
+    riff.fccType = mmioFOURCC('W', 'A', 'V', 'E');
+    MMCKINFO chunk = {};
+    WAVEFORMATEX format = {};
+    if (mmioDescend(file, &riff, nullptr, MMIO_FINDRIFF) == MMSYSERR_NOERROR) {
+        chunk.ckid = mmioFOURCC('f', 'm', 't', ' ');
+        if (mmioDescend(file, &chunk, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR
+            && chunk.cksize >= 16
+            && mmioRead(file, reinterpret_cast<HPSTR>(&format), chunk.cksize < 18 ? 16 : 18) >= 16
+            && mmioAscend(file, &chunk, 0) == MMSYSERR_NOERROR) {
+            MMCKINFO data = {};
+            data.ckid = mmioFOURCC('d', 'a', 't', 'a');
+            if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && format.nAvgBytesPerSec > 0) {
+                seconds = static_cast<double>(data.cksize) / format.nAvgBytesPerSec;
+                ok = true;
+            }
+        }
+    }
+    mmioClose(file, 0);
+    return ok;
+}
+
+namespace {
+
+bool MakeFolderChain(const std::wstring& folder)
+{
+    for (size_t at = folder.find(L'\\', 3); ; at = folder.find(L'\\', at + 1)) {
+        std::wstring part = at == std::wstring::npos ? folder : folder.substr(0, at);
+        ::CreateDirectoryW(part.c_str(), nullptr);
+        if (at == std::wstring::npos)
+            break;
+    }
+    DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace
+
+bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
+{
+    LogWriteln(0, L"CallReelsmith : %d, %d", static_cast<int>(segment.durationMs), segment.frames);
+    double wavSeconds = 0;
+    bool wavKnown = GetWavSeconds(segment.wavPath.c_str(), wavSeconds);
+    double rate = 0;
+    if (!RecordFrameRate(segment.frames, segment.durationMs, wavKnown, wavSeconds, rate))
+        return false;
+
+    RecordSegmentFiles files = RecordSegmentNames(job.videoPath, job.outputPath, segment.number);
+    if (!files.outputFolder.empty() && !MakeFolderChain(files.outputFolder)) {
+        LogWriteln(0, L"CallReelsmith : cannot create %s", files.outputFolder.c_str());
+        return false;
+    }
+    std::wstring pre;
+    std::wstring line;
+    if (!BuildAvc2AviCommand(job.programFolder, rate, segment.h264Path, files.video, pre)
+        || !BuildReelsmithCommandLine(files.video, segment.wavPath, files.output, pre, job.english, line)) {
+        LogWriteln(0, L"CallReelsmith : command line too long");
+        return false;
+    }
+    std::wstring program = ReelsmithProgram(job.programFolder);
+    std::vector<wchar_t> buffer(line.begin(), line.end());
+    buffer.push_back(L'\0');
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                          nullptr, &startup, &process)) {
+        LogWriteln(0, L"CallReelsmith : cannot start %s (%d)", program.c_str(), static_cast<int>(::GetLastError()));
+        return false;
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}

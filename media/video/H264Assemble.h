@@ -1,0 +1,27 @@
+// Hands one closed segment of an H.264 recording to Reelsmith: the frame
+// rate measured against the WAV, the segment's AVI names and the detached
+// start of the assembling program.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "media/video/H264RecordSession.h"
+
+// The WAV file's duration from its "fmt " and "data" chunks; false when the
+// file cannot be read as WAVE.
+bool GetWavSeconds(const wchar_t* path, double& seconds);
+
+struct H264AssembleJob
+{
+    std::wstring programFolder;  // drive and folder of the main program, with its trailing backslash
+    std::wstring videoPath;      // the AVI avc2avi writes (first argument of the start)
+    std::wstring outputPath;     // the final AVI (second argument of the start)
+    bool english;
+};
+
+// Starts Reelsmith for the segment, detached; nothing waits for it. False
+// when there is nothing to assemble (no frame, no time), the command does not
+// fit, or the program could not be started; each failure is logged.
+bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment);

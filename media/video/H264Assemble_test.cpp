@@ -1,0 +1,146 @@
+// Handing a segment to Reelsmith for real: the WAV duration read back, the
+// exact command line Reelsmith receives (read from its log) for an uncut
+// recording and for a numbered segment, and segments that start nothing.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "media/video/H264Assemble.h"
+
+namespace {
+
+std::wstring ExeFolder()
+{
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path);
+    return text.substr(0, text.find_last_of(L'\\') + 1);
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+void WriteWav(const std::wstring& path, uint32_t dataBytes, uint32_t bytesPerSecond)
+{
+    std::vector<uint8_t> file;
+    auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i))); };
+    auto put16 = [&](uint16_t v) { file.push_back(uint8_t(v)); file.push_back(uint8_t(v >> 8)); };
+    auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
+    tag("RIFF"); put32(4 + 8 + 18 + 8 + dataBytes); tag("WAVE");
+    tag("fmt "); put32(18); put16(1); put16(1); put32(bytesPerSecond / 2); put32(bytesPerSecond); put16(2); put16(16);
+    put16(0);
+    tag("data"); put32(dataBytes);
+    file.resize(file.size() + dataBytes);
+    std::ofstream(Narrow(path), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+}
+
+std::string WaitForLog(const std::wstring& path)
+{
+    // Reelsmith runs detached; wait for its line without asserting a time.
+    for (int i = 0; i < 3000; ++i) {
+        std::ifstream in(Narrow(path), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find('\n') != std::string::npos)
+            return text;
+        ::Sleep(10);
+    }
+    return std::string();
+}
+
+class H264Assemble : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_folder = ExeFolder() + L"h264assemble";
+        ::CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_log = m_folder + L"\\reelsmith.log";
+        ::DeleteFileW(m_log.c_str());
+        ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", m_log.c_str());
+        m_job.programFolder = ExeFolder() + L"..\\";
+        m_job.videoPath = m_folder + L"\\video.avi";
+        m_job.outputPath = m_folder + L"\\talk.avi";
+        m_job.english = true;
+    }
+    void TearDown() override
+    {
+        ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+        ::DeleteFileW(m_log.c_str());
+    }
+    std::wstring m_folder;
+    std::wstring m_log;
+    H264AssembleJob m_job;
+};
+
+TEST_F(H264Assemble, WavSeconds)
+{
+    std::wstring wav = m_folder + L"\\d.wav";
+    WriteWav(wav, 96000, 48000);
+    double seconds = 0;
+    ASSERT_TRUE(GetWavSeconds(wav.c_str(), seconds));
+    EXPECT_DOUBLE_EQ(2.0, seconds);
+    std::wstring other = m_folder + L"\\not.wav";
+    std::ofstream(Narrow(other), std::ios::binary) << "not a wave file at all";
+    EXPECT_FALSE(GetWavSeconds(other.c_str(), seconds));
+    EXPECT_FALSE(GetWavSeconds((m_folder + L"\\missing.wav").c_str(), seconds));
+}
+
+TEST_F(H264Assemble, ReelsmithReceivesTheExactCommandLine)
+{
+    struct Case {
+        const char* what;
+        int number;
+        std::wstring video;
+        std::wstring output;
+    } cases[] = {
+        {"uncut recording", 0, m_folder + L"\\video.avi", m_folder + L"\\talk.avi"},
+        {"second segment", 2, m_folder + L"\\video_2.avi", m_folder + L"\\talk\\talk_2.avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::DeleteFileW(m_log.c_str());
+        H264RecordSegment segment;
+        segment.number = c.number;
+        segment.durationMs = 1500;  // the WAV's 2 s win
+        segment.frames = 60;
+        segment.h264Path = m_folder + L"\\RecordTemp.H264";
+        segment.wavPath = m_folder + L"\\RecordTemp.wav";
+        WriteWav(segment.wavPath, 96000, 48000);
+        ASSERT_TRUE(CallReelsmith(m_job, segment));
+        std::wstring expected = c.video + L"|" + segment.wavPath + L"|" + c.output + L"|0|\"" + m_job.programFolder
+            + L"files\\avc2avi.exe\" -f 30.000000 -i \"" + segment.h264Path + L"\" -o \"" + c.video + L"\"|1|\r\n";
+        EXPECT_EQ(Narrow(expected), WaitForLog(m_log));
+    }
+    DWORD attributes = ::GetFileAttributesW((m_folder + L"\\talk").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+TEST_F(H264Assemble, NothingRecordedStartsNothing)
+{
+    struct Case {
+        const char* what;
+        uint32_t durationMs;
+        int frames;
+    } cases[] = {
+        {"no duration", 0, 10},
+        {"no frame", 1000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        H264RecordSegment segment{0, c.durationMs, c.frames, m_folder + L"\\x.H264", m_folder + L"\\missing.wav"};
+        EXPECT_FALSE(CallReelsmith(m_job, segment));
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_log.c_str()));
+}
+
+}  // namespace
