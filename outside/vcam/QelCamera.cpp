@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "dshowbase/PinCategory.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamInstances.h"
@@ -321,31 +322,12 @@ STDMETHODIMP CQelCameraStream::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD)
 
 STDMETHODIMP CQelCameraStream::Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD dataSize, DWORD* returned)
 {
-    if (set != AMPROPSETID_Pin)
-        return E_PROP_SET_UNSUPPORTED;
-    if (id != AMPROPERTY_PIN_CATEGORY)
-        return E_PROP_ID_UNSUPPORTED;
-    if (data == nullptr && returned == nullptr)
-        return E_POINTER;
-    if (returned != nullptr)
-        *returned = sizeof(GUID);
-    if (data == nullptr)
-        return S_OK;
-    if (dataSize < sizeof(GUID))
-        return E_UNEXPECTED;
-    *static_cast<GUID*>(data) = PIN_CATEGORY_CAPTURE;
-    return S_OK;
+    return GetPinCategoryProperty(set, id, data, dataSize, returned, PIN_CATEGORY_CAPTURE);
 }
 
 STDMETHODIMP CQelCameraStream::QuerySupported(REFGUID set, DWORD id, DWORD* support)
 {
-    if (set != AMPROPSETID_Pin)
-        return E_PROP_SET_UNSUPPORTED;
-    if (id != AMPROPERTY_PIN_CATEGORY)
-        return E_PROP_ID_UNSUPPORTED;
-    if (support != nullptr)
-        *support = KSPROPERTY_SUPPORT_GET;
-    return S_OK;
+    return QueryPinCategorySupport(set, id, support);
 }
 
 // --------------------------------------------------------------- CQelCamera
