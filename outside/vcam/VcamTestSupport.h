@@ -4,8 +4,12 @@
 //   RegisterTestCameras(L"rgb");                      // "Test Camera" only
 //   RegisterTestCameras(L"rgb,zed,skip,unbindable,upper",
 //                       L"[skip]\r\nFriendlyName=Some Skipped Name\r\n");
+//   RegisterTestCameras(L"qel", L"[qel]\r\nKnobs=pcr,big\r\n");  // the H.264 camera
 //   ...
 //   UnregisterTestCameras();
+//
+// The H.264 camera ("qel") is also listed in the capture category; its
+// Knobs (late, noidr, big, pcr) choose the faults it shows.
 //
 // vcam.ax lies beside the test programs (build/bin/tests). Tests that
 // register cameras or list the video input category carry the ctest
@@ -28,8 +32,8 @@ inline std::wstring VcamPath()
 
 // Registers exactly the instances listed (keys of kVcamInstances, comma
 // separated), replacing any earlier registration. extraIni is appended to the
-// configuration file: per-instance sections with FriendlyName, DevicePath or
-// Capabilities. Returns regsvr32's exit code (0 on success).
+// configuration file: per-instance sections with FriendlyName, DevicePath,
+// Capabilities or (for "qel") Knobs. Returns regsvr32's exit code (0 on success).
 inline long RegisterTestCameras(const std::wstring& instances, const std::wstring& extraIni = std::wstring())
 {
     wchar_t folder[MAX_PATH];
