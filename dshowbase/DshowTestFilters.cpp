@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "dshowbase/Allocator.h"
 #include "dshowbase/ClassFactory.h"
 #include "dshowbase/Register.h"
 #include "dshowbase/Source.h"
@@ -114,13 +115,7 @@ public:
     {
         props->cBuffers = props->cBuffers > 3 ? props->cBuffers : 3;
         props->cbBuffer = kTestBufferSize;
-        if (props->cbAlign <= 0)
-            props->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual{};
-        HRESULT hr = allocator->SetProperties(props, &actual);
-        if (FAILED(hr))
-            return hr;
-        return actual.cBuffers >= 2 && actual.cbBuffer >= kTestBufferSize ? S_OK : E_FAIL;
+        return SetAllocatorProperties(allocator, props, 2, kTestBufferSize);
     }
     HRESULT OnThreadStart() override
     {

@@ -1,5 +1,7 @@
 #include "dshowbase/TransformFilter.h"
 
+#include "dshowbase/Allocator.h"
+
 #include <evcode.h>
 
 #include <string.h>
@@ -206,13 +208,7 @@ HRESULT CTransInPlaceFilter::DecideBufferSize(IMemAllocator* allocator, ALLOCATO
         props->cbBuffer = static_cast<long>(m_input.CurrentMediaType().lSampleSize);
     if (props->cbBuffer <= 0)
         return VFW_E_SIZENOTSET;
-    if (props->cbAlign <= 0)
-        props->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = allocator->SetProperties(props, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer < props->cbBuffer ? E_FAIL : S_OK;
+    return SetAllocatorProperties(allocator, props, 1, props->cbBuffer);
 }
 
 bool CTransInPlaceFilter::SharesAllocator()

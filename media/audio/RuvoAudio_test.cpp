@@ -18,22 +18,14 @@
 #include "outside/gipsvoice/ToneAnalysis.h"
 #include "outside/relayserver/RelayServer.h"
 
+#include "outside/relayserver/PeerTestSupport.h"
+
 namespace {
+
+using peer_test::Lines;
 
 typedef std::vector<unsigned char> Bytes;
 
-std::vector<std::string> Lines(const std::wstring& path)
-{
-    std::ifstream in(path.c_str());
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::vector<std::string> LinesWith(const std::vector<std::string>& lines, const std::string& part)
 {

@@ -13,6 +13,7 @@
 
 #include <new>
 
+#include "dshowbase/Allocator.h"
 #include "dshowbase/ClassFactory.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PropertyPage.h"
@@ -153,13 +154,7 @@ public:
             return E_POINTER;
         props->cBuffers = kOutputBuffers;
         props->cbBuffer = kOutputBufferSize;
-        ALLOCATOR_PROPERTIES actual = {};
-        HRESULT hr = allocator->SetProperties(props, &actual);
-        if (FAILED(hr))
-            return hr;
-        if (actual.cBuffers < kOutputBuffers || actual.cbBuffer < kOutputBufferSize)
-            return E_FAIL;
-        return S_OK;
+        return SetAllocatorProperties(allocator, props, kOutputBuffers, kOutputBufferSize);
     }
 
     // With nothing downstream the user's callback still gets every access unit.

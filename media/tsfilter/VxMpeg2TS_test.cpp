@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dshowbase/Allocator.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
 #include "dshowbase/ComPtr.h"
@@ -105,13 +106,7 @@ public:
     {
         props->cBuffers = 3;
         props->cbBuffer = m_piece;
-        if (props->cbAlign <= 0)
-            props->cbAlign = 1;
-        ALLOCATOR_PROPERTIES actual{};
-        HRESULT hr = allocator->SetProperties(props, &actual);
-        if (FAILED(hr))
-            return hr;
-        return actual.cbBuffer >= m_piece ? S_OK : E_FAIL;
+        return SetAllocatorProperties(allocator, props, 1, m_piece);
     }
     HRESULT OnThreadStart() override
     {

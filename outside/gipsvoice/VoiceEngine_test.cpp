@@ -18,20 +18,12 @@
 #include "outside/gipsvoice/WavFormat.h"
 #include "outside/include/gips_engine.h"
 
+#include "outside/relayserver/PeerTestSupport.h"
+
 namespace {
 
-std::vector<std::string> Lines(const std::wstring& path)
-{
-    std::ifstream in(path.c_str());
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
+using peer_test::Lines;
+
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
 {

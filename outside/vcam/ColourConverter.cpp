@@ -3,6 +3,7 @@
 #include "outside/vcam/RgbConvert.h"
 
 #include <uuids.h>
+#include "dshowbase/Allocator.h"
 
 
 namespace {
@@ -64,13 +65,7 @@ HRESULT CColourConverter::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_P
     LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
     props->cBuffers = props->cBuffers > 2 ? props->cBuffers : 2;
     props->cbBuffer = DibStride(info->bmiHeader.biWidth, 24) * height;
-    if (props->cbAlign <= 0)
-        props->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = allocator->SetProperties(props, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cbBuffer >= props->cbBuffer ? S_OK : E_FAIL;
+    return SetAllocatorProperties(allocator, props, 1, props->cbBuffer);
 }
 
 HRESULT CColourConverter::Transform(IMediaSample* input, IMediaSample* output)

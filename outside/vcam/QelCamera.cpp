@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "dshowbase/Allocator.h"
 #include "dshowbase/PinCategory.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/TestPattern.h"
@@ -180,14 +181,8 @@ HRESULT CQelCameraStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_P
 {
     props->cBuffers = props->cBuffers > 3 ? props->cBuffers : 3;
     props->cbBuffer = kBufferSize;
-    if (props->cbAlign <= 0)
-        props->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = allocator->SetProperties(props, &actual);
-    if (FAILED(hr))
-        return hr;
     // Samples hold whole packets, so anything smaller than one cannot work.
-    return actual.cBuffers >= 2 && actual.cbBuffer >= static_cast<long>(CTsMux::kPacketSize) ? S_OK : E_FAIL;
+    return SetAllocatorProperties(allocator, props, 2, static_cast<long>(CTsMux::kPacketSize));
 }
 
 HRESULT CQelCameraStream::OnThreadStart()

@@ -3,6 +3,7 @@
 #include <dvdmedia.h>
 #include <uuids.h>
 
+#include "dshowbase/Allocator.h"
 #include "dshowbase/PinCategory.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/TestPattern.h"
@@ -178,13 +179,7 @@ HRESULT CTestCameraStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
     // At least three: Wine's Smart Tee keeps one while it copies into another.
     props->cBuffers = props->cBuffers > 3 ? props->cBuffers : 3;
     props->cbBuffer = static_cast<long>(info->bmiHeader.biSizeImage);
-    if (props->cbAlign <= 0)
-        props->cbAlign = 1;
-    ALLOCATOR_PROPERTIES actual{};
-    HRESULT hr = allocator->SetProperties(props, &actual);
-    if (FAILED(hr))
-        return hr;
-    return actual.cBuffers >= 2 && actual.cbBuffer >= props->cbBuffer ? S_OK : E_FAIL;
+    return SetAllocatorProperties(allocator, props, 2, props->cbBuffer);
 }
 
 HRESULT CTestCameraStream::OnThreadStart()
