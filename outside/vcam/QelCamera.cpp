@@ -42,7 +42,7 @@ std::wstring NameOf(REFCLSID clsid)
 }
 
 // The node's IKsControl: holds the filter alive while the caller keeps it.
-class CQelExtensionUnit final : public IVcamKsControl
+class CQelExtensionUnit final : public KsNodeControl
 {
 public:
     explicit CQelExtensionUnit(CQelCamera* camera) : m_camera(camera) { m_camera->AddRef(); }
@@ -51,8 +51,8 @@ public:
     {
         if (object == nullptr)
             return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IVcamKsControl) {
-            *object = static_cast<IVcamKsControl*>(this);
+        if (iid == IID_IUnknown || iid == IID_KsNodeControl) {
+            *object = static_cast<KsNodeControl*>(this);
             AddRef();
             return S_OK;
         }
@@ -337,8 +337,8 @@ CQelCamera::CQelCamera(REFCLSID clsid) : CSource(NameOf(clsid).c_str(), clsid)
 
 HRESULT CQelCamera::QueryOwnInterface(REFIID iid, void** object)
 {
-    if (iid == IID_IVcamKsTopologyInfo)
-        return GiveInterface(static_cast<IVcamKsTopologyInfo*>(this), object);
+    if (iid == IID_KsTopologyInfo)
+        return GiveInterface(static_cast<KsTopologyInfo*>(this), object);
     return CSource::QueryOwnInterface(iid, object);
 }
 

@@ -15,50 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "dshowbase/KsTopology.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/Source.h"
 #include "outside/vcam/QelKnobs.h"
 #include "outside/vcam/TsMux.h"
 
-// Absent from MinGW's headers; declared as the system defines it.
-// {720D4AC0-7533-11D0-A5D6-28DB04C10000}
-constexpr IID IID_IVcamKsTopologyInfo = {0x720d4ac0, 0x7533, 0x11d0, {0xa5, 0xd6, 0x28, 0xdb, 0x04, 0xc1, 0x00, 0x00}};
-// MinGW declares the IID of IKsControl only for ksuser's import library.
-// {28F54685-06FD-11D2-B27A-00A0C9223196}
-constexpr IID IID_IVcamKsControl = {0x28f54685, 0x06fd, 0x11d2, {0xb2, 0x7a, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96}};
-// {941C7AC0-C559-11D0-8A2B-00A0C9255AC1}
-constexpr GUID kNodeTypeDevSpecific = {0x941c7ac0, 0xc559, 0x11d0, {0x8a, 0x2b, 0x00, 0xa0, 0xc9, 0x25, 0x5a, 0xc1}};
-// {65E8773D-8F56-11D0-A3B9-00A0C9223196}
-constexpr GUID kKsCategoryCapture = {0x65e8773d, 0x8f56, 0x11d0, {0xa3, 0xb9, 0x00, 0xa0, 0xc9, 0x22, 0x31, 0x96}};
 // The extension unit's property set. {16C27E6E-B3D9-3C4B-809D-5CD036EF405B}
 constexpr GUID kQelExtensionUnitSet = {0x16c27e6e, 0xb3d9, 0x3c4b, {0x80, 0x9d, 0x5c, 0xd0, 0x36, 0xef, 0x40, 0x5b}};
-
-class IVcamKsTopologyInfo : public IUnknown
-{
-public:
-    virtual HRESULT STDMETHODCALLTYPE get_NumCategories(DWORD* count) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_Category(DWORD index, GUID* category) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_NumConnections(DWORD* count) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_ConnectionInfo(DWORD index, KSTOPOLOGY_CONNECTION* connection) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_NodeName(DWORD node, WCHAR* name, DWORD capacity, DWORD* length) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_NumNodes(DWORD* count) = 0;
-    virtual HRESULT STDMETHODCALLTYPE get_NodeType(DWORD node, GUID* type) = 0;
-    virtual HRESULT STDMETHODCALLTYPE CreateNodeInstance(DWORD node, REFIID iid, void** object) = 0;
-};
-
-// The node's control interface, declared here with the system's IID and
-// method order so that no import library of the kernel-streaming headers
-// is needed.
-class IVcamKsControl : public IUnknown
-{
-public:
-    virtual HRESULT STDMETHODCALLTYPE KsProperty(KSPROPERTY* property, ULONG propertyLength, void* data,
-                                                 ULONG dataLength, ULONG* returned) = 0;
-    virtual HRESULT STDMETHODCALLTYPE KsMethod(KSMETHOD* method, ULONG methodLength, void* data, ULONG dataLength,
-                                               ULONG* returned) = 0;
-    virtual HRESULT STDMETHODCALLTYPE KsEvent(KSEVENT* event, ULONG eventLength, void* data, ULONG dataLength,
-                                              ULONG* returned) = 0;
-};
 
 // The picture size extension-unit setting 3 selects; false for values
 // the camera does not know.
@@ -115,7 +79,7 @@ private:
     LONGLONG m_firstFrameTime = 0;
 };
 
-class CQelCamera : public CSource, public IVcamKsTopologyInfo
+class CQelCamera : public CSource, public KsTopologyInfo
 {
 public:
     explicit CQelCamera(REFCLSID clsid);

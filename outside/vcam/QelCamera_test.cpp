@@ -312,18 +312,18 @@ protected:
         DeleteFileW(m_log);
     }
 
-    ComPtr<IVcamKsControl> ExtensionUnit()
+    ComPtr<KsNodeControl> ExtensionUnit()
     {
-        ComPtr<IVcamKsTopologyInfo> topology;
-        ComPtr<IVcamKsControl> control;
-        EXPECT_EQ(S_OK, m_camera->QueryInterface(IID_IVcamKsTopologyInfo, topology.AsOut()));
+        ComPtr<KsTopologyInfo> topology;
+        ComPtr<KsNodeControl> control;
+        EXPECT_EQ(S_OK, m_camera->QueryInterface(IID_KsTopologyInfo, topology.AsOut()));
         if (topology) {
-            EXPECT_EQ(S_OK, topology->CreateNodeInstance(0, IID_IVcamKsControl, control.AsOut()));
+            EXPECT_EQ(S_OK, topology->CreateNodeInstance(0, IID_KsNodeControl, control.AsOut()));
         }
         return control;
     }
 
-    static HRESULT Send(IVcamKsControl* control, ULONG id, ULONG value, ULONG node = 0, ULONG flags = kSetOnNode,
+    static HRESULT Send(KsNodeControl* control, ULONG id, ULONG value, ULONG node = 0, ULONG flags = kSetOnNode,
                         ULONG valueSize = sizeof(ULONG), const GUID& set = kQelExtensionUnitSet)
     {
         KSP_NODE request{};
@@ -355,8 +355,8 @@ TEST_F(QelCamera, ListedAsVideoInputAndKernelStreamingCaptureDevice)
 
 TEST_F(QelCamera, TopologyHasOneDeviceSpecificNode)
 {
-    ComPtr<IVcamKsTopologyInfo> topology;
-    ASSERT_EQ(S_OK, m_camera->QueryInterface(IID_IVcamKsTopologyInfo, topology.AsOut()));
+    ComPtr<KsTopologyInfo> topology;
+    ASSERT_EQ(S_OK, m_camera->QueryInterface(IID_KsTopologyInfo, topology.AsOut()));
     DWORD nodes = 0;
     ASSERT_EQ(S_OK, topology->get_NumNodes(&nodes));
     EXPECT_EQ(1u, nodes);
@@ -365,13 +365,13 @@ TEST_F(QelCamera, TopologyHasOneDeviceSpecificNode)
     EXPECT_TRUE(type == kNodeTypeDevSpecific);
     EXPECT_EQ(E_INVALIDARG, topology->get_NodeType(1, &type));
     ComPtr<IUnknown> other;
-    EXPECT_EQ(E_INVALIDARG, topology->CreateNodeInstance(1, IID_IVcamKsControl, other.AsOut()));
+    EXPECT_EQ(E_INVALIDARG, topology->CreateNodeInstance(1, IID_KsNodeControl, other.AsOut()));
     EXPECT_EQ(E_NOINTERFACE, topology->CreateNodeInstance(0, IID_IBaseFilter, other.AsOut()));
 }
 
 TEST_F(QelCamera, ExtensionUnitRecordsEachSettingInTheSuitesOrder)
 {
-    ComPtr<IVcamKsControl> control = ExtensionUnit();
+    ComPtr<KsNodeControl> control = ExtensionUnit();
     ASSERT_TRUE(control);
     const ULONG order[][2] = {{3, 2}, {2, 1}, {1, 0x12345678}, {4, 0}};
     for (const auto& sent : order)
@@ -395,7 +395,7 @@ TEST_F(QelCamera, ExtensionUnitRecordsEachSettingInTheSuitesOrder)
 
 TEST_F(QelCamera, ExtensionUnitRefusesWhatItDoesNotKnowAndRecordsNothing)
 {
-    ComPtr<IVcamKsControl> control = ExtensionUnit();
+    ComPtr<KsNodeControl> control = ExtensionUnit();
     ASSERT_TRUE(control);
     const GUID otherSet = {0x16c27e6e, 0xb3d9, 0x3c4b, {0x80, 0x9d, 0x5c, 0xd0, 0x36, 0xef, 0x40, 0x5c}};
     struct Refused
@@ -517,7 +517,7 @@ class QelCameraStream : public QelCamera, public testing::WithParamInterface<Siz
 TEST_P(QelCameraStream, DeliversTransportStreamOfDecodableAccessUnits)
 {
     const SizeSetting& size = GetParam();
-    ComPtr<IVcamKsControl> control = ExtensionUnit();
+    ComPtr<KsNodeControl> control = ExtensionUnit();
     ASSERT_TRUE(control);
     ASSERT_EQ(S_OK, Send(control, 3, size.setting));
     const size_t wanted = 8;
