@@ -36,8 +36,6 @@ bool GetWavSeconds(const wchar_t* path, double& seconds)
     return ok;
 }
 
-namespace {
-
 bool MakeFolderChain(const std::wstring& folder)
 {
     for (size_t at = folder.find(L'\\', 3); ; at = folder.find(L'\\', at + 1)) {
@@ -49,8 +47,6 @@ bool MakeFolderChain(const std::wstring& folder)
     DWORD attributes = ::GetFileAttributesW(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
-
-}  // namespace
 
 bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
 {

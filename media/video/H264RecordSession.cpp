@@ -26,22 +26,24 @@ void H264RecordSession::NameTemporaryFiles()
 void H264RecordSession::OnSample(const void* data, size_t length, uint32_t nowMs)
 {
     bool key = IsH264KeyFrame(data, length);
+    int keyByte = key ? static_cast<const uint8_t*>(data)[4] : 0;
     if (key && m_rotation == RotationRequested_) {
         CloseSegment(nowMs);
-        BeginSegment(nowMs);
+        BeginSegment(nowMs, keyByte);
     } else if (key && !m_writing) {
-        BeginSegment(nowMs);
+        BeginSegment(nowMs, keyByte);
     }
     Write(data, length);
 }
 
-void H264RecordSession::BeginSegment(uint32_t nowMs)
+void H264RecordSession::BeginSegment(uint32_t nowMs, int keyByte)
 {
     m_writing = true;
     m_segmentStarted = true;
     m_segmentStart = nowMs;
     m_frames = 0;
     if (!m_videoOpen) {
+        m_files.Log(L"------------  Video Record Start 1 : " + std::to_wstring(keyByte));
         m_videoOpen = m_files.OpenVideo(m_tempH264);
         if (!m_videoOpen)
             m_files.Log(L"Video Record Start failed : " + m_tempH264);

@@ -65,7 +65,7 @@ public:
 private:
     enum { RotationNone = 0, RotationRequested_ = 1, RotationClosed = 3 };
 
-    void BeginSegment(uint32_t nowMs);
+    void BeginSegment(uint32_t nowMs, int keyByte);
     void Write(const void* data, size_t length);
     void CloseSegment(uint32_t nowMs);
     void NameTemporaryFiles();

@@ -21,6 +21,7 @@ class CCamInterface : public CMultiThreadSync<CCamInterface>
 public:
     virtual ~CCamInterface() {}
     virtual void OnVideoFrame(BITMAPINFOHEADER* header, BYTE* bits) = 0;
+    int GetCameraIndex() const { return m_cameraIndex; }
 
 protected:
     int m_cameraIndex = -1;  // device index of the camera the last capture start chose

@@ -8,6 +8,7 @@
 
 #include "foundation/LoggerBinding.h"
 #include "media/video/CamDeviceSource.h"
+#include "media/video/H264Graph.h"
 #include "media/video/MngrVideo.h"
 #include "media/video/RuvoVideo.h"
 #include "media/video/VideoSettings.h"
@@ -21,17 +22,16 @@ CCritSection g_managerLock;
 CCritSection g_slotLock;
 CFormatTable g_formats;
 CMngrVideo g_manager;
+CH264Graph g_h264;
 
 namespace {
 
 const unsigned long EnglishLanguageId = 1033;
 CCamDeviceSource g_devices;
 
-// Where the H.264 camera graph reports whether it runs; no graph is built
-// by this library yet.
 bool IsH264GraphRunning()
 {
-    return false;
+    return g_h264.IsRunning();
 }
 
 // The camera a display index names in the library's table, or null.
@@ -165,12 +165,28 @@ RUVOVIDEO_API int RuvoVideo_StartCaptureH264(void)
 {
     if (!g_video.qelChosen)
         return 0;
-    LogWriteln(0, L"StartCaptureH264 : H.264 graph not available");
+    if (!g_h264.IsRecording()) {
+        if (!g_h264.Build())
+            return 0;
+        g_h264.ApplyExtensionUnit();
+    }
+    if (g_h264.StartSending())
+        return 1;
+    // A camera that stays silent is not reported as sending.
+    g_h264.SetSending(false);
+    if (!g_h264.IsRecording())
+        g_h264.Release();
     return 0;
 }
 
 RUVOVIDEO_API void RuvoVideo_StopCaptureH264(void)
 {
+    g_h264.SetSending(false);
+    if (!g_h264.IsRecording() && g_h264.IsRunning())
+        g_h264.Stop();
+    g_h264.ClearSendQueue();
+    if (!g_h264.IsRecording())
+        g_h264.Release();
 }
 
 RUVOVIDEO_API int RuvoVideo_StartRecordH264(wchar_t* temporaryVideoPath, wchar_t* outputPath,
@@ -178,12 +194,23 @@ RUVOVIDEO_API int RuvoVideo_StartRecordH264(wchar_t* temporaryVideoPath, wchar_t
 {
     if (!g_video.qelChosen)
         return 0;
-    LogWriteln(0, L"StartRecordH264 : H.264 graph not available");
+    if (!g_h264.IsSending()) {
+        if (!g_h264.Build())
+            return 0;
+        g_h264.ApplyExtensionUnit();
+    }
+    if (g_h264.StartRecording(temporaryVideoPath, outputPath, audioDeviceIndex))
+        return 1;
+    if (!g_h264.IsSending())
+        g_h264.Release();
     return 0;
 }
 
 RUVOVIDEO_API void RuvoVideo_StopRecordH264(wchar_t* text)
 {
+    g_h264.StopRecording();
+    if (!g_h264.IsSending())
+        g_h264.Release();
 }
 
 RUVOVIDEO_API int RuvoVideo_AddRmtUser(const wchar_t* userId, HWND window, int value)

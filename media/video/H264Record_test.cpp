@@ -1,0 +1,337 @@
+// Recording the H.264 camera through the library's exports: the camera's
+// transport stream goes through VxMpeg2TS into the raw H.264 file, the
+// microphone into the WAV beside it, and each closed segment is handed to
+// Reelsmith (the stand-in writes the command line it got to its log).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "classlib/window/MessageBox.h"
+#include "dshowbase/Regsvr32.h"
+#include "media/video/H264Assemble.h"
+#include "media/video/H264Graph.h"
+#include "media/video/RuvoVideo.h"
+#include "outside/vcam/VcamTestSupport.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& text)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
+    return out;
+}
+
+std::wstring TestsFolder()
+{
+    return ProgramFolderPath() + L"\\";
+}
+
+std::wstring FilterPath()
+{
+    std::wstring tests = ProgramFolderPath();
+    return tests.substr(0, tests.find_last_of(L'\\')) + L"\\VxMpeg2TS.ax";
+}
+
+std::vector<unsigned char> ReadFile(const std::wstring& path)
+{
+    std::ifstream in(Narrow(path), std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The recordings' own folders, which hold their temporary files; only
+// folders with files in them survive the next start.
+std::vector<std::wstring> Subfolders(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wcscmp(found.cFileName, L".") != 0
+            && wcscmp(found.cFileName, L"..") != 0)
+            names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Access units in a raw H.264 file: the camera codes each picture as one
+// slice, so the slices count the frames.
+int CountFrames(const std::vector<unsigned char>& data)
+{
+    int frames = 0;
+    for (size_t i = 0; i + 3 < data.size(); ++i) {
+        if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+            int type = data[i + 3] & 0x1F;
+            frames += type == 1 || type == 5;
+            i += 2;
+        }
+    }
+    return frames;
+}
+
+struct Box
+{
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+};
+std::vector<Box> g_boxes;
+
+int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    g_boxes.push_back(Box{text ? text : L"", caption ? caption : L"", type});
+    return IDOK;
+}
+
+// One Reelsmith start, split at its '|' fields.
+struct Assembly
+{
+    std::wstring line;
+    std::wstring video, wav, output, mode, pre, language;
+    std::wstring rate, h264;
+};
+
+class H264Record : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        ASSERT_EQ(0, RegisterTestCameras(L"qel"));
+        ASSERT_EQ(0, RunRegsvr32(FilterPath(), false));
+        ASSERT_EQ(1, RuvoVideo_Init(nullptr, 0, 1033));
+        ASSERT_EQ(1, RuvoVideo_IsQelCamera(0));
+        RECT rect = {};
+        // Choosing the camera for capture makes it the H.264 camera of the library.
+        RuvoVideo_StartCapture(nullptr, rect, 0, 640, 480, 15);
+        SetMessageBoxHandler(RecordBox);
+    }
+    static void TearDownTestSuite()
+    {
+        SetMessageBoxHandler(nullptr);
+        RuvoVideo_StopCapture();
+        RuvoVideo_Release();
+        RunRegsvr32(FilterPath(), true);
+        UnregisterTestCameras();
+        CoUninitialize();
+    }
+
+    void SetUp() override
+    {
+        m_folder = TestsFolder() + L"h264record";
+        CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_log = m_folder + L"\\reelsmith.log";
+        DeleteFileW(m_log.c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", m_log.c_str());
+        m_records = m_folder + L"\\records";
+        g_h264.SetRecordFolder(m_records);
+        g_h264.SetSegmentMs(20 * 60 * 1000);
+        g_boxes.clear();
+        m_video = m_folder + L"\\video.avi";
+        m_output = m_folder + L"\\talk.avi";
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+    }
+
+    // Reelsmith runs detached: waits for count lines, without asserting a time.
+    std::vector<Assembly> Assemblies(size_t count)
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 3000; ++i) {
+            lines.clear();
+            std::ifstream in(Narrow(m_log), std::ios::binary);
+            std::string line;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                lines.push_back(line);
+            }
+            if (lines.size() >= count)
+                break;
+            Sleep(10);
+        }
+        std::vector<Assembly> out;
+        for (const std::string& text : lines) {
+            Assembly a;
+            a.line = Wide(text);
+            std::vector<std::wstring> fields;
+            size_t at = 0;
+            for (size_t bar; (bar = a.line.find(L'|', at)) != std::wstring::npos; at = bar + 1)
+                fields.push_back(a.line.substr(at, bar - at));
+            if (fields.size() == 6) {
+                a.video = fields[0], a.wav = fields[1], a.output = fields[2];
+                a.mode = fields[3], a.pre = fields[4], a.language = fields[5];
+                std::wsmatch m;
+                if (std::regex_search(a.pre, m, std::wregex(L"-f ([0-9]+\\.[0-9]{6}) -i \"([^\"]*)\""))) {
+                    a.rate = m[1];
+                    a.h264 = m[2];
+                }
+            }
+            out.push_back(a);
+        }
+        return out;
+    }
+
+    // The exact line for one segment, with the rate the library measured.
+    std::wstring Expected(const Assembly& a, const std::wstring& video, const std::wstring& output)
+    {
+        return video + L"|" + a.wav + L"|" + output + L"|0|\"" + TestsFolder() + L"files\\avc2avi.exe\" -f " + a.rate
+            + L" -i \"" + a.h264 + L"\" -o \"" + video + L"\"|1|";
+    }
+
+    // The frame rate handed to the converter is the frames over the WAV's duration.
+    static void ExpectRate(const Assembly& a, double wavSeconds)
+    {
+        int frames = CountFrames(ReadFile(a.h264));
+        ASSERT_GT(frames, 0);
+        EXPECT_NEAR(frames / wavSeconds, _wtof(a.rate.c_str()), 1e-5) << frames << " frames, " << wavSeconds << " s";
+    }
+
+    static void ExpectStartsWithParameterSet(const std::wstring& path)
+    {
+        std::vector<unsigned char> data = ReadFile(path);
+        ASSERT_GT(data.size(), 5u) << Narrow(path);
+        const unsigned char start[] = {0, 0, 0, 1, 0x67};
+        EXPECT_TRUE(std::equal(start, start + 5, data.begin())) << Narrow(path) << " starts with a sequence parameter set";
+    }
+
+    std::wstring m_folder, m_log, m_records, m_video, m_output;
+};
+
+TEST_F(H264Record, ShortRecordingIsAssembledOnceFromItsTemporaryFiles)
+{
+    DWORD begin = GetTickCount();
+    // Device numbers above 100 (the wave mapper's -1 among them) record from device 0.
+    ASSERT_EQ(1, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], const_cast<wchar_t*>(L"mic"), 101));
+    EXPECT_TRUE(g_h264.IsRunning());
+    Sleep(4000);
+    RuvoVideo_StopRecordH264(const_cast<wchar_t*>(L"ignored"));
+    double elapsed = (GetTickCount() - begin) / 1000.0;
+    EXPECT_FALSE(g_h264.Exists()) << "neither sending nor recording: the graph is released";
+
+    std::vector<Assembly> assemblies = Assemblies(1);
+    ASSERT_EQ(1u, assemblies.size());
+    const Assembly& a = assemblies[0];
+    ASSERT_FALSE(a.rate.empty()) << Narrow(a.line);
+    EXPECT_EQ(Expected(a, m_video, m_output), a.line);
+    EXPECT_EQ(L"\\RecordTemp.H264", a.h264.substr(a.h264.size() - 16));
+    EXPECT_EQ(L"\\RecordTemp.wav", a.wav.substr(a.wav.size() - 15));
+    EXPECT_EQ(0, a.h264.compare(0, m_records.size() + 1, m_records + L"\\")) << "kept in the record folder";
+    ExpectStartsWithParameterSet(a.h264);
+
+    // The test's sound sources start up to about two seconds late, so the
+    // WAV holds less than the picture, never more.
+    double seconds = 0;
+    ASSERT_TRUE(GetWavSeconds(a.wav.c_str(), seconds));
+    EXPECT_GT(seconds, 0.0);
+    EXPECT_LT(seconds, elapsed + 0.5);
+    ExpectRate(a, seconds);
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(H264Record, SegmentChangeKeepsBothSegments)
+{
+    g_h264.SetSegmentMs(2500);
+    ASSERT_EQ(1, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
+    // The cut waits for the first key frame after 2.5 s; the camera sends one every 2 s.
+    std::vector<Assembly> assemblies = Assemblies(1);
+    RuvoVideo_StopRecordH264(nullptr);
+    assemblies = Assemblies(2);
+    ASSERT_GE(assemblies.size(), 2u);
+
+    std::wstring name = L"talk";
+    std::vector<std::wstring> h264Files;
+    for (size_t i = 0; i < assemblies.size(); ++i) {
+        const Assembly& a = assemblies[i];
+        std::wstring n = std::to_wstring(i + 1);
+        SCOPED_TRACE(Narrow(a.line));
+        ASSERT_FALSE(a.rate.empty());
+        EXPECT_EQ(Expected(a, m_folder + L"\\video_" + n + L".avi", m_folder + L"\\talk\\talk_" + n + L".avi"), a.line);
+        bool last = i + 1 == assemblies.size();
+        // Closed segments are moved to numbered names; the last keeps the temporary one.
+        EXPECT_EQ(last ? L"\\RecordTemp.H264" : L"\\RecordTemp" + n + L".H264",
+                  a.h264.substr(a.h264.find_last_of(L'\\')));
+        EXPECT_EQ(last ? L"\\RecordTemp.wav" : L"\\RecordTemp" + n + L".wav", a.wav.substr(a.wav.find_last_of(L'\\')));
+        ExpectStartsWithParameterSet(a.h264);
+        double seconds = 0;
+        EXPECT_TRUE(GetWavSeconds(a.wav.c_str(), seconds));
+        if (seconds > 0)
+            ExpectRate(a, seconds);
+        h264Files.push_back(a.h264);
+    }
+    std::sort(h264Files.begin(), h264Files.end());
+    EXPECT_TRUE(std::adjacent_find(h264Files.begin(), h264Files.end()) == h264Files.end());
+    DWORD attributes = GetFileAttributesW((m_folder + L"\\talk").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY));
+}
+
+TEST_F(H264Record, EachRecordingKeepsItsOwnTemporaryFiles)
+{
+    // The second recording starts while Reelsmith may still be converting
+    // the first one's files (the stand-in leaves them in place).
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(1, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
+        Sleep(1000);
+        RuvoVideo_StopRecordH264(nullptr);
+    }
+    std::vector<Assembly> assemblies = Assemblies(2);
+    ASSERT_EQ(2u, assemblies.size());
+    EXPECT_NE(assemblies[0].h264, assemblies[1].h264);
+    EXPECT_NE(assemblies[0].wav, assemblies[1].wav);
+    ExpectStartsWithParameterSet(assemblies[0].h264);
+    ExpectStartsWithParameterSet(assemblies[1].h264);
+}
+
+TEST_F(H264Record, FailuresShowTheirMessageAndLeaveNothingRunning)
+{
+    // Without the transport stream filter no graph can be built.
+    ASSERT_EQ(0, RunRegsvr32(FilterPath(), true));
+    EXPECT_EQ(0, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
+    ASSERT_EQ(0, RunRegsvr32(FilterPath(), false));
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(L"There is a problem with the Mpeg2TS filter.", g_boxes[0].text);
+    EXPECT_EQ(L"Qel Vistelle", g_boxes[0].caption);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONERROR), g_boxes[0].type);
+    EXPECT_FALSE(g_h264.Exists());
+
+    // A camera that never sends a key frame: the start gives up after 10 s.
+    g_boxes.clear();
+    std::vector<std::wstring> before = Subfolders(m_records);
+    ASSERT_EQ(0, RegisterTestCameras(L"qel", L"[qel]\r\nKnobs=noidr\r\n"));
+    EXPECT_EQ(0, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
+    ASSERT_EQ(0, RegisterTestCameras(L"qel"));
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(L"Image data does not com out.Reconnect the vistelle and then try again", g_boxes[0].text);
+    EXPECT_EQ(L"Qel Vistelle", g_boxes[0].caption);
+    EXPECT_FALSE(g_h264.Exists());
+    EXPECT_FALSE(g_h264.IsRecording());
+    Sleep(1500);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(m_log.c_str())) << "nothing was started";
+    // No temporary file or folder stays behind.
+    EXPECT_EQ(before, Subfolders(m_records));
+}
+
+}  // namespace
