@@ -305,6 +305,34 @@ TEST_F(H264Record, EachRecordingKeepsItsOwnTemporaryFiles)
     ExpectStartsWithParameterSet(assemblies[1].h264);
 }
 
+TEST_F(H264Record, SendingAndRecordingShareTheGraph)
+{
+    ASSERT_EQ(1, RuvoVideo_StartCaptureH264());
+    EXPECT_TRUE(g_h264.IsRunning());
+    ASSERT_EQ(1, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
+    Sleep(1000);
+    RuvoVideo_StopCaptureH264();
+    EXPECT_TRUE(g_h264.IsRunning()) << "the recording keeps the graph running";
+    Sleep(2000);
+    RuvoVideo_StopRecordH264(nullptr);
+    EXPECT_FALSE(g_h264.Exists());
+    std::vector<Assembly> assemblies = Assemblies(1);
+    ASSERT_EQ(1u, assemblies.size());
+    // About 90 frames at 30 a second; a graph stopped with the sending would leave about 30.
+    EXPECT_GT(CountFrames(ReadFile(assemblies[0].h264)), 50);
+}
+
+TEST_F(H264Record, LateCameraGetsOneMoreStart)
+{
+    // The camera's first sample leaves 2.5 s after every start.
+    ASSERT_EQ(0, RegisterTestCameras(L"qel", L"[qel]\r\nKnobs=late\r\n"));
+    EXPECT_EQ(1, RuvoVideo_StartCaptureH264());
+    EXPECT_TRUE(g_h264.IsRunning());
+    RuvoVideo_StopCaptureH264();
+    ASSERT_EQ(0, RegisterTestCameras(L"qel"));
+    EXPECT_FALSE(g_h264.Exists());
+}
+
 TEST_F(H264Record, FailuresShowTheirMessageAndLeaveNothingRunning)
 {
     // Without the transport stream filter no graph can be built.

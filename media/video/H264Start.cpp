@@ -20,5 +20,5 @@ int StartH264Sending(H264GraphControl& graph, bool recording)
     graph.ResetSampleArrived();
     RestartH264Graph(graph, recording);
     graph.Log(L"StartCaptureH264 : try again");
-    return graph.WaitForSample(H264_SAMPLE_WAIT_MS) ? 1 : 0;
+    return graph.WaitForSample(H264_RETRY_WAIT_MS) ? 1 : 0;
 }

@@ -7,6 +7,9 @@
 enum
 {
     H264_SAMPLE_WAIT_MS = 2000,
+    // After the restart the camera gets longer: one that needs a little over
+    // the first wait after every start still starts on the retry.
+    H264_RETRY_WAIT_MS = 5000,
 };
 
 class H264GraphControl

@@ -17,7 +17,7 @@ public:
     bool running = false;
     std::vector<bool> samples;  // answer of each wait in turn; false once they run out
     std::string calls;          // R run, S stop, W wait, L log
-    unsigned lastWait = 0;
+    std::vector<unsigned> waits;
 
     bool IsRunning() override { return running; }
     void Run() override { running = true; calls += 'R'; }
@@ -26,7 +26,7 @@ public:
     bool WaitForSample(unsigned milliseconds) override
     {
         calls += 'W';
-        lastWait = milliseconds;
+        waits.push_back(milliseconds);
         size_t index = std::count(calls.begin(), calls.end(), 'W') - 1;
         return index < samples.size() && samples[index];
     }
@@ -63,7 +63,11 @@ TEST(H264Start, RestartRuleAndRetry)
         graph.samples = c.samples;
         EXPECT_EQ(c.result, StartH264Sending(graph, c.recording));
         EXPECT_EQ(c.calls, graph.calls);
-        EXPECT_EQ(2000u, graph.lastWait);
+        // The first wait is 2 s; the retry gives the camera 5 s.
+        ASSERT_FALSE(graph.waits.empty());
+        EXPECT_EQ(2000u, graph.waits[0]);
+        if (graph.waits.size() > 1)
+            EXPECT_EQ(5000u, graph.waits[1]);
         EXPECT_TRUE(graph.running);
         if (graph.calls.find('L') != std::string::npos) {
             EXPECT_EQ(L"StartCaptureH264 : try again", graph.logged);
