@@ -66,8 +66,9 @@ TEST(H264Start, RestartRuleAndRetry)
         // The first wait is 2 s; the retry gives the camera 5 s.
         ASSERT_FALSE(graph.waits.empty());
         EXPECT_EQ(2000u, graph.waits[0]);
-        if (graph.waits.size() > 1)
+        if (graph.waits.size() > 1) {
             EXPECT_EQ(5000u, graph.waits[1]);
+        }
         EXPECT_TRUE(graph.running);
         if (graph.calls.find('L') != std::string::npos) {
             EXPECT_EQ(L"StartCaptureH264 : try again", graph.logged);

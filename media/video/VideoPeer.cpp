@@ -11,6 +11,12 @@
 // decoded remote frame ("frame <sender> <width> <height> <bits> <n> <ticks>"),
 // n being the camera picture's frame number and ticks the performance
 // counter, until <folder>\<id>.stop; then it stops, leaves and writes "done".
+//
+// A <width> of 0 asks for the H.264 camera's own stream: <height> is then
+// the camera's extension unit setting 3 (its picture size), set before the
+// camera starts; after the camera capture the peer starts the H.264 path
+// (RuvoVideo_StartCaptureH264) and writes "h264 <result>", and at the stop
+// it ends the H.264 path before the rest.
 #include <windows.h>
 
 #include <stdio.h>
@@ -93,6 +99,13 @@ int wmain(int argc, wchar_t** argv)
     std::wstring base = std::wstring(argv[4]) + L"\\" + id;
     int width = _wtoi(argv[5]);
     int height = _wtoi(argv[6]);
+    bool h264 = width == 0;
+    unsigned sizeSetting = unsigned(height);
+    if (h264) {
+        // The preview only chooses the camera; the stream's size is the setting's.
+        width = 320;
+        height = 240;
+    }
     g_output = _wfopen((base + L".out").c_str(), L"w");
     if (!g_output)
         return 3;
@@ -115,6 +128,8 @@ int wmain(int argc, wchar_t** argv)
     RuvoVideo_SetFPS(15);
     RuvoVideo_SetCallbakFunc(reinterpret_cast<void*>(OnLocalFrame), 1);
     RuvoVideo_SetCallbakFunc(reinterpret_cast<void*>(OnRemoteFrame), 0);
+    if (h264)
+        RuvoVideo_QelExtentionUnit(3, sizeSetting);
     Line("ready");
     if (WaitForFile(base + L".go")) {
         for (int i = 7; i < argc; ++i)
@@ -122,8 +137,12 @@ int wmain(int argc, wchar_t** argv)
         Result("start", RuvoVideo_Start());
         RECT rect = {};
         Result("capture", RuvoVideo_StartCapture(nullptr, rect, 0, width, height, 15));
+        if (h264)
+            Result("h264", RuvoVideo_StartCaptureH264());
         WaitForFile(base + L".stop");
     }
+    if (h264)
+        RuvoVideo_StopCaptureH264();
     RuvoVideo_Stop();
     RuvoVideo_Release();
     Result("exit", RuvoRUDProxy_ConfExit());
