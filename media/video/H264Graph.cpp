@@ -169,13 +169,14 @@ struct H264RecordContext
 
 struct H264SenderContext
 {
-    H264SenderContext() : stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    H264SenderContext() : stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)), left(0) {}
     ~H264SenderContext()
     {
         if (stop)
             CloseHandle(stop);
     }
     HANDLE stop;
+    volatile LONG left;  // the thread has left its loop
 };
 
 namespace {
@@ -277,8 +278,15 @@ CH264Graph::CH264Graph()
 
 CH264Graph::~CH264Graph()
 {
-    // The graph and the threads are ended by the exports; a process that
-    // exits with them running leaves them to the system.
+    // The exports end the graph and the threads. Unloaded while the sender
+    // still runs, the library asks it to leave its loop before its code goes;
+    // under the loader lock the thread cannot end, so only leaving is awaited.
+    // At process exit the thread is gone already.
+    if (m_senderThread != nullptr && WaitForSingleObject(m_senderThread, 0) == WAIT_TIMEOUT) {
+        SetEvent(m_senderContext->stop);
+        for (int i = 0; i < THREAD_STOP_WAIT_MS / 10 && !m_senderContext->left; ++i)
+            Sleep(10);
+    }
     if (m_sampleArrived)
         CloseHandle(m_sampleArrived);
 }
@@ -498,6 +506,7 @@ void CH264Graph::SendLoop(H264SenderContext& context)
             LogWriteln(0, L"데이터 전송 오류");
         wait = 0;
     }
+    InterlockedExchange(&context.left, 1);
 }
 
 std::wstring CH264Graph::RecordFolder()
