@@ -36,7 +36,9 @@ inline std::vector<std::string> Lines(const std::wstring& path)
 }
 
 // Winsock, a fresh folder for the peers' files, and the peer processes,
-// which are waited for (then ended) when the run closes.
+// which are waited for (then ended) when the run closes. Each run of a
+// program gets a folder of its own, so that a peer never finds the files of
+// an earlier run.
 class PeerRun
 {
 public:
@@ -46,7 +48,9 @@ public:
         WSAStartup(MAKEWORD(2, 2), &data);
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId());
+        static LONG runs = 0;
+        m_folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId()) + L"-"
+            + std::to_wstring(InterlockedIncrement(&runs));
         CreateDirectoryW(m_folder.c_str(), nullptr);
     }
 
