@@ -95,6 +95,8 @@ TEST_F(H264RecordSessionTest, StartsAtTheFirstKeyFrame)
     EXPECT_EQ(expected, files.files[Temp()]);
     ASSERT_EQ(1u, files.waveDevices.size());
     EXPECT_EQ(0u, files.waveDevices[0]) << "device 101 records from device 0";
+    ASSERT_FALSE(files.log.empty());
+    EXPECT_EQ(L"------------  Video Record Start 1 : 103", files.log[0]) << "the key frame's byte opens the file";
 }
 
 TEST_F(H264RecordSessionTest, UncutRecordingKeepsTheTemporaryNames)
