@@ -32,15 +32,11 @@ using peer_test::Lines;
 
 
 
+using peer_test::Touch;
+
 bool WaitForLine(const std::wstring& path, const std::string& wanted)
 {
-    for (int i = 0; i < 600; ++i) {
-        for (const std::string& line : Lines(path))
-            if (line == wanted)
-                return true;
-        Sleep(50);
-    }
-    return false;
+    return peer_test::WaitForLine(path, wanted, 30000);
 }
 
 HANDLE StartPeer(const std::wstring& tests, unsigned port, const std::wstring& folder, const wchar_t* id,
@@ -57,10 +53,6 @@ HANDLE StartPeer(const std::wstring& tests, unsigned port, const std::wstring& f
     return process.hProcess;
 }
 
-void Touch(const std::wstring& path)
-{
-    std::ofstream(path.c_str()) << "x";
-}
 
 }  // namespace
 

@@ -174,13 +174,7 @@ protected:
     // Waits until the peer's output holds a line starting with text; false after 30 s.
     bool WaitFor(const std::wstring& id, const std::string& text)
     {
-        for (int i = 0; i < 600; ++i) {
-            for (const std::string& line : Output(id))
-                if (line.compare(0, text.size(), text) == 0)
-                    return true;
-            Sleep(50);
-        }
-        return false;
+        return !peer_test::WaitForLineStarting(File(id, L".out"), text, 30000).empty();
     }
 
     // Runs a command and waits for its result line.

@@ -19,8 +19,7 @@ namespace {
 
 using peer_test::Lines;
 using peer_test::ProgramFolder;
-
-
+using peer_test::Touch;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
 {
@@ -34,11 +33,6 @@ std::vector<std::string> Received(const std::vector<std::string>& lines)
         if (line.compare(0, 5, "recv ") == 0)
             received.push_back(line);
     return received;
-}
-
-void Touch(const std::wstring& path)
-{
-    std::ofstream(path.c_str()) << "x";
 }
 
 class RelayTest : public ::testing::Test
@@ -72,12 +66,7 @@ protected:
     // Waits until the peer's output holds line; false after 30 s.
     bool WaitFor(const std::wstring& id, const std::string& line)
     {
-        for (int i = 0; i < 600; ++i) {
-            if (Has(Output(id), line))
-                return true;
-            Sleep(50);
-        }
-        return false;
+        return peer_test::WaitForLine(File(id, L".out"), line, 30000);
     }
 
     bool WaitForReceived(const std::wstring& id, size_t count)

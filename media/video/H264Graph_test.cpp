@@ -81,37 +81,17 @@ protected:
 
     std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_run.File(id, suffix); }
     std::vector<std::string> Output(const std::wstring& id) { return Lines(File(id, L".out")); }
-    void Touch(const std::wstring& id, const wchar_t* suffix) { std::ofstream(File(id, suffix).c_str()) << "x"; }
-
-    bool Has(const std::wstring& id, const std::string& line)
-    {
-        for (const std::string& l : Output(id))
-            if (l == line)
-                return true;
-        return false;
-    }
+    void Touch(const std::wstring& id, const wchar_t* suffix) { peer_test::Touch(File(id, suffix)); }
 
     bool WaitFor(const std::wstring& id, const std::string& line)
     {
-        for (int i = 0; i < 1200; ++i) {
-            if (Has(id, line))
-                return true;
-            Sleep(50);
-        }
-        return false;
+        return peer_test::WaitForLine(File(id, L".out"), line);
     }
 
-    // The line that starts with prefix, or empty once the peer has given up
-    // waiting or a generous bound has passed.
+    // The line that starts with prefix, or empty when none came.
     std::string WaitForPrefix(const std::wstring& id, const std::string& prefix)
     {
-        for (int i = 0; i < 1200; ++i) {
-            for (const std::string& l : Output(id))
-                if (l.compare(0, prefix.size(), prefix) == 0)
-                    return l;
-            Sleep(50);
-        }
-        return std::string();
+        return peer_test::WaitForLineStarting(File(id, L".out"), prefix);
     }
 
     void Join(const std::vector<std::wstring>& ids)

@@ -63,17 +63,11 @@ protected:
 
     std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_run.File(id, suffix); }
     std::vector<std::string> Output(const std::wstring& id) { return Lines(File(id, L".out")); }
-    void Touch(const std::wstring& id, const wchar_t* suffix) { std::ofstream(File(id, suffix).c_str()) << "x"; }
+    void Touch(const std::wstring& id, const wchar_t* suffix) { peer_test::Touch(File(id, suffix)); }
 
     bool WaitFor(const std::wstring& id, const std::string& line)
     {
-        for (int i = 0; i < 1200; ++i) {
-            for (const std::string& l : Output(id))
-                if (l == line)
-                    return true;
-            Sleep(50);
-        }
-        return false;
+        return peer_test::WaitForLine(File(id, L".out"), line);
     }
 
     std::vector<Frame> Frames(const std::wstring& id)

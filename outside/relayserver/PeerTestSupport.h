@@ -35,6 +35,39 @@ inline std::vector<std::string> Lines(const std::wstring& path)
     return lines;
 }
 
+// Creates one of a peer's signal files (.go, .stop).
+inline void Touch(const std::wstring& path)
+{
+    std::ofstream(path.c_str()) << "x";
+}
+
+// Waits for the first line of a peer's output that starts with prefix and
+// returns it; empty when none came within waitMs.
+inline std::string WaitForLineStarting(const std::wstring& path, const std::string& prefix, DWORD waitMs = 60000)
+{
+    for (DWORD waited = 0;; waited += 50) {
+        for (const std::string& line : Lines(path))
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                return line;
+        if (waited >= waitMs)
+            return std::string();
+        Sleep(50);
+    }
+}
+
+// Waits until a peer's output holds exactly this line; false after waitMs.
+inline bool WaitForLine(const std::wstring& path, const std::string& wanted, DWORD waitMs = 60000)
+{
+    for (DWORD waited = 0;; waited += 50) {
+        for (const std::string& line : Lines(path))
+            if (line == wanted)
+                return true;
+        if (waited >= waitMs)
+            return false;
+        Sleep(50);
+    }
+}
+
 // Winsock, a fresh folder for the peers' files, and the peer processes,
 // which are waited for (then ended) when the run closes. Each run of a
 // program gets a folder of its own, so that a peer never finds the files of
