@@ -37,7 +37,6 @@ CBtnSkin::CBtnSkin()
       m_hRegion(nullptr),
       m_nCurrentState(Normal),
       m_bPressed(false),
-      m_bHovering(false),
       m_hCursor(nullptr),
       m_bHoverArmed(TRUE),
       m_lastItemState(3),
@@ -63,11 +62,11 @@ CBtnSkin::~CBtnSkin()
 
 // ---------------------------------------------------------------- strip and shape
 
-BOOL CBtnSkin::LoadStrip(CBitmap* strip) const
+BOOL CBtnSkin::LoadStrip(UINT resource, CBitmap* strip) const
 {
-    if (m_imageResource) {
-        HANDLE loaded = ::LoadImageW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(m_imageResource), IMAGE_BITMAP,
-                                     0, 0, LR_CREATEDIBSECTION);
+    if (resource) {
+        HANDLE loaded = ::LoadImageW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0,
+                                     LR_CREATEDIBSECTION);
         return strip->Attach(loaded);
     }
     return LoadImageFile(m_strImageFile, strip);
@@ -107,6 +106,23 @@ BOOL CBtnSkin::BuildShape(CBitmap* strip, int count, bool shaped)
     return TRUE;
 }
 
+BOOL CBtnSkin::TakeShape(UINT resource, int count, BOOL shaped)
+{
+    CBitmap strip;
+    return LoadStrip(resource, &strip) && BuildShape(&strip, count, shaped != FALSE);
+}
+
+BOOL CBtnSkin::CreateButton(DWORD style, int x, int y, int count, BOOL shaped, int cursorId, CWnd* parent, UINT id)
+{
+    m_pParent = parent;
+    SetCursorId(cursorId);
+    if (!TakeShape(m_imageResource, count, shaped))
+        return FALSE;
+    CRect rect = m_box;
+    rect.OffsetRect(x, y);
+    return CreateEx(0, L"BUTTON", L"", style, rect, parent->m_hWnd, id);
+}
+
 BOOL CBtnSkin::CreateFromFile(DWORD style, const POINT& position, const wchar_t* file, int count, BOOL shaped,
                               int cursorId, CWnd* parent, UINT id)
 {
@@ -114,18 +130,7 @@ BOOL CBtnSkin::CreateFromFile(DWORD style, const POINT& position, const wchar_t*
         return FALSE;
     m_strImageFile = file ? file : L"";
     m_imageResource = 0;
-    m_pParent = parent;
-    if (cursorId) {
-        m_cursorId = cursorId;
-        LoadCursorResource(cursorId);
-    }
-    CBitmap strip;
-    if (!LoadStrip(&strip) || !BuildShape(&strip, count, shaped != FALSE))
-        return FALSE;
-    strip.DeleteObject();
-    CRect rect = m_box;
-    rect.OffsetRect(position.x, position.y);
-    return CreateEx(0, L"BUTTON", L"", style, rect, parent->m_hWnd, id);
+    return CreateButton(style, position.x, position.y, count, shaped, cursorId, parent, id);
 }
 
 BOOL CBtnSkin::CreateFromResource(DWORD style, int x, int y, UINT bitmapId, int count, BOOL shaped, int cursorId,
@@ -134,43 +139,18 @@ BOOL CBtnSkin::CreateFromResource(DWORD style, int x, int y, UINT bitmapId, int 
     if (m_hWnd || !parent || !parent->m_hWnd)
         return FALSE;
     m_imageResource = bitmapId;
-    m_pParent = parent;
-    if (cursorId) {
-        m_cursorId = cursorId;
-        LoadCursorResource(cursorId);
-    }
-    CBitmap strip;
-    if (!LoadStrip(&strip) || !BuildShape(&strip, count, shaped != FALSE))
-        return FALSE;
-    strip.DeleteObject();
-    CRect rect = m_box;
-    rect.OffsetRect(x, y);
-    return CreateEx(0, L"BUTTON", L"", style, rect, parent->m_hWnd, id);
+    return CreateButton(style, x, y, count, shaped, cursorId, parent, id);
 }
 
 BOOL CBtnSkin::SetBitmapFile(const wchar_t* file, int count, BOOL shaped)
 {
     m_strImageFile = file ? file : L"";
-    CBitmap strip;
-    const UINT resource = m_imageResource;
-    m_imageResource = 0;  // the file is what is loaded here
-    const BOOL loaded = LoadStrip(&strip);
-    m_imageResource = resource;
-    if (!loaded)
-        return FALSE;
-    return BuildShape(&strip, count, shaped != FALSE);
+    return TakeShape(0, count, shaped);
 }
 
 BOOL CBtnSkin::SetBitmapResource(UINT bitmapId, int count, BOOL shaped)
 {
-    CBitmap strip;
-    const UINT resource = m_imageResource;
-    m_imageResource = bitmapId;
-    const BOOL loaded = LoadStrip(&strip);
-    m_imageResource = resource;
-    if (!loaded)
-        return FALSE;
-    return BuildShape(&strip, count, shaped != FALSE);
+    return TakeShape(bitmapId, count, shaped);
 }
 
 void CBtnSkin::SetBitmapResourceId(UINT bitmapId)
@@ -266,7 +246,7 @@ void CBtnSkin::DrawItem(const DRAWITEMSTRUCT* item)
         state = Disabled;
     else if (item->itemState & ODS_SELECTED)
         state = Pressed;
-    else if (m_bHovering)
+    else if (m_hover.IsHovering())
         state = Hover;
     m_lastItemState = item->itemState;
 
@@ -299,7 +279,7 @@ void CBtnSkin::PaintState(HDC reference, HDC memory, CBitmap* bitmap, int state,
 
     CBitmap strip;
     HIMAGELIST images = nullptr;
-    if (LoadStrip(&strip) && m_nImageCount > 0) {
+    if (LoadStrip(m_imageResource, &strip) && m_nImageCount > 0) {
         BITMAP info = {};
         strip.GetBitmap(&info);
         images = ImageList_Create(m_nImageWidth, info.bmHeight, ILC_COLORDDB | ILC_MASK, m_nImageCount, 1);
@@ -366,23 +346,7 @@ void CBtnSkin::Redraw()
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 
-// ---------------------------------------------------------------- mouse
-
-void CBtnSkin::TrackMouseHover()
-{
-    if (!m_hWnd)
-        return;
-    if (!IsWindowEnabled()) {
-        m_bHovering = false;
-        return;
-    }
-    TRACKMOUSEEVENT track = {};
-    track.cbSize = sizeof(track);
-    track.dwFlags = TME_HOVER | TME_LEAVE;
-    track.hwndTrack = m_hWnd;
-    track.dwHoverTime = 10;
-    ::TrackMouseEvent(&track);
-}
+// ---------------------------------------------------------------- messages
 
 bool CBtnSkin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
@@ -411,7 +375,7 @@ bool CBtnSkin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         return true;
     case WM_MOUSEMOVE:
         if (!m_bPressed)
-            TrackMouseHover();
+            m_hover.Track(m_hWnd);
         break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -425,7 +389,7 @@ bool CBtnSkin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         // The click may have destroyed the button.
         if (::IsWindow(window) && m_hWnd == window) {
             m_bPressed = false;
-            TrackMouseHover();
+            m_hover.Track(m_hWnd);
         }
         return true;
     }
@@ -450,18 +414,18 @@ bool CBtnSkin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         }
         m_bHoverArmed = FALSE;
         result = 0;
-        if (m_bHovering)
+        if (m_hover.IsHovering())
             return true;
         if (m_notifyWindow && ::IsWindow(m_notifyWindow))
             ::SendMessageW(m_notifyWindow, m_notifyMessage, 0, reinterpret_cast<LPARAM>(m_notifyText));
-        m_bHovering = true;
+        m_hover.Enter();
         Redraw();
         return true;
     case WM_MOUSELEAVE:
         if (m_notifyWindow && ::IsWindow(m_notifyWindow))
             ::InvalidateRect(m_notifyWindow, nullptr, TRUE);
         m_bHoverArmed = TRUE;
-        m_bHovering = false;
+        m_hover.Leave();
         Redraw();
         result = 0;
         return true;

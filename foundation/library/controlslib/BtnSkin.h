@@ -62,7 +62,6 @@ protected:
     BOOL LoadCursorResource(int cursorId);
     void PaintState(HDC reference, HDC memory, CBitmap* bitmap, int state, HRGN region);
     void DrawButtonText(HDC dc);
-    void TrackMouseHover();
 
     UINT m_overlayBitmap;
     CWnd* m_pParent;
@@ -82,7 +81,7 @@ protected:
     CPoint m_imageOrigin;
     int m_nCurrentState;
     bool m_bPressed;
-    bool m_bHovering;
+    CMouseHover m_hover;
     HCURSOR m_hCursor;
     BOOL m_bHoverArmed;
     UINT m_lastItemState;
@@ -92,8 +91,12 @@ protected:
     COLORREF m_textColour;
 
 private:
-    BOOL LoadStrip(CBitmap* strip) const;
+    // resource 0: the image file.
+    BOOL LoadStrip(UINT resource, CBitmap* strip) const;
     BOOL BuildShape(CBitmap* strip, int count, bool shaped);
+    // Size and outline from the strip of resource (0: the image file).
+    BOOL TakeShape(UINT resource, int count, BOOL shaped);
+    BOOL CreateButton(DWORD style, int x, int y, int count, BOOL shaped, int cursorId, CWnd* parent, UINT id);
     void OnPaint();
     void Redraw();
 };

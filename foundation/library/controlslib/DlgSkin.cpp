@@ -48,7 +48,6 @@ CDlgSkin::CDlgSkin(UINT templateId, CWnd* parent)
       m_nPrevWidth(0),
       m_nPrevHeight(0),
       m_bMouseLeft(FALSE),
-      m_bHovering(FALSE),
       m_nInnerFillMargin(-1)
 {
 }
@@ -398,22 +397,6 @@ void CDlgSkin::OnDestroy()
         m_overlay.DeleteData();
 }
 
-void CDlgSkin::TrackMouseHover()
-{
-    if (!m_hWnd)
-        return;
-    if (!IsWindowEnabled()) {
-        m_bHovering = FALSE;
-        return;
-    }
-    TRACKMOUSEEVENT track = {};
-    track.cbSize = sizeof(track);
-    track.dwFlags = TME_HOVER | TME_LEAVE;
-    track.hwndTrack = m_hWnd;
-    track.dwHoverTime = 10;
-    ::TrackMouseEvent(&track);
-}
-
 // ---------------------------------------------------------------- border dragging
 
 void CDlgSkin::DrawBand(HDC screen)
@@ -594,15 +577,15 @@ bool CDlgSkin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         m_nSizingEdge = static_cast<int>(wParam);
         break;
     case WM_MOUSEMOVE:
-        TrackMouseHover();
+        m_hover.Track(m_hWnd);
         break;
     case WM_MOUSEHOVER:
-        m_bHovering = TRUE;
+        m_hover.Enter();
         result = 0;
         return true;
     case WM_MOUSELEAVE:
         m_bMouseLeft = TRUE;
-        m_bHovering = FALSE;
+        m_hover.Leave();
         result = 0;
         return true;
     }

@@ -59,7 +59,6 @@ protected:
     virtual BOOL TrackBorderResize(UINT message, CPoint point);
 
     void DrawCaptionText(HDC dc);
-    void TrackMouseHover();
 
     BOOL OnEraseBkgnd(HDC dc);
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT type, HBRUSH dialogBrush);
@@ -100,7 +99,7 @@ protected:
     int m_nSizingEdge;
     int m_nPrevWidth, m_nPrevHeight;
     BOOL m_bMouseLeft;
-    BOOL m_bHovering;
+    CMouseHover m_hover;
     int m_nInnerFillMargin;  // -1: off
 
 private:

@@ -307,3 +307,19 @@ int CBitmapMap::GetHeight(int index) const
 {
     return index >= 0 && index < PieceCount ? m_rect[index].Height() : 0;
 }
+
+void CMouseHover::Track(HWND window)
+{
+    if (!window)
+        return;
+    if (!::IsWindowEnabled(window)) {
+        m_hovering = false;
+        return;
+    }
+    TRACKMOUSEEVENT track = {};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_HOVER | TME_LEAVE;
+    track.hwndTrack = window;
+    track.dwHoverTime = 10;
+    ::TrackMouseEvent(&track);
+}

@@ -4,7 +4,8 @@
 // button: it turns a bitmap into a window region by a key colour, loads a
 // picture file into a GDI bitmap, makes a window layered, and rotates a raw
 // pixel buffer. CBitmapMap holds the eight source rectangles that cut a skin
-// bitmap into the pieces of a window frame.
+// bitmap into the pieces of a window frame. CMouseHover keeps whether the
+// mouse rests on a skinned window.
 #pragma once
 
 #include <windows.h>
@@ -64,4 +65,24 @@ public:
 
     // Source rectangles in the skin bitmap's coordinates (origin top-left).
     CRect m_rect[PieceCount];
+};
+
+// Whether the mouse rests on a window. The system sends WM_MOUSEHOVER and
+// WM_MOUSELEAVE only once asked, and each ask ends with its message, so the
+// window asks again on every mouse move.
+class CMouseHover
+{
+public:
+    CMouseHover() : m_hovering(false) {}
+
+    // Asks for WM_MOUSEHOVER after a 10 ms rest and for WM_MOUSELEAVE. A
+    // disabled window cannot be hovered: nothing is asked, and the hover ends.
+    void Track(HWND window);
+    // On WM_MOUSEHOVER and WM_MOUSELEAVE.
+    void Enter() { m_hovering = true; }
+    void Leave() { m_hovering = false; }
+    bool IsHovering() const { return m_hovering; }
+
+private:
+    bool m_hovering;
 };
