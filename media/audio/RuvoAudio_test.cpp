@@ -16,16 +16,14 @@
 #include "media/audio/RuvoAudio.h"
 #include "media/proxy/RuvoProxy.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
-#include "outside/relayserver/RelayServer.h"
-
 #include "outside/relayserver/PeerTestSupport.h"
+#include "outside/relayserver/RelayTestSupport.h"
 
 namespace {
 
 using peer_test::Lines;
-
-typedef std::vector<unsigned char> Bytes;
-
+using relay_test::Bytes;
+using relay_test::StreamParticipant;
 
 std::vector<std::string> LinesWith(const std::vector<std::string>& lines, const std::string& part)
 {
@@ -35,70 +33,6 @@ std::vector<std::string> LinesWith(const std::vector<std::string>& lines, const 
             found.push_back(line);
     return found;
 }
-
-// A participant speaking relay packets on a raw stream.
-class Participant
-{
-public:
-    Participant(unsigned short port, const std::string& id) : m_id(id)
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        EXPECT_EQ(0, connect(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-        DWORD ms = 10000;  // a guard against a hang only
-        setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
-    }
-    ~Participant() { closesocket(m_socket); }
-
-    void Send(int type, uint32_t conference, const Bytes& payload = Bytes())
-    {
-        Bytes packet;
-        ASSERT_TRUE(BuildRelayPacket(type, 1, conference, m_id.c_str(), payload.data(), payload.size(), packet));
-        ASSERT_EQ(int(packet.size()), send(m_socket, reinterpret_cast<const char*>(packet.data()), int(packet.size()), 0));
-    }
-
-    // The next packet of the given type; false after the receive guard.
-    bool Receive(int type, Bytes& payload, std::string& sender)
-    {
-        for (;;) {
-            Bytes packet;
-            CPacketVerifier::Result result = m_framer.GetPacket(packet);
-            if (result == CPacketVerifier::Packet) {
-                RelayPacketInfo info;
-                if (ReadRelayPacket(packet.data(), packet.size(), info) && info.type == type) {
-                    payload.assign(info.payload, info.payload + info.payloadLength);
-                    sender = info.senderId;
-                    return true;
-                }
-                continue;
-            }
-            if (result == CPacketVerifier::Broken)
-                return false;
-            char buffer[38400];
-            int n = recv(m_socket, buffer, sizeof(buffer), 0);
-            if (n <= 0 || !m_framer.Append(buffer, size_t(n)))
-                return false;
-        }
-    }
-
-    void LoginAndJoin(uint32_t room)
-    {
-        Bytes payload;
-        std::string sender;
-        Send(dfUPROXY_CMD_NAT_INFO, 0);
-        EXPECT_TRUE(Receive(dfUPROXY_CMD_NAT_INFO, payload, sender));
-        Send(dfUPROXY_CMD_CONF_JOIN, room);
-        EXPECT_TRUE(Receive(dfUPROXY_CMD_CONF_JOIN, payload, sender));
-    }
-
-private:
-    std::string m_id;
-    SOCKET m_socket;
-    CPacketVerifier m_framer;
-};
 
 Bytes VoicePayload(uint32_t sequence, uint16_t level, uint16_t length)
 {
@@ -164,8 +98,6 @@ class RuvoAudioTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
         wchar_t temp[MAX_PATH];
         GetTempPathW(MAX_PATH, temp);
         s_folder = new std::wstring(std::wstring(temp) + L"ruvoaudio" + std::to_wstring(GetCurrentProcessId()));
@@ -176,10 +108,7 @@ protected:
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_OUTPUT_WAV", (*s_folder + L"\\played.wav").c_str());
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_LOG", (*s_folder + L"\\engine.log").c_str());
         s_server = new CRelayServer();
-        RelayServerSettings settings;
-        settings.relayPort = -1;
-        settings.udp = false;
-        ASSERT_TRUE(s_server->Start(settings));
+        ASSERT_TRUE(relay_test::StartStreamServer(*s_server, -1));
         RuvoRUDProxy_SetSelfInfo(L"me");
         RuvoRUDProxy_SCBNetworkStatus(reinterpret_cast<void*>(&OnNetworkStatus));
         RuvoRUDProxy_SetExchangeType(1);
@@ -188,8 +117,9 @@ protected:
         unsigned natPort = 0;
         ASSERT_EQ(1, RuvoRUDProxy_GetNATInfo(L"127.0.0.1", nat, natPort));
         ASSERT_EQ(1, RuvoRUDProxy_ConfJoin(5));
-        s_peer = new Participant(s_server->GetPort(), "peer");
-        s_peer->LoginAndJoin(5);
+        s_peer = new StreamParticipant(s_server->GetPort(), "peer");
+        s_peer->Login();
+        s_peer->Join(5);
         RuvoAudio_SetSelfInfo(L"me");
         RuvoAudio_SetCallbackDeviceUse(reinterpret_cast<void*>(&OnDeviceUse));
         RuvoAudio_SetCallbackDecibel(reinterpret_cast<void*>(&OnLocalLevel), 1);
@@ -203,9 +133,8 @@ protected:
         RuvoRUDProxy_ConfExit();
         RuvoRUDProxy_Logout();
         RuvoRUDProxy_Release();
-        s_server->Stop();
+        relay_test::StopStreamServer(*s_server);
         delete s_server;
-        WSACleanup();
     }
 
     void TearDown() override
@@ -235,12 +164,12 @@ protected:
 
     static std::wstring* s_folder;
     static CRelayServer* s_server;
-    static Participant* s_peer;
+    static StreamParticipant* s_peer;
 };
 
 std::wstring* RuvoAudioTest::s_folder;
 CRelayServer* RuvoAudioTest::s_server;
-Participant* RuvoAudioTest::s_peer;
+StreamParticipant* RuvoAudioTest::s_peer;
 
 TEST_F(RuvoAudioTest, SentPacketsFollowTheShortRunLengthLimitAndSequenceRules)
 {

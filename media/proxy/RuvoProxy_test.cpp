@@ -19,22 +19,17 @@
 #include <vector>
 
 #include "media/proxy/RuvoProxy.h"
-#include "outside/relayserver/RelayServer.h"
+#include "outside/relayserver/RelayTestSupport.h"
 
 namespace {
 
-typedef std::vector<unsigned char> Bytes;
+using relay_test::Bytes;
+using relay_test::MakePacket;
+using relay_test::StreamParticipant;
 
 Bytes Text(const std::string& text)
 {
     return Bytes(text.begin(), text.end());
-}
-
-Bytes MakePacket(int type, uint32_t conference, const std::string& sender, const Bytes& payload)
-{
-    Bytes packet;
-    EXPECT_TRUE(BuildRelayPacket(type, 1, conference, sender.c_str(), payload.data(), payload.size(), packet));
-    return packet;
 }
 
 std::string Hex(const Bytes& bytes)
@@ -108,74 +103,6 @@ bool WaitForDeliveries(size_t count)
     }
 }
 
-// --- A participant that speaks relay packets on a raw stream -------------------
-
-class Participant
-{
-public:
-    Participant(unsigned short port, const std::string& id) : m_id(id)
-    {
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in a = {};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(port);
-        EXPECT_EQ(0, connect(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
-        DWORD ms = 10000;  // a guard against a hang only
-        setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
-    }
-    ~Participant() { closesocket(m_socket); }
-
-    void Send(int type, uint32_t conference = 0, const Bytes& payload = Bytes())
-    {
-        Bytes packet = MakePacket(type, conference, m_id, payload);
-        ASSERT_EQ(int(packet.size()), send(m_socket, reinterpret_cast<const char*>(packet.data()), int(packet.size()), 0));
-    }
-
-    bool Receive(RelayPacketInfo& info, Bytes& storage)
-    {
-        for (;;) {
-            const unsigned char* packet;
-            size_t length;
-            CPacketVerifier::Result result = m_framer.NextPacket(packet, length);
-            if (result == CPacketVerifier::Packet) {
-                storage.assign(packet, packet + length);
-                return ReadRelayPacket(storage.data(), storage.size(), info);
-            }
-            if (result == CPacketVerifier::Broken)
-                return false;
-            char buffer[38400];
-            int n = recv(m_socket, buffer, sizeof(buffer), 0);
-            if (n <= 0 || !m_framer.Append(buffer, size_t(n)))
-                return false;
-        }
-    }
-
-    int NextType()
-    {
-        RelayPacketInfo info;
-        Bytes storage;
-        return Receive(info, storage) ? info.type : -1;
-    }
-
-    void Login()
-    {
-        Send(dfUPROXY_CMD_NAT_INFO);
-        EXPECT_EQ(dfUPROXY_CMD_NAT_INFO, NextType());
-    }
-
-    void Join(uint32_t room)
-    {
-        Send(dfUPROXY_CMD_CONF_JOIN, room);
-        EXPECT_EQ(dfUPROXY_CMD_CONF_JOIN, NextType());
-    }
-
-private:
-    std::string m_id;
-    SOCKET m_socket;
-    CPacketVerifier m_framer;
-};
-
 std::string ReadFile(const std::wstring& path)
 {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -216,8 +143,6 @@ class RuvoProxyTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
         wchar_t folder[MAX_PATH];
         GetTempPathW(MAX_PATH, folder);
         wchar_t file[MAX_PATH];
@@ -225,19 +150,15 @@ protected:
         s_log = file;
         SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", s_log.c_str());
         s_server = new CRelayServer;
-        RelayServerSettings settings;
-        settings.relayPort = 0;
-        settings.udp = false;
-        ASSERT_TRUE(s_server->Start(settings));
+        ASSERT_TRUE(relay_test::StartStreamServer(*s_server, 0));
     }
 
     static void TearDownTestSuite()
     {
-        s_server->Stop();
+        relay_test::StopStreamServer(*s_server);
         delete s_server;
         SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
         DeleteFileW(s_log.c_str());
-        WSACleanup();
     }
 
     void SetUp() override
@@ -289,7 +210,7 @@ TEST_F(RuvoProxyTest, MediaOfAllFourChannelsReachTheRoomOnly)
 {
     Login();
     ASSERT_EQ(1, RuvoRUDProxy_ConfJoin(5));
-    Participant bob(Port(), "bob"), carol(Port(), "carol");
+    StreamParticipant bob(Port(), "bob"), carol(Port(), "carol");
     bob.Login();
     bob.Join(5);
     carol.Login();
@@ -470,7 +391,7 @@ TEST_F(RuvoProxyTest, TcpRelayCarriesWhiteboardAndChat)
     RuvoRUDProxy_SetUseTCPRelay(s_server->GetRelayPort(), 1);
     Login();
     ASSERT_EQ(1, RuvoRUDProxy_ConfJoin(5));
-    Participant dave(s_server->GetRelayPort(), "dave"), bob(Port(), "bob");
+    StreamParticipant dave(s_server->GetRelayPort(), "dave"), bob(Port(), "bob");
     dave.Login();
     dave.Join(5);
     bob.Login();
