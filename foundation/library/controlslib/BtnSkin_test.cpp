@@ -239,6 +239,11 @@ TEST_P(BtnSkinStrips, ImageOfEachStateByTheNumberOfImages)
     EXPECT_EQ(c.imageWidth, button.GetWidth());
     EXPECT_EQ(20, button.GetHeight());
 
+    // The pointer rests where the button is pressed: a captured button that
+    // sees the pointer elsewhere lets go of its pushed state.
+    POINT at = {5, 5};
+    ::ClientToScreen(button.m_hWnd, &at);
+    ::SetCursorPos(at.x, at.y);
     button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     Repaint(button.m_hWnd);
     EXPECT_EQ(kImageColour[c.pressedImage], CCapture(button.m_hWnd).At(5, 5)) << "pressed";
