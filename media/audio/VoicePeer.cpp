@@ -15,7 +15,6 @@
 // releases, and writes "done".
 #include <windows.h>
 
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -24,27 +23,11 @@
 
 #include "media/audio/RuvoAudio.h"
 #include "media/proxy/RuvoProxy.h"
+#include "outside/relayserver/PeerHost.h"
+
+using namespace peer_host;
 
 namespace {
-
-CRITICAL_SECTION g_outputLock;  // guards g_output
-FILE* g_output = nullptr;
-
-void Line(const std::string& text)
-{
-    EnterCriticalSection(&g_outputLock);
-    fprintf(g_output, "%s\n", text.c_str());
-    fflush(g_output);
-    LeaveCriticalSection(&g_outputLock);
-}
-
-std::string Narrow(const wchar_t* text)
-{
-    std::string narrow;
-    for (; text != nullptr && *text != L'\0'; ++text)
-        narrow += *text < 128 ? static_cast<char>(*text) : '?';
-    return narrow;
-}
 
 std::wstring Wide(const std::string& text)
 {
@@ -108,26 +91,16 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc != 5)
         return 2;
-    InitializeCriticalSection(&g_outputLock);
-    unsigned port = unsigned(_wtoi(argv[1]));
-    std::wstring id = argv[2];
-    unsigned long room = wcstoul(argv[3], nullptr, 10);
-    std::wstring base = std::wstring(argv[4]) + L"\\" + id;
-    g_output = _wfopen((base + L".out").c_str(), L"w");
-    if (!g_output)
+    PeerArgs peer = ReadPeerArgs(argv + 1);
+    if (!OpenOutput(peer.base))
         return 3;
 
-    RuvoRUDProxy_SetSelfInfo(id.c_str());
-    RuvoRUDProxy_SetExchangeType(1);
-    RuvoRUDProxy_Init(port, 0);
+    StartProxy(peer.id, peer.port);
     RuvoAudio_Init();
-    RuvoAudio_SetSelfInfo(id.c_str());
+    RuvoAudio_SetSelfInfo(peer.id.c_str());
     RuvoAudio_SetCallbackDeviceUse(reinterpret_cast<void*>(&OnDeviceUse));
     RuvoAudio_SetCallbackDecibel(reinterpret_cast<void*>(&OnRemoteLevel), 0);
-    wchar_t natAddress[24] = L"";
-    unsigned natPort = 0;
-    Line("login " + std::to_string(RuvoRUDProxy_GetNATInfo(L"127.0.0.1", natAddress, natPort)));
-    Line("join " + std::to_string(RuvoRUDProxy_ConfJoin(room)));
+    EnterRoom(peer.room);
     Line("ready");
 
     // Runs each line of the command file once, in order, until "quit"
@@ -135,7 +108,7 @@ int wmain(int argc, wchar_t** argv)
     size_t done = 0;
     bool quit = false;
     for (int idle = 0; !quit && idle < 2400; ++idle) {
-        std::ifstream in((base + L".cmd").c_str());
+        std::ifstream in((peer.base + L".cmd").c_str());
         std::vector<std::string> lines;
         std::string line;
         while (std::getline(in, line))
@@ -153,10 +126,7 @@ int wmain(int argc, wchar_t** argv)
     }
     RuvoAudio_Stop();
     RuvoAudio_Release();
-    Line("exit " + std::to_string(RuvoRUDProxy_ConfExit()));
-    RuvoRUDProxy_Logout();
-    RuvoRUDProxy_Release();
-    Line("done");
-    fclose(g_output);
+    LeaveRoom();
+    Done();
     return 0;
 }
