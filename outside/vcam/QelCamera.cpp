@@ -6,10 +6,8 @@
 #include <string>
 
 #include "dshowbase/Allocator.h"
-#include "dshowbase/PinCategory.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/TestPattern.h"
-#include "outside/vcam/VcamInstances.h"
 #include "outside/vcam/VcamLog.h"
 #include "outside/x264codec/ColourConvert.h"
 #include "outside/x264codec/H264Encoder.h"
@@ -21,25 +19,6 @@ namespace {
 constexpr uint32_t kIdrInterval = 60;
 // 90 kHz clock ticks per frame at 30 frames/s.
 constexpr uint64_t kPtsPerFrame = 3000;
-
-LONGLONG Now100ns()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<LONGLONG>(static_cast<double>(counter.QuadPart) * 10000000.0 /
-                                 static_cast<double>(frequency.QuadPart));
-}
-
-std::wstring NameOf(REFCLSID clsid)
-{
-    const VcamInstance* instance = FindVcamInstance(clsid);
-    return GetClassValue(clsid, nullptr, instance != nullptr ? instance->friendlyName : L"Test Qel Camera");
-}
 
 // The node's IKsControl: holds the filter alive while the caller keeps it.
 class CQelExtensionUnit final : public KsNodeControl
@@ -143,16 +122,9 @@ bool QelFrameSize(uint32_t setting, int& width, int& height)
 
 // ------------------------------------------------------- CQelCameraStream
 
-CQelCameraStream::CQelCameraStream(CQelCamera* filter) : CSourceStream(filter, L"Capture"), m_camera(filter) {}
+CQelCameraStream::CQelCameraStream(CQelCamera* filter) : CCameraStream(filter), m_camera(filter) {}
 
 CQelCameraStream::~CQelCameraStream() = default;
-
-HRESULT CQelCameraStream::QueryPinInterface(REFIID iid, void** object)
-{
-    if (iid == IID_IKsPropertySet)
-        return GiveInterface(static_cast<IKsPropertySet*>(this), object);
-    return CSourceStream::QueryPinInterface(iid, object);
-}
 
 HRESULT CQelCameraStream::CheckMediaType(const AM_MEDIA_TYPE& type)
 {
@@ -187,8 +159,7 @@ HRESULT CQelCameraStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_P
 
 HRESULT CQelCameraStream::OnThreadStart()
 {
-    m_frame = 0;
-    m_firstFrameTime = 0;
+    CCameraStream::OnThreadStart();
     m_pending.clear();
     m_pendingAt = 0;
     m_width = 0;
@@ -254,7 +225,7 @@ bool CQelCameraStream::ProduceAccessUnit()
         m_mux.WritePcrPacket(static_cast<uint64_t>(m_frame) * kPtsPerFrame, m_pending);
     if (!unit.empty())
         m_mux.WriteAccessUnit(unit.data(), unit.size(), static_cast<uint64_t>(m_frame) * kPtsPerFrame, m_pending);
-    m_pendingTime = static_cast<REFERENCE_TIME>(m_frame) * kFrameTime;
+    m_pendingFrame = m_frame;
     return true;
 }
 
@@ -270,21 +241,9 @@ HRESULT CQelCameraStream::FillBuffer(IMediaSample* sample)
 
     bool first = m_pendingAt == 0;
     while (m_pendingAt >= m_pending.size()) {
-        // A camera sends at its own pace: frame n leaves n frame times after the first.
-        LONGLONG now = Now100ns();
-        if (m_frame == 0) {
-            if (m_camera->Knobs().lateStart && WaitOrStop(kLateStartMs))
-                return VFW_E_WRONG_STATE;
-            now = Now100ns();
-            m_firstFrameTime = now;
-        }
-        LONGLONG due = m_firstFrameTime + static_cast<LONGLONG>(m_frame) * kFrameTime;
-        if (now - due > kFrameTime) {
-            // Behind by more than a frame (paused, or a slow consumer): go on from now.
-            m_firstFrameTime = now - static_cast<LONGLONG>(m_frame) * kFrameTime;
-            due = now;
-        }
-        if (due > now && WaitOrStop(static_cast<DWORD>((due - now) / 10000)))
+        if (m_frame == 0 && m_camera->Knobs().lateStart && WaitOrStop(kLateStartMs))
+            return VFW_E_WRONG_STATE;
+        if (WaitForFrame(kFrameTime))
             return VFW_E_WRONG_STATE;
         if (!ProduceAccessUnit())
             return E_FAIL;
@@ -298,36 +257,13 @@ HRESULT CQelCameraStream::FillBuffer(IMediaSample* sample)
     m_pendingAt += take;
     sample->SetActualDataLength(static_cast<long>(take));
     // Only the sample that starts an access unit carries its time.
-    if (first) {
-        REFERENCE_TIME start = m_pendingTime;
-        REFERENCE_TIME stop = start + kFrameTime;
-        sample->SetTime(&start, &stop);
-    } else {
-        sample->SetTime(nullptr, nullptr);
-    }
-    sample->SetSyncPoint(first ? TRUE : FALSE);
-    sample->SetDiscontinuity(m_frame == 1 && first);
+    StampSample(sample, m_pendingFrame, kFrameTime, first);
     return S_OK;
-}
-
-STDMETHODIMP CQelCameraStream::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD)
-{
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CQelCameraStream::Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD dataSize, DWORD* returned)
-{
-    return GetPinCategoryProperty(set, id, data, dataSize, returned, PIN_CATEGORY_CAPTURE);
-}
-
-STDMETHODIMP CQelCameraStream::QuerySupported(REFGUID set, DWORD id, DWORD* support)
-{
-    return QueryPinCategorySupport(set, id, support);
 }
 
 // --------------------------------------------------------------- CQelCamera
 
-CQelCamera::CQelCamera(REFCLSID clsid) : CSource(NameOf(clsid).c_str(), clsid)
+CQelCamera::CQelCamera(REFCLSID clsid) : CCameraSource(clsid, L"Test Qel Camera")
 {
     // Registration refuses unknown names, so none are met here.
     ParseQelKnobs(GetClassValue(clsid, L"Knobs", L""), m_knobs);
@@ -339,7 +275,7 @@ HRESULT CQelCamera::QueryOwnInterface(REFIID iid, void** object)
 {
     if (iid == IID_KsTopologyInfo)
         return GiveInterface(static_cast<KsTopologyInfo*>(this), object);
-    return CSource::QueryOwnInterface(iid, object);
+    return CCameraSource::QueryOwnInterface(iid, object);
 }
 
 STDMETHODIMP CQelCamera::get_NumCategories(DWORD* count)

@@ -17,7 +17,7 @@
 
 #include "dshowbase/KsTopology.h"
 #include "dshowbase/MediaType.h"
-#include "dshowbase/Source.h"
+#include "outside/vcam/CameraSource.h"
 #include "outside/vcam/QelKnobs.h"
 #include "outside/vcam/TsMux.h"
 
@@ -31,21 +31,11 @@ bool QelFrameSize(uint32_t setting, int& width, int& height);
 class CQelCamera;
 class CH264Encoder;
 
-class CQelCameraStream : public CSourceStream, public IKsPropertySet
+class CQelCameraStream : public CCameraStream
 {
 public:
     explicit CQelCameraStream(CQelCamera* filter);
     ~CQelCameraStream() override;
-
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return CBasePin::QueryInterface(iid, object); }
-    STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
-    STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
-
-    // IKsPropertySet: the pin category, which RenderStream looks for.
-    STDMETHODIMP Set(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data, DWORD dataSize) override;
-    STDMETHODIMP Get(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data, DWORD dataSize,
-                     DWORD* returned) override;
-    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& type) override;
     HRESULT GetMediaType(int index, CMediaType& type) override;
@@ -59,9 +49,6 @@ public:
     static constexpr DWORD kLateStartMs = 2500;
     static constexpr REFERENCE_TIME kFrameTime = 333333;   // 30 frames/s
 
-protected:
-    HRESULT QueryPinInterface(REFIID iid, void** object) override;
-
 private:
     // Encodes the next picture into m_pending; false when the engine fails.
     bool ProduceAccessUnit();
@@ -74,19 +61,15 @@ private:
     CTsMux m_mux;
     std::vector<uint8_t> m_pending;   // packets not yet delivered
     size_t m_pendingAt = 0;
-    REFERENCE_TIME m_pendingTime = 0;
-    uint32_t m_frame = 0;
-    LONGLONG m_firstFrameTime = 0;
+    uint32_t m_pendingFrame = 0;   // the frame m_pending holds
 };
 
-class CQelCamera : public CSource, public KsTopologyInfo
+class CQelCamera : public CCameraSource, public KsTopologyInfo
 {
 public:
     explicit CQelCamera(REFCLSID clsid);
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return RefQuery(iid, object); }
-    STDMETHODIMP_(ULONG) AddRef() override { return RefAdd(); }
-    STDMETHODIMP_(ULONG) Release() override { return RefRelease(); }
+    DSHOWBASE_IUNKNOWN
 
     // IKsTopologyInfo: one node, the extension unit.
     STDMETHODIMP get_NumCategories(DWORD* count) override;
@@ -109,7 +92,6 @@ public:
 
 protected:
     HRESULT QueryOwnInterface(REFIID iid, void** object) override;
-    bool IsLive() const override { return true; }
 
 private:
     CQelCameraStream* m_stream;

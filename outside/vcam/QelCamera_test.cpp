@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "media/tsfilter/TsDemux.h"
 #include "outside/vcam/QelCamera.h"
 #include "outside/vcam/TsMux.h"
+#include "outside/vcam/VcamGraphTestSupport.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/H264Decoder.h"
 
@@ -31,9 +31,6 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-// qedit.h in MinGW lacks the class identifiers.
-const CLSID kSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 const ULONG kSetOnNode = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
 
 // What the demultiplexer hands out: one payload per PES.
@@ -235,54 +232,6 @@ TEST(QelKnobs, ParsesTheNamesAndRefusesOthers)
 
 // ------------------------------------------------------ The camera in Wine
 
-struct ListedCamera
-{
-    std::wstring name;
-    std::wstring devicePath;
-};
-
-std::vector<ListedCamera> ListCategory(REFCLSID category)
-{
-    std::vector<ListedCamera> cameras;
-    ComPtr<ICreateDevEnum> devices;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                devices.AsOut())))
-        return cameras;
-    ComPtr<IEnumMoniker> monikers;
-    if (devices->CreateClassEnumerator(category, &monikers, 0) != S_OK)
-        return cameras;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-        ListedCamera camera;
-        ComPtr<IPropertyBag> bag;
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut()))) {
-            for (auto field : {std::make_pair(L"FriendlyName", &camera.name),
-                               std::make_pair(L"DevicePath", &camera.devicePath)}) {
-                VARIANT value;
-                VariantInit(&value);
-                if (SUCCEEDED(bag->Read(field.first, &value, nullptr)) && value.vt == VT_BSTR)
-                    *field.second = value.bstrVal;
-                VariantClear(&value);
-            }
-        }
-        cameras.push_back(camera);
-    }
-    return cameras;
-}
-
-std::string ReadAll(const wchar_t* path)
-{
-    std::string text;
-    if (FILE* in = _wfopen(path, L"rb")) {
-        char buffer[512];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), in)) > 0)
-            text.append(buffer, got);
-        fclose(in);
-    }
-    return text;
-}
-
 class QelCamera : public testing::Test
 {
 protected:
@@ -343,10 +292,7 @@ TEST_F(QelCamera, ListedAsVideoInputAndKernelStreamingCaptureDevice)
 {
     for (const CLSID* category : {&CLSID_VideoInputDeviceCategory, &kKsCategoryCapture}) {
         std::vector<ListedCamera> cameras = ListCategory(*category);
-        const ListedCamera* qel = nullptr;
-        for (const ListedCamera& camera : cameras)
-            if (camera.name == L"Test Qel Camera")
-                qel = &camera;
+        const ListedCamera* qel = FindListed(cameras, L"Test Qel Camera");
         ASSERT_NE(nullptr, qel) << "in " << (category == &kKsCategoryCapture ? "KSCATEGORY_CAPTURE" : "video input");
         // The suite tells the kind apart by this lower-case text alone.
         EXPECT_NE(std::wstring::npos, qel->devicePath.find(L"vid_636c&pid_9050"));
@@ -380,7 +326,7 @@ TEST_F(QelCamera, ExtensionUnitRecordsEachSettingInTheSuitesOrder)
               "extension unit: id 2 node 0 value 1\r\n"
               "extension unit: id 1 node 0 value 305419896\r\n"
               "extension unit: id 4 node 0 value 0\r\n",
-              ReadAll(m_log));
+              ReadWholeFile(m_log));
     // Read back, as a camera keeps what it was told.
     ULONG value = 0;
     KSP_NODE request{};
@@ -417,89 +363,20 @@ TEST_F(QelCamera, ExtensionUnitRefusesWhatItDoesNotKnowAndRecordsNothing)
     for (const Refused& request : refused)
         EXPECT_TRUE(FAILED(Send(control, request.id, 7, request.node, request.flags, request.size, *request.set)))
             << request.why;
-    EXPECT_EQ("", ReadAll(m_log));
+    EXPECT_EQ("", ReadWholeFile(m_log));
 }
-
-// Collects the samples that reach the Sample Grabber, on the streaming thread.
-class SampleCollector : public ISampleGrabberCB
-{
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
-            *object = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-
-    STDMETHODIMP SampleCB(double, IMediaSample* sample) override
-    {
-        BYTE* data = nullptr;
-        sample->GetPointer(&data);
-        long length = sample->GetActualDataLength();
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_samples.emplace_back(data, data + length);
-        return S_OK;
-    }
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
-
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_samples.size();
-    }
-    std::vector<Bytes> Samples()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_samples;
-    }
-
-private:
-    std::mutex m_lock;   // guards m_samples
-    std::vector<Bytes> m_samples;
-};
 
 // camera → Sample Grabber → Null Renderer: what reaches the grabber once
 // `wanted` samples arrived (or a generous limit passed).
 void RunCamera(IBaseFilter* camera, size_t wanted, std::vector<Bytes>& samples)
 {
-    ComPtr<IGraphBuilder> graph;
-    ComPtr<IBaseFilter> grabberFilter, renderer;
-    ComPtr<ISampleGrabber> grabber;
-    SampleCollector collector;
-    ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                     graph.AsOut()));
-    ASSERT_EQ(S_OK, CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                     grabberFilter.AsOut()));
-    ASSERT_EQ(S_OK, CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, renderer.AsOut()));
-    ASSERT_EQ(S_OK, grabberFilter->QueryInterface(IID_ISampleGrabber, grabber.AsOut()));
-    CMediaType transport;
-    transport.majortype = MEDIATYPE_Stream;
-    transport.subtype = MEDIASUBTYPE_MPEG2_TRANSPORT;
-    ASSERT_EQ(S_OK, grabber->SetMediaType(&transport));
-    ASSERT_EQ(S_OK, grabber->SetCallback(&collector, 0));
-    ASSERT_EQ(S_OK, graph->AddFilter(camera, L"camera"));
-    ASSERT_EQ(S_OK, graph->AddFilter(grabberFilter, L"grabber"));
-    ASSERT_EQ(S_OK, graph->AddFilter(renderer, L"renderer"));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(camera, PINDIR_OUTPUT), FirstPin(grabberFilter, PINDIR_INPUT),
-                                         nullptr));
-    ASSERT_EQ(S_OK, graph->ConnectDirect(FirstPin(grabberFilter, PINDIR_OUTPUT), FirstPin(renderer, PINDIR_INPUT),
-                                         nullptr));
-
-    ComPtr<IMediaControl> mediaControl;
-    ASSERT_EQ(S_OK, graph.As(mediaControl, IID_IMediaControl));
-    ASSERT_TRUE(SUCCEEDED(mediaControl->Run()));
-    for (int waited = 0; waited < 3000 && collector.Count() < wanted; ++waited)
-        Sleep(10);
-    // Wine's graph may report VFW_S_CANT_CUE from the live source here.
-    EXPECT_TRUE(SUCCEEDED(mediaControl->Stop()));
-    grabber->SetCallback(nullptr, 0);
-
-    samples = collector.Samples();
+    GrabberGraph graph;
+    ASSERT_NO_FATAL_FAILURE(graph.Build(camera, MEDIATYPE_Stream, MEDIASUBTYPE_MPEG2_TRANSPORT));
+    ASSERT_NO_FATAL_FAILURE(graph.ConnectDirectly());
+    ASSERT_NO_FATAL_FAILURE(graph.RunUntil(wanted));
+    samples.clear();
+    for (const SampleCollector::Sample& sample : graph.Samples())
+        samples.push_back(sample.bytes);
 }
 
 struct SizeSetting

@@ -1,16 +1,11 @@
 #include "outside/vcam/QelKnobs.h"
 
+#include "outside/vcam/NameList.h"
+
 bool ParseQelKnobs(const std::wstring& text, QelKnobs& knobs)
 {
     knobs = QelKnobs();
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(L',', start);
-        if (comma == std::wstring::npos)
-            comma = text.size();
-        std::wstring name = text.substr(start, comma - start);
-        size_t first = name.find_first_not_of(L" \t");
-        name = first == std::wstring::npos ? std::wstring() : name.substr(first, name.find_last_not_of(L" \t") - first + 1);
+    for (const std::wstring& name : SplitNameList(text)) {
         if (name == L"late")
             knobs.lateStart = true;
         else if (name == L"noidr")
@@ -19,9 +14,8 @@ bool ParseQelKnobs(const std::wstring& text, QelKnobs& knobs)
             knobs.bigUnit = true;
         else if (name == L"pcr")
             knobs.pcrPackets = true;
-        else if (!name.empty())
+        else
             return false;
-        start = comma + 1;
     }
     return true;
 }

@@ -4,25 +4,11 @@
 #include <uuids.h>
 
 #include "dshowbase/Allocator.h"
-#include "dshowbase/PinCategory.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamInstances.h"
 
 namespace {
-
-LONGLONG Now100ns()
-{
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER counter;
-    QueryPerformanceCounter(&counter);
-    return static_cast<LONGLONG>(static_cast<double>(counter.QuadPart) * 10000000.0 /
-                                 static_cast<double>(frequency.QuadPart));
-}
 
 std::vector<CameraFormat> FormatsOf(REFCLSID clsid)
 {
@@ -32,18 +18,12 @@ std::vector<CameraFormat> FormatsOf(REFCLSID clsid)
     return formats;
 }
 
-std::wstring NameOf(REFCLSID clsid)
-{
-    const VcamInstance* instance = FindVcamInstance(clsid);
-    return GetClassValue(clsid, nullptr, instance != nullptr ? instance->friendlyName : L"Test Camera");
-}
-
 } // namespace
 
 // ------------------------------------------------------- CTestCameraStream
 
 CTestCameraStream::CTestCameraStream(CTestCamera* filter, std::vector<CameraFormat> formats)
-    : CSourceStream(filter, L"Capture"), m_formats(std::move(formats))
+    : CCameraStream(filter), m_formats(std::move(formats))
 {
     // 640×480 when listed, as most cameras start; else the first size it delivers.
     const CameraFormat* initial = nullptr;
@@ -61,9 +41,7 @@ HRESULT CTestCameraStream::QueryPinInterface(REFIID iid, void** object)
 {
     if (iid == IID_IAMStreamConfig)
         return GiveInterface(static_cast<IAMStreamConfig*>(this), object);
-    if (iid == IID_IKsPropertySet)
-        return GiveInterface(static_cast<IKsPropertySet*>(this), object);
-    return CSourceStream::QueryPinInterface(iid, object);
+    return CCameraStream::QueryPinInterface(iid, object);
 }
 
 CMediaType CTestCameraStream::TypeOf(const CameraFormat& format, REFERENCE_TIME frameTime) const
@@ -162,7 +140,7 @@ HRESULT CTestCameraStream::SetMediaType(const CMediaType& type)
         std::lock_guard<std::mutex> hold(m_formatLock);
         m_format = agreed;
     }
-    return CSourceStream::SetMediaType(agreed);
+    return CCameraStream::SetMediaType(agreed);
 }
 
 CMediaType CTestCameraStream::CurrentFormat()
@@ -182,13 +160,6 @@ HRESULT CTestCameraStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_
     return SetAllocatorProperties(allocator, props, 2, props->cbBuffer);
 }
 
-HRESULT CTestCameraStream::OnThreadStart()
-{
-    m_frame = 0;
-    m_firstFrameTime = 0;
-    return S_OK;
-}
-
 HRESULT CTestCameraStream::FillBuffer(IMediaSample* sample)
 {
     CMediaType format = CurrentFormat();
@@ -196,18 +167,7 @@ HRESULT CTestCameraStream::FillBuffer(IMediaSample* sample)
     if (info == nullptr)
         return VFW_E_NOT_CONNECTED;
     REFERENCE_TIME frameTime = info->AvgTimePerFrame > 0 ? info->AvgTimePerFrame : kDefaultFrameTime;
-
-    // A camera sends at its own pace: frame n leaves n frame times after the first.
-    LONGLONG now = Now100ns();
-    if (m_frame == 0)
-        m_firstFrameTime = now;
-    LONGLONG due = m_firstFrameTime + static_cast<LONGLONG>(m_frame) * frameTime;
-    if (now - due > frameTime) {
-        // Behind by more than a frame (paused, or a slow consumer): go on from now.
-        m_firstFrameTime = now - static_cast<LONGLONG>(m_frame) * frameTime;
-        due = now;
-    }
-    if (due > now && WaitOrStop(static_cast<DWORD>((due - now) / 10000)))
+    if (WaitForFrame(frameTime))
         return VFW_E_WRONG_STATE;
 
     BYTE* bits = nullptr;
@@ -221,11 +181,7 @@ HRESULT CTestCameraStream::FillBuffer(IMediaSample* sample)
         return E_UNEXPECTED;
     RenderTestPattern(bits, width, height, m_frame);
     sample->SetActualDataLength(size);
-    REFERENCE_TIME start = static_cast<REFERENCE_TIME>(m_frame) * frameTime;
-    REFERENCE_TIME stop = start + frameTime;
-    sample->SetTime(&start, &stop);
-    sample->SetSyncPoint(TRUE);
-    sample->SetDiscontinuity(m_frame == 0);
+    StampSample(sample, m_frame, frameTime, true);
     ++m_frame;
     return S_OK;
 }
@@ -318,24 +274,9 @@ STDMETHODIMP CTestCameraStream::GetStreamCaps(int index, AM_MEDIA_TYPE** type, B
     return S_OK;
 }
 
-STDMETHODIMP CTestCameraStream::Set(REFGUID, DWORD, void*, DWORD, void*, DWORD)
-{
-    return E_NOTIMPL;
-}
-
-STDMETHODIMP CTestCameraStream::Get(REFGUID set, DWORD id, void*, DWORD, void* data, DWORD dataSize, DWORD* returned)
-{
-    return GetPinCategoryProperty(set, id, data, dataSize, returned, PIN_CATEGORY_CAPTURE);
-}
-
-STDMETHODIMP CTestCameraStream::QuerySupported(REFGUID set, DWORD id, DWORD* support)
-{
-    return QueryPinCategorySupport(set, id, support);
-}
-
 // -------------------------------------------------------------- CTestCamera
 
-CTestCamera::CTestCamera(REFCLSID clsid) : CSource(NameOf(clsid).c_str(), clsid)
+CTestCamera::CTestCamera(REFCLSID clsid) : CCameraSource(clsid, L"Test Camera")
 {
     m_stream = new CTestCameraStream(this, FormatsOf(clsid));
     AddStream(m_stream);
@@ -345,7 +286,7 @@ HRESULT CTestCamera::QueryOwnInterface(REFIID iid, void** object)
 {
     if (iid == IID_ISpecifyPropertyPages)
         return GiveInterface(static_cast<ISpecifyPropertyPages*>(this), object);
-    return CSource::QueryOwnInterface(iid, object);
+    return CCameraSource::QueryOwnInterface(iid, object);
 }
 
 STDMETHODIMP CTestCamera::GetPages(CAUUID* pages)

@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "dshowbase/MediaType.h"
-#include "dshowbase/Source.h"
 #include "outside/vcam/CameraFormats.h"
+#include "outside/vcam/CameraSource.h"
 
 class CTestCamera;
 
-class CTestCameraStream : public CSourceStream, public IAMStreamConfig, public IKsPropertySet
+class CTestCameraStream : public CCameraStream, public IAMStreamConfig
 {
 public:
     CTestCameraStream(CTestCamera* filter, std::vector<CameraFormat> formats);
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return CBasePin::QueryInterface(iid, object); }
-    STDMETHODIMP_(ULONG) AddRef() override { return CBasePin::AddRef(); }
-    STDMETHODIMP_(ULONG) Release() override { return CBasePin::Release(); }
+    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return CCameraStream::QueryInterface(iid, object); }
+    STDMETHODIMP_(ULONG) AddRef() override { return CCameraStream::AddRef(); }
+    STDMETHODIMP_(ULONG) Release() override { return CCameraStream::Release(); }
 
     // IAMStreamConfig
     STDMETHODIMP SetFormat(AM_MEDIA_TYPE* type) override;
@@ -32,17 +32,10 @@ public:
     STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override;
     STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
 
-    // IKsPropertySet: the pin category, which RenderStream looks for.
-    STDMETHODIMP Set(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data, DWORD dataSize) override;
-    STDMETHODIMP Get(REFGUID set, DWORD id, void* instance, DWORD instanceSize, void* data, DWORD dataSize,
-                     DWORD* returned) override;
-    STDMETHODIMP QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
-
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& type) override;
     HRESULT GetMediaType(int index, CMediaType& type) override;
     HRESULT SetMediaType(const CMediaType& type) override;
     HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* props) override;
-    HRESULT OnThreadStart() override;
     HRESULT FillBuffer(IMediaSample* sample) override;
 
     // The format delivered next (a copy: SetFormat may change it).
@@ -63,19 +56,14 @@ private:
     const std::vector<CameraFormat> m_formats;
     std::mutex m_formatLock;   // guards m_format (SetFormat against the streaming thread)
     CMediaType m_format;
-    // Streaming thread only.
-    uint32_t m_frame = 0;
-    LONGLONG m_firstFrameTime = 0;   // in 100 ns units of the performance counter
 };
 
-class CTestCamera : public CSource, public ISpecifyPropertyPages
+class CTestCamera : public CCameraSource, public ISpecifyPropertyPages
 {
 public:
     explicit CTestCamera(REFCLSID clsid);
 
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return RefQuery(iid, object); }
-    STDMETHODIMP_(ULONG) AddRef() override { return RefAdd(); }
-    STDMETHODIMP_(ULONG) Release() override { return RefRelease(); }
+    DSHOWBASE_IUNKNOWN
 
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
@@ -84,7 +72,6 @@ public:
 
 protected:
     HRESULT QueryOwnInterface(REFIID iid, void** object) override;
-    bool IsLive() const override { return true; }
 
 private:
     CTestCameraStream* m_stream;

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,61 +23,18 @@
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/RgbConvert.h"
 #include "outside/vcam/TestPattern.h"
+#include "outside/vcam/VcamGraphTestSupport.h"
 #include "outside/vcam/VcamResource.h"
 #include "outside/vcam/VcamTestSupport.h"
 
 namespace {
 
-// qedit.h in MinGW lacks the class identifiers.
-const CLSID kSampleGrabber = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-
 const wchar_t kSkipName[] = L"Skipped By Name Camera";
 const wchar_t kAllInstances[] = L"rgb,zed,skip,unbindable,upper,colour";
 
-struct ListedCamera
-{
-    std::wstring name;
-    std::wstring devicePath;
-    ComPtr<IMoniker> moniker;
-};
-
 std::vector<ListedCamera> ListVideoInputs()
 {
-    std::vector<ListedCamera> cameras;
-    ComPtr<ICreateDevEnum> devices;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                devices.AsOut())))
-        return cameras;
-    ComPtr<IEnumMoniker> monikers;
-    if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
-        return cameras;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-        ListedCamera camera;
-        camera.moniker = moniker;
-        ComPtr<IPropertyBag> bag;
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut()))) {
-            for (auto field : {std::make_pair(L"FriendlyName", &camera.name),
-                               std::make_pair(L"DevicePath", &camera.devicePath)}) {
-                VARIANT value;
-                VariantInit(&value);
-                if (SUCCEEDED(bag->Read(field.first, &value, nullptr)) && value.vt == VT_BSTR)
-                    *field.second = value.bstrVal;
-                VariantClear(&value);
-            }
-        }
-        cameras.push_back(camera);
-    }
-    return cameras;
-}
-
-const ListedCamera* FindListed(const std::vector<ListedCamera>& cameras, const std::wstring& name)
-{
-    for (const ListedCamera& camera : cameras)
-        if (camera.name == name)
-            return &camera;
-    return nullptr;
+    return ListCategory(CLSID_VideoInputDeviceCategory);
 }
 
 ComPtr<IBaseFilter> CreateCamera()
@@ -176,14 +132,7 @@ TEST_F(TestCamera, RegistrationSelectsExactlyTheAskedInstances)
     EXPECT_EQ(nullptr, FindListed(cameras, L"Test Camera"));
 
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", nullptr);
-    std::string lines;
-    if (FILE* in = _wfopen(log, L"rb")) {
-        char buffer[512];
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof(buffer), in)) > 0)
-            lines.append(buffer, got);
-        fclose(in);
-    }
+    std::string lines = ReadWholeFile(log);
     DeleteFileW(log);
     EXPECT_EQ("register rgb: 0x00000000\r\n"
               "register: unknown instance nosuchcamera\r\n"
@@ -324,121 +273,25 @@ TEST_F(TestCamera, OffersOnePropertyPage)
     EXPECT_EQ(S_OK, page->SetObjects(0, nullptr));
 }
 
-// Collects what reaches the Sample Grabber, on the streaming thread.
-class FrameCollector : public ISampleGrabberCB
-{
-public:
-    STDMETHODIMP QueryInterface(REFIID iid, void** object) override
-    {
-        if (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) {
-            *object = static_cast<ISampleGrabberCB*>(this);
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
-    STDMETHODIMP_(ULONG) Release() override { return 1; }
-
-    STDMETHODIMP SampleCB(double, IMediaSample* sample) override
-    {
-        Frame frame{};
-        frame.timeResult = sample->GetTime(&frame.start, &frame.stop);
-        BYTE* data = nullptr;
-        sample->GetPointer(&data);
-        long length = sample->GetActualDataLength();
-        frame.bytes.assign(data, data + length);
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_frames.push_back(std::move(frame));
-        return S_OK;
-    }
-    STDMETHODIMP BufferCB(double, BYTE*, long) override { return E_NOTIMPL; }
-
-    struct Frame
-    {
-        HRESULT timeResult;
-        REFERENCE_TIME start;
-        REFERENCE_TIME stop;
-        std::vector<BYTE> bytes;
-    };
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_frames.size();
-    }
-    std::vector<Frame> Frames()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_frames;
-    }
-
-private:
-    std::mutex m_lock;   // guards m_frames
-    std::vector<Frame> m_frames;
-};
-
 // camera → Sample Grabber → Null Renderer.
-class TestCameraGraph : public TestCamera
+class TestCameraGraph : public TestCamera, protected GrabberGraph
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(S_OK, CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                         m_graph.AsOut()));
-        m_camera = CreateCamera();
-        ASSERT_EQ(S_OK, CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                         m_grabberFilter.AsOut()));
-        ASSERT_EQ(S_OK, CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                         m_renderer.AsOut()));
-        ASSERT_EQ(S_OK, m_grabberFilter->QueryInterface(IID_ISampleGrabber, m_grabber.AsOut()));
-        CMediaType rgb;
-        rgb.majortype = MEDIATYPE_Video;
-        rgb.subtype = MEDIASUBTYPE_RGB24;
-        ASSERT_EQ(S_OK, m_grabber->SetMediaType(&rgb));
-        ASSERT_EQ(S_OK, m_grabber->SetCallback(&m_collector, 0));
-        ASSERT_EQ(S_OK, m_graph->AddFilter(m_camera, L"camera"));
-        ASSERT_EQ(S_OK, m_graph->AddFilter(m_grabberFilter, L"grabber"));
-        ASSERT_EQ(S_OK, m_graph->AddFilter(m_renderer, L"renderer"));
-    }
-    void TearDown() override
-    {
-        ComPtr<IMediaControl> control;
-        if (m_graph && SUCCEEDED(m_graph.As(control, IID_IMediaControl)))
-            control->Stop();
-        if (m_grabber)
-            m_grabber->SetCallback(nullptr, 0);
-    }
-
-    void ConnectDirectly()
-    {
-        ASSERT_EQ(S_OK, m_graph->ConnectDirect(FirstPin(m_camera, PINDIR_OUTPUT), FirstPin(m_grabberFilter, PINDIR_INPUT),
-                                               nullptr));
-        ASSERT_EQ(S_OK, m_graph->ConnectDirect(FirstPin(m_grabberFilter, PINDIR_OUTPUT),
-                                               FirstPin(m_renderer, PINDIR_INPUT), nullptr));
-    }
-
-    // Runs until `frames` frames arrived (or a generous limit passed).
-    void RunFor(size_t frames)
-    {
-        ComPtr<IMediaControl> control;
-        ASSERT_EQ(S_OK, m_graph.As(control, IID_IMediaControl));
-        ASSERT_TRUE(SUCCEEDED(control->Run()));
-        for (int waited = 0; waited < 3000 && m_collector.Count() < frames; ++waited)
-            Sleep(10);
-        // Wine's graph may report VFW_S_CANT_CUE from the live source here.
-        ASSERT_TRUE(SUCCEEDED(control->Stop()));
+        ASSERT_NO_FATAL_FAILURE(Build(CreateCamera(), MEDIATYPE_Video, MEDIASUBTYPE_RGB24));
     }
 
     // Every frame is pattern n at the size, stamped n frame times from the start.
     void ExpectFrames(int width, int height, REFERENCE_TIME frameTime, size_t atLeast)
     {
-        std::vector<FrameCollector::Frame> frames = m_collector.Frames();
+        std::vector<SampleCollector::Sample> frames = Samples();
         ASSERT_GE(frames.size(), atLeast);
         std::vector<uint8_t> expected(PatternFrameSize(width, height));
         REFERENCE_TIME previous = -1;
         for (size_t i = 0; i < frames.size(); ++i) {
             SCOPED_TRACE(i);
-            const FrameCollector::Frame& frame = frames[i];
+            const SampleCollector::Sample& frame = frames[i];
             ASSERT_EQ(S_OK, frame.timeResult);
             ASSERT_EQ(0, frame.start % frameTime) << frame.start;
             EXPECT_EQ(frameTime, frame.stop - frame.start);
@@ -450,11 +303,6 @@ protected:
                 << "frame " << frame.start / frameTime << " differs from the pattern";
         }
     }
-
-    ComPtr<IGraphBuilder> m_graph;
-    ComPtr<IBaseFilter> m_camera, m_grabberFilter, m_renderer;
-    ComPtr<ISampleGrabber> m_grabber;
-    FrameCollector m_collector;
 };
 
 struct AskedFormat
@@ -482,7 +330,7 @@ TEST_P(TestCameraFormats, DeliversTheAskedSizeAndRate)
     EXPECT_EQ(asked.width, agreed.VideoInfo()->bmiHeader.biWidth);
     EXPECT_EQ(asked.height, agreed.VideoInfo()->bmiHeader.biHeight);
     EXPECT_EQ(asked.frameTime, agreed.VideoInfo()->AvgTimePerFrame);
-    RunFor(5);
+    RunUntil(5);
     ExpectFrames(asked.width, asked.height, asked.frameTime, 3);
 }
 
@@ -495,7 +343,7 @@ TEST_F(TestCameraGraph, SetFormatWhileConnectedReconnects)
     ConnectDirectly();
     CMediaType wanted = MakeRgbVideoType(320, 240, 24, 333333);
     ASSERT_EQ(S_OK, StreamConfigOf(m_camera)->SetFormat(&wanted));
-    RunFor(3);
+    RunUntil(3);
     ExpectFrames(320, 240, 333333, 2);
 }
 
@@ -512,13 +360,13 @@ TEST_F(TestCameraGraph, RenderStreamFindsTheCapturePin)
     ComPtr<IAMStreamConfig> config;
     ASSERT_EQ(S_OK, builder->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video, m_camera, IID_IAMStreamConfig,
                                            config.AsOut()));
-    RunFor(5);
+    RunUntil(5);
     // The preview pin drops the time stamps: the counter in the picture tells the frame.
-    std::vector<FrameCollector::Frame> frames = m_collector.Frames();
+    std::vector<SampleCollector::Sample> frames = Samples();
     ASSERT_GE(frames.size(), 3u);
     std::vector<uint8_t> expected(PatternFrameSize(640, 480));
     int64_t previous = -1;
-    for (const FrameCollector::Frame& frame : frames) {
+    for (const SampleCollector::Sample& frame : frames) {
         ASSERT_EQ(expected.size(), frame.bytes.size());
         uint32_t n = 0;
         ASSERT_TRUE(ReadTestPatternCounter(frame.bytes.data(), 640, 480, &n));
@@ -544,7 +392,7 @@ TEST_F(TestCameraGraph, ColourConverterPassesRgb24Through)
                                            nullptr));
     ASSERT_EQ(S_OK, m_graph->ConnectDirect(FirstPin(m_grabberFilter, PINDIR_OUTPUT), FirstPin(m_renderer, PINDIR_INPUT),
                                            nullptr));
-    RunFor(4);
+    RunUntil(4);
     ExpectFrames(320, 240, 333333, 3);
 }
 

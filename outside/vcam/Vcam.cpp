@@ -18,6 +18,7 @@
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/CameraPage.h"
 #include "outside/vcam/ColourConverter.h"
+#include "outside/vcam/NameList.h"
 #include "outside/vcam/QelCamera.h"
 #include "outside/vcam/TestCamera.h"
 #include "outside/vcam/VcamInstances.h"
@@ -87,24 +88,6 @@ std::wstring ConfigValue(const std::wstring& file, const wchar_t* section, const
     std::vector<wchar_t> value(4096);
     GetPrivateProfileStringW(section, key, fallback, value.data(), static_cast<DWORD>(value.size()), file.c_str());
     return value.data();
-}
-
-std::vector<std::wstring> SplitList(const std::wstring& text)
-{
-    std::vector<std::wstring> items;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t comma = text.find(L',', start);
-        if (comma == std::wstring::npos)
-            comma = text.size();
-        std::wstring item = text.substr(start, comma - start);
-        size_t first = item.find_first_not_of(L" \t");
-        size_t last = item.find_last_not_of(L" \t");
-        if (first != std::wstring::npos)
-            items.push_back(item.substr(first, last - first + 1));
-        start = comma + 1;
-    }
-    return items;
 }
 
 HRESULT RegisterInstance(const VcamInstance& instance, const std::wstring& config)
@@ -204,7 +187,7 @@ STDAPI DllCanUnloadNow()
 STDAPI DllRegisterServer()
 {
     std::wstring config = ConfigPath();
-    std::vector<std::wstring> wanted = SplitList(ConfigValue(config, L"Register", L"Instances", L"rgb"));
+    std::vector<std::wstring> wanted = SplitNameList(ConfigValue(config, L"Register", L"Instances", L"rgb"));
     // Check the whole list before touching the registry.
     for (const std::wstring& key : wanted) {
         if (FindVcamInstance(key) == nullptr && _wcsicmp(key.c_str(), kConverterKey) != 0) {
