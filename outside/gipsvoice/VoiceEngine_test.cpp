@@ -2,6 +2,7 @@
 // failures, the test double's knobs, a tone from the microphone file through
 // the coder, a channel's decoder and the mixer to the speaker file, the
 // recordings, and a second start after Terminate.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
