@@ -14,6 +14,7 @@
 
 #include "outside/relayserver/RelayServer.h"
 #include "outside/relayserver/PeerTestSupport.h"
+#include "outside/relayserver/RelayTestSupport.h"
 
 namespace {
 
@@ -41,15 +42,12 @@ protected:
     void SetUp() override
     {
         m_run.Open(L"relay");
-        RelayServerSettings settings;
-        settings.relayPort = -1;
-        settings.udp = false;
-        ASSERT_TRUE(m_server.Start(settings));
+        ASSERT_TRUE(relay_test::StartStreamServer(m_server, -1));
     }
 
     void TearDown() override
     {
-        m_server.Stop();
+        relay_test::StopStreamServer(m_server);
         m_run.Close(20000);
     }
 

@@ -17,6 +17,7 @@
 
 #include "dshowbase/Regsvr32.h"
 #include "outside/relayserver/PeerTestSupport.h"
+#include "outside/relayserver/RelayTestSupport.h"
 #include "outside/relayserver/RelayServer.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
@@ -52,15 +53,12 @@ protected:
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         m_run.Open((L"h264graph-" + std::wstring(name.begin(), name.end()) + L"-").c_str());
         m_transcript = m_run.Folder() + L"\\camera.log";
-        RelayServerSettings settings;
-        settings.relayPort = -1;
-        settings.udp = false;
-        ASSERT_TRUE(m_server.Start(settings));
+        ASSERT_TRUE(relay_test::StartStreamServer(m_server, -1));
     }
 
     void TearDown() override
     {
-        m_server.Stop();
+        relay_test::StopStreamServer(m_server);
         m_run.Close(30000);
         UnregisterTestCameras();
         DeleteFileW(m_transcript.c_str());

@@ -15,6 +15,7 @@
 
 #include "outside/relayserver/RelayServer.h"
 #include "outside/relayserver/PeerTestSupport.h"
+#include "outside/relayserver/RelayTestSupport.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
 
@@ -40,15 +41,12 @@ protected:
         ASSERT_TRUE(InstallX264CodecForTests());
         ASSERT_EQ(0, RegisterTestCameras(L"rgb"));
         m_run.Open(L"videorelay");
-        RelayServerSettings settings;
-        settings.relayPort = -1;
-        settings.udp = false;
-        ASSERT_TRUE(m_server.Start(settings));
+        ASSERT_TRUE(relay_test::StartStreamServer(m_server, -1));
     }
 
     void TearDown() override
     {
-        m_server.Stop();
+        relay_test::StopStreamServer(m_server);
         m_run.Close(30000);
         UnregisterTestCameras();
     }
