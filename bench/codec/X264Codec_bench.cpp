@@ -27,19 +27,6 @@ struct Size
     int width, height;
 };
 
-BITMAPINFOHEADER Rgb(int width, int height, WORD bitCount)
-{
-    BITMAPINFOHEADER bi = {};
-    bi.biSize = sizeof(bi);
-    bi.biWidth = width;
-    bi.biHeight = height;
-    bi.biPlanes = 1;
-    bi.biBitCount = bitCount;
-    bi.biCompression = BI_RGB;
-    bi.biSizeImage = DWORD(ColourConvert::DibStride(width, bitCount) * size_t(height));
-    return bi;
-}
-
 bool Run(const std::string& folder, Size size, int frames)
 {
     const int w = size.width, h = size.height;
@@ -59,7 +46,7 @@ bool Run(const std::string& folder, Size size, int frames)
         std::printf("ICOpen X264 failed\n");
         return false;
     }
-    BITMAPINFOHEADER in = Rgb(w, h, 24), out = {};
+    BITMAPINFOHEADER in = X264RgbFormat(w, h, 24), out = {};
     ICCompressGetFormat(hic, &in, &out);
     std::vector<uint8_t> buffer(ICCompressGetSize(hic, &in, &out));
     if (ICCompressBegin(hic, &in, &out) != ICERR_OK) {
@@ -71,11 +58,10 @@ bool Run(const std::string& folder, Size size, int frames)
     double encodeSeconds = 0;
     size_t totalBytes = 0;
     std::vector<std::vector<uint8_t>> coded;
-    std::vector<uint8_t> planes(size_t(w) * h * 3 / 2);
+    std::vector<uint8_t> planes(ColourConvert::I420Size(w, h));
     for (int i = 0; i < frames; ++i) {
         std::vector<uint8_t> bits = X264TestFrame(w, h, 24, i);
-        CPlanes p = { planes.data(), planes.data() + size_t(w) * h, planes.data() + size_t(w) * h * 5 / 4, w, w / 2 };
-        ColourConvert::RgbToI420(bits.data(), w, h, 24, true, p);
+        ColourConvert::RgbToI420(bits.data(), w, h, 24, true, ColourConvert::I420Planes(planes.data(), w, h));
         std::fwrite(planes.data(), 1, planes.size(), yuv);
 
         DWORD flags = 0, ckid = 0;
@@ -96,7 +82,7 @@ bool Run(const std::string& folder, Size size, int frames)
     std::fclose(stream);
 
     hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_DECOMPRESS);
-    BITMAPINFOHEADER codedFormat = out, picture = Rgb(w, h, 32);
+    BITMAPINFOHEADER codedFormat = out, picture = X264RgbFormat(w, h, 32);
     if (!hic || ICDecompressBegin(hic, &codedFormat, &picture) != ICERR_OK) {
         std::printf("ICDecompressBegin failed\n");
         return false;

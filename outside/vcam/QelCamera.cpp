@@ -199,14 +199,12 @@ bool CQelCameraStream::ProduceAccessUnit()
     }
     std::vector<uint8_t> rgb(PatternFrameSize(width, height));
     RenderTestPattern(rgb.data(), width, height, m_frame);
-    size_t lumaSize = static_cast<size_t>(width) * static_cast<size_t>(height);
-    std::vector<uint8_t> yuv(lumaSize * 3 / 2);
-    CPlanes planes = {yuv.data(), yuv.data() + lumaSize, yuv.data() + lumaSize + lumaSize / 4, width, width / 2};
+    std::vector<uint8_t> yuv(ColourConvert::I420Size(width, height));
+    CPlanes planes = ColourConvert::I420Planes(yuv.data(), width, height);
     ColourConvert::RgbToI420(rgb.data(), width, height, 24, true, planes);
-    CConstPlanes picture = {planes.y, planes.u, planes.v, planes.strideY, planes.strideUV};
     std::vector<uint8_t> unit;
     bool isIdr = false;
-    if (!m_encoder->Encode(picture, idr, unit, isIdr))
+    if (!m_encoder->Encode(ColourConvert::ConstPlanes(planes), idr, unit, isIdr))
         return false;
     m_pending.clear();
     m_pendingAt = 0;
@@ -267,8 +265,7 @@ CQelCamera::CQelCamera(REFCLSID clsid) : CCameraSource(clsid, L"Test Qel Camera"
 {
     // Registration refuses unknown names, so none are met here.
     ParseQelKnobs(GetClassValue(clsid, L"Knobs", L""), m_knobs);
-    m_stream = new CQelCameraStream(this);
-    AddStream(m_stream);
+    AddStream(new CQelCameraStream(this));
 }
 
 HRESULT CQelCamera::QueryOwnInterface(REFIID iid, void** object)

@@ -84,9 +84,9 @@ public:
     static constexpr DWORD kExtensionUnitNode = 0;
     static constexpr int kSettings = 4;
 
-    // Settings 1 to 4 of the extension unit; 0 until set.
     const QelKnobs& Knobs() const { return m_knobs; }
 
+    // Settings 1 to 4 of the extension unit; 0 until set.
     uint32_t Setting(int id) const { return m_settings[id - 1].load(); }
     void SetSetting(int id, uint32_t value) { m_settings[id - 1].store(value); }
 
@@ -94,7 +94,6 @@ protected:
     HRESULT QueryOwnInterface(REFIID iid, void** object) override;
 
 private:
-    CQelCameraStream* m_stream;
     QelKnobs m_knobs;
     std::atomic<uint32_t> m_settings[kSettings] = {};
 };

@@ -3,19 +3,14 @@
 #include <stddef.h>
 #include <string.h>
 
-namespace {
+#include "outside/x264codec/ColourConvert.h"
 
-size_t Stride(int width, int bits)
-{
-    return ((static_cast<size_t>(width) * static_cast<size_t>(bits) + 31) / 32) * 4;
-}
-
-} // namespace
+using ColourConvert::DibStride;
 
 void ConvertToRgb24(const uint8_t* from, int fromBits, uint8_t* to, int width, int height)
 {
-    size_t fromStride = Stride(width, fromBits);
-    size_t toStride = Stride(width, 24);
+    size_t fromStride = DibStride(width, fromBits);
+    size_t toStride = DibStride(width, 24);
     for (int y = 0; y < height; ++y) {
         const uint8_t* in = from + static_cast<size_t>(y) * fromStride;
         uint8_t* out = to + static_cast<size_t>(y) * toStride;

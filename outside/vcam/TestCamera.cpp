@@ -131,13 +131,12 @@ HRESULT CTestCameraStream::SetMediaType(const CMediaType& type)
     auto* info = reinterpret_cast<VIDEOINFOHEADER*>(agreed.pbFormat);
     if (agreed.VideoInfo() == nullptr)
         return VFW_E_TYPE_NOT_ACCEPTED;
-    if (info->AvgTimePerFrame == 0) {
-        std::lock_guard<std::mutex> hold(m_formatLock);
-        const VIDEOINFOHEADER* current = m_format.VideoInfo();
-        info->AvgTimePerFrame = current != nullptr ? current->AvgTimePerFrame : kDefaultFrameTime;
-    }
     {
         std::lock_guard<std::mutex> hold(m_formatLock);
+        if (info->AvgTimePerFrame == 0) {
+            const VIDEOINFOHEADER* current = m_format.VideoInfo();
+            info->AvgTimePerFrame = current != nullptr ? current->AvgTimePerFrame : kDefaultFrameTime;
+        }
         m_format = agreed;
     }
     return CCameraStream::SetMediaType(agreed);
@@ -278,8 +277,7 @@ STDMETHODIMP CTestCameraStream::GetStreamCaps(int index, AM_MEDIA_TYPE** type, B
 
 CTestCamera::CTestCamera(REFCLSID clsid) : CCameraSource(clsid, L"Test Camera")
 {
-    m_stream = new CTestCameraStream(this, FormatsOf(clsid));
-    AddStream(m_stream);
+    AddStream(new CTestCameraStream(this, FormatsOf(clsid)));
 }
 
 HRESULT CTestCamera::QueryOwnInterface(REFIID iid, void** object)

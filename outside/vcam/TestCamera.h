@@ -68,11 +68,6 @@ public:
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
-    CTestCameraStream* Stream() { return m_stream; }
-
 protected:
     HRESULT QueryOwnInterface(REFIID iid, void** object) override;
-
-private:
-    CTestCameraStream* m_stream;
 };

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "outside/x264codec/ColourConvert.h"
+
 namespace {
 
 // Blue, green, red of the eight bars, as a bar chart orders them.
@@ -52,7 +54,7 @@ void SetPixel(uint8_t* bits, size_t stride, int width, int height, int x, int yF
 
 size_t PatternStride(int width)
 {
-    return (static_cast<size_t>(width) * 3 + 3) & ~static_cast<size_t>(3);
+    return ColourConvert::DibStride(width, 24);
 }
 
 size_t PatternFrameSize(int width, int height)

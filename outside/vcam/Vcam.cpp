@@ -26,25 +26,13 @@
 
 namespace {
 
-CUnknown* CreateCamera(REFCLSID clsid, HRESULT* result)
+// Every filter here is built for the CLSID it was asked for, which names its instance.
+template <class TFilter>
+CUnknown* CreateFilter(REFCLSID clsid, HRESULT* result)
 {
-    auto* camera = new (std::nothrow) CTestCamera(clsid);
-    *result = camera != nullptr ? S_OK : E_OUTOFMEMORY;
-    return static_cast<CBaseFilter*>(camera);
-}
-
-CUnknown* CreateQelCamera(REFCLSID clsid, HRESULT* result)
-{
-    auto* camera = new (std::nothrow) CQelCamera(clsid);
-    *result = camera != nullptr ? S_OK : E_OUTOFMEMORY;
-    return static_cast<CBaseFilter*>(camera);
-}
-
-CUnknown* CreateConverter(REFCLSID clsid, HRESULT* result)
-{
-    auto* converter = new (std::nothrow) CColourConverter(clsid);
-    *result = converter != nullptr ? S_OK : E_OUTOFMEMORY;
-    return static_cast<CBaseFilter*>(converter);
+    auto* filter = new (std::nothrow) TFilter(clsid);
+    *result = filter != nullptr ? S_OK : E_OUTOFMEMORY;
+    return static_cast<CBaseFilter*>(filter);
 }
 
 CUnknown* CreatePage(REFCLSID, HRESULT* result)
@@ -56,13 +44,13 @@ CUnknown* CreatePage(REFCLSID, HRESULT* result)
 
 // The unbindable instance is left out: its CLSID must have no server.
 const CFactoryTemplate g_templates[] = {
-    {L"Test Camera", &CLSID_VcamRgb, &CreateCamera},
-    {L"Test Zed Camera", &CLSID_VcamZed, &CreateCamera},
-    {L"Test Skip-Listed Camera", &CLSID_VcamSkip, &CreateCamera},
-    {L"Test Upper-Case Path Camera", &CLSID_VcamUpperPath, &CreateCamera},
-    {L"Test Qel Camera", &CLSID_VcamQel, &CreateQelCamera},
+    {L"Test Camera", &CLSID_VcamRgb, &CreateFilter<CTestCamera>},
+    {L"Test Zed Camera", &CLSID_VcamZed, &CreateFilter<CTestCamera>},
+    {L"Test Skip-Listed Camera", &CLSID_VcamSkip, &CreateFilter<CTestCamera>},
+    {L"Test Upper-Case Path Camera", &CLSID_VcamUpperPath, &CreateFilter<CTestCamera>},
+    {L"Test Qel Camera", &CLSID_VcamQel, &CreateFilter<CQelCamera>},
     {L"Test Camera Property Page", &CLSID_VcamPropertyPage, &CreatePage},
-    {L"Color Space Converter", &CLSID_Colour, &CreateConverter},
+    {L"Color Space Converter", &CLSID_Colour, &CreateFilter<CColourConverter>},
 };
 
 const wchar_t kConverterKey[] = L"colour";

@@ -171,7 +171,7 @@ LRESULT CX264Codec::CompressBegin(const BITMAPINFOHEADER* in, const BITMAPINFOHE
     settings.height = in->biHeight;
     settings.frameRate = m_frameRate;
     settings.bitRate = m_bitRate > 0 ? m_bitRate : CH264Encoder::DefaultBitRate(in->biWidth, in->biHeight, m_frameRate);
-    m_picture.resize(size_t(in->biWidth) * size_t(in->biHeight) * 3 / 2);
+    m_picture.resize(ColourConvert::I420Size(in->biWidth, in->biHeight));
     if (!m_encoder.Open(settings))
         return ICERR_ERROR;
     m_compressWidth = in->biWidth;
@@ -197,19 +197,13 @@ LRESULT CX264Codec::Compress(ICCOMPRESS* compress, DWORD size)
     if (in->biSizeImage != 0 && in->biSizeImage < RgbImageSize(in->biWidth, in->biHeight, in->biBitCount))
         return ICERR_BADFORMAT;
 
-    CPlanes planes;
-    planes.strideY = int(m_compressWidth);
-    planes.strideUV = int(m_compressWidth / 2);
-    planes.y = m_picture.data();
-    planes.u = planes.y + size_t(m_compressWidth) * size_t(m_compressHeight);
-    planes.v = planes.u + size_t(m_compressWidth / 2) * size_t(m_compressHeight / 2);
+    CPlanes planes = ColourConvert::I420Planes(m_picture.data(), int(m_compressWidth), int(m_compressHeight));
     ColourConvert::RgbToI420(static_cast<const uint8_t*>(compress->lpInput), int(m_compressWidth),
                              int(m_compressHeight), m_compressBitCount, true, planes);
 
     bool idr = m_schedule.Next((compress->dwFlags & ICCOMPRESS_KEYFRAME) != 0);
     bool isIdr = false;
-    CConstPlanes source = { planes.y, planes.u, planes.v, planes.strideY, planes.strideUV };
-    if (!m_encoder.Encode(source, idr, m_coded, isIdr) || m_coded.size() > MaxCodedSize(m_compressWidth, m_compressHeight)) {
+    if (!m_encoder.Encode(ColourConvert::ConstPlanes(planes), idr, m_coded, isIdr) || m_coded.size() > MaxCodedSize(m_compressWidth, m_compressHeight)) {
         // The frame that follows a lost one starts a new run of frames.
         m_schedule.Restart();
         return ICERR_ERROR;

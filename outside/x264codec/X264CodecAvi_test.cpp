@@ -44,14 +44,7 @@ TEST(X264CodecAvi, CompressedStreamWritesKeyFramesWithParameterSets)
     PAVISTREAM compressed = nullptr;
     ASSERT_EQ(AVIERR_OK, AVIMakeCompressedStream(&compressed, stream, &options, nullptr));
 
-    BITMAPINFOHEADER format = {};
-    format.biSize = sizeof(format);
-    format.biWidth = width;
-    format.biHeight = height;
-    format.biPlanes = 1;
-    format.biBitCount = 24;
-    format.biCompression = BI_RGB;
-    format.biSizeImage = DWORD(ColourConvert::DibStride(width, 24) * height);
+    BITMAPINFOHEADER format = X264RgbFormat(width, height, 24);
     ASSERT_EQ(AVIERR_OK, AVIStreamSetFormat(compressed, 0, &format, sizeof(format)));
     for (int i = 0; i < frames; ++i) {
         std::vector<uint8_t> bits = X264TestFrame(width, height, 24, i);

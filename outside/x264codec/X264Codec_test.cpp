@@ -27,22 +27,9 @@ const DWORD H264 = mmioFOURCC('H', '2', '6', '4');
 // codec's own bit rate (about 0.1 bit per pixel); it measures 34 to 35 dB.
 const double MinPsnr = 32.0;
 
-BITMAPINFOHEADER RgbFormat(LONG width, LONG height, WORD bitCount)
-{
-    BITMAPINFOHEADER bi = {};
-    bi.biSize = sizeof(bi);
-    bi.biWidth = width;
-    bi.biHeight = height;
-    bi.biPlanes = 1;
-    bi.biBitCount = bitCount;
-    bi.biCompression = BI_RGB;
-    bi.biSizeImage = DWORD(ColourConvert::DibStride(width, bitCount) * size_t(height < 0 ? -height : height));
-    return bi;
-}
-
 BITMAPINFOHEADER CodedFormat(LONG width, LONG height, DWORD fourcc, WORD bitCount = 24)
 {
-    BITMAPINFOHEADER bi = RgbFormat(width, height, bitCount);
+    BITMAPINFOHEADER bi = X264RgbFormat(width, height, bitCount);
     bi.biCompression = fourcc;
     bi.biSizeImage = 0;
     return bi;
@@ -100,7 +87,7 @@ class Compressor
 {
 public:
     Compressor(int width, int height, int bitCount, const ICCOMPRESSFRAMES* framesInfo = nullptr)
-        : m_hic(ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS)), m_in(RgbFormat(width, height, bitCount))
+        : m_hic(ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS)), m_in(X264RgbFormat(width, height, bitCount))
     {
         if (!m_hic)
             return;
@@ -149,7 +136,7 @@ class Decompressor
 public:
     Decompressor(int width, int height, DWORD fourcc = H264, WORD outBitCount = 32, WORD inBitCount = 24)
         : m_hic(ICOpen(ICTYPE_VIDEO, X264, ICMODE_DECOMPRESS)), m_in(CodedFormat(width, height, fourcc, inBitCount)),
-          m_out(RgbFormat(width, height, outBitCount))
+          m_out(X264RgbFormat(width, height, outBitCount))
     {
         m_begun = m_hic && ICDecompressBegin(m_hic, &m_in, &m_out) == ICERR_OK;
         m_picture.assign(m_out.biSizeImage, 0);
@@ -265,14 +252,14 @@ TEST_F(X264Codec, CompressQueryAcceptsEvenBottomUpRgb)
         BITMAPINFOHEADER in;
         bool ok;
     } cases[] = {
-        { "RGB555", RgbFormat(640, 480, 16), true },
-        { "RGB24", RgbFormat(640, 480, 24), true },
-        { "RGB32", RgbFormat(1280, 720, 32), true },
-        { "8 bits", RgbFormat(640, 480, 8), false },
-        { "odd width", RgbFormat(641, 480, 24), false },
-        { "odd height", RgbFormat(640, 481, 24), false },
-        { "top-down", RgbFormat(640, -480, 24), false },
-        { "zero size", RgbFormat(0, 0, 24), false },
+        { "RGB555", X264RgbFormat(640, 480, 16), true },
+        { "RGB24", X264RgbFormat(640, 480, 24), true },
+        { "RGB32", X264RgbFormat(1280, 720, 32), true },
+        { "8 bits", X264RgbFormat(640, 480, 8), false },
+        { "odd width", X264RgbFormat(641, 480, 24), false },
+        { "odd height", X264RgbFormat(640, 481, 24), false },
+        { "top-down", X264RgbFormat(640, -480, 24), false },
+        { "zero size", X264RgbFormat(0, 0, 24), false },
         { "already coded", CodedFormat(640, 480, H264), false },
     };
     Hic hic(ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS));
@@ -280,7 +267,7 @@ TEST_F(X264Codec, CompressQueryAcceptsEvenBottomUpRgb)
     for (Case& c : cases) {
         EXPECT_EQ(c.ok ? ICERR_OK : ICERR_BADFORMAT, LRESULT(ICCompressQuery(hic, &c.in, nullptr))) << c.what;
     }
-    BITMAPINFOHEADER in = RgbFormat(640, 480, 24);
+    BITMAPINFOHEADER in = X264RgbFormat(640, 480, 24);
     BITMAPINFOHEADER otherSize = CodedFormat(320, 240, H264);
     EXPECT_EQ(ICERR_BADFORMAT, LRESULT(ICCompressQuery(hic, &in, &otherSize)));
 }
@@ -289,7 +276,7 @@ TEST_F(X264Codec, CompressFormatIsH264OfTheSameSize)
 {
     Hic hic(ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS));
     ASSERT_TRUE(hic);
-    BITMAPINFOHEADER in = RgbFormat(640, 480, 32);
+    BITMAPINFOHEADER in = X264RgbFormat(640, 480, 32);
     EXPECT_EQ(LONG(sizeof(BITMAPINFOHEADER)), LONG(ICCompressGetFormatSize(hic, &in)));
     BITMAPINFOHEADER out = {};
     ASSERT_EQ(ICERR_OK, LRESULT(ICCompressGetFormat(hic, &in, &out)));
@@ -311,13 +298,13 @@ TEST_F(X264Codec, DecompressQueryAndFormat)
         BITMAPINFOHEADER out;
         bool ok;
     } cases[] = {
-        { "X264 to RGB32", CodedFormat(640, 480, X264), RgbFormat(640, 480, 32), true },
-        { "H264 of the camera to RGB32", CodedFormat(640, 480, H264, 32), RgbFormat(640, 480, 32), true },
-        { "H264 to RGB24", CodedFormat(1280, 720, H264), RgbFormat(1280, 720, 24), true },
-        { "to RGB555", CodedFormat(640, 480, H264), RgbFormat(640, 480, 16), false },
-        { "to another size", CodedFormat(640, 480, H264), RgbFormat(320, 240, 32), false },
-        { "MJPG input", CodedFormat(640, 480, mmioFOURCC('M', 'J', 'P', 'G')), RgbFormat(640, 480, 32), false },
-        { "RGB input", RgbFormat(640, 480, 24), RgbFormat(640, 480, 32), false },
+        { "X264 to RGB32", CodedFormat(640, 480, X264), X264RgbFormat(640, 480, 32), true },
+        { "H264 of the camera to RGB32", CodedFormat(640, 480, H264, 32), X264RgbFormat(640, 480, 32), true },
+        { "H264 to RGB24", CodedFormat(1280, 720, H264), X264RgbFormat(1280, 720, 24), true },
+        { "to RGB555", CodedFormat(640, 480, H264), X264RgbFormat(640, 480, 16), false },
+        { "to another size", CodedFormat(640, 480, H264), X264RgbFormat(320, 240, 32), false },
+        { "MJPG input", CodedFormat(640, 480, mmioFOURCC('M', 'J', 'P', 'G')), X264RgbFormat(640, 480, 32), false },
+        { "RGB input", X264RgbFormat(640, 480, 24), X264RgbFormat(640, 480, 32), false },
     };
     Hic hic(ICOpen(ICTYPE_VIDEO, X264, ICMODE_DECOMPRESS));
     ASSERT_TRUE(hic);
@@ -543,7 +530,7 @@ TEST_F(X264Codec, CompressRefusesAFrameOfAnotherSize)
 {
     Compressor compressor(320, 240, 24);
     ASSERT_TRUE(compressor.Ready());
-    BITMAPINFOHEADER larger = RgbFormat(640, 480, 24);
+    BITMAPINFOHEADER larger = X264RgbFormat(640, 480, 24);
     std::vector<uint8_t> bits = X264TestFrame(640, 480, 24, 0);
     std::fill(compressor.Buffer().begin(), compressor.Buffer().end(), 0xCD);
     DWORD flags = 0x1234, ckid = 0;

@@ -11,9 +11,25 @@
 // Never call this outside a throwaway prefix: it changes the machine.
 #pragma once
 
+#include "outside/x264codec/ColourConvert.h"
+
 #include <windows.h>
 
 #include <string>
+
+// A bottom-up (or, with a negative height, top-down) RGB picture's format.
+inline BITMAPINFOHEADER X264RgbFormat(LONG width, LONG height, WORD bitCount)
+{
+    BITMAPINFOHEADER bi = {};
+    bi.biSize = sizeof(bi);
+    bi.biWidth = width;
+    bi.biHeight = height;
+    bi.biPlanes = 1;
+    bi.biBitCount = bitCount;
+    bi.biCompression = BI_RGB;
+    bi.biSizeImage = DWORD(ColourConvert::DibStride(width, bitCount) * size_t(height < 0 ? -height : height));
+    return bi;
+}
 
 // The test executable's folder, with a trailing backslash.
 inline std::wstring X264TestModuleFolder()
