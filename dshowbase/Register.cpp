@@ -66,6 +66,17 @@ std::wstring ModulePath()
     }
 }
 
+// The class's key under HKEY_CLASSES_ROOT.
+std::wstring ClassKey(REFCLSID clsid)
+{
+    return L"CLSID\\" + GuidString(clsid);
+}
+
+HRESULT CreateMapper(ComPtr<IFilterMapper2>& mapper)
+{
+    return CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2, mapper.AsOut());
+}
+
 } // namespace
 
 HRESULT RegisterComServer(REFCLSID clsid, const wchar_t* name, const wchar_t* threadingModel)
@@ -73,7 +84,7 @@ HRESULT RegisterComServer(REFCLSID clsid, const wchar_t* name, const wchar_t* th
     std::wstring path = ModulePath();
     if (path.empty())
         return HRESULT_FROM_WIN32(GetLastError());
-    std::wstring key = L"CLSID\\" + GuidString(clsid);
+    std::wstring key = ClassKey(clsid);
     HRESULT hr = SetStringAt(key, nullptr, name);
     if (SUCCEEDED(hr))
         hr = SetStringAt(key + L"\\InprocServer32", nullptr, path);
@@ -84,7 +95,7 @@ HRESULT RegisterComServer(REFCLSID clsid, const wchar_t* name, const wchar_t* th
 
 HRESULT UnregisterComServer(REFCLSID clsid)
 {
-    std::wstring key = L"CLSID\\" + GuidString(clsid);
+    std::wstring key = ClassKey(clsid);
     LONG result = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
     if (result == ERROR_FILE_NOT_FOUND)
         return S_OK;
@@ -95,7 +106,7 @@ HRESULT UnregisterComServer(REFCLSID clsid)
 
 bool IsServedByThisModule(REFCLSID clsid)
 {
-    std::wstring key = L"CLSID\\" + GuidString(clsid) + L"\\InprocServer32";
+    std::wstring key = ClassKey(clsid) + L"\\InprocServer32";
     wchar_t server[MAX_PATH * 2];
     DWORD bytes = sizeof(server);
     if (RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, server, &bytes) != ERROR_SUCCESS)
@@ -106,7 +117,7 @@ bool IsServedByThisModule(REFCLSID clsid)
 
 std::wstring CategoryInstanceKey(REFCLSID category, REFCLSID clsid, const wchar_t* instance)
 {
-    return L"CLSID\\" + GuidString(category) + L"\\Instance\\" + (instance != nullptr ? instance : GuidString(clsid));
+    return ClassKey(category) + L"\\Instance\\" + (instance != nullptr ? instance : GuidString(clsid));
 }
 
 HRESULT RegisterFilterInCategory(REFCLSID clsid, const wchar_t* friendlyName, REFCLSID category, DWORD merit,
@@ -114,8 +125,7 @@ HRESULT RegisterFilterInCategory(REFCLSID clsid, const wchar_t* friendlyName, RE
 {
     ComScope com;
     ComPtr<IFilterMapper2> mapper;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                  mapper.AsOut());
+    HRESULT hr = CreateMapper(mapper);
     if (FAILED(hr))
         return hr;
     REGFILTER2 filter{};
@@ -130,8 +140,7 @@ HRESULT UnregisterFilterFromCategory(REFCLSID clsid, REFCLSID category, const wc
 {
     ComScope com;
     ComPtr<IFilterMapper2> mapper;
-    HRESULT hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
-                                  mapper.AsOut());
+    HRESULT hr = CreateMapper(mapper);
     if (FAILED(hr))
         return hr;
     hr = mapper->UnregisterFilter(&category, instance, clsid);
@@ -149,12 +158,12 @@ HRESULT SetCategoryInstanceValue(REFCLSID category, REFCLSID clsid, const wchar_
 
 HRESULT SetClassValue(REFCLSID clsid, const wchar_t* valueName, const wchar_t* value)
 {
-    return SetStringAt(L"CLSID\\" + GuidString(clsid), valueName, value);
+    return SetStringAt(ClassKey(clsid), valueName, value);
 }
 
 std::wstring GetClassValue(REFCLSID clsid, const wchar_t* valueName, const wchar_t* fallback)
 {
-    std::wstring key = L"CLSID\\" + GuidString(clsid);
+    std::wstring key = ClassKey(clsid);
     DWORD type = 0;
     DWORD bytes = 0;
     LONG result = RegGetValueW(HKEY_CLASSES_ROOT, key.c_str(), valueName, RRF_RT_REG_SZ, &type, nullptr, &bytes);

@@ -248,15 +248,14 @@ int TsChannelPushPacket(TsChannel* channel, const uint8_t* packet)
 
     const uint8_t* payload = header.payload;
     int dataLen = header.dataLen;
-    if (header.startIndicator) {
+    if (!header.startIndicator) {
+        if (buf->filled == 0)
+            return -1;
+    } else {
         while (dataLen >= 3 && !(payload[0] == 0 && payload[1] == 0 && payload[2] == 1)) {
             ++payload;
             --dataLen;
         }
-    }
-    if (!header.startIndicator && buf->filled == 0)
-        return -1;
-    if (header.startIndicator) {
         if (buf->filled > 0)
             PesDeliver(channel);
         buf->filled = 0;

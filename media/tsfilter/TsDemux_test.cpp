@@ -25,7 +25,7 @@ Bytes Es(size_t length, uint8_t seed)
     return bytes;
 }
 
-Bytes Join(std::initializer_list<Bytes> parts)
+Bytes Join(const std::vector<Bytes>& parts)
 {
     Bytes all;
     for (const Bytes& part : parts)
@@ -33,12 +33,9 @@ Bytes Join(std::initializer_list<Bytes> parts)
     return all;
 }
 
-Bytes Join(const std::vector<Bytes>& parts)
+Bytes Join(std::initializer_list<Bytes> parts)
 {
-    Bytes all;
-    for (const Bytes& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
+    return Join(std::vector<Bytes>(parts));
 }
 
 // A PTS or DTS field: four prefix bits, the 33-bit value and its three marker bits.

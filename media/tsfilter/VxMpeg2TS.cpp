@@ -49,10 +49,11 @@ GrabberSampleCallback volatile g_callback = nullptr;
 int OnPes(PesPayload* payload, uint32_t pid, intptr_t user);
 const TsChannelDesc kChannel = { kVideoPid, TS_CHANNEL_KIND_PES, OnPes, 0 };
 
-void DebugLine(const wchar_t* format, int value)
+// One debugger-output line with up to two numbers.
+void DebugLine(const wchar_t* format, int value, int second = 0)
 {
     wchar_t line[256];
-    _snwprintf(line, 255, format, value);
+    _snwprintf(line, 255, format, value, second);
     line[255] = L'\0';
     OutputDebugStringW(line);
 }
@@ -138,10 +139,7 @@ public:
         info->bmiHeader.biWidth = 1280;
         info->bmiHeader.biHeight = 720;
         info->bmiHeader.biCompression = kFourccAvc1;
-        wchar_t line[128];
-        _snwprintf(line, 127, L"[Ts-Demux] Width(%d0xHeight(%d)\r\n", 1280, 720);
-        line[127] = L'\0';
-        OutputDebugStringW(line);
+        DebugLine(L"[Ts-Demux] Width(%d0xHeight(%d)\r\n", 1280, 720);
         DebugLine(L"[Ts-Demux] GetMediaType--(%d)\r\n", position);
         return S_OK;
     }
