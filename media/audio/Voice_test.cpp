@@ -72,33 +72,23 @@ class VoiceTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"voice" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_run.Open(L"voice");
         StartRelayServer();
     }
 
     void TearDown() override
     {
-        for (HANDLE process : m_peers) {
-            if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0)
-                TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
+        m_run.Close(20000);
         if (m_server != nullptr) {
             TerminateProcess(m_server, 0);
             WaitForSingleObject(m_server, 5000);
             CloseHandle(m_server);
         }
-        WSACleanup();
     }
 
     void StartRelayServer()
     {
-        m_relayLog = m_folder + L"\\relay.log";
+        m_relayLog = m_run.File(L"relay", L".log");
         SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", m_relayLog.c_str());
         std::wstring command = L"\"" + ProgramFolder() +
                                L"\\RelayServer.exe\" 127.0.0.1 0 --relay-port none --control-port 0 --no-udp";
@@ -141,7 +131,7 @@ protected:
         return answer;
     }
 
-    std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_folder + L"\\" + id + suffix; }
+    std::wstring File(const std::wstring& id, const wchar_t* suffix) { return m_run.File(id, suffix); }
 
     void Start(const std::wstring& id, int room, const std::vector<int16_t>& microphone)
     {
@@ -150,17 +140,11 @@ protected:
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_OUTPUT_WAV", File(id, L"-played.wav").c_str());
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_LOG", File(id, L"-engine.log").c_str());
         std::wstring command = L"\"" + ProgramFolder() + L"\\VoicePeer.exe\" " + std::to_wstring(m_port) + L" " +
-                               id + L" " + std::to_wstring(room) + L" \"" + m_folder + L"\"";
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        BOOL started = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                      &process);
+                               id + L" " + std::to_wstring(room) + L" \"" + m_run.Folder() + L"\"";
+        bool started = m_run.Launch(command);
         for (const wchar_t* knob : {L"OUTSIDE_GIPS_INPUT_WAV", L"OUTSIDE_GIPS_OUTPUT_WAV", L"OUTSIDE_GIPS_LOG"})
             SetEnvironmentVariableW(knob, nullptr);
         ASSERT_TRUE(started);
-        CloseHandle(process.hThread);
-        m_peers.push_back(process.hProcess);
     }
 
     void Command(const std::wstring& id, const std::string& line)
@@ -182,13 +166,8 @@ protected:
     {
         Command(id, line);
         std::string prefix = line + " -> ";
-        for (int i = 0; i < 600; ++i) {
-            for (const std::string& out : Output(id))
-                if (out.compare(0, prefix.size(), prefix) == 0)
-                    return out.substr(prefix.size());
-            Sleep(50);
-        }
-        return "(no answer)";
+        std::string answer = peer_test::WaitForLineStarting(File(id, L".out"), prefix, 30000);
+        return answer.empty() ? "(no answer)" : answer.substr(prefix.size());
     }
 
     std::vector<int16_t> Played(const std::wstring& id)
@@ -210,12 +189,11 @@ protected:
         return false;
     }
 
-    std::wstring m_folder;
+    peer_test::PeerRun m_run;
     std::wstring m_relayLog;
     HANDLE m_server = nullptr;
     unsigned m_port = 0;
     unsigned m_controlPort = 0;
-    std::vector<HANDLE> m_peers;
 };
 
 double LastSecondAt(const std::vector<int16_t>& samples, double frequency)

@@ -31,6 +31,15 @@ bool QueryWaveCaps(bool input, unsigned device, WaveDeviceCaps& caps)
     return true;
 }
 
+const wchar_t* EntryAt(const AudioDeviceList& list, int position, int& id)
+{
+    const AudioDeviceEntry* entry = WaveDeviceAt(list, position);
+    if (!entry)
+        return nullptr;
+    id = entry->id;
+    return entry->name;
+}
+
 }  // namespace
 
 void CAudioDevice::OnDeviceArrival()
@@ -81,21 +90,13 @@ int CAudioDevice::UpdateLists(std::vector<AudioDeviceEntry>& input, std::vector<
 const wchar_t* CAudioDevice::GetInputEntry(int position, int& id)
 {
     CSyncGuard guard;
-    const AudioDeviceEntry* entry = WaveDeviceAt(m_input, position);
-    if (!entry)
-        return nullptr;
-    id = entry->id;
-    return entry->name;
+    return EntryAt(m_input, position, id);
 }
 
 const wchar_t* CAudioDevice::GetOutputEntry(int position, int& id)
 {
     CSyncGuard guard;
-    const AudioDeviceEntry* entry = WaveDeviceAt(m_output, position);
-    if (!entry)
-        return nullptr;
-    id = entry->id;
-    return entry->name;
+    return EntryAt(m_output, position, id);
 }
 
 int CAudioDevice::GetInputId(const wchar_t* name)

@@ -122,13 +122,7 @@ TEST_F(CamDeviceCameras, LastCameraUnpluggedStaysListedAndTheLogSaysSo)
 {
     ASSERT_EQ(1, RuvoCamDevice_GetCount()) << "needs the list of the test before";
     ASSERT_EQ(0, UnregisterTestCameras());
-    std::wstring log = TempFile(L"camdevicecameras_test.log");
-    DeleteFileW(log.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", log.c_str());
-    RuvoCamDevice_Refresh();
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-    std::string text = ReadBytes(log);
-    DeleteFileW(log.c_str());
+    std::string text = LoggedWhile(L"camdevicecameras_test.log", RuvoCamDevice_Refresh);
 
     EXPECT_EQ(1, RuvoCamDevice_GetCount());
     EXPECT_STREQ(L"Test Camera", RuvoCamDevice_GetDeciveName(0));
@@ -142,13 +136,7 @@ TEST_F(CamDeviceCameras, SkippedAndUnopenableCamerasKeepTheirDeviceIndexes)
     std::vector<std::wstring> enumerated = EnumeratedCameras();
     ASSERT_EQ(5u, enumerated.size());
 
-    std::wstring log = TempFile(L"camdevicecameras_test.log");
-    DeleteFileW(log.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", log.c_str());
-    RuvoCamDevice_Refresh();
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-    std::string text = ReadBytes(log);
-    DeleteFileW(log.c_str());
+    std::string text = LoggedWhile(L"camdevicecameras_test.log", RuvoCamDevice_Refresh);
     EXPECT_NE(std::string::npos, text.find("CCamDeciveInfo::CompareDevice : Changed Device")) << text;
 
     // Listed in the system's order, each under its place in it.

@@ -22,6 +22,21 @@ inline std::string ReadBytes(const std::wstring& path)
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// What the library logs while action runs: the logger writes to a fresh
+// file in the temporary folder, named logName, which is gone afterwards.
+template <typename Action>
+std::string LoggedWhile(const wchar_t* logName, Action action)
+{
+    std::wstring log = TempFile(logName);
+    DeleteFileW(log.c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", log.c_str());
+    action();
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
+    std::string text = ReadBytes(log);
+    DeleteFileW(log.c_str());
+    return text;
+}
+
 // This process's detection window: tests of other programs running at the
 // same time have windows of the same class and title.
 inline HWND DetectionWindow()

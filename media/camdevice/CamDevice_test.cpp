@@ -218,14 +218,8 @@ TEST(CamDeviceSound, RefreshListsTheWaveDevicesOfTheNullSinks)
 
 TEST(CamDeviceNoCamera, RefreshWithoutCamerasKeepsTheListAndSaysSo)
 {
-    std::wstring log = TempFile(L"camdevice_test.log");
-    DeleteFileW(log.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", log.c_str());
     int before = RuvoCamDevice_GetCount();
-    RuvoCamDevice_Refresh();
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-    std::string text = ReadBytes(log);
-    DeleteFileW(log.c_str());
+    std::string text = LoggedWhile(L"camdevice_test.log", RuvoCamDevice_Refresh);
     if (before != 0 || RuvoCamDevice_GetCount() != 0)
         GTEST_SKIP() << "a camera is registered in this prefix";
     EXPECT_NE(std::string::npos, text.find("CCamDeciveInfo::GetSupportedSize")) << text;

@@ -60,11 +60,7 @@ bool ReadFileBytes(const wchar_t* path, std::vector<uint8_t>& bytes)
     FILE* file = _wfopen(path, L"rb");
     if (file == nullptr)
         return false;
-    bytes.clear();
-    uint8_t block[8192];
-    size_t n;
-    while ((n = fread(block, 1, sizeof(block), file)) > 0)
-        bytes.insert(bytes.end(), block, block + n);
+    bytes = ReadToEnd(file);
     fclose(file);
     return true;
 }
@@ -522,11 +518,7 @@ int CGipsVoiceEngine::ConvertRecording(const char* tempPath, const char* targetP
     FILE* in = fopen(tempPath, "rb");
     if (in == nullptr)
         return Result(-1, "ConvertRecording(%s, %s)", shownTemp, shownTarget);
-    std::vector<uint8_t> samples;
-    uint8_t block[8192];
-    size_t n;
-    while ((n = fread(block, 1, sizeof(block), in)) > 0)
-        samples.insert(samples.end(), block, block + n);
+    std::vector<uint8_t> samples = ReadToEnd(in);
     fclose(in);
     samples.resize(samples.size() & ~static_cast<size_t>(1));
     std::vector<uint8_t> header =

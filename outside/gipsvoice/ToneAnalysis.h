@@ -59,11 +59,7 @@ inline bool ReadWavFile(const wchar_t* path, std::vector<int16_t>& samples, WavI
     FILE* file = _wfopen(path, L"rb");
     if (file == nullptr)
         return false;
-    std::vector<uint8_t> bytes;
-    uint8_t block[8192];
-    size_t n;
-    while ((n = fread(block, 1, sizeof(block), file)) > 0)
-        bytes.insert(bytes.end(), block, block + n);
+    std::vector<uint8_t> bytes = ReadToEnd(file);
     fclose(file);
     if (!ParseWav(bytes.data(), bytes.size(), info) || info.format != 1 || info.bitsPerSample != 16 ||
         info.channels != 1)

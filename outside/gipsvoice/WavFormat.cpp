@@ -83,3 +83,13 @@ bool ParseWav(const uint8_t* bytes, size_t size, WavInfo& info)
     }
     return false;
 }
+
+std::vector<uint8_t> ReadToEnd(FILE* file)
+{
+    std::vector<uint8_t> bytes;
+    uint8_t block[8192];
+    size_t n;
+    while ((n = fread(block, 1, sizeof(block), file)) > 0)
+        bytes.insert(bytes.end(), block, block + n);
+    return bytes;
+}

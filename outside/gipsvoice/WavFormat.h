@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 struct WavInfo
@@ -29,3 +30,6 @@ std::vector<uint8_t> MakeWavHeader(uint32_t sampleRate, uint16_t channels, uint1
 // "data" chunk. A data chunk longer than the file is cut to the file, as a
 // file still being written shows it.
 bool ParseWav(const uint8_t* bytes, size_t size, WavInfo& info);
+
+// Every byte from the file's position to its end; the caller closes it.
+std::vector<uint8_t> ReadToEnd(FILE* file);
