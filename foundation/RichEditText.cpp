@@ -90,19 +90,17 @@ LRESULT CRichEditText::SetIndent(int indent)
     paragraph.dwMask = PFM_OFFSETINDENT | PFM_RIGHTINDENT;
     GetParaFormat(paragraph);
     const LONG start = paragraph.dxStartIndent, right = paragraph.dxRightIndent;
-    LRESULT result = 0;
     // The offset indent is relative: going back by the current one starts from 0.
     if (start > 0) {
         paragraph.dwMask = PFM_OFFSETINDENT | PFM_RIGHTINDENT;
         paragraph.dxStartIndent = -start;
         paragraph.dxRightIndent = -right;
-        result = SetParaFormat(paragraph);
+        SetParaFormat(paragraph);
     }
     paragraph.dwMask = PFM_OFFSETINDENT | PFM_RIGHTINDENT;
     paragraph.dxStartIndent = indent;
     paragraph.dxRightIndent = indent;
-    result = SetParaFormat(paragraph);
-    return result;
+    return SetParaFormat(paragraph);
 }
 
 LRESULT CRichEditText::InsertText(CHARFORMATW* format, const wchar_t* text)

@@ -100,45 +100,34 @@ void CViewLayout::FitSize(int32_t cw, int32_t ch)
     int32_t aw = aspectWidth > 0 ? aspectWidth : 1;
     int32_t ah = aspectHeight > 0 ? aspectHeight : 1;
     bool quarter = IsQuarterTurn();
+    // A quarter turn lays the picture's width along the window's height, so
+    // the sides swap before the fit: on screen, the shown height is the width.
+    int32_t& screenWidth = quarter ? shownHeight : shownWidth;
+    int32_t& screenHeight = quarter ? shownWidth : shownHeight;
+    int32_t acrossSide = quarter ? ah : aw, downSide = quarter ? aw : ah;
+    auto fitHeight = [&]() {
+        screenHeight = ch;
+        screenWidth = Scale(ch, acrossSide, downSide);
+    };
+    auto fitWidth = [&]() {
+        screenWidth = cw;
+        screenHeight = Scale(cw, downSide, acrossSide);
+    };
     switch (fitMode) {
     case 0:
         shownWidth = aw;
         shownHeight = ah;
         break;
     case 2:
-        if (!quarter) {
-            shownHeight = ch;
-            shownWidth = Scale(ch, aw, ah);
-        } else {
-            shownWidth = ch;
-            shownHeight = Scale(ch, ah, aw);
-        }
+        fitHeight();
         break;
     case 3:
-        if (!quarter) {
-            shownWidth = cw;
-            shownHeight = Scale(cw, ah, aw);
-        } else {
-            shownHeight = cw;
-            shownWidth = Scale(cw, aw, ah);
-        }
+        fitWidth();
         break;
     default:
-        if (!quarter) {
-            shownHeight = ch;
-            shownWidth = Scale(ch, aw, ah);
-            if (shownWidth > cw) {
-                shownWidth = cw;
-                shownHeight = Scale(cw, ah, aw);
-            }
-        } else {
-            shownWidth = ch;
-            shownHeight = Scale(ch, ah, aw);
-            if (shownHeight > cw) {
-                shownHeight = cw;
-                shownWidth = Scale(cw, aw, ah);
-            }
-        }
+        fitHeight();
+        if (screenWidth > cw)
+            fitWidth();
         break;
     }
 }
@@ -236,9 +225,7 @@ void CViewLayout::FitToWindow(IViewHost& host)
     vBarShown = false;
     FitWindowPass(host);
     busy = false;
-    if (aspectHeight > 0)
-        zoomPercent = shownHeight * 100.0 / aspectHeight;
-    zoomed = false;
+    TakeFitZoom();
 }
 
 void CViewLayout::FitToMode(IViewHost& host, int32_t mode)
@@ -247,6 +234,11 @@ void CViewLayout::FitToMode(IViewHost& host, int32_t mode)
     busy = true;
     Passes(host, false, Run::ZoomOrActualSize);
     busy = false;
+    TakeFitZoom();
+}
+
+void CViewLayout::TakeFitZoom()
+{
     if (aspectHeight > 0)
         zoomPercent = shownHeight * 100.0 / aspectHeight;
     zoomed = false;

@@ -120,4 +120,6 @@ private:
     void FitWindowPass(IViewHost& host);
     void Passes(IViewHost& host, bool fixedSize, Run run);
     void ReadAspectSize(IViewHost& host);
+    // After a fit: the zoom that the fitted height amounts to, and not zoomed.
+    void TakeFitZoom();
 };

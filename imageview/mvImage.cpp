@@ -167,18 +167,15 @@ bool mvImage::Load(const CStringW& file)
     if (picture == nullptr) {
         loaded = false;
         ShowMessageBox(nullptr, kLoadFailed, g_strAppTitle, MB_OK);
-    }
-    if (picture != nullptr) {
+    } else {
         ReadFrames();
         path = file;
-        if (frameCount > 1) {
+        // A picture of several frames shows its first one through the frame copy.
+        bool multiFrame = frameCount > 1;
+        if (multiFrame)
             FirstFrame();
-            StartWarmUp();
-            tempFrame = true;
-        } else {
-            StartWarmUp();
-            tempFrame = false;
-        }
+        StartWarmUp();
+        tempFrame = multiFrame;
         loaded = true;
         view.rotation = 0.0f;
         view.zoomPercent = 100.0;

@@ -11,11 +11,6 @@ const int kCornerZone = 9;  // corner zones are this many pixels square
 const int kEdgeZone = 4;    // edge zones are this thick
 const COLORREF kBandColour = RGB(172, 172, 172);
 
-struct BorderZone {
-    int code;
-    LPCWSTR cursor;
-};
-
 } // namespace
 
 CDlgSkin::CDlgSkin(UINT templateId, CWnd* parent)
@@ -359,25 +354,19 @@ void CDlgSkin::OnSize(int cx, int cy)
     m_nPrevHeight = cy;
 }
 
-void CDlgSkin::RealisePalette(bool foreground)
+UINT CDlgSkin::RealisePalette(bool foreground)
 {
     CDIBitmap::CBmpPalette* palette = m_background.GetPalette();
     CClientDC dc(m_hWnd);
     HPALETTE old = ::SelectPalette(dc, *palette, foreground ? FALSE : TRUE);
     const UINT changed = ::RealizePalette(dc);
     ::SelectPalette(dc, old, TRUE);
-    if (changed > 0)
-        Invalidate(TRUE);
+    return changed;
 }
 
 BOOL CDlgSkin::OnQueryNewPalette()
 {
-    CDIBitmap::CBmpPalette* palette = m_background.GetPalette();
-    CClientDC dc(m_hWnd);
-    HPALETTE old = ::SelectPalette(dc, *palette, FALSE);
-    const UINT changed = ::RealizePalette(dc);
-    ::SelectPalette(dc, old, TRUE);
-    if (changed == 0)
+    if (RealisePalette(true) == 0)
         return FALSE;
     Invalidate(TRUE);
     return TRUE;
@@ -385,7 +374,8 @@ BOOL CDlgSkin::OnQueryNewPalette()
 
 void CDlgSkin::OnPaletteChanged(HWND changer)
 {
-    RealisePalette(false);
+    if (RealisePalette(false) > 0)
+        Invalidate(TRUE);
 }
 
 void CDlgSkin::OnDestroy()

@@ -106,5 +106,7 @@ private:
     void FitWindowToBackground();
     void FreeBackground();
     void DrawBand(HDC screen);
-    void RealisePalette(bool foreground);
+    // Realises the background's palette on a client context and selects the
+    // old one back; answers how many entries changed.
+    UINT RealisePalette(bool foreground);
 };
