@@ -17,3 +17,17 @@ public:
 private:
     CRITICAL_SECTION m_cs;
 };
+
+// Holds a critical section for a scope, so that an early return or a break
+// never leaves it held.
+class CCritGuard
+{
+public:
+    explicit CCritGuard(CCritSection& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~CCritGuard() { m_lock.Leave(); }
+    CCritGuard(const CCritGuard&) = delete;
+    CCritGuard& operator=(const CCritGuard&) = delete;
+
+private:
+    CCritSection& m_lock;
+};

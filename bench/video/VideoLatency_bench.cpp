@@ -29,9 +29,6 @@
 namespace {
 
 using peer_test::Lines;
-
-
-
 using peer_test::Touch;
 
 bool WaitForLine(const std::wstring& path, const std::string& wanted)
@@ -39,20 +36,12 @@ bool WaitForLine(const std::wstring& path, const std::string& wanted)
     return peer_test::WaitForLine(path, wanted, 30000);
 }
 
-HANDLE StartPeer(const std::wstring& tests, unsigned port, const std::wstring& folder, const wchar_t* id,
-                 int width, int height, const wchar_t* remote)
+std::wstring PeerCommand(const std::wstring& tests, unsigned port, const std::wstring& folder, const wchar_t* id,
+                         int width, int height, const wchar_t* remote)
 {
-    std::wstring command = L"\"" + tests + L"\\VideoPeer.exe\" " + std::to_wstring(port) + L" " + id + L" 9 \"" +
-                           folder + L"\" " + std::to_wstring(width) + L" " + std::to_wstring(height) + L" " + remote;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, tests.c_str(), &startup, &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    return process.hProcess;
+    return L"\"" + tests + L"\\VideoPeer.exe\" " + std::to_wstring(port) + L" " + id + L" 9 \"" + folder + L"\" " +
+           std::to_wstring(width) + L" " + std::to_wstring(height) + L" " + remote;
 }
-
 
 }  // namespace
 
@@ -67,40 +56,30 @@ int main(int argc, char** argv)
         printf("cannot install the codec or the virtual camera (are the tests built?)\n");
         return 1;
     }
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
+    peer_test::PeerRun run;
+    run.Open(L"videobench");
     CRelayServer server;
     RelayServerSettings settings;
     settings.relayPort = -1;
     settings.udp = false;
     if (!server.Start(settings)) {
         printf("relay server did not start\n");
+        run.Close(0);
         return 1;
     }
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"videobench" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-
-    HANDLE peers[2] = {StartPeer(tests, server.GetPort(), folder, L"alice", width, height, L"bob"),
-                       StartPeer(tests, server.GetPort(), folder, L"bob", width, height, L"alice")};
+    const std::wstring& folder = run.Folder();
     const wchar_t* ids[2] = {L"alice", L"bob"};
-    bool ready = peers[0] && peers[1];
+    bool ready = run.Launch(PeerCommand(tests, server.GetPort(), folder, ids[0], width, height, ids[1])) &&
+                 run.Launch(PeerCommand(tests, server.GetPort(), folder, ids[1], width, height, ids[0]));
     for (int i = 0; ready && i < 2; ++i)
-        ready = WaitForLine(folder + L"\\" + ids[i] + L".out", "ready");
+        ready = WaitForLine(run.File(ids[i], L".out"), "ready");
     for (int i = 0; i < 2; ++i)
-        Touch(folder + L"\\" + ids[i] + L".go");
+        Touch(run.File(ids[i], L".go"));
     if (ready)
         Sleep(seconds * 1000);
     for (int i = 0; i < 2; ++i)
-        Touch(folder + L"\\" + ids[i] + L".stop");
-    for (HANDLE peer : peers) {
-        if (peer != nullptr) {
-            if (WaitForSingleObject(peer, 30000) != WAIT_OBJECT_0)
-                TerminateProcess(peer, 1);
-            CloseHandle(peer);
-        }
-    }
+        Touch(run.File(ids[i], L".stop"));
+    run.Close(30000);
     server.Stop();
     RunRegsvr32(tests + L"\\vcam.ax", true);
     if (!ready) {
@@ -112,7 +91,7 @@ int main(int argc, char** argv)
     long long frequency = 0;
     std::map<int, long long> taken;
     int cameraFrames = 0;
-    for (const std::string& line : Lines(folder + L"\\alice.out")) {
+    for (const std::string& line : Lines(run.File(L"alice", L".out"))) {
         std::istringstream in(line);
         std::string word;
         in >> word;
@@ -127,7 +106,7 @@ int main(int argc, char** argv)
         }
     }
     std::vector<double> delays;
-    for (const std::string& line : Lines(folder + L"\\bob.out")) {
+    for (const std::string& line : Lines(run.File(L"bob", L".out"))) {
         std::istringstream in(line);
         std::string word, sender;
         int w, h, bits, n;
@@ -148,7 +127,7 @@ int main(int argc, char** argv)
     printf("RuvoVideo camera to remote callback, %dx%d at 15 fps, %d s, two processes through the relay server\n",
            width, height, seconds);
     printf("  frames taken by Alice's camera  %d\n", cameraFrames);
-    printf("  frames decoded at Bob           %zu (%.1f per second)\n", delays.size(),
+    printf("  frames decoded at Bob           %d (%.1f per second)\n", static_cast<int>(delays.size()),
            delays.size() / double(seconds));
     printf("  latency ms: min %.1f  median %.1f  p95 %.1f  max %.1f\n", delays.front(), delays[delays.size() / 2],
            delays[delays.size() * 95 / 100], delays.back());

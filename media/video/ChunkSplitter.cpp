@@ -12,7 +12,7 @@ int VideoChunkCountFor(size_t length)
     return static_cast<int>(count);
 }
 
-ChunkSplitter::ChunkSplitter() : m_frame(VIDEO_FRAME_MAX_BYTES), m_length(0), m_chunkCount(0)
+ChunkSplitter::ChunkSplitter() : m_frame(VIDEO_FRAME_MAX_BYTES), m_packet(VIDEO_PACKET_MAX), m_length(0), m_chunkCount(0)
 {
 }
 
@@ -50,5 +50,18 @@ bool ChunkSplitter::NextChunk(int index, uint8_t* out, size_t& outLength) const
     memcpy(out, &header, sizeof(header));
     memcpy(out + sizeof(header), m_frame.data() + offset, data);
     outLength = sizeof(header) + data;
+    return true;
+}
+
+bool ChunkSplitter::SendChunks(VideoPacketHeader header, const VideoPacketSink& send)
+{
+    for (int i = 0; i < m_chunkCount; ++i) {
+        size_t recordLength = 0;
+        NextChunk(i, m_packet.data() + VIDEO_PACKET_HEADER_SIZE, recordLength);
+        header.chunkRecordLength = static_cast<uint32_t>(recordLength);
+        memcpy(m_packet.data(), &header, sizeof(header));
+        if (!send(m_packet.data(), VIDEO_PACKET_HEADER_SIZE + recordLength))
+            return false;
+    }
     return true;
 }

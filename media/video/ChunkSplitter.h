@@ -6,9 +6,13 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <vector>
 
 #include "media/video/VideoPacket.h"
+
+// Sends one relay packet of length bytes; false when the send failed.
+typedef std::function<bool(const uint8_t* packet, size_t length)> VideoPacketSink;
 
 class ChunkSplitter
 {
@@ -26,11 +30,17 @@ public:
     // index outside the frame.
     bool NextChunk(int index, uint8_t* out, size_t& outLength) const;
 
+    // Sends every chunk of the frame as one packet: the header, its chunk
+    // record length set for that chunk, then the chunk record. Stops at the
+    // first failed send and returns false.
+    bool SendChunks(VideoPacketHeader header, const VideoPacketSink& send);
+
     void Reset();
     int GetChunkCount() const { return m_chunkCount; }
 
 private:
-    std::vector<uint8_t> m_frame;  // VIDEO_FRAME_MAX_BYTES, allocated once
+    std::vector<uint8_t> m_frame;   // VIDEO_FRAME_MAX_BYTES, allocated once
+    std::vector<uint8_t> m_packet;  // VIDEO_PACKET_MAX: the packet being sent
     size_t m_length;
     int m_chunkCount;
 };

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "foundation/AppUtils.h"
 #include "foundation/LoggerBinding.h"
 #include "media/video/RecordPlan.h"
 
@@ -36,18 +37,6 @@ bool GetWavSeconds(const wchar_t* path, double& seconds)
     return ok;
 }
 
-bool MakeFolderChain(const std::wstring& folder)
-{
-    for (size_t at = folder.find(L'\\', 3); ; at = folder.find(L'\\', at + 1)) {
-        std::wstring part = at == std::wstring::npos ? folder : folder.substr(0, at);
-        ::CreateDirectoryW(part.c_str(), nullptr);
-        if (at == std::wstring::npos)
-            break;
-    }
-    DWORD attributes = ::GetFileAttributesW(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
 {
     LogWriteln(0, L"CallReelsmith : %d, %d", static_cast<int>(segment.durationMs), segment.frames);
@@ -58,7 +47,7 @@ bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
         return false;
 
     RecordSegmentFiles files = RecordSegmentNames(job.videoPath, job.outputPath, segment.number);
-    if (!files.outputFolder.empty() && !MakeFolderChain(files.outputFolder)) {
+    if (!files.outputFolder.empty() && !CreateDirectoryTree(files.outputFolder.c_str())) {
         LogWriteln(0, L"CallReelsmith : cannot create %s", files.outputFolder.c_str());
         return false;
     }

@@ -13,9 +13,6 @@
 // file cannot be read as WAVE.
 bool GetWavSeconds(const wchar_t* path, double& seconds);
 
-// Creates the folder and every missing folder above it; true when it exists.
-bool MakeFolderChain(const std::wstring& folder);
-
 struct H264AssembleJob
 {
     std::wstring programFolder;  // drive and folder of the main program, with its trailing backslash

@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "foundation/AppUtils.h"
+#include "foundation/CritSection.h"
 #include "foundation/LoggerBinding.h"
 #include "media/proxy/RuvoProxy.h"
 #include "media/tsfilter/VxMpeg2TS.h"
+#include "media/video/CameraTable.h"
 #include "media/video/H264Assemble.h"
 #include "media/video/H264RecordSession.h"
 #include "media/video/H264Start.h"
@@ -16,8 +19,6 @@
 #include "media/video/RecordPlan.h"
 #include "media/video/VideoSettings.h"
 #include "media/video/WaveRecorder.h"
-
-const wchar_t kQelDevicePathId[] = L"vid_636c&pid_9050";
 
 namespace {
 
@@ -36,16 +37,6 @@ const wchar_t kFilterProblem[] =
 const wchar_t kNoPictureEnglish[] = L"Image data does not com out.Reconnect the vistelle and then try again";
 const wchar_t kNoPicture[] = L"영상 데이터가 나오지 않습니다. 비스텔을 재연결후에 다시 시도해 주세요";
 
-class SampleGuard
-{
-public:
-    explicit SampleGuard(CCritSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~SampleGuard() { m_lock.Leave(); }
-
-private:
-    CCritSection& m_lock;
-};
-
 std::wstring ReadBagString(IPropertyBag* bag, const wchar_t* name, bool& found)
 {
     VARIANT value;
@@ -59,10 +50,10 @@ std::wstring ReadBagString(IPropertyBag* bag, const wchar_t* name, bool& found)
 // Drive and folder of the main program, with the trailing backslash.
 std::wstring MainProgramFolder()
 {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, n < MAX_PATH ? n : 0);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
+    wchar_t folder[MAX_PATH] = {};
+    if (GetModuleFolder(folder, MAX_PATH) == 0 || folder[0] == L'\0')
+        return std::wstring();
+    return std::wstring(folder) + L"\\";
 }
 
 // Leftover empty folders of earlier recordings, whose files Reelsmith has
@@ -208,7 +199,7 @@ void FinishRecording(CCritSection& sampleLock, H264RecordContext& context)
     H264RecordSegment segment;
     bool closed;
     {
-        SampleGuard guard(sampleLock);
+        CCritGuard guard(sampleLock);
         closed = context.session.CloseLast(GetTickCount(), segment);
     }
     if (closed)
@@ -235,10 +226,13 @@ private:
     CH264Graph& m_graph;
 };
 
-HRESULT GetInputFilter(const GUID& category, IBaseFilter** filter)
+namespace {
+
+// The category's first device of the H.264 camera's kind that has a friendly
+// name. The result is that of the last step taken, as the callers log it.
+HRESULT FindQelMoniker(const GUID& category, ComPtr<IMoniker>& found)
 {
-    *filter = nullptr;
-    LogWriteln(0, L"A==> GetInputFilter ==========");
+    found.Reset();
     ComPtr<ICreateDevEnum> devices;
     HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
                                   devices.AsOut());
@@ -260,12 +254,32 @@ HRESULT GetInputFilter(const GUID& category, IBaseFilter** filter)
         bool hasPath = false;
         ReadBagString(bag, L"FriendlyName", hasName);
         std::wstring path = ReadBagString(bag, L"DevicePath", hasPath);
-        if (hasName && path.find(kQelDevicePathId) != std::wstring::npos) {
-            hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+        if (hasName && CamKindFromPath(path.c_str()) == CamKindQel) {
+            found = moniker;
             break;
         }
     }
     return hr;
+}
+
+}  // namespace
+
+HRESULT GetInputFilter(const GUID& category, IBaseFilter** filter)
+{
+    *filter = nullptr;
+    LogWriteln(0, L"A==> GetInputFilter ==========");
+    ComPtr<IMoniker> moniker;
+    HRESULT hr = FindQelMoniker(category, moniker);
+    if (moniker)
+        hr = moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
+    return hr;
+}
+
+bool IsQelCameraPresent()
+{
+    ComPtr<IMoniker> moniker;
+    FindQelMoniker(kKsCategoryCapture, moniker);
+    return moniker != nullptr;
 }
 
 CH264Graph::CH264Graph()
@@ -363,7 +377,7 @@ void CH264Graph::Release()
 {
     InterlockedExchange(&m_recording, 0);
     {
-        SampleGuard guard(m_sampleLock);
+        CCritGuard guard(m_sampleLock);
         m_record.reset();
     }
     StopRecordThread();
@@ -397,7 +411,7 @@ void CH264Graph::Stop()
 void CH264Graph::ClearSendQueue()
 {
     {
-        SampleGuard guard(m_sampleLock);
+        CCritGuard guard(m_sampleLock);
         m_gate.Reset();
     }
     m_queue.Clear();
@@ -421,7 +435,7 @@ int CH264Graph::Sample(const BYTE* data, int length)
     SetEvent(m_sampleArrived);
     if (data == nullptr || length <= 0)
         return E_FAIL;
-    SampleGuard guard(m_sampleLock);
+    CCritGuard guard(m_sampleLock);
     if (m_recording && m_record) {
         m_record->session.OnSample(data, static_cast<size_t>(length), GetTickCount());
         if (m_record->session.Started())
@@ -543,7 +557,7 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     std::wstring token = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(GetTickCount()) + L"-"
         + std::to_wstring(number);
     std::wstring folder = RecordingFolder(base, token);
-    if (base.empty() || !MakeFolderChain(folder)) {
+    if (base.empty() || !CreateDirectoryTree(folder.c_str())) {
         LogWriteln(0, L"StartRecordH264 : cannot create %s", folder.c_str());
         return 0;
     }
@@ -558,7 +572,7 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     context->job.english = g_video.english != 0;
     context->segmentMs = static_cast<uint32_t>(m_segmentMs);
     {
-        SampleGuard guard(m_sampleLock);
+        CCritGuard guard(m_sampleLock);
         m_record = context;
     }
     InterlockedExchange(&m_recording, 1);
@@ -568,7 +582,7 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     WaitForSingleObject(context->started, RECORD_START_WAIT_MS);
     bool started;
     {
-        SampleGuard guard(m_sampleLock);
+        CCritGuard guard(m_sampleLock);
         started = context->session.Started();
         if (!started)
             m_record.reset();
@@ -614,7 +628,7 @@ void CH264Graph::StopRecording()
 {
     InterlockedExchange(&m_recording, 0);
     {
-        SampleGuard guard(m_sampleLock);
+        CCritGuard guard(m_sampleLock);
         m_record.reset();
     }
     StopRecordThread();
@@ -628,7 +642,7 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
     while (WaitForSingleObject(context.stop, 1000) == WAIT_TIMEOUT) {
         bool due;
         {
-            SampleGuard guard(m_sampleLock);
+            CCritGuard guard(m_sampleLock);
             due = context.session.SegmentDue(GetTickCount(), context.segmentMs);
             if (due)
                 context.session.RequestRotation();
@@ -638,13 +652,13 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
         // The sample callback cuts at the next key frame.
         bool pending = true;
         while (pending && WaitForSingleObject(context.stop, 10) == WAIT_TIMEOUT) {
-            SampleGuard guard(m_sampleLock);
+            CCritGuard guard(m_sampleLock);
             pending = context.session.RotationRequested();
         }
         H264RecordSegment segment;
         bool closed;
         {
-            SampleGuard guard(m_sampleLock);
+            CCritGuard guard(m_sampleLock);
             closed = context.session.TakeClosedSegment(segment);
         }
         if (closed)

@@ -25,12 +25,13 @@
 struct H264SenderContext;
 struct H264RecordContext;
 
-// The camera's USB identifiers, as its device path carries them.
-extern const wchar_t kQelDevicePathId[];
-
-// Finds the H.264 camera in a device category and binds its capture filter.
-// The filter stays null when no device matched.
+// Finds the H.264 camera (the camera kind its device path names) in a device
+// category and binds its capture filter. The filter stays null when no device
+// matched.
 HRESULT GetInputFilter(const GUID& category, IBaseFilter** filter);
+// Whether the kernel-streaming capture category lists such a camera; COM
+// must be started on the calling thread.
+bool IsQelCameraPresent();
 
 class CH264Graph
 {

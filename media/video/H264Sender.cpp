@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include <vector>
-
 bool IsH264KeyFrame(const void* data, size_t length)
 {
     return data != nullptr && length > 4 && static_cast<const uint8_t*>(data)[4] == 0x67;
@@ -30,7 +28,6 @@ H264SampleSender::Result H264SampleSender::Send(const void* sample, size_t lengt
     if (chunks == 0)
         return NotSendable;
 
-    std::vector<uint8_t> packet(VIDEO_PACKET_MAX);
     VideoPacketHeader header;
     memset(&header, 0, sizeof(header));
     header.frameKind = IsH264KeyFrame(sample, length) ? VIDEO_FRAME_KEY : VIDEO_FRAME_DELTA;
@@ -49,19 +46,11 @@ H264SampleSender::Result H264SampleSender::Send(const void* sample, size_t lengt
     header.frameSequence = m_sequence;
 
     Result result = Sent;
-    if (anyRemoteUser) {
-        for (int i = 0; i < chunks; ++i) {
-            size_t recordLength = 0;
-            if (!m_splitter.NextChunk(i, packet.data() + VIDEO_PACKET_HEADER_SIZE, recordLength))
-                break;
-            header.chunkRecordLength = static_cast<uint32_t>(recordLength);
-            memcpy(packet.data(), &header, sizeof(header));
-            if (send(packet.data(), VIDEO_PACKET_HEADER_SIZE + recordLength) < 1) {
-                result = SendFailed;
-                break;
-            }
-        }
-    }
+    if (anyRemoteUser
+        && !m_splitter.SendChunks(header, [&send](const uint8_t* packet, size_t length) {
+               return send(packet, length) >= 1;
+           }))
+        result = SendFailed;
     ++m_sequence;
     return result;
 }

@@ -58,7 +58,7 @@ bool SendVideoPacket(const BYTE* packet, int length)
     return false;
 }
 
-CLocVideo::CLocVideo() : m_initialised(false), m_mode(0), m_packet(VIDEO_PACKET_MAX)
+CLocVideo::CLocVideo() : m_initialised(false), m_mode(0)
 {
 }
 
@@ -246,14 +246,8 @@ void CLocVideo::SendFrame(const BITMAPINFOHEADER* header, bool keyFrame, const B
     }
     memcpy(&packet.format, GetOutputFormat(), sizeof(BITMAPINFOHEADER));
     packet.frameSequence = GetFrameCounter();
-    for (int i = 0; i < count; ++i) {
-        size_t recordLength = 0;
-        if (!m_splitter.NextChunk(i, m_packet.data() + VIDEO_PACKET_HEADER_SIZE, recordLength))
-            return;
-        packet.chunkRecordLength = static_cast<uint32_t>(recordLength);
-        memcpy(m_packet.data(), &packet, sizeof(packet));
-        if (g_video.remoteUsers > 0 &&
-            !SendVideoPacket(m_packet.data(), static_cast<int>(VIDEO_PACKET_HEADER_SIZE + recordLength)))
-            return;
-    }
+    if (g_video.remoteUsers > 0)
+        m_splitter.SendChunks(packet, [](const uint8_t* data, size_t length) {
+            return SendVideoPacket(data, static_cast<int>(length));
+        });
 }

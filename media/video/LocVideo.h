@@ -61,7 +61,6 @@ private:
     bool m_initialised;
     int m_mode;
     ChunkSplitter m_splitter;
-    std::vector<BYTE> m_packet;  // header and one chunk record
 };
 
 // The frame callback handed to the camera library.

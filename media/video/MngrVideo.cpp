@@ -2,6 +2,7 @@
 
 #include "foundation/LoggerBinding.h"
 #include "media/proxy/RuvoProxy.h"
+#include "foundation/CritSection.h"
 #include "media/video/VideoSettings.h"
 #include "outside/include/qelcam.h"
 
@@ -14,20 +15,6 @@ const size_t ReceiveQueueBytes = 16u * 1024 * 1024;
 // How long a stop waits for the receive thread; a callback that blocks
 // longer leaves the thread to end on its own with its own context.
 const DWORD StopWaitMs = 5000;
-
-class ManagerGuard
-{
-public:
-    ManagerGuard() { g_managerLock.Enter(); }
-    ~ManagerGuard() { g_managerLock.Leave(); }
-};
-
-class SlotGuard
-{
-public:
-    SlotGuard() { g_slotLock.Enter(); }
-    ~SlotGuard() { g_slotLock.Leave(); }
-};
 
 }  // namespace
 
@@ -44,7 +31,7 @@ CMngrVideo::~CMngrVideo()
 
 int CMngrVideo::StartVideoEngine()
 {
-    ManagerGuard guard;
+    CCritGuard guard(g_managerLock);
     if (m_thread != nullptr)
         return 1;
     std::shared_ptr<ReceiveContext> context = std::make_shared<ReceiveContext>();
@@ -68,7 +55,7 @@ void CMngrVideo::StopVideoEngine()
 {
     HANDLE thread = nullptr;
     {
-        ManagerGuard guard;
+        CCritGuard guard(g_managerLock);
         m_local.StopCameraCapture();
         ClearRemoteVideoUsers();
         // Once this returns the relay no longer runs the callback.
@@ -123,13 +110,13 @@ void CMngrVideo::ReceiveLoop(ReceiveContext& context)
         VideoPacketView view;
         if (!ReadVideoPacket(packet.data(), packet.size(), view))
             continue;
-        ManagerGuard guard;
+        CCritGuard guard(g_managerLock);
         if (context.stopFlag)
             break;
         RemoteVideoSlot* slot = FindRemoteSlotBySender(sender);
         if (slot == nullptr || view.header.videoDataId != g_video.videoDataId)
             continue;
-        SlotGuard slotGuard;
+        CCritGuard slotGuard(g_slotLock);
         slot->ProcessPacket(view, m_queue.GetCount());
     }
 }
@@ -151,12 +138,12 @@ int __stdcall CMngrVideo::OnVideoPacket(const char* sender, const void* payload,
 
 int CMngrVideo::AddRmtUser(const wchar_t* userId, HWND window, int value)
 {
-    ManagerGuard guard;
+    CCritGuard guard(g_managerLock);
     for (RemoteVideoSlot& slot : m_slots) {
         if (slot.IsInUse())
             continue;
         LogWriteln(0, L"사용자 할당 : %s", userId ? userId : L"");
-        SlotGuard slotGuard;
+        CCritGuard slotGuard(g_slotLock);
         slot.Attach(userId, window, value);
         InterlockedIncrement(&g_video.remoteUsers);
         return 1;
@@ -166,7 +153,7 @@ int CMngrVideo::AddRmtUser(const wchar_t* userId, HWND window, int value)
 
 void CMngrVideo::DetachSlot(RemoteVideoSlot& slot)
 {
-    SlotGuard slotGuard;
+    CCritGuard slotGuard(g_slotLock);
     if (!slot.IsInUse())
         return;
     slot.Detach();
@@ -176,7 +163,7 @@ void CMngrVideo::DetachSlot(RemoteVideoSlot& slot)
 
 void CMngrVideo::RemoveAtRmtUser(const wchar_t* userId)
 {
-    ManagerGuard guard;
+    CCritGuard guard(g_managerLock);
     for (RemoteVideoSlot& slot : m_slots) {
         if (slot.HasUserId(userId)) {
             LogWriteln(0, L"사용자 할당 취소: %s", userId);
@@ -195,7 +182,7 @@ void CMngrVideo::ClearRemoteVideoUsers()
 void CMngrVideo::ClearReceiving()
 {
     m_queue.Clear();
-    SlotGuard slotGuard;
+    CCritGuard slotGuard(g_slotLock);
     for (RemoteVideoSlot& slot : m_slots)
         slot.ResetAssembly();
 }

@@ -266,37 +266,8 @@ RUVOVIDEO_API int RuvoVideo_IsZedCamera(int displayIndex)
 
 RUVOVIDEO_API int RuvoVideo_IsExistQelCamera(void)
 {
-    // The kernel-streaming capture category, where the Qel camera registers.
-    static const GUID CaptureCategory = {0x65E8773D, 0x8F56, 0x11D0, {0xA3, 0xB9, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
     HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    int found = 0;
-    ICreateDevEnum* devices = nullptr;
-    IEnumMoniker* monikers = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                   reinterpret_cast<void**>(&devices))) &&
-        devices->CreateClassEnumerator(CaptureCategory, &monikers, 0) == S_OK) {
-        IMoniker* moniker = nullptr;
-        while (!found && monikers->Next(1, &moniker, nullptr) == S_OK) {
-            IPropertyBag* bag = nullptr;
-            if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-                VARIANT name, path;
-                VariantInit(&name);
-                VariantInit(&path);
-                if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) &&
-                    SUCCEEDED(bag->Read(L"DevicePath", &path, nullptr)) && path.vt == VT_BSTR &&
-                    path.bstrVal != nullptr && CamKindFromPath(path.bstrVal) == CamKindQel)
-                    found = 1;
-                VariantClear(&name);
-                VariantClear(&path);
-                bag->Release();
-            }
-            moniker->Release();
-        }
-    }
-    if (monikers != nullptr)
-        monikers->Release();
-    if (devices != nullptr)
-        devices->Release();
+    int found = IsQelCameraPresent() ? 1 : 0;
     if (SUCCEEDED(init))
         CoUninitialize();
     return found;
