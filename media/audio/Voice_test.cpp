@@ -161,13 +161,29 @@ protected:
         return !peer_test::WaitForLineStarting(File(id, L".out"), text, 30000).empty();
     }
 
-    // Runs a command and waits for its result line.
+    // Runs a command and waits for its own result line: a command given
+    // twice is answered twice, and the second answer is the one wanted.
     std::string Run(const std::wstring& id, const std::string& line)
     {
-        Command(id, line);
         std::string prefix = line + " -> ";
-        std::string answer = peer_test::WaitForLineStarting(File(id, L".out"), prefix, 30000);
-        return answer.empty() ? "(no answer)" : answer.substr(prefix.size());
+        size_t before = Answers(id, prefix).size();
+        Command(id, line);
+        for (int i = 0; i < 600; ++i) {
+            std::vector<std::string> answers = Answers(id, prefix);
+            if (answers.size() > before)
+                return answers[before].substr(prefix.size());
+            Sleep(50);
+        }
+        return "(no answer)";
+    }
+
+    std::vector<std::string> Answers(const std::wstring& id, const std::string& prefix)
+    {
+        std::vector<std::string> answers;
+        for (const std::string& l : Output(id))
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                answers.push_back(l);
+        return answers;
     }
 
     std::vector<int16_t> Played(const std::wstring& id)
