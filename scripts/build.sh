@@ -9,6 +9,9 @@ cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
 mkdir -p "$cache/ccache"
 export CCACHE_DIR="$cache/ccache"
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# Paths below the clone are hashed relative to the build folder, so several
+# clones or worktrees of the suite share one cache.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 # Third-party libraries, built from Debian source packages and cached.
 "$root/scripts/thirdparty.sh"
 jobs=$(nproc)
