@@ -1,6 +1,6 @@
 #include "conference/ConferenceObjects.h"
 
-#include "foundation/brivant/BrivantGlobals.h"
+#include "foundation/AppGlobals.h"
 
 CMngrConfce::CMngrConfce()
 {

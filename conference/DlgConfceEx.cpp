@@ -1,10 +1,9 @@
 #include "conference/DlgConfceEx.h"
 
 #include "classlib/window/MessageBox.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
-#include "foundation/brivant/BrivantDlg.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/LoadResString.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
 

@@ -1,8 +1,8 @@
 #include "conference/MngrAudioLib.h"
 #include "conference/MngrVideoLib.h"
 
-#include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/ModuleStarter.h"
+#include "conference/ModuleStarter.h"
+#include "foundation/AppGlobals.h"
 
 int CMngrVideoLib::Init(HWND window, int mode)
 {

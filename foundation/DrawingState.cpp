@@ -1,6 +1,6 @@
 #include "foundation/DrawingState.h"
 
-#include "foundation/brivant/BrivantGlobals.h"
+#include "foundation/AppGlobals.h"
 
 CDrawingState g_drawingState = {};
 

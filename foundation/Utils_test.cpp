@@ -5,11 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/AppGlobals.h"
 #include "foundation/DrawingState.h"
-#include "foundation/brivant/BrivantGlobals.h"
-
-// The program defines the video panes with its other statics; this test stands in for it.
-CDlgVideo* g_pVideoPane[2];
 
 namespace {
 
@@ -258,8 +255,8 @@ TEST(ResetDrawingDefaults, SetsToolColoursAndClearsPanes)
 {
     g_drawingState.drawType = DRAW_PEN;
     g_drawingState.penWidth = 9;
-    g_pVideoPane[0] = reinterpret_cast<CDlgVideo*>(&g_drawingState);
-    g_pVideoPane[1] = reinterpret_cast<CDlgVideo*>(&g_drawingState);
+    g_pVideoPane[0] = reinterpret_cast<CWnd*>(&g_drawingState);
+    g_pVideoPane[1] = reinterpret_cast<CWnd*>(&g_drawingState);
     ResetDrawingDefaults();
     EXPECT_EQ(DRAW_NONE, g_drawingState.drawType);
     EXPECT_EQ(RGB(237, 28, 36), g_drawingState.penColor);

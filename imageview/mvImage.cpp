@@ -9,8 +9,8 @@
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "classlib/window/Wnd.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/NMemDC.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/NMemDC.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 // the window's thread. The program starts GDI+ before it makes an object.
 //
 // Message boxes go through ShowMessageBox with the program title
-// g_strAppTitle as caption; CNMemDC comes from the main program.
+// g_strAppTitle as caption; CNMemDC is the foundation's.
 #pragma once
 
 #include <windows.h>

@@ -16,11 +16,9 @@
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "classlib/window/Wnd.h"
-#include "foundation/brivant/NMemDC.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/NMemDC.h"
 #include "imageview/mvImage.h"
-
-// The program title the viewer's message boxes carry.
-CStringW g_strAppTitle = L"Brivant";
 
 namespace {
 
@@ -58,6 +56,8 @@ public:
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::Ok, Gdiplus::GdiplusStartup(&m_token, &input, nullptr));
         SetMessageBoxHandler(RecordBox);
+        // The program title the viewer's message boxes carry.
+        g_strAppTitle = L"Brivant";
         wchar_t temp[MAX_PATH] = {};
         GetTempPathW(MAX_PATH, temp);
         g_folder = std::wstring(temp) + L"뷰어\x03a9\x0444" + std::to_wstring(GetCurrentProcessId());

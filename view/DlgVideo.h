@@ -9,5 +9,5 @@
 class CDlgVideo : public CDialog, public CMultiThreadSync<CDlgVideo>
 {
 public:
-    explicit CDlgVideo(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
+    explicit CDlgVideo(UINT templateId, CWnd* parent = nullptr);
 };

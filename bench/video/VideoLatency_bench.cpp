@@ -23,8 +23,8 @@
 
 #include "dshowbase/Regsvr32.h"
 #include "outside/relayserver/RelayServer.h"
-#include "outside/relayserver/PeerTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/PeerTestSupport.h"
 
 namespace {
 

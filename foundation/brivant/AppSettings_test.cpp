@@ -8,9 +8,9 @@
 
 #include <string>
 
+#include "foundation/AppGlobals.h"
+#include "foundation/LoadResString.h"
 #include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/LoadResString.h"
 #include "resources/resource.h"
 
 namespace {

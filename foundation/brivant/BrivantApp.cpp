@@ -7,31 +7,22 @@
 #include <shlobj.h>
 
 #include "classlib/window/MessageBox.h"
+#include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
+#include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/brivant/BrivantDlg.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/LoadResString.h"
 #include "resources/resource.h"
 
 const wchar_t kInstanceMutexName[] = L"_Parvane_BRIVANT_No_1";
 
 CBrivantApp::CBrivantApp() : m_gdiplusToken(0), m_restartSupport(true), m_instanceMutex(nullptr)
 {
+    g_pAppConfig = &m_config;
 }
 
 CBrivantApp::~CBrivantApp()
 {
-}
-
-int GetUserLanguage()
-{
-    return theApp.m_config.GetOptionConfig()->general_lang_langid;
-}
-
-int GetRelayPort()
-{
-    return theApp.m_config.GetFtpServer()->port;
 }
 
 void CBrivantApp::ApplyUiSettings()

@@ -39,9 +39,5 @@ private:
 
 extern CBrivantApp theApp;
 
-// Values of the configuration the main dialog starts the modules with.
-int GetUserLanguage();
-int GetRelayPort();
-
 // Named mutex that marks a running main program.
 extern const wchar_t kInstanceMutexName[];

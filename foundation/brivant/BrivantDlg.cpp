@@ -7,19 +7,18 @@
 #include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
-#include "foundation/DrawingState.h"
-#include "foundation/LoggerBinding.h"
-#include "foundation/PathUtils.h"
-#include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/BrivantGlobals.h"
 #include "conference/DlgConfceEx.h"
-#include "view/DlgVideo.h"
-#include "foundation/brivant/DlgWait.h"
-#include "foundation/brivant/LoadResString.h"
 #include "conference/MngrAudioLib.h"
 #include "conference/MngrCtrlPacket.h"
 #include "conference/MngrVideoLib.h"
-#include "foundation/brivant/ModuleStarter.h"
+#include "conference/ModuleStarter.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/DlgWait.h"
+#include "foundation/DrawingState.h"
+#include "foundation/LoadResString.h"
+#include "foundation/LoggerBinding.h"
+#include "foundation/PathUtils.h"
+#include "foundation/brivant/BrivantApp.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
 
@@ -127,7 +126,7 @@ void CBrivantDlg::OnPaint()
 void CBrivantDlg::OnEnable(BOOL enable)
 {
     Default(WM_ENABLE, enable, 0);
-    for (CDlgVideo* pane : g_pVideoPane)
+    for (CWnd* pane : g_pVideoPane)
         if (pane != nullptr && pane->m_hWnd != nullptr)
             pane->EnableWindow(enable);
 }

@@ -3,27 +3,17 @@
 // file, objects are constructed top to bottom and destroyed in reverse.
 #include <windows.h>
 
+#include "conference/ConferenceObjects.h"
+#include "conference/DlgConfceEx.h"
+#include "conference/MngrAudioLib.h"
+#include "conference/MngrCtrlPacket.h"
+#include "conference/MngrVideoLib.h"
+#include "foundation/AppGlobals.h"
 #include "foundation/CritSection.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "conference/ConferenceObjects.h"
-#include "conference/DlgConfceEx.h"
 #include "view/DlgVideo.h"
-#include "conference/MngrAudioLib.h"
-#include "conference/MngrCtrlPacket.h"
-#include "conference/MngrVideoLib.h"
-
-// Plain values: set before any code runs, so their place does not matter.
-CBrivantDlg* g_pMainDlg = nullptr;
-CDlgConfceEx* g_pConfceDlg = nullptr;
-CDlgVideo* g_pVideoPane[2] = {nullptr, nullptr};
-HWND volatile g_hMainDlgWnd = nullptr;
-HWND volatile g_hConfceWnd = nullptr;
-int g_nUiType = 0;
-int g_nCustomType = 0;
-BOOL g_bCustomFlag = FALSE;
 
 // 1. The conference window's lock.
 MULTITHREAD_SYNC_LOCK(CDlgConfceEx);
@@ -32,12 +22,8 @@ POINT g_ptTrackStart = {0, 0};
 POINT g_ptTrackLast = {0, 0};
 // 3. The video pane's lock.
 MULTITHREAD_SYNC_LOCK(CDlgVideo);
-// 4. Titles and the conference identity.
-CStringW g_strAppTitle;
-CStringW g_strGroup;
-CStringW g_strConfUserId(L"Qel");
-CStringW g_strConfUserName;
-CStringW g_strConfPassword;
+// 4. Titles and the conference identity: foundation/AppGlobals.cpp, read by
+// no constructor or destructor here.
 // 5 to 12. The conference client's objects.
 CMngrServer g_mngrServer;
 CMngrSubRoomList g_mngrSubRoomList;
@@ -47,8 +33,7 @@ CMngrVideoLib g_mngrVideoLib;
 CMngrAudioLib g_mngrAudioLib;
 CMngrConfUserList g_mngrConfUserList;
 CMngrCtrlPacket g_mngrCtrlPacket;
-// 13. The skin folder.
-CStringW g_strSkinFolder(L"\\skins");
+// 13. The skin folder: foundation/AppGlobals.cpp, like 4.
 // 14. The application object; its configuration store reads both files.
 CBrivantApp theApp;
 // 15 and 16. The main dialog's and the room manager's locks.

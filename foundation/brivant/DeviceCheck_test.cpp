@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
+#include "foundation/DeviceCheck.h"
 #include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/DeviceCheck.h"
 #include "foundation/brivant/TestSupport.h"
 #include "foundation/brivant/devcheckdouble/DeviceCheckDouble.h"
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "conference/DlgConfceEx.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/LoadResString.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "conference/DlgConfceEx.h"
-#include "foundation/brivant/LoadResString.h"
 #include "foundation/brivant/TestSupport.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "conference/DlgConfceEx.h"
+#include "conference/DlgSetCamera.h"
+#include "conference/DlgSetConfig.h"
+#include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
+#include "foundation/OptionTables.h"
 #include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/DlgSetCamera.h"
-#include "foundation/brivant/DlgSetConfig.h"
-#include "foundation/brivant/OptionTables.h"
 #include "foundation/brivant/TestSupport.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/vcam/VcamTestSupport.h"

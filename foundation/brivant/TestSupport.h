@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "conference/ModuleStarter.h"
+#include "foundation/AppGlobals.h"
 #include "foundation/LoggerBinding.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/ModuleStarter.h"
 
 namespace brivant_test {
 

@@ -16,8 +16,8 @@
 #include "media/audio/RuvoAudio.h"
 #include "media/proxy/RuvoProxy.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
-#include "outside/relayserver/PeerTestSupport.h"
-#include "outside/relayserver/RelayTestSupport.h"
+#include "testsupport/PeerTestSupport.h"
+#include "testsupport/RelayTestSupport.h"
 
 namespace {
 

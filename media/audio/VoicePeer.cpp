@@ -23,7 +23,7 @@
 
 #include "media/audio/RuvoAudio.h"
 #include "media/proxy/RuvoProxy.h"
-#include "outside/relayserver/PeerHost.h"
+#include "testsupport/PeerHost.h"
 
 using namespace peer_host;
 

@@ -17,7 +17,7 @@
 
 #include "outside/gipsvoice/ToneAnalysis.h"
 
-#include "outside/relayserver/PeerTestSupport.h"
+#include "testsupport/PeerTestSupport.h"
 
 namespace {
 

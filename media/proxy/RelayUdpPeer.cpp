@@ -18,7 +18,7 @@
 #include <string>
 
 #include "media/proxy/RuvoProxy.h"
-#include "outside/relayserver/PeerHost.h"
+#include "testsupport/PeerHost.h"
 
 using namespace peer_host;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "outside/relayserver/RelayServer.h"
-#include "outside/relayserver/PeerTestSupport.h"
-#include "outside/relayserver/RelayTestSupport.h"
+#include "testsupport/PeerTestSupport.h"
+#include "testsupport/RelayTestSupport.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "media/proxy/RuvoProxy.h"
-#include "outside/relayserver/RelayTestSupport.h"
+#include "testsupport/RelayTestSupport.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "dshowbase/Regsvr32.h"
-#include "outside/relayserver/PeerTestSupport.h"
-#include "outside/relayserver/RelayTestSupport.h"
 #include "outside/relayserver/RelayServer.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/PeerTestSupport.h"
+#include "testsupport/RelayTestSupport.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "outside/relayserver/RelayServer.h"
-#include "outside/relayserver/PeerTestSupport.h"
-#include "outside/relayserver/RelayTestSupport.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/PeerTestSupport.h"
+#include "testsupport/RelayTestSupport.h"
 
 namespace {
 

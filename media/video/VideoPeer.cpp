@@ -26,7 +26,7 @@
 #include "media/proxy/RuvoProxy.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/qelcam/TestPattern.h"
-#include "outside/relayserver/PeerHost.h"
+#include "testsupport/PeerHost.h"
 
 using namespace peer_host;
 

@@ -19,7 +19,7 @@
 #include "outside/gipsvoice/WavFormat.h"
 #include "outside/include/gips_engine.h"
 
-#include "outside/relayserver/PeerTestSupport.h"
+#include "testsupport/PeerTestSupport.h"
 
 namespace {
 

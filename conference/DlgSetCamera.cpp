@@ -1,10 +1,10 @@
-#include "foundation/brivant/DlgSetCamera.h"
+#include "conference/DlgSetCamera.h"
 
 #include "classlib/window/MessageBox.h"
-#include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/LoadResString.h"
-#include "foundation/brivant/SortString.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/LoadResString.h"
+#include "foundation/SortString.h"
 #include "resources/resource.h"
 
 namespace {
@@ -38,7 +38,7 @@ BOOL CDlgSetCamera::OnInitDialog()
     // Each entry keeps the library's index: a camera whose name cannot be
     // read is left out, and the following entries must still name their own
     // camera when the choice is stored.
-    const CCameraConfig* camera = theApp.m_config.GetCameraConfig();
+    const CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
     int count = m_cameras.GetCount();
     int storedEntry = -1;
     for (int index = 0; index < count; ++index) {
@@ -97,7 +97,7 @@ void CDlgSetCamera::FillResolutionList()
     for (const CStringW& text : sizes)
         m_resolutionList.AddString(text.Mid(text.Find(L'-') + 1));
 
-    const CCameraConfig* stored = theApp.m_config.GetCameraConfig();
+    const CCameraConfig* stored = g_pAppConfig->GetCameraConfig();
     CStringW wanted;
     wanted.Format(L"%d x %d", stored->width, stored->height);
     int selection = 0;
@@ -129,7 +129,7 @@ void CDlgSetCamera::FillFrameList()
         text.Format(L"%d", rate);
         m_frameList.AddString(text);
     }
-    int stored = theApp.m_config.GetCameraConfig()->frame;
+    int stored = g_pAppConfig->GetCameraConfig()->frame;
     if (stored >= 1 && stored <= kMaxFrameRate)
         m_frameList.SetCurSel(stored - 1);
 }
@@ -142,7 +142,7 @@ void CDlgSetCamera::OnOK()
         return;
     }
 
-    CCameraConfig* stored = theApp.m_config.GetCameraConfig();
+    CCameraConfig* stored = g_pAppConfig->GetCameraConfig();
     // Without a selected rate the stored one stays.
     int frame = stored->frame;
     if (m_cameras.IsQelCamera(camera))
@@ -165,7 +165,7 @@ void CDlgSetCamera::OnOK()
     stored->frame = static_cast<unsigned short>(frame);
     stored->width = static_cast<unsigned short>(_wtoi(widthText));
     stored->height = static_cast<unsigned short>(_wtoi(heightText));
-    theApp.m_config.SaveUserSettings();
+    g_pAppConfig->SaveUserSettings();
     EndDialog(IDOK);
 }
 

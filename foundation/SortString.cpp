@@ -1,4 +1,4 @@
-#include "foundation/brivant/SortString.h"
+#include "foundation/SortString.h"
 
 #include <utility>
 

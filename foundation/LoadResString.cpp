@@ -1,4 +1,4 @@
-#include "foundation/brivant/LoadResString.h"
+#include "foundation/LoadResString.h"
 
 CStringW LoadResString(unsigned id)
 {

@@ -1,7 +1,7 @@
-#include "foundation/brivant/DlgWait.h"
+#include "foundation/DlgWait.h"
 
 #include "classlib/window/WinApp.h"
-#include "foundation/brivant/LoadResString.h"
+#include "foundation/LoadResString.h"
 #include "resources/resource.h"
 
 CDlgWait::CDlgWait(int* ownerFlag, const wchar_t* caption, const wchar_t* text, CWnd* owner, int,

@@ -1,4 +1,4 @@
-#include "foundation/brivant/ModuleStarter.h"
+#include "conference/ModuleStarter.h"
 
 #include "foundation/LoggerBinding.h"
 #include "media/audio/RuvoAudio.h"

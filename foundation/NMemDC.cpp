@@ -1,4 +1,4 @@
-#include "foundation/brivant/NMemDC.h"
+#include "foundation/NMemDC.h"
 
 #include <cassert>
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "foundation/brivant/NMemDC.h"
+#include "foundation/NMemDC.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// Program-wide values of the main program. They are defined, with every
-// other object the program constructs before it runs, in BrivantStatics.cpp,
-// in the order in which they must be constructed.
+// Program-wide values of the main program, read and written by the start-up,
+// the conference client and the camera view. They are defined in
+// AppGlobals.cpp; the objects that need a fixed construction order are the
+// program's own (foundation/brivant/BrivantStatics.cpp).
 #pragma once
 
 #include <windows.h>
@@ -8,12 +9,13 @@
 #include "classlib/String.h"
 
 class CBrivantDlg;
+class CConfigStore;
 class CDlgConfceEx;
-class CDlgVideo;
+class CWnd;
 
 extern CBrivantDlg* g_pMainDlg;         // the hidden main dialog while it can take events
 extern CDlgConfceEx* g_pConfceDlg;      // the conference window, from before its window exists
-extern CDlgVideo* g_pVideoPane[2];      // the two video panes, null when absent
+extern CWnd* g_pVideoPane[2];           // the two video panes' windows, null when absent
 
 // The windows that the server library's thread posts to. They are stored as
 // handles, cleared before their windows go away, so that thread never reads
@@ -33,3 +35,11 @@ extern BOOL g_bCustomFlag;
 extern CStringW g_strConfUserId;        // starts as "Qel"
 extern CStringW g_strConfUserName;
 extern CStringW g_strConfPassword;
+
+// The application object's configuration store; the application object sets
+// it when it is constructed, before any window or module runs.
+extern CConfigStore* g_pAppConfig;
+
+// Values of the configuration the main dialog starts the modules with.
+int GetUserLanguage();
+int GetRelayPort();

@@ -1,7 +1,7 @@
-#include "foundation/brivant/SettingsDialog.h"
+#include "conference/SettingsDialog.h"
 
 #include "conference/DlgConfceEx.h"
-#include "foundation/brivant/BrivantGlobals.h"
+#include "foundation/AppGlobals.h"
 
 CSettingsDialog::~CSettingsDialog()
 {

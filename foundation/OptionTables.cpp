@@ -1,7 +1,7 @@
-#include "foundation/brivant/OptionTables.h"
+#include "foundation/OptionTables.h"
 
+#include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
-#include "foundation/brivant/BrivantApp.h"
 
 namespace {
 
@@ -77,5 +77,5 @@ unsigned short GetBitRate(CConfigStore& store, unsigned qualityType, unsigned mo
 
 unsigned short GetBitRate(unsigned qualityType, unsigned mode)
 {
-    return GetBitRate(theApp.m_config, qualityType, mode);
+    return GetBitRate(*g_pAppConfig, qualityType, mode);
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "classlib/window/WinApp.h"
-#include "foundation/brivant/DlgWait.h"
+#include "foundation/DlgWait.h"
 #include "resources/resource.h"
 
 namespace {

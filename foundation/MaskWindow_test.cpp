@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "classlib/window/Wnd.h"
-#include "foundation/brivant/MaskWindow.h"
+#include "foundation/MaskWindow.h"
 
 namespace {
 

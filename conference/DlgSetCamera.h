@@ -3,7 +3,7 @@
 #pragma once
 
 #include "classlib/window/Controls.h"
-#include "foundation/brivant/SettingsDialog.h"
+#include "conference/SettingsDialog.h"
 
 // The cameras the dialog offers. By default the video library's list through
 // the conference client's wrapper; a test hands in its own.

@@ -1,4 +1,4 @@
-#include "foundation/brivant/MaskWindow.h"
+#include "foundation/MaskWindow.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,14 +1,14 @@
-#include "foundation/brivant/DlgSetConfig.h"
+#include "conference/DlgSetConfig.h"
 
 #include <vfw.h>
 
 #include "classlib/window/MessageBox.h"
+#include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
+#include "foundation/ConfigStore.h"
 #include "foundation/FileChoosers.h"
+#include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
-#include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/BrivantGlobals.h"
-#include "foundation/brivant/LoadResString.h"
 #include "resources/resource.h"
 
 namespace {
@@ -52,7 +52,7 @@ BOOL CDlgSetConfigGeneral::OnInitDialog()
 
 void CDlgSetConfigGeneral::Load()
 {
-    unsigned short language = theApp.m_config.GetOptionConfig()->general_lang_langid;
+    unsigned short language = g_pAppConfig->GetOptionConfig()->general_lang_langid;
     if (language == kKorean || language == kEnglish) {
         m_korean.SetCheck(language == kKorean ? BST_CHECKED : BST_UNCHECKED);
         m_english.SetCheck(language == kEnglish ? BST_CHECKED : BST_UNCHECKED);
@@ -62,12 +62,12 @@ void CDlgSetConfigGeneral::Load()
 
 BOOL CDlgSetConfigGeneral::Apply()
 {
-    COptionConfig* option = theApp.m_config.GetOptionConfig();
+    COptionConfig* option = g_pAppConfig->GetOptionConfig();
     if (m_korean.GetCheck() == BST_CHECKED)
         option->general_lang_langid = kKorean;
     else if (m_english.GetCheck() == BST_CHECKED)
         option->general_lang_langid = kEnglish;
-    theApp.m_config.SaveUserSettings();
+    g_pAppConfig->SaveUserSettings();
 
     g_strGroup = m_group.GetWindowText();
     CStringW stored = g_strGroup.Left(kGroupRegistryChars);
@@ -105,7 +105,7 @@ BOOL CDlgSetConfigRecord::OnInitDialog()
 
 void CDlgSetConfigRecord::Load()
 {
-    const COptionConfig* option = theApp.m_config.GetOptionConfig();
+    const COptionConfig* option = g_pAppConfig->GetOptionConfig();
     m_autoSave.SetCheck(option->record_auto_save != 0 ? BST_CHECKED : BST_UNCHECKED);
     m_path.SetWindowText(option->record_path);
     m_codec.SetWindowText(option->record_codec_name);
@@ -129,7 +129,7 @@ BOOL CDlgSetConfigRecord::Apply()
         return FALSE;
     }
 
-    COptionConfig* option = theApp.m_config.GetOptionConfig();
+    COptionConfig* option = g_pAppConfig->GetOptionConfig();
     option->record_auto_save = autoSave;
     lstrcpynW(option->record_path, path, CONFIG_PATH_CHARS);
     option->record_fcctype = m_fccType;
@@ -138,20 +138,20 @@ BOOL CDlgSetConfigRecord::Apply()
     option->record_frame2 = StoredFromSlider(m_frame);
     option->record_resolution2 = StoredFromSlider(m_resolution);
     option->record_quality2 = StoredFromSlider(m_quality);
-    theApp.m_config.SaveUserSettings();
+    g_pAppConfig->SaveUserSettings();
     return TRUE;
 }
 
 void CDlgSetConfigRecord::ChooseFolder()
 {
     CStringW folder;
-    if (BrowseForFolder(m_hWnd, theApp.m_config.GetOptionConfig()->record_path, L"폴더 선택", folder))
+    if (BrowseForFolder(m_hWnd, g_pAppConfig->GetOptionConfig()->record_path, L"폴더 선택", folder))
         m_path.SetWindowText(folder);
 }
 
 void CDlgSetConfigRecord::ChooseCompressor()
 {
-    const COptionConfig* option = theApp.m_config.GetOptionConfig();
+    const COptionConfig* option = g_pAppConfig->GetOptionConfig();
     COMPVARS choice = {};
     choice.cbSize = sizeof(choice);
     choice.dwFlags = ICMF_COMPVARS_VALID;
@@ -231,17 +231,17 @@ BOOL CDlgSetConfigH264::OnInitDialog()
 
 void CDlgSetConfigH264::Load()
 {
-    const COptionConfig* option = theApp.m_config.GetOptionConfig();
+    const COptionConfig* option = g_pAppConfig->GetOptionConfig();
     m_resolution.SetPos(4 - option->conference_resolution2);
     m_quality.SetPos(3 - option->conference_quality2);
 }
 
 BOOL CDlgSetConfigH264::Apply()
 {
-    COptionConfig* option = theApp.m_config.GetOptionConfig();
+    COptionConfig* option = g_pAppConfig->GetOptionConfig();
     option->conference_resolution2 = 4 - m_resolution.GetPos();
     option->conference_quality2 = 3 - m_quality.GetPos();
-    theApp.m_config.SaveUserSettings();
+    g_pAppConfig->SaveUserSettings();
     return TRUE;
 }
 

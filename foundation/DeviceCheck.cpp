@@ -1,9 +1,9 @@
-#include "foundation/brivant/DeviceCheck.h"
+#include "foundation/DeviceCheck.h"
 
 #include "devcheck/ComDlgFactory.h"
+#include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"
-#include "foundation/brivant/BrivantApp.h"
 
 namespace {
 
@@ -64,5 +64,5 @@ void RunDeviceCheck(CConfigStore& store, int useStoredAuto)
 
 void RunDeviceCheck(int useStoredAuto)
 {
-    RunDeviceCheck(theApp.m_config, useStoredAuto);
+    RunDeviceCheck(*g_pAppConfig, useStoredAuto);
 }

@@ -5,7 +5,7 @@
 
 #include "classlib/window/Controls.h"
 #include "classlib/window/Dialog.h"
-#include "foundation/brivant/SettingsDialog.h"
+#include "conference/SettingsDialog.h"
 
 // A page of the options dialog: a child dialog that loads its values from
 // the store and writes them back.

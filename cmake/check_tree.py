@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Checks the source tree against the suite's structure rules.
+
+  check_tree.py layering ROOT   every #include "..." against the layer rules
+  check_tree.py rawcalls ROOT   no raw handle, module, registry or lock calls
+                                outside the class layer (allow list aside)
+
+Prints one line per breach and exits 1 when there is any. docs/architecture.md
+explains the rules; this file is their one mechanical statement.
+"""
+import os
+import re
+import sys
+
+SOURCE_ENDINGS = ('.cpp', '.h', '.c', '.hpp', '.rc')
+
+# Folders of the main program, top first.
+PROGRAM = 'foundation/brivant/'
+UPPER = ('conference/', 'view/')
+MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/',)
+
+# The foundation's headers that other deliverables may use: the core library
+# (logging binding, locks, folder helpers) and the shared packet tokenizer.
+FOUNDATION_CORE = (
+    'foundation/LoggerBinding.h',
+    'foundation/CritSection.h',
+    'foundation/MultiThreadSync.h',
+    'foundation/AppUtils.h',
+    'foundation/PathUtils.h',
+    'foundation/PktParser.h',
+)
+
+# Pure protocol and format cores the stand-ins and their tests share with
+# the product: they speak what the product speaks.
+SHARED_CORES = (
+    'media/proxy/RelayPacket.h',
+    'media/tsfilter/TsDemux.h',
+)
+
+
+def is_test_code(path):
+    """Tests, test hosts, test doubles and benchmarks: what no product runs."""
+    name = os.path.basename(path)
+    return (name.endswith('_test.cpp') or 'TestSupport' in name or name.endswith('Peer.cpp')
+            or path.startswith(('bench/', 'testsupport/')) or '/devcheckdouble/' in path
+            or name.startswith('test_'))
+
+
+def breaches_of(source, target):
+    """Why source may not include target, or None when it may."""
+    if target.startswith(PROGRAM) and not source.startswith(PROGRAM):
+        return 'the program (%s) is the top: nothing includes it' % PROGRAM
+    if source.startswith('classlib/') and not target.startswith('classlib/'):
+        return 'the class layer stands on Win32 and COM alone'
+    if source.startswith('foundation/') and not source.startswith(PROGRAM):
+        if target.startswith(UPPER):
+            return 'the foundation is below the conference client and the camera view'
+    if source.startswith('imageview/') and target.startswith(UPPER):
+        return 'the picture viewer engine is below the conference client and the camera view'
+    if target.startswith('testsupport/') and not is_test_code(source):
+        return 'test support is for tests, test hosts and benchmarks only'
+    if not source.startswith(MAIN_PROGRAM + ('foundation/', 'testsupport/', 'bench/')):
+        if target.startswith(MAIN_PROGRAM):
+            return 'only the main program includes its own layers'
+        if target.startswith('foundation/') and target not in FOUNDATION_CORE:
+            return 'other deliverables use only the foundation core: ' + ', '.join(FOUNDATION_CORE)
+    if source.startswith('dshowbase/') and not target.startswith(('dshowbase/', 'classlib/')) \
+            and target not in FOUNDATION_CORE:
+        return 'the DirectShow base classes stand on the class layer and the foundation core'
+    if source.startswith('outside/') and target.startswith('media/') and target not in SHARED_CORES:
+        return 'stand-ins share only pure cores with the product: ' + ', '.join(SHARED_CORES)
+    return None
+
+
+def source_files(root):
+    for folder, dirs, files in os.walk(root):
+        rel = os.path.relpath(folder, root).replace(os.sep, '/')
+        # Build folders (build/, build-NAME/) and hidden folders are not sources.
+        dirs[:] = sorted(d for d in dirs if not d.startswith(('.', 'build')))
+        for name in sorted(files):
+            if name.endswith(SOURCE_ENDINGS):
+                yield name if rel == '.' else rel + '/' + name
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+
+
+def resolve(root, source, included):
+    """The tree path of an included file: beside the source first, then from the root."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(source), included)).replace(os.sep, '/')
+    if os.path.exists(os.path.join(root, beside)):
+        return beside
+    return os.path.normpath(included).replace(os.sep, '/')
+
+
+def check_layering(root):
+    found = []
+    for source in source_files(root):
+        with open(os.path.join(root, source), encoding='utf-8', errors='replace') as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target = resolve(root, source, match.group(1))
+                why = breaches_of(source, target)
+                if why:
+                    found.append('%s:%d: includes %s: %s' % (source, number, target, why))
+    return found
+
+
+RAW_CALLS = re.compile(r'(?<![\w:.>])(?:::)?(CloseHandle|RegCloseKey|FreeLibrary|EnterCriticalSection|'
+                       r'LeaveCriticalSection|InitializeCriticalSection|DeleteCriticalSection)\s*\(')
+
+
+def allowed_raw_call_files(root):
+    allowed = set()
+    with open(os.path.join(root, 'cmake', 'raw_calls_allowed.txt'), encoding='utf-8') as text:
+        for line in text:
+            line = line.split('#', 1)[0].strip()
+            if line:
+                allowed.add(line)
+    return allowed
+
+
+def check_raw_calls(root):
+    allowed = allowed_raw_call_files(root)
+    found = []
+    for source in source_files(root):
+        if source.startswith('classlib/') or source in allowed:
+            continue
+        with open(os.path.join(root, source), encoding='utf-8', errors='replace') as text:
+            for number, line in enumerate(text, 1):
+                code = line.split('//', 1)[0]
+                match = RAW_CALLS.search(code)
+                if match:
+                    found.append('%s:%d: raw %s: use the class layer\'s owner (classlib/Handle.h, '
+                                 'classlib/Sync.h) or add the file to cmake/raw_calls_allowed.txt with '
+                                 'the reason' % (source, number, match.group(1)))
+    return found
+
+
+def main(argv):
+    if len(argv) != 3 or argv[1] not in ('layering', 'rawcalls'):
+        print(__doc__)
+        return 2
+    root = os.path.abspath(argv[2])
+    found = check_layering(root) if argv[1] == 'layering' else check_raw_calls(root)
+    for line in found:
+        print(line)
+    print('%s: %d breach(es)' % (argv[1], len(found)))
+    return 1 if found else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

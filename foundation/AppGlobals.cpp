@@ -1,0 +1,33 @@
+#include "foundation/AppGlobals.h"
+
+#include "foundation/ConfigStore.h"
+
+// Plain values: set before any code runs.
+CBrivantDlg* g_pMainDlg = nullptr;
+CDlgConfceEx* g_pConfceDlg = nullptr;
+CWnd* g_pVideoPane[2] = {nullptr, nullptr};
+HWND volatile g_hMainDlgWnd = nullptr;
+HWND volatile g_hConfceWnd = nullptr;
+int g_nUiType = 0;
+int g_nCustomType = 0;
+BOOL g_bCustomFlag = FALSE;
+CConfigStore* g_pAppConfig = nullptr;
+
+// No constructor or destructor of another static object reads these, so
+// their place among the program's static objects does not matter.
+CStringW g_strAppTitle;
+CStringW g_strGroup;
+CStringW g_strSkinFolder(L"\\skins");
+CStringW g_strConfUserId(L"Qel");
+CStringW g_strConfUserName;
+CStringW g_strConfPassword;
+
+int GetUserLanguage()
+{
+    return g_pAppConfig->GetOptionConfig()->general_lang_langid;
+}
+
+int GetRelayPort()
+{
+    return g_pAppConfig->GetFtpServer()->port;
+}

@@ -1,0 +1,5 @@
+#include "view/DlgVideo.h"
+
+CDlgVideo::CDlgVideo(UINT templateId, CWnd* parent) : CDialog(templateId, parent)
+{
+}
