@@ -23,3 +23,14 @@ vistelle_thirdparty_library(openh264)
 # The upstream console encoder and decoder, built for this machine: the
 # reference of the codec benchmark and the native reader of the codec's test.
 set(VISTELLE_NATIVE_OPENH264_BIN ${VISTELLE_THIRDPARTY}/native/openh264/bin)
+
+# Speech coding of Sonexa: speex and speexdsp (BSD), bcg729 (GPL-3, linked
+# only into Sonexa.dll). The native builds serve the codec test's reference
+# decoders and the codec benchmark.
+vistelle_thirdparty_library(speex)
+vistelle_thirdparty_library(speexdsp)
+vistelle_thirdparty_library(bcg729)
+if(TARGET thirdparty::bcg729)
+  set_target_properties(thirdparty::bcg729 PROPERTIES INTERFACE_COMPILE_DEFINITIONS BCG729_STATIC)
+endif()
+set(VISTELLE_NATIVE_THIRDPARTY ${VISTELLE_THIRDPARTY}/native)

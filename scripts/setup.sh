@@ -10,6 +10,7 @@ packages=(
   wine wine64 wine32:i386
   xvfb xauth x11-utils pulseaudio pulseaudio-utils fonts-nanum locales
   xdotool imagemagick python3 sox iproute2 ffmpeg
+  libspandsp-dev
 )
 
 # Third-party sources (speex, speexdsp, openh264) come from deb-src.

@@ -18,7 +18,7 @@ set -euo pipefail
 cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
 base=$cache/thirdparty
 jobs=$(nproc)
-packages=(openh264)
+packages=(openh264 speex speexdsp bcg729)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(i686 x86_64 native)
 
@@ -66,6 +66,57 @@ build_openh264() {
   esac
 }
 
+# ------------------------------------------------------ speex, speexdsp
+# Autotools libraries, floating point (the upstream default): the codec,
+# and the echo canceller and preprocessor of Sonexa. The native build is the
+# reference of the codec benchmark and the decoder of the speex test.
+autotools_static() {
+  local target=$1 build=$2 prefix=$3; shift 3
+  local host=() cflags="-O2"
+  case $target in
+    i686|x86_64) host=(--host="$target-w64-mingw32") ;;
+  esac
+  # 32-bit Windows callers (the wave-in callback thread) keep only 4-byte
+  # stack alignment: realign for SSE spills.
+  [ "$target" = i686 ] && cflags="-O2 -mstackrealign"
+  (cd "$build" && ./configure "${host[@]}" --prefix="$prefix" --disable-shared --enable-static \
+     CC="$(compiler "$target" gcc)" CFLAGS="$cflags" "$@")
+  make -C "$build" -j "$jobs"
+  make -C "$build" install
+  rm -rf "$prefix/lib/pkgconfig" "$prefix/lib"/*.la "$prefix/share/doc" "$prefix/bin"
+}
+
+recipe_speex=1
+build_speex() {
+  autotools_static "$1" "$3" "$4" --disable-binaries
+}
+
+recipe_speexdsp=1
+build_speexdsp() {
+  autotools_static "$1" "$3" "$4" --disable-examples
+}
+
+# ------------------------------------------------------------------ bcg729
+# G.729 Annex A coder (GPL-3), linked only into Sonexa.dll.
+recipe_bcg729=1
+build_bcg729() {
+  local target=$1 src=$2 build=$3 prefix=$4
+  local args=(-DENABLE_SHARED=NO -DENABLE_STATIC=YES -DENABLE_STRICT=NO -DENABLE_TESTS=NO
+              -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib)
+  [ -n "$launcher" ] && args+=(-DCMAKE_C_COMPILER_LAUNCHER="$launcher")
+  case $target in
+    i686|x86_64)
+      args+=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$(tool "$target" gcc)-posix"
+             -DCMAKE_RC_COMPILER="$(tool "$target" windres)")
+      [ "$target" = i686 ] && args+=(-DCMAKE_C_FLAGS=-mstackrealign)
+      ;;
+  esac
+  cmake -S "$build" -B "$build/out" "${args[@]}"
+  cmake --build "$build/out" -j "$jobs"
+  cmake --install "$build/out"
+  rm -rf "$prefix/share/Bcg729" "$prefix/lib/pkgconfig" "$prefix/lib/cmake"
+}
+
 # ----------------------------------------------------------------- common
 source_version() {
   apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'
@@ -78,7 +129,16 @@ fetch_source() {
     say "fetching $pkg $version with apt-get source"
     local tmp
     tmp=$(mktemp -d "$base/src/.fetch.XXXXXX")
-    (cd "$tmp" && apt-get source -q "$pkg=$version" >&2)
+    if ! (cd "$tmp" && apt-get source -q "$pkg=$version" >&2); then
+      # A mirror can lack the Debian part of a source package while it has
+      # the upstream tarball: the upstream source then serves unchanged.
+      local orig
+      orig=$(find "$tmp" -maxdepth 1 -name "${pkg}_*.orig.tar.*" ! -name '*.asc' | head -n 1)
+      [ -n "$orig" ] || { say "apt-get source $pkg failed"; return 1; }
+      say "the Debian part of $pkg is missing; unpacking $(basename "$orig")"
+      find "$tmp" -mindepth 1 -maxdepth 1 -type d -exec rm -rf {} +
+      (cd "$tmp" && tar xf "$orig" >&2)
+    fi
     rm -rf "$dir"
     mv "$(find "$tmp" -mindepth 1 -maxdepth 1 -type d | head -n 1)" "$dir"
     rm -rf "$tmp"
@@ -114,7 +174,12 @@ build_package() {
     return 1
   fi
   mkdir -p "$prefix/share/licenses"
-  cp "$src/debian/copyright" "$prefix/share/licenses/$pkg.txt"
+  # The Debian copyright file, or the upstream licence when only that came.
+  local licence
+  for licence in debian/copyright COPYING LICENSE.txt LICENSE; do
+    [ -f "$src/$licence" ] && break
+  done
+  cp "$src/$licence" "$prefix/share/licenses/$pkg.txt"
   rm -rf "$build"
   echo "$want" > "$prefix/.stamp"
   say "installed $pkg for $target in $prefix"
