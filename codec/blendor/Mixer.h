@@ -1,0 +1,56 @@
+// The pure parts of the voice mixer: a PCM frame that other frames are added
+// into, and a voice's queue of coded frames with its trimming rule.
+//
+// Pure code: no Windows header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace blendor {
+
+constexpr size_t kFrameBytes = 1000;
+
+// A frame of 16-bit PCM, at most kFrameBytes long.
+class CMixer
+{
+public:
+    virtual ~CMixer() = default;
+
+    void Clear() { m_length = 0; }
+    uint8_t* Data() { return m_data; }
+    const uint8_t* Data() const { return m_data; }
+    int Length() const { return m_length; }
+    void SetLength(int length) { m_length = length; }
+
+    // Adds other sample by sample, limited to 16 bits; the length becomes
+    // the shorter of the two.
+    CMixer& operator+=(const CMixer& other);
+
+private:
+    uint8_t m_data[kFrameBytes] = {};
+    int m_length = 0;
+};
+
+// Coded frames waiting for the mixer, oldest first.
+class FrameQueue
+{
+public:
+    // More than this many waiting are cut back to kKeptAfterTrim.
+    static constexpr size_t kTrimAbove = 15;
+    static constexpr size_t kKeptAfterTrim = 5;
+
+    void Push(const void* data, size_t length);
+    // Trims a backlog, then moves the oldest frame into out (room for
+    // kFrameBytes); its length, or 0 when none waits.
+    int Take(uint8_t* out);
+    size_t Size() const { return m_frames.size(); }
+    void Clear() { m_frames.clear(); }
+
+private:
+    std::deque<std::vector<uint8_t>> m_frames;
+};
+
+}  // namespace blendor
