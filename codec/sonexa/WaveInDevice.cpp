@@ -4,6 +4,8 @@
 #include "codec/sonexa/Level.h"
 #include "codec/sonexa/TwoWayRecorder.h"
 
+#include <new>
+
 namespace sonexa {
 
 namespace {
@@ -48,7 +50,7 @@ bool WaveInDevice::Start(unsigned long samplesPerSec, unsigned short bitsPerSamp
         ReleaseBuffers();
         return false;
     }
-    m_coded.assign(static_cast<size_t>(m_format.nBlockAlign) * samplesPerBuffer, 0);
+    m_coded.assign(m_buffers[0].data.size(), 0);
     m_codedLength = 0;
     waveInStart(m_device);
     return true;
@@ -59,10 +61,16 @@ bool WaveInDevice::QueueBuffers()
     size_t bytes = static_cast<size_t>(m_format.nBlockAlign) * m_samplesPerBuffer;
     if (bytes == 0 || bytes > MAXDWORD)
         return false;
-    m_buffers = new Buffer[kDeviceBuffers];
+    m_buffers = new (std::nothrow) Buffer[kDeviceBuffers];
+    if (m_buffers == nullptr)
+        return false;
     for (int i = 0; i < kDeviceBuffers; ++i) {
         Buffer& buffer = m_buffers[i];
-        buffer.data.assign(bytes, 0);
+        try {
+            buffer.data.assign(bytes, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         buffer.header = WAVEHDR();
         buffer.header.lpData = buffer.data.data();
         buffer.header.dwBufferLength = static_cast<DWORD>(bytes);

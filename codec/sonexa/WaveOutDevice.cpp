@@ -4,6 +4,7 @@
 #include "codec/sonexa/TwoWayRecorder.h"
 
 #include <algorithm>
+#include <new>
 
 namespace sonexa {
 
@@ -53,10 +54,14 @@ bool WaveOutDevice::Start(unsigned long samplesPerSec, unsigned short bitsPerSam
         !OpenWaveDevice<WaveOutApi>(m_deviceId, m_device, m_format, reinterpret_cast<DWORD_PTR>(&Notify), this,
                                     m_deviceEvent))
         return false;
-    m_buffers = new Buffer[kDeviceBuffers];
-    for (int i = 0; i < kDeviceBuffers; ++i) {
-        m_buffers[i].data.assign(bytes, 0);
-        m_buffers[i].header = WAVEHDR();
+    m_buffers = new (std::nothrow) Buffer[kDeviceBuffers];
+    if (m_buffers == nullptr)
+        return false;
+    try {
+        for (int i = 0; i < kDeviceBuffers; ++i)
+            m_buffers[i].data.assign(bytes, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     m_ringIndex = 0;
     m_gate = DropGate();

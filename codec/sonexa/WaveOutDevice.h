@@ -63,9 +63,11 @@ public:
     void PutData(const void* data, int length);
     void SetRecording(bool on) { m_recording = on; }
 
-    // Buffers handed to the device since the start, and blocks discarded.
+    // Buffers handed to the device since the start, blocks discarded, and
+    // buffers with the device now.
     unsigned long BuffersWritten() const { return m_written; }
     unsigned long BlocksDropped() const { return m_dropped; }
+    int BuffersInUse() const;
 
 private:
     struct Buffer
@@ -79,7 +81,6 @@ private:
     void Run();
     void Pass(std::vector<std::vector<char>>& blocks);
     void Play(Buffer& buffer, const std::vector<char>& block);
-    int BuffersInUse() const;
     void ReleaseBuffers();
 
     UINT m_deviceId = 0;

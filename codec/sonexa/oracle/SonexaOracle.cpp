@@ -7,11 +7,12 @@
 //   sonexa_oracle speex-decode FRAMES OUT     FRAMES: 16-bit length, bytes, ...
 //   sonexa_oracle snr A B                     prints the SNR of B against A in dB
 //   sonexa_oracle bench CODEC PCM             prints "encode X decode Y" real-time factors
-//                                             (CODEC g722: PCM at 16 kHz; g729, speex: 8 kHz)
+//                                             (CODEC alaw, ulaw, g722 (PCM at 16 kHz), g729, speex)
 //
 // PCM files are 16-bit little-endian mono.
 #include <spandsp.h>
 #include <speex/speex.h>
+#include <speex/speex_preprocess.h>
 extern "C" {
 #include <bcg729/decoder.h>
 #include <bcg729/encoder.h>
@@ -172,36 +173,111 @@ double Snr(const std::vector<int16_t>& reference, const std::vector<int16_t>& te
     return 10.0 * std::log10(signal / error);
 }
 
+// Times coding as Sonexa does it: buffers of 160 samples (G.711, G.722,
+// speex: one frame a buffer, with the preprocessor in front of the speex
+// encoder) or 80-sample frames (G.729), and decoding block by block.
 int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleRate)
 {
     using Clock = std::chrono::steady_clock;
-    double seconds = static_cast<double>(pcm.size()) / sampleRate;
-    auto t0 = Clock::now();
-    double encodeSeconds = 0, decodeSeconds = 0;
+    const size_t chunk = codec == "g729" ? 80 : 160;
+    const size_t chunks = pcm.size() / chunk;
+    std::vector<Bytes> coded(chunks);
+    std::vector<int16_t> out(chunk);
     size_t check = 0;
-    if (codec == "g722") {
-        Bytes coded = G722Encode(pcm);
-        auto t1 = Clock::now();
-        check = G722Decode(coded).size();
-        encodeSeconds = std::chrono::duration<double>(t1 - t0).count();
-        decodeSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
+    double encodeSeconds = 0, decodeSeconds = 0;
+    auto timed = [](auto&& work) {
+        auto t0 = Clock::now();
+        work();
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    if (codec == "alaw" || codec == "ulaw") {
+        g711_state_t* state = g711_init(nullptr, codec == "alaw" ? G711_ALAW : G711_ULAW);
+        encodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c) {
+                coded[c].resize(chunk);
+                g711_encode(state, coded[c].data(), &pcm[c * chunk], static_cast<int>(chunk));
+            }
+        });
+        decodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c)
+                check += static_cast<size_t>(g711_decode(state, out.data(), coded[c].data(), static_cast<int>(chunk)));
+        });
+        g711_free(state);
+    } else if (codec == "g722") {
+        g722_encode_state_t* encoder = g722_encode_init(nullptr, 64000, 0);
+        g722_decode_state_t* decoder = g722_decode_init(nullptr, 64000, 0);
+        out.resize(chunk);
+        encodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c) {
+                coded[c].resize(chunk / 2);
+                g722_encode(encoder, coded[c].data(), &pcm[c * chunk], static_cast<int>(chunk));
+            }
+        });
+        decodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c)
+                check += static_cast<size_t>(g722_decode(decoder, out.data(), coded[c].data(), static_cast<int>(chunk / 2)));
+        });
+        g722_encode_free(encoder);
+        g722_decode_free(decoder);
     } else if (codec == "g729") {
-        Bytes coded = G729Encode(pcm);
-        auto t1 = Clock::now();
-        check = G729Decode(coded).size();
-        encodeSeconds = std::chrono::duration<double>(t1 - t0).count();
-        decodeSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
+        bcg729EncoderChannelContextStruct* encoder = initBcg729EncoderChannel(0);
+        bcg729DecoderChannelContextStruct* decoder = initBcg729DecoderChannel();
+        encodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c) {
+                coded[c].resize(10);
+                uint8_t length = 0;
+                bcg729Encoder(encoder, &pcm[c * chunk], coded[c].data(), &length);
+            }
+        });
+        decodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c) {
+                bcg729Decoder(decoder, coded[c].data(), 10, 0, 0, 0, out.data());
+                check += 80;
+            }
+        });
+        closeBcg729EncoderChannel(encoder);
+        closeBcg729DecoderChannel(decoder);
     } else if (codec == "speex") {
-        Bytes coded = SpeexEncode(pcm);
-        auto t1 = Clock::now();
-        int failures = 0;
-        check = SpeexDecode(coded, &failures).size();
-        encodeSeconds = std::chrono::duration<double>(t1 - t0).count();
-        decodeSeconds = std::chrono::duration<double>(Clock::now() - t1).count();
+        void* encoder = speex_encoder_init(&speex_nb_mode);
+        int value = 3;
+        speex_encoder_ctl(encoder, SPEEX_SET_COMPLEXITY, &value);
+        value = 8;
+        speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &value);
+        SpeexPreprocessState* preprocess = speex_preprocess_state_init(160, 8000);
+        value = 1;
+        speex_preprocess_ctl(preprocess, SPEEX_PREPROCESS_SET_DENOISE, &value);
+        speex_preprocess_ctl(preprocess, SPEEX_PREPROCESS_SET_DEREVERB, &value);
+        void* decoder = speex_decoder_init(&speex_nb_mode);
+        speex_decoder_ctl(decoder, SPEEX_SET_ENH, &value);
+        SpeexBits bits;
+        speex_bits_init(&bits);
+        encodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c) {
+                int16_t frame[160];
+                std::memcpy(frame, &pcm[c * chunk], sizeof frame);
+                speex_preprocess_run(preprocess, frame);
+                speex_bits_reset(&bits);
+                speex_encode_int(encoder, frame, &bits);
+                coded[c].resize(320);
+                coded[c].resize(static_cast<size_t>(speex_bits_write(&bits, reinterpret_cast<char*>(coded[c].data()), 320)));
+            }
+        });
+        decodeSeconds = timed([&] {
+            for (size_t c = 0; c < chunks; ++c) {
+                speex_bits_read_from(&bits, reinterpret_cast<const char*>(coded[c].data()), static_cast<int>(coded[c].size()));
+                if (speex_decode_int(decoder, &bits, out.data()) == 0)
+                    check += 160;
+            }
+        });
+        speex_bits_destroy(&bits);
+        speex_encoder_destroy(encoder);
+        speex_decoder_destroy(decoder);
+        speex_preprocess_state_destroy(preprocess);
     } else {
         std::fprintf(stderr, "unknown codec %s\n", codec.c_str());
         return 2;
     }
+    double seconds = static_cast<double>(chunks * chunk) / sampleRate;
     std::printf("encode %.1f decode %.1f samples %zu\n", seconds / encodeSeconds, seconds / decodeSeconds, check);
     return 0;
 }

@@ -1,0 +1,98 @@
+// Frames Blendor mixes per second with 2, 8 and 32 voices: the mixer's pass
+// (queues, locks, trimming, decode, sum, encode, hand-out) beside the bare
+// work of the same frames (decode, sum and encode in a plain loop), in the
+// same run. Each frame is 160 A-law bytes (20 ms).
+//
+//   Blendor_bench.exe [frames per voice count, default 20000]
+#include "codec/blendor/MixerHandler.h"
+#include "codec/g711/G711Block.h"
+
+#include "bench/BenchClock.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Sink : public CBlendor_transport
+{
+public:
+    void OnMixedData(char* data, int length) override { bytes += static_cast<size_t>(length) + data[0] * 0; }
+    size_t bytes = 0;
+};
+
+constexpr int kFrameBytes = 160;
+
+std::vector<std::vector<char>> Frames(int voices)
+{
+    std::vector<std::vector<char>> frames;
+    for (int v = 0; v < voices; ++v)
+        frames.push_back(std::vector<char>(kFrameBytes, static_cast<char>(0xD5 ^ (v & 0x0F))));
+    return frames;
+}
+
+double MixerRate(int voices, int frames, size_t* checkBytes)
+{
+    Sink sink;
+    blendor::CMixerHandler mixer(L"bench", sink, 20);
+    std::vector<std::wstring> ids;
+    for (int v = 0; v < voices; ++v) {
+        ids.push_back(L"voice" + std::to_wstring(v));
+        mixer.AddVoice(ids.back().c_str());
+    }
+    std::vector<std::vector<char>> data = Frames(voices);
+    CBenchClock clock;
+    LARGE_INTEGER t0 = clock.Now();
+    for (int f = 0; f < frames; ++f) {
+        for (int v = 0; v < voices; ++v)
+            mixer.PutData(ids[static_cast<size_t>(v)].c_str(), data[static_cast<size_t>(v)].data(), kFrameBytes);
+        mixer.MixOnce();
+    }
+    *checkBytes = sink.bytes;
+    return frames / clock.Seconds(t0, clock.Now());
+}
+
+double PlainRate(int voices, int frames, size_t* checkBytes)
+{
+    std::vector<std::vector<char>> data = Frames(voices);
+    std::vector<int16_t> sum(kFrameBytes);
+    std::vector<int16_t> pcm(kFrameBytes);
+    std::vector<uint8_t> coded(kFrameBytes);
+    size_t bytes = 0;
+    CBenchClock clock;
+    LARGE_INTEGER t0 = clock.Now();
+    for (int f = 0; f < frames; ++f) {
+        g711::DecodeBlock(g711::Law::ALaw, data[0].data(), kFrameBytes, sum.data(), sum.size() * 2);
+        for (int v = 1; v < voices; ++v) {
+            g711::DecodeBlock(g711::Law::ALaw, data[static_cast<size_t>(v)].data(), kFrameBytes, pcm.data(),
+                              pcm.size() * 2);
+            for (size_t i = 0; i < pcm.size(); ++i)
+                sum[i] = static_cast<int16_t>(std::clamp(sum[i] + pcm[i], -32768, 32767));
+        }
+        bytes += static_cast<size_t>(g711::EncodeBlock(g711::Law::ALaw, sum.data(), kFrameBytes * 2, coded.data()));
+    }
+    *checkBytes = bytes;
+    return frames / clock.Seconds(t0, clock.Now());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int frames = argc > 1 ? atoi(argv[1]) : 20000;
+    printf("%-7s %16s %16s %8s\n", "voices", "Blendor frames/s", "plain frames/s", "ratio");
+    for (int voices : {2, 8, 32}) {
+        size_t mixedBytes = 0;
+        size_t plainBytes = 0;
+        double mixer = MixerRate(voices, frames, &mixedBytes);
+        double plain = PlainRate(voices, frames, &plainBytes);
+        printf("%-7d %16.0f %16.0f %8.2f%s\n", voices, mixer, plain, mixer / plain,
+               mixedBytes == plainBytes ? "" : "  (outputs differ in size)");
+    }
+    printf("%d mixed frames of 160 A-law bytes per row; ratio = Blendor / plain loop\n", frames);
+    return 0;
+}

@@ -1,0 +1,126 @@
+// Coding speed of Sonexa's five codecs under Wine beside the native peers in
+// the same run: spandsp's G.711 and G.722, and bcg729, speex and speexdsp
+// built for this machine from the same sources that Sonexa links. Both sides
+// code the same speech-like signal in the same buffers (160 samples; G.729
+// in its 80-sample frames) and decode block by block; figures are real-time
+// factors (seconds of sound coded per second) and the ratio Wine / native.
+//
+//   Sonexa_bench.exe [seconds of sound, default 60]
+#include "codec/sonexa/CodecSlot.h"
+#include "codec/sonexa/SpeechSignal.h"
+#include "codec/sonexa/UnixShell.h"
+
+#include "bench/BenchClock.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Codec
+{
+    const char* name;
+    int type;
+    const char* native;  // the oracle's codec name
+    int sampleRate;
+    unsigned long blockBytes;  // coded bytes a 320-byte buffer gives
+};
+
+const Codec kCodecs[] = {
+    {"G.711 A-law", sonexa::kCodecG711ALaw, "alaw", 8000, 160},
+    {"G.711 mu-law", sonexa::kCodecG711ULaw, "ulaw", 8000, 160},
+    {"G.722", sonexa::kCodecG722, "g722", 16000, 80},
+    {"G.729 Annex A", sonexa::kCodecG729A, "g729", 8000, 20},
+    {"speex", sonexa::kCodecSpeex, "speex", 8000, 0},
+};
+
+struct Figures
+{
+    double encode = 0;
+    double decode = 0;
+};
+
+Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
+{
+    CBenchClock clock;
+    sonexa::CodecSlot slot;
+    slot.SetCodec(codec.type);
+    const unsigned long buffer = 320;
+    size_t buffers = pcm.size() * 2 / buffer;
+    std::vector<std::vector<char>> coded(buffers, std::vector<char>(buffer));
+    const char* in = reinterpret_cast<const char*>(pcm.data());
+    LARGE_INTEGER t0 = clock.Now();
+    for (size_t b = 0; b < buffers; ++b)
+        coded[b].resize(static_cast<size_t>(slot.Encode(in + b * buffer, buffer, coded[b].data())));
+    LARGE_INTEGER t1 = clock.Now();
+    std::vector<char> out(buffer + 32);
+    size_t decoded = 0;
+    for (size_t b = 0; b < buffers; ++b)
+        decoded += static_cast<size_t>(
+            slot.Decode(coded[b].data(), static_cast<unsigned long>(coded[b].size()), out.data(), out.size()));
+    LARGE_INTEGER t2 = clock.Now();
+    double seconds = static_cast<double>(buffers * buffer / 2) / codec.sampleRate;
+    if (decoded != buffers * buffer)
+        printf("  (%s: %zu of %zu bytes decoded)\n", codec.name, decoded, buffers * buffer);
+    return {seconds / clock.Seconds(t0, t1), seconds / clock.Seconds(t1, t2)};
+}
+
+std::wstring Folder(const std::wstring& path)
+{
+    return path.substr(0, path.find_last_of(L'\\'));
+}
+
+Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work)
+{
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::string oracle = sonexa::UnixPath(Folder(Folder(self)) + L"\\tests\\sonexa_oracle");
+    std::wstring output = work + L"\\native.txt";
+    std::string command = "'" + oracle + "' bench " + codec.native + " '" + sonexa::UnixPath(pcmPath) + "' > '" +
+                          sonexa::UnixPath(output) + "'";
+    Figures figures;
+    if (sonexa::RunUnixCommand(command, work + L"\\native.result", 300000) != 0)
+        return figures;
+    std::ifstream file(output.c_str());
+    std::string word;
+    file >> word >> figures.encode >> word >> figures.decode;
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = argc > 1 ? atof(argv[1]) : 60.0;
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring work = std::wstring(temp) + L"sonexa_bench";
+    CreateDirectoryW(work.c_str(), nullptr);
+
+    printf("%-14s %12s %12s %8s %12s %12s %8s\n", "codec", "encode Wine", "native", "ratio", "decode Wine", "native",
+           "ratio");
+    for (const Codec& codec : kCodecs) {
+        std::vector<int16_t> pcm =
+            sonexa::SpeechSignal(static_cast<size_t>(seconds * codec.sampleRate), codec.sampleRate);
+        std::wstring pcmPath = work + L"\\speech.pcm";
+        {
+            std::ofstream file(pcmPath.c_str(), std::ios::binary);
+            file.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
+        }
+        Figures wine = RunSonexa(codec, pcm);
+        Figures native = RunNative(codec, pcmPath, work);
+        printf("%-14s %12.0f %12.0f %8.2f %12.0f %12.0f %8.2f\n", codec.name, wine.encode, native.encode,
+               native.encode > 0 ? wine.encode / native.encode : 0.0, wine.decode, native.decode,
+               native.decode > 0 ? wine.decode / native.decode : 0.0);
+        DeleteFileW(pcmPath.c_str());
+    }
+    printf("real-time factors over %.0f s of speech-like sound; ratio = Wine / native (above 1: Sonexa faster)\n",
+           seconds);
+    return 0;
+}

@@ -1,0 +1,171 @@
+// Sonexa.dll as an outside caller uses it: the wave-out handle list (-1, and
+// handles dropped by Wave_Release), a codec switched while capture and
+// playback run, and a two-way recording of running handles.
+#include "codec/sonexa/Sonexa.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void* const kAll = reinterpret_cast<void*>(~static_cast<uintptr_t>(0));
+
+class Transport : public Sonexa_transport
+{
+public:
+    void OnCapturedData(const char* data, unsigned long length, double level) override { frames += length > 0; }
+    std::atomic<int> frames{0};
+};
+
+class Errors : public Sonexa_error
+{
+public:
+    void OnError(int code) override { last = code; }
+    std::atomic<int> last{0};
+};
+
+class Exports : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (waveOutGetNumDevs() == 0 || waveInGetNumDevs() == 0)
+            GTEST_SKIP() << "no sound devices (PulseAudio is not running)";
+        Wave_Initial();
+        Wave_SetCodec(0);
+    }
+    void TearDown() override { Wave_Release(); }
+};
+
+TEST_F(Exports, StopWithMinusOneStopsAndReleasesEveryHandle)
+{
+    void* handles[3];
+    for (void*& h : handles) {
+        h = WaveOut_CreateHandle();
+        ASSERT_NE(nullptr, h);
+        ASSERT_EQ(1, WaveOut_Start(h, 8000, 16, 160));
+    }
+    EXPECT_EQ(1, WaveOut_IsStarted(kAll));
+    WaveOut_Stop(kAll);
+    EXPECT_EQ(0, WaveOut_IsStarted(kAll));
+    for (void* h : handles) {
+        EXPECT_EQ(0, WaveOut_Start(h, 8000, 16, 160)) << "a released handle is still in the list";
+        EXPECT_EQ(0u, WaveOut_GetDeviceID(h));
+    }
+}
+
+TEST_F(Exports, ReleaseStopsThePlayingHandlesItDrops)
+{
+    void* h = WaveOut_CreateHandle();
+    ASSERT_EQ(1, WaveOut_Start(h, 8000, 16, 160));
+    std::vector<char> block(160, static_cast<char>(0xD5));
+    WaveOut_PutData(h, block.data(), 160);
+    Wave_Release();
+    EXPECT_EQ(0, WaveOut_IsStarted(kAll));
+    // Every wave-out function ignores the dropped handle.
+    EXPECT_EQ(0, WaveOut_IsStarted(h));
+    EXPECT_EQ(0, WaveOut_Start(h, 8000, 16, 160));
+    WaveOut_PutData(h, block.data(), 160);
+    WaveOut_DeleteHandle(h);
+}
+
+TEST_F(Exports, NullAndUnknownHandles)
+{
+    EXPECT_EQ(0, WaveIn_Start(nullptr, 8000, 16, 160));
+    EXPECT_EQ(0, WaveIn_IsStarted(nullptr));
+    EXPECT_EQ(0u, WaveIn_GetDeviceID(nullptr));
+    WaveIn_Stop(nullptr);
+    WaveIn_DeleteHandle(nullptr);
+    int notAHandle = 0;
+    EXPECT_EQ(0, WaveOut_Start(&notAHandle, 8000, 16, 160));
+    EXPECT_EQ(0, Wave_RecordToFile(nullptr, &notAHandle, 1, "x.wav"));
+    Wave_SetCodec(7);
+    Wave_SetVAD(1);
+    Wave_SetAEC(1);
+    Wave_Test(0.5f, 0.5f);
+}
+
+// Capture and playback keep running while the codec changes under them.
+TEST_F(Exports, SwitchingTheCodecUnderLoad)
+{
+    Transport transport;
+    Errors errors;
+    void* in = WaveIn_CreateHandle(transport, errors);
+    ASSERT_NE(nullptr, in);
+    ASSERT_EQ(1, WaveIn_Start(in, 8000, 16, 160));
+    void* out = WaveOut_CreateHandle();
+    ASSERT_EQ(1, WaveOut_Start(out, 8000, 16, 160));
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        std::vector<char> block(320, 0x55);
+        while (!stop) {
+            for (int length : {20, 40, 80, 160, 38, 320})
+                WaveOut_PutData(out, block.data(), length);
+            Sleep(1);
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        Wave_SetCodec(round % 6);
+        Wave_SetAEC(round % 2);
+        Wave_Test(0.2f, 0.3f);
+        Sleep(2);
+    }
+    stop = true;
+    feeder.join();
+    WaveIn_Stop(in);
+    WaveIn_DeleteHandle(in);
+    WaveOut_DeleteHandle(out);
+    EXPECT_EQ(0, errors.last.load());
+}
+
+std::wstring TestPath(const wchar_t* name)
+{
+    wchar_t path[MAX_PATH];
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
+}
+
+TEST_F(Exports, RecordingBothDirectionsOfRunningHandles)
+{
+    Transport transport;
+    Errors errors;
+    void* in = WaveIn_CreateHandle(transport, errors);
+    void* out = WaveOut_CreateHandle();
+    ASSERT_EQ(1, WaveIn_Start(in, 8000, 16, 160));
+    ASSERT_EQ(1, WaveOut_Start(out, 8000, 16, 160));
+    std::wstring wide = TestPath(L"sonexa_twoway.wav");
+    std::string path(wide.begin(), wide.end());
+    ASSERT_EQ(1, Wave_RecordToFile(in, out, 1, path.c_str()));
+    EXPECT_EQ(0, Wave_RecordToFile(in, out, 1, path.c_str())) << "a second recording started";
+    std::vector<char> block(160, static_cast<char>(0xD5));
+    for (int i = 0; i < 30; ++i) {
+        WaveOut_PutData(out, block.data(), 160);
+        Sleep(20);
+    }
+    ASSERT_EQ(1, Wave_RecordToFile(in, out, 0, path.c_str()));
+    WaveIn_Stop(in);
+    WaveIn_DeleteHandle(in);
+    WaveOut_DeleteHandle(out);
+
+    std::ifstream file(wide.c_str(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    uint32_t riff;
+    uint32_t data;
+    memcpy(&riff, &bytes[4], 4);
+    memcpy(&data, &bytes[40], 4);
+    EXPECT_EQ(bytes.size() - 44, data);
+    EXPECT_EQ(data + 36, riff);
+}
+
+}  // namespace
