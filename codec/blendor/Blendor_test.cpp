@@ -62,6 +62,17 @@ TEST(Blendor, TheMixingThreadMixesTwoVoicesEachPeriod)
         EXPECT_EQ(Bytes(160, static_cast<char>(0xD4)), mixed);
 }
 
+TEST(Blendor, TheTransportClassIsExportedWithItsTable)
+{
+    const char* names[] = {"_ZN18CBlendor_transportC1Ev", "_ZN18CBlendor_transportC1ERKS_",
+                           "_ZN18CBlendor_transportaSERKS_", "_ZTV18CBlendor_transport",
+                           "_Z20Blendor_CreateHandlePKwR18CBlendor_transportj"};
+    HMODULE blendor = GetModuleHandleW(L"Blendor.dll");
+    ASSERT_NE(nullptr, blendor);
+    for (const char* name : names)
+        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(blendor, name))) << name << " is not exported";
+}
+
 TEST(Blendor, NullHandlesAreIgnored)
 {
     char data[40] = {};

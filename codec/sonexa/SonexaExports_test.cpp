@@ -94,6 +94,20 @@ TEST_F(Exports, NullAndUnknownHandles)
     Wave_Test(0.5f, 0.5f);
 }
 
+TEST(SonexaExports, CallbackClassesAreExportedWithTheirTables)
+{
+    const char* names[] = {
+        "_ZN16Sonexa_transportC1Ev", "_ZN16Sonexa_transportC1ERKS_", "_ZN16Sonexa_transportD1Ev",
+        "_ZN16Sonexa_transportaSERKS_", "_ZTV16Sonexa_transport", "_ZN12Sonexa_errorC1Ev",
+        "_ZN12Sonexa_errorC1ERKS_", "_ZN12Sonexa_errorD1Ev", "_ZN12Sonexa_erroraSERKS_", "_ZTV12Sonexa_error",
+        "_Z19WaveIn_CreateHandleR16Sonexa_transportR12Sonexa_error", "_Z9Wave_Testff",
+    };
+    HMODULE sonexa = GetModuleHandleW(L"Sonexa.dll");
+    ASSERT_NE(nullptr, sonexa);
+    for (const char* name : names)
+        EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(sonexa, name))) << name << " is not exported";
+}
+
 // Capture and playback keep running while the codec changes under them.
 TEST_F(Exports, SwitchingTheCodecUnderLoad)
 {
