@@ -8,7 +8,7 @@
 //   Sonexa_bench.exe [seconds of sound, default 60]
 #include "codec/sonexa/CodecSlot.h"
 #include "codec/sonexa/SpeechSignal.h"
-#include "codec/sonexa/UnixShell.h"
+#include "bench/UnixShell.h"
 
 #include "bench/BenchClock.h"
 
@@ -80,12 +80,12 @@ Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::ws
 {
     wchar_t self[MAX_PATH];
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::string oracle = sonexa::UnixPath(Folder(Folder(self)) + L"\\tests\\sonexa_oracle");
+    std::string oracle = bench::UnixPath(Folder(Folder(self)) + L"\\tests\\sonexa_oracle");
     std::wstring output = work + L"\\native.txt";
-    std::string command = "'" + oracle + "' bench " + codec.native + " '" + sonexa::UnixPath(pcmPath) + "' > '" +
-                          sonexa::UnixPath(output) + "'";
+    std::string command = "'" + oracle + "' bench " + codec.native + " '" + bench::UnixPath(pcmPath) + "' > '" +
+                          bench::UnixPath(output) + "'";
     Figures figures;
-    if (sonexa::RunUnixCommand(command, work + L"\\native.result", 300000) != 0)
+    if (bench::RunUnixCommand(command, work + L"\\native.result", 300000) != 0)
         return figures;
     std::ifstream file(output.c_str());
     std::string word;

@@ -12,6 +12,7 @@
 #include "media/tsfilter/TsDemux.h"
 
 #include "bench/BenchClock.h"
+#include "bench/UnixShell.h"
 
 #include <windows.h>
 
@@ -357,21 +358,7 @@ double Demux(const CBenchClock& clock, const uint8_t* data, long long length, HA
 
 // --- ffmpeg ----------------------------------------------------------------------
 
-typedef char*(CDECL* UnixFileName)(const wchar_t*);
-
-std::string UnixPath(const std::wstring& path)
-{
-    UnixFileName convert = reinterpret_cast<UnixFileName>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (convert == nullptr)
-        return std::string();
-    char* unix = convert(path.c_str());
-    if (unix == nullptr)
-        return std::string();
-    std::string result(unix);
-    HeapFree(GetProcessHeap(), 0, unix);
-    return result;
-}
+using bench::UnixPath;
 
 struct FfmpegRun
 {

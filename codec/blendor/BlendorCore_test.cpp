@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -163,6 +164,17 @@ TEST_F(OnePass, DuplicateIdentifiersFeedTheFirstOnly)
     m_handler.RemoveVoice(L"twin");
     Put(L"twin", Frame(0xD5, 80));
     ASSERT_TRUE(m_handler.MixOnce()) << "removing the first twin did not leave the second";
+}
+
+TEST_F(OnePass, LongIdentifiersAreCutTheSameWayEverywhere)
+{
+    std::wstring longId(80, L'x');
+    m_handler.AddVoice(longId.c_str());
+    Put(longId.c_str(), Frame(0xD5, 80));
+    ASSERT_TRUE(m_handler.MixOnce()) << "a long identifier could not be fed";
+    m_handler.RemoveVoice(longId.c_str());
+    Put(longId.c_str(), Frame(0xD5, 80));
+    EXPECT_FALSE(m_handler.MixOnce()) << "a long identifier could not be removed";
 }
 
 TEST_F(OnePass, FramesLongerThanTheMixerTakesAreRefused)

@@ -20,9 +20,11 @@ void CopyId(wchar_t (&to)[kIdLength], const wchar_t* from)
     to[kIdLength - 1] = L'\0';
 }
 
+// Identifiers are kept cut to 63 characters; a longer one given later finds
+// the voice it was cut to.
 bool SameId(const wchar_t (&id)[kIdLength], const wchar_t* other)
 {
-    return other != nullptr && std::wcsncmp(id, other, kIdLength - 1) == 0 && std::wcslen(other) < kIdLength;
+    return other != nullptr && std::wcsncmp(id, other, kIdLength - 1) == 0;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "codec/sonexa/CodecSlot.h"
 #include "codec/sonexa/G729Packing.h"
 #include "codec/sonexa/SpeechSignal.h"
-#include "codec/sonexa/UnixShell.h"
+#include "bench/UnixShell.h"
 #include "codec/sonexa/WaveCodecG722.h"
 #include "codec/sonexa/WaveCodecSpeex.h"
 
@@ -152,7 +152,7 @@ Bytes ReadBytes(const std::wstring& path)
 
 std::string Quoted(const std::wstring& path)
 {
-    return "'" + sonexa::UnixPath(path) + "'";
+    return "'" + bench::UnixPath(path) + "'";
 }
 
 // The native reference program beside the tests, as a quoted host path.
@@ -168,7 +168,7 @@ std::string Oracle()
 int Native(const std::string& command)
 {
     static const std::wstring result = WorkFolder() + L"\\native.result";
-    return sonexa::RunUnixCommand(command, result, 60000);
+    return bench::RunUnixCommand(command, result, 60000);
 }
 
 double Snr(const std::wstring& reference, const std::wstring& test)

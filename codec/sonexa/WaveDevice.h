@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <atomic>
+#include <vector>
+
 namespace sonexa {
 
 constexpr int kDeviceBuffers = 10;
@@ -36,6 +39,15 @@ struct WaveOutApi
     {
         return waveOutOpen(handle, id, format, callback, instance, flags);
     }
+};
+
+// One of a device's buffers: its header, its data, and whether the library
+// holds it (free) or the device does.
+struct DeviceBuffer
+{
+    WAVEHDR header;
+    std::vector<char> data;
+    std::atomic<bool> free{true};
 };
 
 // A mono PCM format of the caller's rate and sample size.

@@ -36,12 +36,7 @@ public:
     const WAVEFORMATEX& Format() const { return m_format; }
 
 private:
-    struct Buffer
-    {
-        WAVEHDR header;
-        std::vector<char> data;
-        std::atomic<bool> free{true};
-    };
+    using Buffer = DeviceBuffer;
 
     static void CALLBACK Notify(HWAVEIN device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
     void OnData(WAVEHDR* header);

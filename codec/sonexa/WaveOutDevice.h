@@ -70,12 +70,7 @@ public:
     int BuffersInUse() const;
 
 private:
-    struct Buffer
-    {
-        WAVEHDR header;
-        std::vector<char> data;
-        std::atomic<bool> free{true};
-    };
+    using Buffer = DeviceBuffer;
 
     static void CALLBACK Notify(HWAVEOUT device, UINT message, DWORD_PTR instance, DWORD_PTR param1, DWORD_PTR param2);
     void Run();

@@ -1,15 +1,16 @@
 // Runs a shell command line of the host from a program under Wine. A Unix
 // program started with CreateProcess gets no process handle, so the command
 // runs inside /bin/sh, which writes its exit code to a file that the caller
-// waits for. For tests and benchmarks that compare with native tools.
+// waits for. For benchmarks and tests that compare with native tools.
 #pragma once
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-namespace sonexa {
+namespace bench {
 
 // The host's path of a Windows path; empty when Wine cannot map it.
 inline std::string UnixPath(const std::wstring& path)
@@ -67,4 +68,4 @@ inline int RunUnixCommand(const std::string& command, const std::wstring& result
     return -1;
 }
 
-}  // namespace sonexa
+}  // namespace bench
