@@ -67,7 +67,8 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
     LARGE_INTEGER t2 = clock.Now();
     double seconds = static_cast<double>(buffers * buffer / 2) / codec.sampleRate;
     if (decoded != buffers * buffer)
-        printf("  (%s: %zu of %zu bytes decoded)\n", codec.name, decoded, buffers * buffer);
+        printf("  (%s: %s of %s bytes decoded)\n", codec.name, std::to_string(decoded).c_str(),
+               std::to_string(buffers * buffer).c_str());
     return {seconds / clock.Seconds(t0, t1), seconds / clock.Seconds(t1, t2)};
 }
 

@@ -111,10 +111,12 @@ TEST(SonexaG711, BlockLengthRules)
             int written = c.encode ? g711::EncodeBlock(law, input.data(), c.length, out.data())
                                    : g711::DecodeBlock(law, input.data(), c.length, out.data(), c.capacity);
             EXPECT_EQ(c.expected, written) << c.fault;
-            if (written == 0)
+            if (written == 0) {
                 EXPECT_EQ(0x11, out[0]) << c.fault << ": the output was touched";
-            if (c.encode && written > 0)
+            }
+            if (c.encode && written > 0) {
                 EXPECT_EQ(law == g711::Law::ALaw ? 0xD5 : 0xFF, out[static_cast<size_t>(written) - 1]) << c.fault;
+            }
         }
     }
 }
