@@ -3,7 +3,9 @@
 #include "codec/g711/G711Block.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
+#include <system_error>
 
 namespace blendor {
 
@@ -38,20 +40,29 @@ CMixerHandler::CMixerHandler(const wchar_t* name, CBlendor_transport& transport,
 CMixerHandler::~CMixerHandler()
 {
     if (m_thread.joinable()) {
-        SetEvent(m_stopEvent);
+        {
+            std::lock_guard<std::mutex> guard(m_stopLock);
+            m_stop = true;
+        }
+        m_stopSignal.notify_all();
         m_thread.join();
     }
-    if (m_stopEvent != nullptr)
-        CloseHandle(m_stopEvent);
 }
 
 bool CMixerHandler::Start()
 {
-    m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_stopEvent == nullptr)
+    try {
+        m_thread = std::thread(&CMixerHandler::Run, this);
+    } catch (const std::system_error&) {
         return false;
-    m_thread = std::thread(&CMixerHandler::Run, this);
+    }
     return true;
+}
+
+bool CMixerHandler::StopAskedWithin(DWORD milliseconds)
+{
+    std::unique_lock<std::mutex> guard(m_stopLock);
+    return m_stopSignal.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return m_stop; });
 }
 
 void CMixerHandler::AddVoice(const wchar_t* id)
@@ -156,7 +167,7 @@ void CMixerHandler::Run()
     const double threshold = 0.8 * static_cast<double>(periodTicks);
     LARGE_INTEGER start;
     QueryPerformanceCounter(&start);
-    while (WaitForSingleObject(m_stopEvent, 1) == WAIT_TIMEOUT) {
+    while (!StopAskedWithin(1)) {
         // Sleep in steps until 80 % of the period has passed, then poll.
         LARGE_INTEGER now;
         for (;;) {

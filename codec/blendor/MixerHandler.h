@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -49,6 +50,8 @@ public:
 
 private:
     void Run();
+    // Waits up to milliseconds for the stop; true once it is asked for.
+    bool StopAskedWithin(DWORD milliseconds);
     bool Ready() const;
     MixVoice* Find(const wchar_t* id) const;
 
@@ -59,7 +62,9 @@ private:
     // the handle while a pass holds it. Taken before any voice's lock.
     mutable std::recursive_mutex m_mixerLock;
     std::vector<std::unique_ptr<MixVoice>> m_voices;
-    HANDLE m_stopEvent = nullptr;
+    std::mutex m_stopLock;  // guards m_stop
+    std::condition_variable m_stopSignal;
+    bool m_stop = false;
     std::thread m_thread;
     // The pass's buffers: used by one pass at a time.
     CMixer m_mixed;

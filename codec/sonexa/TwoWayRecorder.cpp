@@ -1,6 +1,9 @@
 #include "codec/sonexa/TwoWayRecorder.h"
 
+#include <share.h>
+
 #include <chrono>
+#include <system_error>
 
 namespace sonexa {
 
@@ -8,14 +11,13 @@ namespace {
 
 constexpr auto kPassInterval = std::chrono::milliseconds(30);
 
-void WriteAt(HANDLE file, LONG offset, uint32_t value)
+void WriteAt(std::FILE* file, long offset, uint32_t value)
 {
-    if (SetFilePointer(file, offset, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
+    if (std::fseek(file, offset, SEEK_SET) != 0)
         return;
     uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                         static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    DWORD written = 0;
-    WriteFile(file, bytes, sizeof bytes, &written, nullptr);
+    std::fwrite(bytes, 1, sizeof bytes, file);
 }
 
 }  // namespace
@@ -27,17 +29,17 @@ TwoWayRecorder::~TwoWayRecorder()
 
 bool TwoWayRecorder::Start(const RecorderFormat& format, const char* path)
 {
-    if (m_writer.joinable() || m_file != INVALID_HANDLE_VALUE || path == nullptr)
+    if (m_writer.joinable() || m_file != nullptr || path == nullptr)
         return false;
     m_format = format;
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    // Replaces an existing file; others may read it while it grows.
+    m_file = _fsopen(path, "wb", _SH_DENYWR);
+    if (m_file == nullptr)
         return false;
-    m_file = file;
     m_dataBytes = 0;
     auto header = WavHeader(m_format);
-    DWORD written = 0;
-    WriteFile(m_file, header.data(), static_cast<DWORD>(header.size()), &written, nullptr);
+    std::fwrite(header.data(), 1, header.size(), m_file);
+    std::fflush(m_file);
     m_headerBytes = kWavHeaderCounted;
     {
         std::lock_guard<std::mutex> guard(m_captureLock);
@@ -51,7 +53,12 @@ bool TwoWayRecorder::Start(const RecorderFormat& format, const char* path)
     m_output.clear();
     // Only now the writer: the header and the emptied queues come first.
     m_stop = false;
-    m_writer = std::thread(&TwoWayRecorder::Run, this);
+    try {
+        m_writer = std::thread(&TwoWayRecorder::Run, this);
+    } catch (const std::system_error&) {
+        Stop();
+        return false;
+    }
     return true;
 }
 
@@ -65,16 +72,16 @@ void TwoWayRecorder::Stop()
         m_stopSignal.notify_all();
         m_writer.join();
     }
-    if (m_file != INVALID_HANDLE_VALUE) {
+    if (m_file != nullptr) {
         PatchSizes();
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
+        std::fclose(m_file);
+        m_file = nullptr;
     }
 }
 
 bool TwoWayRecorder::Recording() const
 {
-    return m_file != INVALID_HANDLE_VALUE;
+    return m_file != nullptr;
 }
 
 void TwoWayRecorder::PutCapture(const void* data, size_t length)
@@ -129,10 +136,9 @@ void TwoWayRecorder::WriteOutput()
 {
     if (m_output.empty())
         return;
-    SetFilePointer(m_file, 0, nullptr, FILE_END);
+    std::fseek(m_file, 0, SEEK_END);
     for (const RecorderBlock& block : m_output) {
-        DWORD written = 0;
-        WriteFile(m_file, block.bytes.data(), static_cast<DWORD>(block.bytes.size()), &written, nullptr);
+        std::fwrite(block.bytes.data(), 1, block.bytes.size(), m_file);
         m_dataBytes += static_cast<uint32_t>(block.bytes.size());
     }
     m_output.clear();
@@ -142,7 +148,9 @@ void TwoWayRecorder::WriteOutput()
 void TwoWayRecorder::PatchSizes()
 {
     WriteAt(m_file, 4, m_dataBytes + m_headerBytes);
-    WriteAt(m_file, static_cast<LONG>(m_headerBytes + 4), m_dataBytes);
+    WriteAt(m_file, static_cast<long>(m_headerBytes + 4), m_dataBytes);
+    // A reader sees a valid WAV up to the last burst.
+    std::fflush(m_file);
 }
 
 }  // namespace sonexa

@@ -5,9 +5,8 @@
 
 #include "codec/sonexa/RecorderMix.h"
 
-#include <windows.h>
-
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -46,7 +45,7 @@ private:
 
     // Writer state: touched by Start and Stop while no writer runs, else by
     // the writer alone.
-    HANDLE m_file = INVALID_HANDLE_VALUE;
+    std::FILE* m_file = nullptr;
     RecorderFormat m_format;
     uint32_t m_headerBytes = 0;
     uint32_t m_dataBytes = 0;

@@ -7,6 +7,9 @@
 #include <mmsystem.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 namespace sonexa {
@@ -41,6 +44,39 @@ struct WaveOutApi
     }
 };
 
+// A wake-up between threads (a device's notifications and its owner, a
+// worker and whoever stops it): Set wakes one Wait, which clears it.
+class Signal
+{
+public:
+    void Set()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_set = true;
+        }
+        m_changed.notify_all();
+    }
+    void Reset()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_set = false;
+    }
+    // True when Set came within milliseconds.
+    bool Wait(DWORD milliseconds)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        bool set = m_changed.wait_for(guard, std::chrono::milliseconds(milliseconds), [this] { return m_set; });
+        m_set = false;
+        return set;
+    }
+
+private:
+    std::mutex m_lock;  // guards m_set
+    std::condition_variable m_changed;
+    bool m_set = false;
+};
+
 // One of a device's buffers: its header, its data, and whether the library
 // holds it (free) or the device does.
 struct DeviceBuffer
@@ -67,7 +103,7 @@ inline WAVEFORMATEX PcmFormat(unsigned long samplesPerSec, unsigned short bitsPe
 // not answer) and waits for its open notification, which sets opened.
 template <class Api>
 bool OpenWaveDevice(UINT& deviceId, typename Api::Handle& handle, const WAVEFORMATEX& format, DWORD_PTR callback,
-                    void* instance, HANDLE opened)
+                    void* instance, Signal& opened)
 {
     if (Api::Count() == 0)
         return false;
@@ -84,7 +120,7 @@ bool OpenWaveDevice(UINT& deviceId, typename Api::Handle& handle, const WAVEFORM
         MMSYSERR_NOERROR)
         return false;
     handle = opening;
-    return WaitForSingleObject(opened, kOpenWaitMs) == WAIT_OBJECT_0;
+    return opened.Wait(kOpenWaitMs);
 }
 
 // Copies the device's product name: at most length - 1 characters and a zero.

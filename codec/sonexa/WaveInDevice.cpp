@@ -39,11 +39,9 @@ bool WaveInDevice::Start(unsigned long samplesPerSec, unsigned short bitsPerSamp
         return false;
     m_samplesPerBuffer = samplesPerBuffer;
     m_format = PcmFormat(samplesPerSec, bitsPerSample);
-    if (m_deviceEvent == nullptr)
-        m_deviceEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     m_stopping = false;
-    if (m_deviceEvent == nullptr ||
-        !OpenWaveDevice<WaveInApi>(m_deviceId, m_device, m_format, reinterpret_cast<DWORD_PTR>(&Notify), this,
+    m_deviceEvent.Reset();
+    if (!OpenWaveDevice<WaveInApi>(m_deviceId, m_device, m_format, reinterpret_cast<DWORD_PTR>(&Notify), this,
                                    m_deviceEvent))
         return false;
     if (!QueueBuffers()) {
@@ -133,12 +131,8 @@ void WaveInDevice::Stop()
         }
         ReleaseBuffers();
         waveInClose(m_device);
-        WaitForSingleObject(m_deviceEvent, kCloseWaitMs);
+        m_deviceEvent.Wait(kCloseWaitMs);
         m_device = nullptr;
-    }
-    if (m_deviceEvent != nullptr) {
-        CloseHandle(m_deviceEvent);
-        m_deviceEvent = nullptr;
     }
     m_coded.clear();
 }
@@ -149,7 +143,7 @@ void CALLBACK WaveInDevice::Notify(HWAVEIN, UINT message, DWORD_PTR instance, DW
     switch (message) {
     case WIM_OPEN:
     case WIM_CLOSE:
-        SetEvent(self->m_deviceEvent);
+        self->m_deviceEvent.Set();
         break;
     case WIM_DATA:
         self->OnData(reinterpret_cast<WAVEHDR*>(param1));

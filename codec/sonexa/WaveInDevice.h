@@ -52,7 +52,7 @@ private:
     // Set while the device is reset: the buffers it hands back empty are no
     // capture error.
     std::atomic<bool> m_resetting{false};
-    HANDLE m_deviceEvent = nullptr;  // set by the open and close notifications
+    Signal m_deviceEvent;  // set by the open and close notifications
     // Null while none are allocated: Stop then finds every buffer free.
     Buffer* m_buffers = nullptr;
     std::vector<char> m_coded;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <system_error>
 
 namespace sonexa {
 
@@ -26,10 +27,6 @@ WaveOutDevice::WaveOutDevice(CodecSlot& codec, TwoWayRecorder& recorder) : m_cod
 WaveOutDevice::~WaveOutDevice()
 {
     Stop();
-    if (m_deviceEvent != nullptr)
-        CloseHandle(m_deviceEvent);
-    if (m_stopEvent != nullptr)
-        CloseHandle(m_stopEvent);
 }
 
 unsigned WaveOutDevice::DeviceName(char* buffer, unsigned length) const
@@ -46,12 +43,8 @@ bool WaveOutDevice::Start(unsigned long samplesPerSec, unsigned short bitsPerSam
     size_t bytes = static_cast<size_t>(m_format.nBlockAlign) * samplesPerBuffer + kBufferSlack;
     if (bytes > MAXDWORD)
         return false;
-    if (m_deviceEvent == nullptr)
-        m_deviceEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (m_stopEvent == nullptr)
-        m_stopEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (m_deviceEvent == nullptr || m_stopEvent == nullptr ||
-        !OpenWaveDevice<WaveOutApi>(m_deviceId, m_device, m_format, reinterpret_cast<DWORD_PTR>(&Notify), this,
+    m_deviceEvent.Reset();
+    if (!OpenWaveDevice<WaveOutApi>(m_deviceId, m_device, m_format, reinterpret_cast<DWORD_PTR>(&Notify), this,
                                     m_deviceEvent))
         return false;
     m_buffers = new (std::nothrow) Buffer[kDeviceBuffers];
@@ -67,9 +60,14 @@ bool WaveOutDevice::Start(unsigned long samplesPerSec, unsigned short bitsPerSam
     m_gate = DropGate();
     m_written = 0;
     m_dropped = 0;
-    ResetEvent(m_stopEvent);
+    m_stopEvent.Reset();
     m_playing = true;
-    m_thread = std::thread(&WaveOutDevice::Run, this);
+    try {
+        m_thread = std::thread(&WaveOutDevice::Run, this);
+    } catch (const std::system_error&) {
+        m_playing = false;
+        return false;
+    }
     return true;
 }
 
@@ -77,7 +75,7 @@ void WaveOutDevice::Stop()
 {
     m_playing = false;
     if (m_thread.joinable()) {
-        SetEvent(m_stopEvent);
+        m_stopEvent.Set();
         m_thread.join();
     }
     {
@@ -100,7 +98,7 @@ void WaveOutDevice::Stop()
             waveOutReset(m_device);
             waveOutClose(m_device);
         }
-        WaitForSingleObject(m_deviceEvent, kCloseWaitMs);
+        m_deviceEvent.Wait(kCloseWaitMs);
         m_device = nullptr;
     }
     delete[] m_buffers;
@@ -142,7 +140,7 @@ void WaveOutDevice::Run()
 {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
     std::vector<std::vector<char>> blocks;
-    while (WaitForSingleObject(m_stopEvent, kPassWaitMs) == WAIT_TIMEOUT)
+    while (!m_stopEvent.Wait(kPassWaitMs))
         Pass(blocks);
 }
 
@@ -203,7 +201,7 @@ void CALLBACK WaveOutDevice::Notify(HWAVEOUT, UINT message, DWORD_PTR instance, 
     switch (message) {
     case WOM_OPEN:
     case WOM_CLOSE:
-        SetEvent(self->m_deviceEvent);
+        self->m_deviceEvent.Set();
         break;
     case WOM_DONE:
         for (int i = 0; i < kDeviceBuffers; ++i)

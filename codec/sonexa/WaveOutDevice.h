@@ -80,7 +80,7 @@ private:
 
     UINT m_deviceId = 0;
     WAVEFORMATEX m_format = {};
-    HANDLE m_deviceEvent = nullptr;  // set by the open and close notifications
+    Signal m_deviceEvent;  // set by the open and close notifications
     unsigned long m_samplesPerBuffer = 0;
     std::atomic<bool> m_playing{false};
     Buffer* m_buffers = nullptr;
@@ -89,7 +89,7 @@ private:
     std::mutex m_queueLock;  // guards m_queue
     std::deque<std::vector<char>> m_queue;
     std::thread m_thread;
-    HANDLE m_stopEvent = nullptr;
+    Signal m_stopEvent;  // ends the playback thread
     std::atomic<bool> m_recording{false};
     DropGate m_gate;  // playback thread only
     std::atomic<unsigned long> m_written{0};
