@@ -3,6 +3,7 @@
 #include "dshowbase/PinCategory.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/VcamInstances.h"
+#include "outside/vcam/VcamLog.h"
 
 namespace {
 
@@ -55,14 +56,20 @@ HRESULT CCameraStream::OnThreadStart()
 bool CCameraStream::WaitForFrame(REFERENCE_TIME frameTime)
 {
     // A camera sends at its own pace: frame n leaves n frame times after the first.
+    // The transcript gets the time every frame is due from (frame n is due
+    // n frame times after the base), so that a benchmark can tell each
+    // frame's latency from the counter in its picture.
     LONGLONG now = Now100ns();
-    if (m_frame == 0)
+    if (m_frame == 0) {
         m_firstFrameTime = now;
+        VcamLog("frame base 0 %s", std::to_string(now).c_str());
+    }
     LONGLONG due = m_firstFrameTime + static_cast<LONGLONG>(m_frame) * frameTime;
     if (now - due > frameTime) {
         // Behind by more than a frame (paused, or a slow consumer): go on from now.
         m_firstFrameTime = now - static_cast<LONGLONG>(m_frame) * frameTime;
         due = now;
+        VcamLog("frame base %u %s", m_frame, std::to_string(now).c_str());
     }
     return due > now && WaitOrStop(static_cast<DWORD>((due - now) / 10000));
 }

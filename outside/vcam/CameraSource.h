@@ -45,6 +45,7 @@ protected:
     HRESULT QueryPinInterface(REFIID iid, void** object) override;
 
     // Waits until frame m_frame is due; true when the stream must stop meanwhile.
+    // Times are the performance counter in 100 ns units.
     bool WaitForFrame(REFERENCE_TIME frameTime);
     // The sample that starts frame `frame` carries its time and is a sync
     // point; the samples that carry the rest of a frame carry neither.

@@ -1,12 +1,15 @@
 #include "outside/vcam/TestCamera.h"
 
 #include <dvdmedia.h>
+#include <stdio.h>
+#include <string.h>
 #include <uuids.h>
 
 #include "dshowbase/Allocator.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamInstances.h"
+#include "outside/vcam/VcamLog.h"
 
 namespace {
 
@@ -189,6 +192,25 @@ STDMETHODIMP CTestCameraStream::SetFormat(AM_MEDIA_TYPE* type)
 {
     if (type == nullptr)
         return E_POINTER;
+    HRESULT hr = ApplyFormat(type);
+    CMediaType asked(*type);
+    const VIDEOINFOHEADER* info = asked.VideoInfo();
+    if (info != nullptr) {
+        char kind[8] = {};
+        DWORD compression = info->bmiHeader.biCompression;
+        if (compression == BI_RGB)
+            snprintf(kind, sizeof(kind), "RGB%d", info->bmiHeader.biBitCount);
+        else
+            memcpy(kind, &compression, 4);
+        VcamLog("setformat %s %ldx%ld size %lu sample %lu frame %ld: 0x%08lx", kind, info->bmiHeader.biWidth, info->bmiHeader.biHeight,
+                static_cast<unsigned long>(info->bmiHeader.biSizeImage), static_cast<unsigned long>(asked.lSampleSize),
+                static_cast<long>(info->AvgTimePerFrame), static_cast<unsigned long>(hr));
+    }
+    return hr;
+}
+
+HRESULT CTestCameraStream::ApplyFormat(AM_MEDIA_TYPE* type)
+{
     std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
     if (!m_filter->IsStopped())
         return VFW_E_NOT_STOPPED;
@@ -206,6 +228,13 @@ STDMETHODIMP CTestCameraStream::SetFormat(AM_MEDIA_TYPE* type)
         m_format = wanted;
     }
     if (!IsConnected())
+        return S_OK;
+    // Only the rate changed: the buffers stay as they are, and the stream
+    // takes the new frame time with its next frame, as a camera does.
+    const VIDEOINFOHEADER* was = previous.VideoInfo();
+    const VIDEOINFOHEADER* now = wanted.VideoInfo();
+    if (was != nullptr && now != nullptr && previous.subtype == wanted.subtype &&
+        memcmp(&was->bmiHeader, &now->bmiHeader, sizeof(BITMAPINFOHEADER)) == 0)
         return S_OK;
     // Connected: the peer must take the new format, then the graph reconnects.
     if (ConnectedPin()->QueryAccept(&wanted) != S_OK) {
@@ -278,6 +307,35 @@ STDMETHODIMP CTestCameraStream::GetStreamCaps(int index, AM_MEDIA_TYPE** type, B
 CTestCamera::CTestCamera(REFCLSID clsid) : CCameraSource(clsid, L"Test Camera")
 {
     AddStream(new CTestCameraStream(this, FormatsOf(clsid)));
+    if (GetClassValue(clsid, L"Crossbar", L"0") == L"1")
+        m_analogInput = std::make_unique<CAnalogVideoInPin>(this);
+}
+
+int CTestCamera::GetPinCount()
+{
+    return CCameraSource::GetPinCount() + (m_analogInput ? 1 : 0);
+}
+
+CBasePin* CTestCamera::GetPin(int index)
+{
+    if (m_analogInput && index == CCameraSource::GetPinCount())
+        return m_analogInput.get();
+    return CCameraSource::GetPin(index);
+}
+
+STDMETHODIMP CTestCamera::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
+{
+    HRESULT hr = CCameraSource::JoinFilterGraph(graph, name);
+    if (FAILED(hr) || graph == nullptr || !m_analogInput || m_analogInput->IsConnected())
+        return hr;
+    // The graph holds the crossbar; the connection is undone when either filter leaves it.
+    ComPtr<IBaseFilter> crossbar(new CCrossbar());
+    auto* filter = static_cast<CCrossbar*>(crossbar.Get());
+    HRESULT added = graph->AddFilter(crossbar, L"Crossbar");
+    if (SUCCEEDED(added))
+        added = filter->VideoOutput()->Connect(m_analogInput.get(), nullptr);
+    VcamLog("crossbar joined: 0x%08lx", static_cast<unsigned long>(added));
+    return hr;
 }
 
 HRESULT CTestCamera::QueryOwnInterface(REFIID iid, void** object)

@@ -8,12 +8,14 @@
 #include <strmif.h>
 #include <ocidl.h>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "dshowbase/MediaType.h"
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/CameraSource.h"
+#include "outside/vcam/Crossbar.h"
 
 class CTestCamera;
 
@@ -52,12 +54,15 @@ private:
     // The listed entry as a media type (VIH2, YUY2 and MJPG only listed).
     CMediaType TypeOf(const CameraFormat& format, REFERENCE_TIME frameTime) const;
     bool IsDeliverableSize(LONG width, LONG height) const;
+    HRESULT ApplyFormat(AM_MEDIA_TYPE* type);
 
     const std::vector<CameraFormat> m_formats;
     std::mutex m_formatLock;   // guards m_format (SetFormat against the streaming thread)
     CMediaType m_format;
 };
 
+// With the setting Crossbar=1 the camera also has an analog video input,
+// and joining a graph puts the crossbar stand-in in front of it.
 class CTestCamera : public CCameraSource, public ISpecifyPropertyPages
 {
 public:
@@ -65,9 +70,16 @@ public:
 
     DSHOWBASE_IUNKNOWN
 
+    int GetPinCount() override;
+    CBasePin* GetPin(int index) override;
+    STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+
     // ISpecifyPropertyPages
     STDMETHODIMP GetPages(CAUUID* pages) override;
 
 protected:
     HRESULT QueryOwnInterface(REFIID iid, void** object) override;
+
+private:
+    std::unique_ptr<CAnalogVideoInPin> m_analogInput;   // null without a crossbar
 };

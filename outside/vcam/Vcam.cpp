@@ -5,6 +5,9 @@
 // Knobs, the faults of the H.264 camera), or the RGB camera alone when there
 // is none. Every registration replaces the last.
 // The key "colour" adds the Colour Space Converter stand-in, which Wine lacks.
+// An ordinary camera's section may say Crossbar=1 (Crossbar.h). The key
+// "filewriter" replaces Wine's File Writer, which cannot take an AVI file
+// from the multiplexer, until the next registration.
 #include <windows.h>
 
 #include <uuids.h>
@@ -17,6 +20,7 @@
 #include "dshowbase/Register.h"
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/CameraPage.h"
+#include "outside/vcam/FileWriter.h"
 #include "outside/vcam/ColourConverter.h"
 #include "outside/vcam/NameList.h"
 #include "outside/vcam/QelCamera.h"
@@ -51,10 +55,14 @@ const CFactoryTemplate g_templates[] = {
     {L"Test Qel Camera", &CLSID_VcamQel, &CreateFilter<CQelCamera>},
     {L"Test Camera Property Page", &CLSID_VcamPropertyPage, &CreatePage},
     {L"Color Space Converter", &CLSID_Colour, &CreateFilter<CColourConverter>},
+    {L"File writer", &CLSID_FileWriter, &CreateFilter<CFileWriter>},
 };
 
 const wchar_t kConverterKey[] = L"colour";
 const wchar_t kConverterName[] = L"Color Space Converter";
+const wchar_t kFileWriterKey[] = L"filewriter";
+// Where the system's own File Writer was registered, kept while the stand-in replaces it.
+const wchar_t kReplacedServer[] = L"ReplacedServer";
 constexpr int kTemplates = sizeof(g_templates) / sizeof(g_templates[0]);
 
 const REGPINTYPES kVideoType = {&MEDIATYPE_Video, &MEDIASUBTYPE_RGB24};
@@ -101,6 +109,9 @@ HRESULT RegisterInstance(const VcamInstance& instance, const std::wstring& confi
             hr = SetClassValue(instance.clsid, L"Capabilities", formats.c_str());
         if (SUCCEEDED(hr) && instance.h264)
             hr = SetClassValue(instance.clsid, L"Knobs", knobs.c_str());
+        // Crossbar=1: an analog video input with the crossbar stand-in in front of it.
+        if (SUCCEEDED(hr))
+            hr = SetClassValue(instance.clsid, L"Crossbar", ConfigValue(config, instance.key, L"Crossbar", L"0").c_str());
     }
     REGFILTERPINS pin = {nullptr, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1,
                          instance.h264 ? &kTransportType : &kVideoType};
@@ -132,6 +143,49 @@ HRESULT RegisterConverter()
     return hr;
 }
 
+std::wstring InprocServerKey(REFCLSID clsid)
+{
+    return L"CLSID\\" + GuidString(clsid) + L"\\InprocServer32";
+}
+
+HRESULT RegisterFileWriter()
+{
+    std::wstring system;
+    if (!IsServedByThisModule(CLSID_FileWriter)) {
+        wchar_t server[MAX_PATH * 2] = {};
+        DWORD bytes = sizeof(server);
+        if (RegGetValueW(HKEY_CLASSES_ROOT, InprocServerKey(CLSID_FileWriter).c_str(), nullptr, RRF_RT_REG_SZ, nullptr,
+                         server, &bytes) == ERROR_SUCCESS)
+            system = server;
+    } else {
+        system = GetClassValue(CLSID_FileWriter, kReplacedServer, L"");
+    }
+    HRESULT hr = RegisterComServer(CLSID_FileWriter, L"File writer");
+    if (SUCCEEDED(hr) && !system.empty())
+        hr = SetClassValue(CLSID_FileWriter, kReplacedServer, system.c_str());
+    VcamLog("register %ls: 0x%08lx", kFileWriterKey, static_cast<unsigned long>(hr));
+    return hr;
+}
+
+// Gives the File Writer's class back to the system's server it replaced.
+HRESULT UnregisterFileWriter()
+{
+    if (!IsServedByThisModule(CLSID_FileWriter))
+        return S_OK;
+    std::wstring system = GetClassValue(CLSID_FileWriter, kReplacedServer, L"");
+    HRESULT hr = UnregisterComServer(CLSID_FileWriter);
+    if (SUCCEEDED(hr) && !system.empty()) {
+        std::wstring key = InprocServerKey(CLSID_FileWriter);
+        LONG result = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), nullptr, REG_SZ, system.c_str(),
+                                      static_cast<DWORD>((system.size() + 1) * sizeof(wchar_t)));
+        if (result == ERROR_SUCCESS)
+            result = RegSetKeyValueW(HKEY_CLASSES_ROOT, key.c_str(), L"ThreadingModel", REG_SZ, L"Both",
+                                     sizeof(L"Both"));
+        hr = HRESULT_FROM_WIN32(result);
+    }
+    return hr;
+}
+
 HRESULT UnregisterAll()
 {
     HRESULT result = S_OK;
@@ -156,7 +210,10 @@ HRESULT UnregisterAll()
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;
     }
-    HRESULT hr = UnregisterComServer(CLSID_VcamPropertyPage);
+    HRESULT hr = UnregisterFileWriter();
+    if (FAILED(hr) && SUCCEEDED(result))
+        result = hr;
+    hr = UnregisterComServer(CLSID_VcamPropertyPage);
     return SUCCEEDED(result) ? hr : result;
 }
 
@@ -178,7 +235,8 @@ STDAPI DllRegisterServer()
     std::vector<std::wstring> wanted = SplitNameList(ConfigValue(config, L"Register", L"Instances", L"rgb"));
     // Check the whole list before touching the registry.
     for (const std::wstring& key : wanted) {
-        if (FindVcamInstance(key) == nullptr && _wcsicmp(key.c_str(), kConverterKey) != 0) {
+        if (FindVcamInstance(key) == nullptr && _wcsicmp(key.c_str(), kConverterKey) != 0 &&
+            _wcsicmp(key.c_str(), kFileWriterKey) != 0) {
             VcamLog("register: unknown instance %ls", key.c_str());
             return E_INVALIDARG;
         }
@@ -190,7 +248,12 @@ STDAPI DllRegisterServer()
         if (FAILED(hr))
             break;
         const VcamInstance* instance = FindVcamInstance(key);
-        hr = instance != nullptr ? RegisterInstance(*instance, config) : RegisterConverter();
+        if (instance != nullptr)
+            hr = RegisterInstance(*instance, config);
+        else if (_wcsicmp(key.c_str(), kConverterKey) == 0)
+            hr = RegisterConverter();
+        else
+            hr = RegisterFileWriter();
     }
     return hr;
 }

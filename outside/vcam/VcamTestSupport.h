@@ -33,8 +33,10 @@ inline std::wstring VcamPath()
 // Registers exactly the instances listed (keys of kVcamInstances, comma
 // separated), replacing any earlier registration. extraIni is appended to the
 // configuration file: per-instance sections with FriendlyName, DevicePath,
-// Capabilities or (for "qel") Knobs. Returns regsvr32's exit code (0 on success).
-inline long RegisterTestCameras(const std::wstring& instances, const std::wstring& extraIni = std::wstring())
+// Capabilities, Crossbar=1 or (for "qel") Knobs. Returns regsvr32's exit
+// code (0 on success). A program outside bin/tests names the DLL's path.
+inline long RegisterTestCameras(const std::wstring& instances, const std::wstring& extraIni = std::wstring(),
+                                const std::wstring& vcamPath = VcamPath())
 {
     wchar_t folder[MAX_PATH];
     wchar_t file[MAX_PATH];
@@ -51,14 +53,14 @@ inline long RegisterTestCameras(const std::wstring& instances, const std::wstrin
     wchar_t previous[MAX_PATH * 2];
     DWORD had = GetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", previous, MAX_PATH * 2);
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", file);
-    long code = RunRegsvr32(VcamPath(), false);
+    long code = RunRegsvr32(vcamPath, false);
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", had > 0 && had < MAX_PATH * 2 ? previous : nullptr);
     DeleteFileW(file);
     return code;
 }
 
 // Removes every instance, whichever were registered.
-inline long UnregisterTestCameras()
+inline long UnregisterTestCameras(const std::wstring& vcamPath = VcamPath())
 {
-    return RunRegsvr32(VcamPath(), true);
+    return RunRegsvr32(vcamPath, true);
 }

@@ -186,8 +186,13 @@ LRESULT CX264Codec::Compress(ICCOMPRESS* compress, DWORD size)
     if (!compress || size < sizeof(ICCOMPRESS) || !compress->lpbiInput || !compress->lpInput
         || !compress->lpbiOutput || !compress->lpOutput)
         return ICERR_BADPARAM;
-    if (!m_encoder.IsOpen())
-        return ICERR_ERROR;
+    // Wine's AVI Compressor filter compresses without ICM_COMPRESS_BEGIN:
+    // the first frame starts the encoder as BEGIN would, from its own format.
+    if (!m_encoder.IsOpen()) {
+        LRESULT begun = CompressBegin(compress->lpbiInput, compress->lpbiOutput);
+        if (begun != ICERR_OK)
+            return begun;
+    }
     // A frame of another size than the compressor was started for would be
     // read past its end: refuse it.
     const BITMAPINFOHEADER* in = compress->lpbiInput;
