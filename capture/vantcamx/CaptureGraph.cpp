@@ -295,8 +295,7 @@ bool CaptureGraph::BuildPreviewGraph()
     m_previewThroughTee = hr == VFW_S_NOPREVIEWPIN;
     SetUpVideoWindow();
     ApplyFrameDuration();
-    if (m_graph.As(m_events, IID_IMediaEventEx) == S_OK)
-        m_events->SetNotifyWindow(reinterpret_cast<OAHWND>(m_drain), WM_USER + 1, 0);
+    AskForEventNotices();
     m_previewGraphBuilt = true;
     return true;
 }
@@ -357,8 +356,7 @@ int CaptureGraph::BuildCaptureGraph()
     if (m_previewWanted)
         SetUpVideoWindow();
     ApplyFrameDuration();
-    if (m_graph.As(m_events, IID_IMediaEventEx) == S_OK)
-        m_events->SetNotifyWindow(reinterpret_cast<OAHWND>(m_drain), WM_USER + 1, 0);
+    AskForEventNotices();
     m_captureGraphBuilt = true;
     return kCaptureBuilt;
 }
@@ -373,6 +371,13 @@ void CaptureGraph::SetUpVideoWindow()
     m_videoWindow->put_MessageDrain(reinterpret_cast<OAHWND>(m_drain));
     if (m_windowPositionGiven || m_windowSizeGiven)
         m_videoWindow->SetWindowPosition(m_x, m_y, m_width, m_height);
+}
+
+// The graph's events reach the drain window as message 1025 (WM_USER + 1).
+void CaptureGraph::AskForEventNotices()
+{
+    if (m_graph.As(m_events, IID_IMediaEventEx) == S_OK)
+        m_events->SetNotifyWindow(reinterpret_cast<OAHWND>(m_drain), WM_USER + 1, 0);
 }
 
 void CaptureGraph::ApplyFrameDuration()

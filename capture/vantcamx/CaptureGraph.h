@@ -138,6 +138,7 @@ private:
     bool RebuildPlainPreview();
     void SetUpVideoWindow();
     void ApplyFrameDuration();
+    void AskForEventNotices();
     bool Run();
     void StopGraph();
     void RemoveFrameDelivery();

@@ -59,10 +59,14 @@ protected:
         SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", s_transcript.c_str());
         ASSERT_EQ(0, RegisterVantcamxCameras());
         ASSERT_TRUE(InstallX264CodecForTests());
+        // One window for the whole suite: a shown window takes Wine seconds to destroy.
+        s_parent = new ParentWindow();
     }
 
     static void TearDownTestSuite()
     {
+        delete s_parent;
+        s_parent = nullptr;
         UnregisterTestCameras();
         CoUninitialize();
     }
@@ -71,8 +75,8 @@ protected:
     {
         Frames().Reset();
         DeleteFileW(s_transcript.c_str());
-        ASSERT_NE(nullptr, m_parent.Get());
-        ASSERT_TRUE(TVR_Initialize(m_parent.Get(), 4242));
+        ASSERT_NE(nullptr, s_parent->Get());
+        ASSERT_TRUE(TVR_Initialize(s_parent->Get(), 4242));
         char list[kListBytes] = {};
         TVR_EnumVideoDev(list);
         m_cameras = SplitNames(list);
@@ -97,7 +101,7 @@ protected:
         int count = TVR_SelectDevices(camera, -1, dialogNames);
         if (names != nullptr)
             *names = dialogNames;
-        TVR_SetPreviewParent(m_parent.Get());
+        TVR_SetPreviewParent(s_parent->Get());
         TVR_StopCapture();
         TVR_SetVideoFormat(640, 480);
         TVR_SetPreviewRect(0, 0, 0, 0);
@@ -116,13 +120,14 @@ protected:
 
     static constexpr size_t kListBytes = 2048;
     static std::wstring s_transcript;
-    ParentWindow m_parent;
+    static ParentWindow* s_parent;
     DialogWatcher m_watcher;
     std::vector<std::string> m_cameras;
     int m_camera = -1;
 };
 
 std::wstring Vantcamx::s_transcript;
+ParentWindow* Vantcamx::s_parent = nullptr;
 
 TEST_F(Vantcamx, ListsTheCamerasAndTheirCapabilityTexts)
 {
@@ -153,7 +158,7 @@ TEST_F(Vantcamx, DialogNamesComeInTheAnsiCodePageWithTheCrossbarRouted)
     EXPECT_NE(std::string::npos, transcript.find("crossbar route 1 <- 3: 0x00000000")) << transcript;
 
     // The inputs are numbered after the dialogs (2) and one more: 4 is input 1, composite.
-    TVR_ShowVideoConfigDialog(4, m_parent.Get());
+    TVR_ShowVideoConfigDialog(4, s_parent->Get());
     transcript = Transcript();
     EXPECT_NE(std::string::npos, transcript.find("crossbar route 0 <- 1: 0x00000000")) << transcript;
     EXPECT_NE(std::string::npos, transcript.find("crossbar route 1 <- 4: 0x00000000")) << transcript;
@@ -222,7 +227,7 @@ TEST_F(Vantcamx, SelectUnselectAndSelectAgain)
     EXPECT_STREQ("", names);
 
     // The first selection stays and still previews.
-    TVR_SetPreviewParent(m_parent.Get());
+    TVR_SetPreviewParent(s_parent->Get());
     TVR_StartPreview(0, 30.0, RecordFrame);
     EXPECT_GT(FramesWithin(200), 0);
     TVR_StopPreview();
@@ -260,7 +265,7 @@ TEST_F(Vantcamx, PropertyPageOpensAndCloses)
     ASSERT_EQ(2, SelectLikeTheWizard(m_camera));
     TVR_StartPreview(0, 30.0, RecordFrame);
     // Dialog 0 is the camera filter's page: it opens over the running preview.
-    TVR_ShowVideoConfigDialog(0, m_parent.Get());
+    TVR_ShowVideoConfigDialog(0, s_parent->Get());
     std::vector<DialogWatcher::Seen> seen = m_watcher.Take();
     ASSERT_EQ(1u, seen.size());
     EXPECT_FALSE(seen[0].messageBox);
@@ -273,7 +278,7 @@ TEST_F(Vantcamx, PropertyPageOpensAndCloses)
     TVR_StopPreview();
 
     // Dialog 1 is the crossbar's.
-    TVR_ShowVideoConfigDialog(1, m_parent.Get());
+    TVR_ShowVideoConfigDialog(1, s_parent->Get());
     seen = m_watcher.Take();
     ASSERT_EQ(1u, seen.size());
     EXPECT_NE(std::wstring::npos, seen[0].text.find(L"Crossbar")) << Narrow(seen[0].text);
@@ -402,7 +407,7 @@ TEST_F(Vantcamx, ListsAreCutAtAWholeNameWithinTheCallersBuffer)
     for (const wchar_t* key : {L"rgb", L"zed", L"skip", L"upper", L"unbindable"})
         config += std::wstring(L"[") + key + L"]\r\nFriendlyName=" + key + longName + L"\r\n";
     ASSERT_EQ(0, RegisterTestCameras(L"rgb,zed,skip,upper,unbindable", config));
-    ASSERT_TRUE(TVR_Initialize(m_parent.Get(), 4242));
+    ASSERT_TRUE(TVR_Initialize(s_parent->Get(), 4242));
     std::vector<char> out(kListBytes + 64, '#');
     int count = TVR_EnumVideoDev(out.data());
     std::string text(out.data());
