@@ -134,14 +134,15 @@ inline void __stdcall RecordFrame(const BITMAPINFOHEADER* header, const BYTE* bi
     ++record.frames;
 }
 
-// A visible top-level window to own the manager and the video window.
+// A hidden top-level window to own the manager and the video window; hidden,
+// so that it takes no pointer input from tests that share the display.
 class ParentWindow
 {
 public:
     ParentWindow()
     {
-        m_window = CreateWindowExW(0, L"STATIC", L"vantcamx test", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                                   nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_window = CreateWindowExW(0, L"STATIC", L"vantcamx test", WS_POPUP, 0, 0, 640, 480, nullptr, nullptr,
+                                   GetModuleHandleW(nullptr), nullptr);
     }
     ~ParentWindow()
     {
