@@ -56,3 +56,12 @@ function(vistelle_folder_library target)
   add_library(${target} STATIC ${sources})
   vistelle_wide(${target})
 endfunction()
+
+# Tests that read the screen's pixels back or move the pointer share one
+# display with the others: they take the desktop in turn, so that no window of
+# a parallel test covers theirs and no one else moves the pointer meanwhile.
+function(vistelle_desktop_tests)
+  foreach(name ${ARGN})
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
+  endforeach()
+endfunction()
