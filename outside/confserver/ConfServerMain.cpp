@@ -1,0 +1,134 @@
+// ConfServer.exe: the conference server stand-in as a console program.
+//
+//   ConfServer.exe <address> <port> [options]
+//     --password-file <path>   the password: the file's first line, as bytes
+//                              (no file: only the empty password logs in)
+//     --transcript <path>      one line per request, reply and event
+//                              (default: OUTSIDE_CONFSERVER_LOG)
+//     --control-port <n>       test knobs, one command a line (0: a free port)
+//     --knob "<command>"       a knob command run before serving (repeatable)
+//
+// Port 0 takes a free port; the ports in use are printed. Runs until it is
+// ended or gets Ctrl+C.
+#include "outside/confserver/ConfServer.h"
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+HANDLE g_stopEvent;
+
+BOOL WINAPI OnConsoleControl(DWORD)
+{
+    SetEvent(g_stopEvent);
+    return TRUE;
+}
+
+bool ParsePort(const char* text, int& port)
+{
+    char* end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 65535)
+        return false;
+    port = static_cast<int>(value);
+    return true;
+}
+
+std::wstring WidePath(const char* text)
+{
+    int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring path(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, &path[0], chars);
+    path.resize(wcslen(path.c_str()));
+    return path;
+}
+
+bool ReadPassword(const char* path, std::string& password)
+{
+    FILE* file = fopen(path, "rb");
+    if (file == nullptr)
+        return false;
+    char line[1024];
+    password.clear();
+    if (fgets(line, sizeof(line), file) != nullptr) {
+        password = line;
+        while (!password.empty() && (password.back() == '\n' || password.back() == '\r'))
+            password.pop_back();
+    }
+    fclose(file);
+    return true;
+}
+
+int Usage()
+{
+    fprintf(stderr, "usage: ConfServer.exe <address> <port> [--password-file <path>] [--transcript <path>]"
+                    " [--control-port <n>] [--knob \"<command>\"]...\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    ConfServerSettings settings;
+    settings.address = argv[1];
+    int port = 0;
+    if (!ParsePort(argv[2], port))
+        return Usage();
+    settings.port = static_cast<unsigned short>(port);
+    std::vector<std::string> knobs;
+    wchar_t path[MAX_PATH * 4];
+    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_CONFSERVER_LOG", path, MAX_PATH * 4);
+    if (length > 0 && length < MAX_PATH * 4)
+        settings.transcriptPath = path;
+    for (int i = 3; i < argc; ++i) {
+        bool hasValue = i + 1 < argc;
+        if (strcmp(argv[i], "--password-file") == 0 && hasValue) {
+            if (!ReadPassword(argv[++i], settings.password)) {
+                fprintf(stderr, "ConfServer: cannot read the password file %s\n", argv[i]);
+                return 1;
+            }
+        } else if (strcmp(argv[i], "--transcript") == 0 && hasValue) {
+            settings.transcriptPath = WidePath(argv[++i]);
+        } else if (strcmp(argv[i], "--control-port") == 0 && hasValue) {
+            if (!ParsePort(argv[++i], settings.controlPort))
+                return Usage();
+        } else if (strcmp(argv[i], "--knob") == 0 && hasValue) {
+            knobs.push_back(argv[++i]);
+        } else {
+            return Usage();
+        }
+    }
+
+    CConfServer server;
+    if (!server.Start(settings)) {
+        fprintf(stderr, "ConfServer: cannot serve on %s:%d\n", settings.address.c_str(), port);
+        return 1;
+    }
+    for (const std::string& knob : knobs) {
+        std::string answer = server.Command(knob);
+        if (answer.compare(0, 2, "ok") != 0) {
+            fprintf(stderr, "ConfServer: knob \"%s\": %s\n", knob.c_str(), answer.c_str());
+            server.Stop();
+            return 2;
+        }
+    }
+    printf("ConfServer listening on %s port %u control %u\n", settings.address.c_str(), server.GetPort(),
+           server.GetControlPort());
+    fflush(stdout);
+    g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+    WaitForSingleObject(g_stopEvent, INFINITE);
+    server.Stop();
+    return 0;
+}

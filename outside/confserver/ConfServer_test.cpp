@@ -1,0 +1,491 @@
+// The conference server stand-in with real clients: two copies of the
+// server library (each loaded under its own file name, so each keeps its
+// own connection) log in, meet and exchange control texts; the server's
+// refusals, its fan-out rules and the library's reply and connection rules
+// are checked against the transcript and what each client receives.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/confserver/ConfServer.h"
+#include "outside/include/ruvoserver.h"
+#include "outside/ruvoserver/ServerFrame.h"
+
+namespace {
+
+const wchar_t kSep = 1;
+const wchar_t kEnd = 2;
+const char kPassword[] = "open sesame";
+
+// Fields joined by U+0001 and closed by U+0002, as a request text.
+std::wstring Text(const std::vector<std::wstring>& fields)
+{
+    std::wstring text;
+    for (size_t i = 0; i < fields.size(); ++i)
+        text += fields[i] + (i + 1 < fields.size() ? kSep : kEnd);
+    return text;
+}
+
+std::wstring Digest(const std::string& password)
+{
+    std::string digest = PasswordDigest(password);
+    return std::wstring(digest.begin(), digest.end());
+}
+
+// A function of a loaded module by name.
+template <class Function>
+Function Proc(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+struct Received {
+    unsigned short code;
+    std::wstring text;
+};
+
+// One copy of RuvoServer.dll with the events its callback received.
+class Client
+{
+public:
+    typedef int (__cdecl* ConnectFn)(const wchar_t*, const unsigned&);
+    typedef void (__cdecl* VoidFn)(void);
+    typedef void (__cdecl* SetCallbackFn)(void*);
+    typedef int (__cdecl* SendFn)(unsigned short, unsigned short, const wchar_t*, int, unsigned short&,
+                                  unsigned short&, wchar_t*, int&, int, int);
+    typedef int (__cdecl* WaitIdleFn)(unsigned);
+
+    Client(const wchar_t* file, ServerCommandProc callback)
+    {
+        m_module = LoadLibraryW(file);
+        EXPECT_NE(nullptr, m_module) << "copy of RuvoServer.dll beside the test";
+        if (m_module == nullptr)
+            return;
+        m_connect = Proc<ConnectFn>(m_module, "RuvoServer_ConnectToServer");
+        m_disconnect = Proc<VoidFn>(m_module, "RuvoServer_DisconnectFromServer");
+        m_setCallback = Proc<SetCallbackFn>(m_module, "RuvoServer_SetCallbackFunc");
+        m_send = Proc<SendFn>(m_module, "VantServer_SendPacket");
+        m_waitIdle = Proc<WaitIdleFn>(m_module, "RuvoServer_TestWaitIdle");
+        m_setCallback(reinterpret_cast<void*>(callback));
+    }
+    ~Client()
+    {
+        if (m_module == nullptr)
+            return;
+        m_disconnect();
+        m_setCallback(nullptr);
+    }
+
+    bool Connect(unsigned port) { return m_connect(L"127.0.0.1", port) != 0; }
+    void Disconnect() { m_disconnect(); }
+
+    // The request's result; status and reply are those of the answer.
+    int Request(unsigned short command, const std::wstring& text, int timeoutMs = 20000, int length = -1)
+    {
+        reply.assign(38400, L'\0');
+        replyLength = 0;
+        status = 0;
+        unsigned short extra = 0;
+        return m_send(command, 1, text.c_str(), length < 0 ? static_cast<int>(text.size()) : length, extra, status,
+                      reply.data(), replyLength, 1, timeoutMs);
+    }
+    std::wstring Reply() const { return std::wstring(reply.data(), static_cast<size_t>(replyLength)); }
+
+    // The login sequence of a client: count, first page, login, flags, addresses.
+    void LogIn(const std::wstring& id, const std::string& password = kPassword)
+    {
+        ASSERT_EQ(1, Request(226, L"", 20000, 0));
+        ASSERT_EQ(1, Request(227, Text({L"1", L"0", L"500"})));
+        ASSERT_EQ(1, Request(9, Text({id, Digest(password), id, id, L"F", L"", L"", L"", L"", L"", L"", L""})));
+        ASSERT_EQ(2, status) << "login of " << std::string(id.begin(), id.end());
+        ASSERT_EQ(1, Request(15, Text({L"N", L"N", L"N", L"127.0.0.1"})));
+        ASSERT_EQ(1, Request(173, Text({L"127.0.0.1", L"7100", L"", L"127.0.0.1", L"7100"})));
+        ASSERT_EQ(2, status);
+    }
+
+    void OnEvent(unsigned short code, const wchar_t* text, int length)
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        events.push_back({code, text != nullptr ? std::wstring(text, static_cast<size_t>(length)) : L"<null>"});
+        m_changed.notify_all();
+    }
+    // Waits until count events have come; false after the guard time.
+    bool WaitEvents(size_t count, int ms = 10000)
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        return m_changed.wait_for(hold, std::chrono::milliseconds(ms), [&] { return events.size() >= count; });
+    }
+    std::vector<Received> Events()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return events;
+    }
+    bool Idle() { return m_waitIdle(10000) != 0; }
+
+    std::vector<wchar_t> reply;
+    int replyLength = 0;
+    unsigned short status = 0;
+    std::vector<Received> events;
+
+private:
+    HMODULE m_module = nullptr;
+    ConnectFn m_connect = nullptr;
+    VoidFn m_disconnect = nullptr;
+    SetCallbackFn m_setCallback = nullptr;
+    SendFn m_send = nullptr;
+    WaitIdleFn m_waitIdle = nullptr;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+};
+
+Client* g_clients[2];
+
+template <int N>
+int OUTSIDE_CB OnServerEvent(unsigned short code, unsigned long, const wchar_t* text, int length)
+{
+    g_clients[N]->OnEvent(code, text, length);
+    return 1;
+}
+
+std::wstring TempPath(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + name + std::to_wstring(GetCurrentProcessId()) + L".log";
+}
+
+std::string ReadFile(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ConfServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_transcript = TempPath(L"confserver_");
+        DeleteFileW(m_transcript.c_str());
+        ConfServerSettings settings;
+        settings.password = kPassword;
+        settings.transcriptPath = m_transcript;
+        ASSERT_TRUE(server.Start(settings));
+        a.reset(new Client(L"RuvoServerClientA.dll", &OnServerEvent<0>));
+        b.reset(new Client(L"RuvoServerClientB.dll", &OnServerEvent<1>));
+        g_clients[0] = a.get();
+        g_clients[1] = b.get();
+        ASSERT_TRUE(a->Connect(server.GetPort()));
+        ASSERT_TRUE(b->Connect(server.GetPort()));
+    }
+    void TearDown() override
+    {
+        a.reset();
+        b.reset();
+        server.Stop();
+        DeleteFileW(m_transcript.c_str());
+    }
+
+    std::string Transcript() { return ReadFile(m_transcript); }
+
+    CConfServer server;
+    std::unique_ptr<Client> a, b;
+    std::wstring m_transcript;
+};
+
+TEST_F(ConfServerTest, LoginSequenceIsServedAndOthersHearOfTheNewUserOnly)
+{
+    a->LogIn(L"grp(alice)");
+    b->LogIn(L"grp(bob)");
+    // B's list held A only, and A alone heard of B's login.
+    ASSERT_TRUE(a->WaitEvents(1));
+    EXPECT_TRUE(b->Idle());
+    EXPECT_TRUE(a->Idle());
+    ASSERT_EQ(1u, a->Events().size());
+    EXPECT_EQ(30, a->Events()[0].code);
+    EXPECT_EQ(L"grp(bob)\x0002", a->Events()[0].text);
+    EXPECT_TRUE(b->Events().empty());
+
+    ASSERT_EQ(1, b->Request(226, L"", 20000, 0));
+    EXPECT_EQ(L"2\x0002", b->Reply());
+    ASSERT_EQ(1, b->Request(227, Text({L"1", L"1", L"500"})));
+    EXPECT_EQ(L"grp(bob)\x0001grp(bob)\x0001N\x0001N\x0001N\x0001N\x0001" L"0\x0001\x0001\x0002", b->Reply());
+
+    std::string transcript = Transcript();
+    std::regex login("client (\\d+) \\[[^\\]]*\\] request (\\d+) seq");
+    std::map<std::string, std::vector<int>> perClient;
+    for (std::sregex_iterator it(transcript.begin(), transcript.end(), login), end; it != end; ++it)
+        perClient[(*it)[1]].push_back(std::stoi((*it)[2]));
+    ASSERT_EQ(2u, perClient.size());
+    std::vector<int> sequence = {226, 227, 9, 15, 173};
+    for (auto& client : perClient)
+        EXPECT_EQ(sequence, std::vector<int>(client.second.begin(), client.second.begin() + 5)) << client.first;
+    EXPECT_EQ(std::string::npos, transcript.find(std::string(PasswordDigest(kPassword))))
+        << "the digest stays out of the transcript";
+}
+
+TEST_F(ConfServerTest, RoomAndControlEventsFanOutWithoutEchoInRequestOrder)
+{
+    a->LogIn(L"grp(alice)");
+    b->LogIn(L"grp(bob)");
+    ASSERT_TRUE(a->WaitEvents(1));
+
+    ASSERT_EQ(1, a->Request(236, Text({L"grp(alice)", L"1"})));
+    std::wstring room = a->Reply().substr(0, a->Reply().size() - 1);
+    ASSERT_EQ(L"\x0002", a->Reply().substr(room.size()));
+    ASSERT_EQ(1, a->Request(38, Text({room})));
+    EXPECT_EQ(Text({room, L"grp(alice)", L"", L"", L"", L"0", L"", L"0", L"0", L"0", L"", L""}), a->Reply());
+    ASSERT_EQ(1, a->Request(50, Text({room, L"grp(alice)", L"grp(alice)", L"", L"1"})));
+    EXPECT_EQ(2, a->status);
+    ASSERT_EQ(1, a->Request(175, Text({room}), 20000, 0));
+    EXPECT_EQ(Text({L"grp(alice)", L"M", L"grp(alice)", L"N", L"N", L"N", L"N", L"N", L"", L"127.0.0.1", L"Student",
+                    L"127.0.0.1", L"7100", L"", L"", L"", L""}),
+              a->Reply());
+    ASSERT_EQ(1, a->Request(853, Text({L"-1", L"GRP(BOB)", L"1," + room + L",5000,"}), 20000, 0));
+    EXPECT_EQ(2, a->status);
+    // Leaving: the goodbye control text first, then the leave request.
+    ASSERT_EQ(1, a->Request(853, Text({L"-1", L"grp(bob)", L"2,8,"}), 20000, 0));
+    ASSERT_EQ(1, a->Request(51, Text({room, L"grp(alice)"})));
+
+    ASSERT_TRUE(b->WaitEvents(4));
+    EXPECT_TRUE(a->Idle());
+    std::vector<Received> got = b->Events();
+    ASSERT_EQ(4u, got.size());
+    EXPECT_EQ(55, got[0].code);
+    EXPECT_EQ(Text({L"grp(alice)", room}), got[0].text);
+    EXPECT_EQ(854, got[1].code);
+    // The sender is the sending connection's own login.
+    EXPECT_EQ(Text({L"grp(alice)", L"-1", L"1," + room + L",5000,"}), got[1].text);
+    EXPECT_EQ(854, got[2].code);
+    EXPECT_EQ(Text({L"grp(alice)", L"-1", L"2,8,"}), got[2].text);
+    EXPECT_EQ(56, got[3].code);
+    EXPECT_EQ(Text({L"grp(alice)", room}), got[3].text);
+    ASSERT_EQ(1u, a->Events().size()) << "A heard of B's login only, nothing of its own";
+
+    // A control text to nobody is refused.
+    ASSERT_EQ(1, a->Request(853, Text({L"-1", L"grp(nobody)", L"2,4,"}), 20000, 0));
+    EXPECT_EQ(3, a->status);
+}
+
+struct LoginCase {
+    const char* name;
+    std::wstring id;
+    std::string password;
+    std::wstring displayName;
+    unsigned short status;
+};
+
+TEST_F(ConfServerTest, LoginRefusals)
+{
+    a->LogIn(L"grp(alice)");
+    const LoginCase cases[] = {
+        {"the same identifier", L"grp(alice)", kPassword, L"x", 3},
+        {"the same identifier in other letters", L"GRP(Alice)", kPassword, L"x", 3},
+        {"a field separator in the identifier", L"grp(al\x0001ice)", kPassword, L"x", 3},
+        {"a record separator in the identifier", L"grp(al\x0002", kPassword, L"x", 3},
+        {"a line feed in the identifier", L"grp(a\nb)", kPassword, L"x", 3},
+        {"a control character in the name", L"grp(carol)", kPassword, L"ca\x0007rol", 3},
+        {"an identifier of 50 characters", std::wstring(50, L'i'), kPassword, L"x", 3},
+        {"a name of 40 characters", L"grp(carol)", kPassword, std::wstring(40, L'n'), 3},
+        {"an empty identifier", L"", kPassword, L"x", 3},
+        {"a wrong password", L"grp(carol)", "open sesame!", L"x", 14},
+        {"the empty password", L"grp(carol)", "", L"x", 14},
+    };
+    for (const LoginCase& c : cases) {
+        ASSERT_EQ(1, b->Request(9, Text({c.id, Digest(c.password), c.displayName, c.id, L"F", L"", L"", L"", L"", L"",
+                                         L"", L""})))
+            << c.name;
+        EXPECT_EQ(c.status, b->status) << c.name;
+    }
+    // None of them is on the list.
+    ASSERT_EQ(1, b->Request(226, L"", 20000, 0));
+    EXPECT_EQ(L"1\x0002", b->Reply());
+    // The longest identifier and name the records hold still log in.
+    std::wstring id(49, L'i');
+    ASSERT_EQ(1, b->Request(9, Text({id, Digest(kPassword), std::wstring(39, L'n'), id, L"F", L"", L"", L"", L"", L"",
+                                     L"", L""})));
+    EXPECT_EQ(2, b->status);
+}
+
+TEST_F(ConfServerTest, RequestsBeforeLoginReadOnlyTheUserList)
+{
+    const unsigned short commands[] = {15, 173, 228, 236, 38, 50, 175, 176, 46, 853};
+    for (unsigned short command : commands) {
+        ASSERT_EQ(1, b->Request(command, Text({L"1", L"grp(bob)", L"x", L"y", L"1"})));
+        EXPECT_EQ(0, b->status) << command;
+    }
+    ASSERT_EQ(1, b->Request(226, L"", 20000, 0));
+    EXPECT_EQ(2, b->status);
+}
+
+TEST_F(ConfServerTest, LateReplyIsDiscardedAndNeverTakenAsTheNextRequests)
+{
+    std::wstring libraryLog = TempPath(L"confserver_library_");
+    DeleteFileW(libraryLog.c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", libraryLog.c_str());
+    a->LogIn(L"grp(alice)");
+    ASSERT_EQ("ok", server.Command("delay 228 800"));
+    EXPECT_EQ(0, a->Request(228, Text({L"grp(alice)"}), 100)) << "gives up before the reply";
+    // The next request's own reply comes after the late one.
+    ASSERT_EQ("ok", server.Command("delay 226 1600"));
+    ASSERT_EQ(1, a->Request(226, L"", 20000, 0));
+    EXPECT_EQ(2, a->status);
+    EXPECT_EQ(L"1\x0002", a->Reply());
+    SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", nullptr);
+    std::string log = ReadFile(libraryLog);
+    DeleteFileW(libraryLog.c_str());
+    EXPECT_NE(std::string::npos, log.find("reply 228 seq")) << log;
+    EXPECT_NE(std::string::npos, log.find("discarded: no request waits for it")) << log;
+}
+
+TEST_F(ConfServerTest, DeliberateDisconnectIsSilentAndADroppedServerIsReportedOnce)
+{
+    a->LogIn(L"grp(alice)");
+    b->LogIn(L"grp(bob)");
+    ASSERT_TRUE(a->WaitEvents(1));
+
+    b->Disconnect();
+    // A hears B log out; B hears nothing of its own leaving.
+    ASSERT_TRUE(a->WaitEvents(2));
+    EXPECT_EQ(31, a->Events()[1].code);
+    EXPECT_EQ(L"grp(bob)\x0002", a->Events()[1].text);
+    EXPECT_TRUE(b->Idle());
+    EXPECT_TRUE(b->Events().empty());
+    EXPECT_EQ(0, b->Request(226, L"", 20000, 0)) << "no connection: fails at once";
+
+    ASSERT_EQ("ok 1", server.Command("drop grp(alice)"));
+    ASSERT_TRUE(a->WaitEvents(3));
+    // Requests fail at once on a lost connection; nothing more is reported.
+    EXPECT_EQ(0, a->Request(226, L"", 20000, 0));
+    a->Disconnect();
+    EXPECT_TRUE(a->Idle());
+    std::vector<Received> got = a->Events();
+    ASSERT_EQ(3u, got.size());
+    EXPECT_EQ(0xFFFF, got[2].code);
+    EXPECT_EQ(L"", got[2].text);
+
+    // Both come back.
+    ASSERT_TRUE(a->Connect(server.GetPort()));
+    a->LogIn(L"grp(alice)");
+}
+
+TEST_F(ConfServerTest, KnobsPushEventsAndOmitSeparators)
+{
+    a->LogIn(L"grp(alice)");
+    b->LogIn(L"grp(bob)");
+    ASSERT_TRUE(a->WaitEvents(1));
+    ASSERT_EQ("ok 150", server.Command("burst grp(bob) 150 33 grp(x%n)\\1name\\2"));
+    ASSERT_EQ("ok", server.Command("omit-trailing on"));
+    ASSERT_EQ("ok 1", server.Command("push grp(bob) 30 grp(y)\\2"));
+    ASSERT_EQ("ok", server.Command("status 228 13"));
+    ASSERT_EQ(1, b->Request(228, Text({L"grp(alice)"})));
+    EXPECT_EQ(13, b->status);
+    ASSERT_EQ(1, b->Request(226, L"", 20000, 0));
+    EXPECT_EQ(L"2", b->Reply());
+    ASSERT_TRUE(b->WaitEvents(151));
+    std::vector<Received> got = b->Events();
+    EXPECT_EQ(L"grp(x0)\x0001name\x0002", got[0].text);
+    EXPECT_EQ(L"grp(x149)\x0001name\x0002", got[149].text);
+    EXPECT_EQ(L"grp(y)", got[150].text);
+    EXPECT_EQ(0u, server.Command("burst grp(nobody) 1 30 x").find("error"));
+    EXPECT_EQ(0u, server.Command("status 9").find("error"));
+}
+
+// A page of the logged-in user list never oversteps the client's reply
+// buffer: with users whose records are long, whole records are cut off.
+TEST_F(ConfServerTest, UserListPageStaysWithinTheReplyBuffer)
+{
+    a->LogIn(L"grp(alice)");
+    // 400 users with the longest identifiers and names.
+    const int users = 400;
+    ASSERT_EQ("ok 400", server.Command("phantoms 400 " + std::string(43, 'u')));
+    ASSERT_EQ(1, a->Request(226, L"", 20000, 0));
+    ASSERT_EQ(std::to_wstring(users + 1) + L"\x0002", a->Reply());
+    ASSERT_EQ(1, a->Request(227, Text({L"1", L"0", L"500"})));
+    EXPECT_EQ(2, a->status);
+    EXPECT_LE(a->replyLength, kServerTextMax);
+    EXPECT_GT(a->replyLength, kServerTextMax - 200);
+    EXPECT_EQ(kEnd, a->Reply().back()) << "whole records only";
+    // The next page starts where the request says, cut or not.
+    ASSERT_EQ(1, a->Request(227, Text({L"1", L"400", L"500"})));
+    EXPECT_EQ(0u, a->Reply().find(std::wstring(43, L'u') + L"000399\x0001"));
+}
+
+// The library hands a caller at most 38,399 characters and the terminator,
+// whatever a server sends.
+TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof(address);
+    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
+    ASSERT_EQ(0, listen(listener, 1));
+    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+
+    Client client(L"RuvoServerClientA.dll", &OnServerEvent<0>);
+    g_clients[0] = &client;
+    ASSERT_TRUE(client.Connect(ntohs(address.sin_port)));
+    SOCKET peer = accept(listener, nullptr, nullptr);
+    ASSERT_NE(INVALID_SOCKET, peer);
+    std::thread answer([peer] {
+        CServerFrameReader reader;
+        ServerFrame request;
+        char buffer[4096];
+        while (reader.Next(request) != CServerFrameReader::Frame) {
+            int n = recv(peer, buffer, sizeof(buffer), 0);
+            if (n <= 0)
+                return;
+            reader.Append(buffer, static_cast<size_t>(n));
+        }
+        ServerFrame reply;
+        reply.kind = kServerFrameReply;
+        reply.command = request.command;
+        reply.sequence = request.sequence;
+        reply.status = 2;
+        reply.extra = 7;
+        reply.text.assign(40000, L'r');
+        std::string bytes;
+        AppendServerFrame(bytes, reply);
+        send(peer, bytes.data(), static_cast<int>(bytes.size()), 0);
+    });
+
+    std::vector<wchar_t> buffer(38400 + 64, L'#');
+    unsigned short extra = 0, status = 0;
+    int replyLength = 0;
+    typedef int (__cdecl* SendFn)(unsigned short, unsigned short, const wchar_t*, int, unsigned short&,
+                                  unsigned short&, wchar_t*, int&, int, int);
+    SendFn sendPacket = Proc<SendFn>(GetModuleHandleW(L"RuvoServerClientA.dll"), "VantServer_SendPacket");
+    ASSERT_EQ(1, sendPacket(227, 1, L"1\x0001" L"0\x0001" L"500\x0002", 0, extra, status, buffer.data(), replyLength, 1,
+                      20000));
+    answer.join();
+    EXPECT_EQ(2, status);
+    EXPECT_EQ(7, extra);
+    EXPECT_EQ(kServerTextMax, replyLength);
+    EXPECT_EQ(L'r', buffer[38398]);
+    EXPECT_EQ(L'\0', buffer[38399]);
+    for (size_t i = 38400; i < buffer.size(); ++i)
+        ASSERT_EQ(L'#', buffer[i]) << "written past the caller's buffer at " << i;
+    client.Disconnect();
+    closesocket(peer);
+    closesocket(listener);
+    WSACleanup();
+}
+
+}  // namespace
