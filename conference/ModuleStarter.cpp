@@ -25,6 +25,20 @@ void CModuleStarter::ProxyRelease()
     RuvoRUDProxy_Release();
 }
 
+int CModuleStarter::ProxyConfJoin(unsigned long room)
+{
+    int result = RuvoRUDProxy_ConfJoin(room);
+    LogWriteln(0, L"RuvoRUDProxy_ConfJoin(%lu) : %d", room, result);
+    return result;
+}
+
+int CModuleStarter::ProxyConfExit()
+{
+    int result = RuvoRUDProxy_ConfExit();
+    LogWriteln(0, L"RuvoRUDProxy_ConfExit : %d", result);
+    return result;
+}
+
 int CModuleStarter::VideoInit(HWND window, int mode, int langId)
 {
     int result = RuvoVideo_Init(window, mode, static_cast<unsigned long>(langId));

@@ -1,5 +1,5 @@
 // The conference media modules (relay proxy, video, audio) as the main
-// program starts and releases them.
+// program starts and releases them, and the relay's meeting-room calls.
 //
 // The modules are libraries of their own, linked by import. The program goes
 // through this one interface, whose default form calls the libraries and logs
@@ -17,6 +17,10 @@ public:
     // RuvoRUDProxy_Init(port, socket type) / RuvoRUDProxy_Release().
     virtual int ProxyInit(unsigned short port, int socketType);
     virtual void ProxyRelease();
+    // RuvoRUDProxy_ConfJoin(room) / RuvoRUDProxy_ConfExit(): the relay
+    // conference of a meeting room.
+    virtual int ProxyConfJoin(unsigned long room);
+    virtual int ProxyConfExit();
     // RuvoVideo_Init(window, mode, language) / RuvoVideo_Release().
     virtual int VideoInit(HWND window, int mode, int langId);
     virtual void VideoRelease();

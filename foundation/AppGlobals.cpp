@@ -12,6 +12,7 @@ int g_nUiType = 0;
 int g_nCustomType = 0;
 BOOL g_bCustomFlag = FALSE;
 CConfigStore* g_pAppConfig = nullptr;
+int g_nVideoDataId = 0;
 
 // No constructor or destructor of another static object reads these, so
 // their place among the program's static objects does not matter.

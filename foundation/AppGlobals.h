@@ -36,6 +36,10 @@ extern CStringW g_strConfUserId;        // starts as "Qel"
 extern CStringW g_strConfUserName;
 extern CStringW g_strConfPassword;
 
+// The conference's video data identifier: the inviter's tick at the
+// invitation, taken by the invitee when it accepts. UI thread only.
+extern int g_nVideoDataId;
+
 // The application object's configuration store; the application object sets
 // it when it is constructed, before any window or module runs.
 extern CConfigStore* g_pAppConfig;

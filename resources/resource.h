@@ -51,6 +51,10 @@
 #define IDS_PROGRAM_STARTING    150
 #define IDS_CHECKING_DEVICE     151
 #define IDS_ALREADY_RUNNING     152
+#define IDS_ROOM_FULL           159
+#define IDS_ROOM_JOIN_FAILED    160
+#define IDS_ROOM_ENTER_FAILED   170
+#define IDS_ROOM_USERLIST_FAILED 171
 #define IDS_LEAVE_PROGRAM       177
 #define IDS_SELECT_RECORD_FOLDER 200
 #define IDS_INITIALIZING        235
@@ -59,6 +63,15 @@
 // Caption of the main dialog.
 #define IDS_MAIN_CAPTION        237
 #define IDS_SERVER_CONNECTION_LOST 238
+#define IDS_LOGIN_FAILED        239
+#define IDS_CHECK_USER_ID       240
+#define IDS_CHECK_PASSWORD      241
+// Answers to an invitation, with the answering user's name.
+#define IDS_INVITE_REJECTED     190
+#define IDS_INVITE_BUSY         192
+#define IDS_INVITE_RECORDING    287
+#define IDS_INVITE_NO_ANSWER    288
+#define IDS_INVITE_INVITED      299
 #define IDS_CAMERA_NOT_AVAILABLE 293
 #define IDS_SKIN_LOAD_FAILED    295
 #define IDS_MAIN_WINDOW_FAILED  310

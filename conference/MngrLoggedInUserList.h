@@ -1,0 +1,45 @@
+// The users logged in to the conference server: filled at login from the
+// server's pages of 500 users, then kept current by the server's events.
+// Identifiers compare ignoring case. UI thread only; records are held by
+// value, so a pointer handed out lasts until the list next changes.
+#pragma once
+
+#include <vector>
+
+#include "conference/ConfRecords.h"
+#include "conference/MngrServer.h"
+
+class CMngrLoggedInUserList
+{
+public:
+    enum { PageSize = 500 };
+
+    // Clears the list and loads it page by page from server (count 226,
+    // pages 227); a failed or empty page ends the load, keeping what came.
+    // Returns the number of users in the list.
+    int Load(CMngrServer& server);
+    int Load() { return Load(g_mngrServer); }
+
+    // One record per complete record text of a reply.
+    void SplitRecords(const wchar_t* text, int length);
+    // Appends the user of one record (no duplicate check); 1 when the record
+    // was complete.
+    int ParseRecord(const wchar_t* record, int length);
+
+    int GetCount() const { return static_cast<int>(m_users.size()); }
+    // Null when i is out of range.
+    CLoggedInUserInfo* GetAt(int i);
+    CLoggedInUserInfo* FindById(const wchar_t* id);
+    bool Contains(const wchar_t* id) { return FindById(id) != nullptr; }
+    // No effect for an identifier not in the list.
+    void SetName(const wchar_t* id, const wchar_t* name);
+    void SetRoom(const wchar_t* id, int room);
+    // Removes the first user with the identifier.
+    void Remove(const wchar_t* id);
+    void Clear() { m_users.clear(); }
+
+private:
+    std::vector<CLoggedInUserInfo> m_users;
+};
+
+extern CMngrLoggedInUserList g_mngrLoggedInUserList;

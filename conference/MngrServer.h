@@ -1,0 +1,79 @@
+// The server request layer: every request of the conference client to the
+// conference server, through the server library RuvoServer.
+//
+// Each operation formats its request text, sends it with
+// VantServer_SendPacket and waits for the reply (time-out 20000 ms), then
+// judges the reply's status; requests that return data hand the reply to
+// their caller or read its first field. Every operation runs on the UI
+// thread and returns 1 for success and 0 for failure unless it says
+// otherwise. A request whose text fields hold a control character is
+// refused before it is sent.
+#pragma once
+
+#include "classlib/String.h"
+#include "conference/RequestText.h"
+
+class CMngrServer
+{
+public:
+    CMngrServer();
+
+    // RuvoServer_ConnectToServer; the result is kept for Disconnect.
+    int Connect(const wchar_t* host, unsigned port);
+    // RuvoServer_DisconnectFromServer, when the last Connect succeeded.
+    void Disconnect();
+    int IsConnected() const { return m_connected; }
+    // The last failure text meant for the user (login and join).
+    CStringW GetErrorText() const { return m_errorText; }
+    // The status of the last reply.
+    unsigned short GetStatus() const { return m_status; }
+
+    // 9: the password goes as its MD5 digest. texts are the seven trailing
+    // fields; null sends them empty. Status 2 succeeds; every failure sets
+    // the error text (3, 13 and 14 their own, anything else "Login Failed").
+    int Login(const wchar_t* userId, const wchar_t* password, const wchar_t* text2, const wchar_t* text3,
+              wchar_t kind, const wchar_t* const* texts = nullptr);
+    // 15.
+    int SetUserFlags(wchar_t c1, wchar_t c2, wchar_t c3, const wchar_t* address);
+    // 173.
+    int SetNetAddress(const wchar_t* publicIp, int publicPort, const wchar_t* secondAddress, const wchar_t* localIp,
+                      int port);
+    // 236: the new room's number from field 0 of the reply.
+    int CreateRoom(const wchar_t* userId, int kind, int& room);
+    // 92, 38, 227, 228, 175, 176: the whole reply into reply (38,400
+    // characters) and its length; success needs status 2 and a reply.
+    int GetSubRoomList(int value, wchar_t* reply, int& replyLength);
+    int GetSubRoomInfo(int room, wchar_t* reply, int& replyLength);
+    int GetUserListAll(wchar_t kind, int start, int count, wchar_t* reply, int& replyLength);
+    int GetUserInfo(const wchar_t* userId, wchar_t* reply, int& replyLength);
+    int GetRoomUserList(int room, wchar_t* reply, int& replyLength);
+    int GetRoomUserInfo(const wchar_t* userId, wchar_t* reply, int& replyLength);
+    // 50: status 2 or 41 succeeds; a failure sets the error text (42 "room
+    // full", anything else "Failed to enter the room.").
+    int JoinRoom(int room, const wchar_t* userId, const wchar_t* text1, const wchar_t* text2, int value);
+    // 51, 46.
+    int LeaveRoom(int room, const wchar_t* userId);
+    int NotifyRoom(int room);
+    // 226: the number of logged-in users; 1 for an empty reply, 0 on failure.
+    int GetUserListAllCount();
+    // 853: a control text to targetId, which the server hands on as event 854.
+    int SendCtrlPacket(int value, const wchar_t* targetId, const wchar_t* text);
+
+private:
+    // Sends the request and keeps the reply's status. replyLength is set to
+    // 0 first. 0 when the text was refused or the library did not complete
+    // the request.
+    int Send(unsigned short command, const CRequestText& request, bool lengthZero, wchar_t* reply, int& replyLength);
+    // Field 0 of the reply, read with the packet tokenizer; false without one.
+    bool ReadFirstField(unsigned short command, const CRequestText& request, CStringW& field);
+    int SendForReply(unsigned short command, const CRequestText& request, bool lengthZero, wchar_t* reply,
+                     int& replyLength);
+    int SendForStatus(unsigned short command, const CRequestText& request, bool lengthZero = false);
+
+    int m_connected;
+    unsigned short m_extra;   // written back by every request; nothing reads it
+    unsigned short m_status;
+    CStringW m_errorText;
+};
+
+extern CMngrServer g_mngrServer;
