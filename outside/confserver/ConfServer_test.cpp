@@ -23,141 +23,24 @@
 #include "outside/confserver/ConfServer.h"
 #include "outside/include/ruvoserver.h"
 #include "outside/ruvoserver/ServerFrame.h"
+#include "testsupport/ServerLibraryCopy.h"
 
 namespace {
 
-const wchar_t kSep = 1;
+using server_test::LibraryCopy;
+using server_test::Received;
+
 const wchar_t kEnd = 2;
 const char kPassword[] = "open sesame";
 
-// Fields joined by U+0001 and closed by U+0002, as a request text.
 std::wstring Text(const std::vector<std::wstring>& fields)
 {
-    std::wstring text;
-    for (size_t i = 0; i < fields.size(); ++i)
-        text += fields[i] + (i + 1 < fields.size() ? kSep : kEnd);
-    return text;
+    return server_test::PacketText(fields);
 }
 
 std::wstring Digest(const std::string& password)
 {
-    std::string digest = PasswordDigest(password);
-    return std::wstring(digest.begin(), digest.end());
-}
-
-// A function of a loaded module by name.
-template <class Function>
-Function Proc(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-struct Received {
-    unsigned short code;
-    std::wstring text;
-};
-
-// One copy of RuvoServer.dll with the events its callback received.
-class Client
-{
-public:
-    typedef int (__cdecl* ConnectFn)(const wchar_t*, const unsigned&);
-    typedef void (__cdecl* VoidFn)(void);
-    typedef void (__cdecl* SetCallbackFn)(void*);
-    typedef int (__cdecl* SendFn)(unsigned short, unsigned short, const wchar_t*, int, unsigned short&,
-                                  unsigned short&, wchar_t*, int&, int, int);
-    typedef int (__cdecl* WaitIdleFn)(unsigned);
-
-    Client(const wchar_t* file, ServerCommandProc callback)
-    {
-        m_module = LoadLibraryW(file);
-        EXPECT_NE(nullptr, m_module) << "copy of RuvoServer.dll beside the test";
-        if (m_module == nullptr)
-            return;
-        m_connect = Proc<ConnectFn>(m_module, "RuvoServer_ConnectToServer");
-        m_disconnect = Proc<VoidFn>(m_module, "RuvoServer_DisconnectFromServer");
-        m_setCallback = Proc<SetCallbackFn>(m_module, "RuvoServer_SetCallbackFunc");
-        m_send = Proc<SendFn>(m_module, "VantServer_SendPacket");
-        m_waitIdle = Proc<WaitIdleFn>(m_module, "RuvoServer_TestWaitIdle");
-        m_setCallback(reinterpret_cast<void*>(callback));
-    }
-    ~Client()
-    {
-        if (m_module == nullptr)
-            return;
-        m_disconnect();
-        m_setCallback(nullptr);
-    }
-
-    bool Connect(unsigned port) { return m_connect(L"127.0.0.1", port) != 0; }
-    void Disconnect() { m_disconnect(); }
-
-    // The request's result; status and reply are those of the answer.
-    int Request(unsigned short command, const std::wstring& text, int timeoutMs = 20000, int length = -1)
-    {
-        reply.assign(38400, L'\0');
-        replyLength = 0;
-        status = 0;
-        unsigned short extra = 0;
-        return m_send(command, 1, text.c_str(), length < 0 ? static_cast<int>(text.size()) : length, extra, status,
-                      reply.data(), replyLength, 1, timeoutMs);
-    }
-    std::wstring Reply() const { return std::wstring(reply.data(), static_cast<size_t>(replyLength)); }
-
-    // The login sequence of a client: count, first page, login, flags, addresses.
-    void LogIn(const std::wstring& id, const std::string& password = kPassword)
-    {
-        ASSERT_EQ(1, Request(226, L"", 20000, 0));
-        ASSERT_EQ(1, Request(227, Text({L"1", L"0", L"500"})));
-        ASSERT_EQ(1, Request(9, Text({id, Digest(password), id, id, L"F", L"", L"", L"", L"", L"", L"", L""})));
-        ASSERT_EQ(2, status) << "login of " << std::string(id.begin(), id.end());
-        ASSERT_EQ(1, Request(15, Text({L"N", L"N", L"N", L"127.0.0.1"})));
-        ASSERT_EQ(1, Request(173, Text({L"127.0.0.1", L"7100", L"", L"127.0.0.1", L"7100"})));
-        ASSERT_EQ(2, status);
-    }
-
-    void OnEvent(unsigned short code, const wchar_t* text, int length)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        events.push_back({code, text != nullptr ? std::wstring(text, static_cast<size_t>(length)) : L"<null>"});
-        m_changed.notify_all();
-    }
-    // Waits until count events have come; false after the guard time.
-    bool WaitEvents(size_t count, int ms = 10000)
-    {
-        std::unique_lock<std::mutex> hold(m_lock);
-        return m_changed.wait_for(hold, std::chrono::milliseconds(ms), [&] { return events.size() >= count; });
-    }
-    std::vector<Received> Events()
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return events;
-    }
-    bool Idle() { return m_waitIdle(10000) != 0; }
-
-    std::vector<wchar_t> reply;
-    int replyLength = 0;
-    unsigned short status = 0;
-    std::vector<Received> events;
-
-private:
-    HMODULE m_module = nullptr;
-    ConnectFn m_connect = nullptr;
-    VoidFn m_disconnect = nullptr;
-    SetCallbackFn m_setCallback = nullptr;
-    SendFn m_send = nullptr;
-    WaitIdleFn m_waitIdle = nullptr;
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-};
-
-Client* g_clients[2];
-
-template <int N>
-int OUTSIDE_CB OnServerEvent(unsigned short code, unsigned long, const wchar_t* text, int length)
-{
-    g_clients[N]->OnEvent(code, text, length);
-    return 1;
+    return server_test::WideDigest(password);
 }
 
 std::wstring TempPath(const wchar_t* name)
@@ -184,10 +67,8 @@ protected:
         settings.password = kPassword;
         settings.transcriptPath = m_transcript;
         ASSERT_TRUE(server.Start(settings));
-        a.reset(new Client(L"RuvoServerClientA.dll", &OnServerEvent<0>));
-        b.reset(new Client(L"RuvoServerClientB.dll", &OnServerEvent<1>));
-        g_clients[0] = a.get();
-        g_clients[1] = b.get();
+        a.reset(new LibraryCopy(L"RuvoServerClientA.dll", 0));
+        b.reset(new LibraryCopy(L"RuvoServerClientB.dll", 1));
         ASSERT_TRUE(a->Connect(server.GetPort()));
         ASSERT_TRUE(b->Connect(server.GetPort()));
     }
@@ -202,14 +83,14 @@ protected:
     std::string Transcript() { return ReadFile(m_transcript); }
 
     CConfServer server;
-    std::unique_ptr<Client> a, b;
+    std::unique_ptr<LibraryCopy> a, b;
     std::wstring m_transcript;
 };
 
 TEST_F(ConfServerTest, LoginSequenceIsServedAndOthersHearOfTheNewUserOnly)
 {
-    a->LogIn(L"grp(alice)");
-    b->LogIn(L"grp(bob)");
+    a->LogIn(L"grp(alice)", kPassword);
+    b->LogIn(L"grp(bob)", kPassword);
     // B's list held A only, and A alone heard of B's login.
     ASSERT_TRUE(a->WaitEvents(1));
     EXPECT_TRUE(b->Idle());
@@ -239,8 +120,8 @@ TEST_F(ConfServerTest, LoginSequenceIsServedAndOthersHearOfTheNewUserOnly)
 
 TEST_F(ConfServerTest, RoomAndControlEventsFanOutWithoutEchoInRequestOrder)
 {
-    a->LogIn(L"grp(alice)");
-    b->LogIn(L"grp(bob)");
+    a->LogIn(L"grp(alice)", kPassword);
+    b->LogIn(L"grp(bob)", kPassword);
     ASSERT_TRUE(a->WaitEvents(1));
 
     ASSERT_EQ(1, a->Request(236, Text({L"grp(alice)", L"1"})));
@@ -290,7 +171,7 @@ struct LoginCase {
 
 TEST_F(ConfServerTest, LoginRefusals)
 {
-    a->LogIn(L"grp(alice)");
+    a->LogIn(L"grp(alice)", kPassword);
     const LoginCase cases[] = {
         {"the same identifier", L"grp(alice)", kPassword, L"x", 3},
         {"the same identifier in other letters", L"GRP(Alice)", kPassword, L"x", 3},
@@ -336,7 +217,7 @@ TEST_F(ConfServerTest, LateReplyIsDiscardedAndNeverTakenAsTheNextRequests)
     std::wstring libraryLog = TempPath(L"confserver_library_");
     DeleteFileW(libraryLog.c_str());
     SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", libraryLog.c_str());
-    a->LogIn(L"grp(alice)");
+    a->LogIn(L"grp(alice)", kPassword);
     ASSERT_EQ("ok", server.Command("delay 228 800"));
     EXPECT_EQ(0, a->Request(228, Text({L"grp(alice)"}), 100)) << "gives up before the reply";
     // The next request's own reply comes after the late one.
@@ -353,8 +234,8 @@ TEST_F(ConfServerTest, LateReplyIsDiscardedAndNeverTakenAsTheNextRequests)
 
 TEST_F(ConfServerTest, DeliberateDisconnectIsSilentAndADroppedServerIsReportedOnce)
 {
-    a->LogIn(L"grp(alice)");
-    b->LogIn(L"grp(bob)");
+    a->LogIn(L"grp(alice)", kPassword);
+    b->LogIn(L"grp(bob)", kPassword);
     ASSERT_TRUE(a->WaitEvents(1));
 
     b->Disconnect();
@@ -379,13 +260,13 @@ TEST_F(ConfServerTest, DeliberateDisconnectIsSilentAndADroppedServerIsReportedOn
 
     // Both come back.
     ASSERT_TRUE(a->Connect(server.GetPort()));
-    a->LogIn(L"grp(alice)");
+    a->LogIn(L"grp(alice)", kPassword);
 }
 
 TEST_F(ConfServerTest, KnobsPushEventsAndOmitSeparators)
 {
-    a->LogIn(L"grp(alice)");
-    b->LogIn(L"grp(bob)");
+    a->LogIn(L"grp(alice)", kPassword);
+    b->LogIn(L"grp(bob)", kPassword);
     ASSERT_TRUE(a->WaitEvents(1));
     ASSERT_EQ("ok 150", server.Command("burst grp(bob) 150 33 grp(x%n)\\1name\\2"));
     ASSERT_EQ("ok", server.Command("omit-trailing on"));
@@ -408,7 +289,7 @@ TEST_F(ConfServerTest, KnobsPushEventsAndOmitSeparators)
 // buffer: with users whose records are long, whole records are cut off.
 TEST_F(ConfServerTest, UserListPageStaysWithinTheReplyBuffer)
 {
-    a->LogIn(L"grp(alice)");
+    a->LogIn(L"grp(alice)", kPassword);
     // 400 users with the longest identifiers and names.
     const int users = 400;
     ASSERT_EQ("ok 400", server.Command("phantoms 400 " + std::string(43, 'u')));
@@ -439,8 +320,7 @@ TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
     ASSERT_EQ(0, listen(listener, 1));
     ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
 
-    Client client(L"RuvoServerClientA.dll", &OnServerEvent<0>);
-    g_clients[0] = &client;
+    LibraryCopy client(L"RuvoServerClientA.dll", 0);
     ASSERT_TRUE(client.Connect(ntohs(address.sin_port)));
     SOCKET peer = accept(listener, nullptr, nullptr);
     ASSERT_NE(INVALID_SOCKET, peer);
@@ -471,7 +351,7 @@ TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
     int replyLength = 0;
     typedef int (__cdecl* SendFn)(unsigned short, unsigned short, const wchar_t*, int, unsigned short&,
                                   unsigned short&, wchar_t*, int&, int, int);
-    SendFn sendPacket = Proc<SendFn>(GetModuleHandleW(L"RuvoServerClientA.dll"), "VantServer_SendPacket");
+    SendFn sendPacket = server_test::Proc<SendFn>(GetModuleHandleW(L"RuvoServerClientA.dll"), "VantServer_SendPacket");
     ASSERT_EQ(1, sendPacket(227, 1, L"1\x0001" L"0\x0001" L"500\x0002", 0, extra, status, buffer.data(), replyLength, 1,
                       20000));
     answer.join();
