@@ -1,5 +1,7 @@
 #include "conference/MngrConfUserList.h"
 
+#include <vector>
+
 #include "conference/ServerProtocol.h"
 
 int CMngrConfUserList::Load(CMngrServer& server, int room)
@@ -23,32 +25,16 @@ int CMngrConfUserList::ParseRecord(const wchar_t* record, int length)
     CConfUserInfo user;
     if (!ParseConfUserRecord(record, length, user) || FindById(user.userId) != nullptr)
         return 0;
-    m_users.push_back(user);
+    Append(user);
     return 1;
-}
-
-CConfUserInfo* CMngrConfUserList::GetAt(int i)
-{
-    if (i < 0 || i >= GetCount())
-        return nullptr;
-    return &m_users[static_cast<size_t>(i)];
 }
 
 CConfUserInfo* CMngrConfUserList::FindById(const wchar_t* id)
 {
-    for (CConfUserInfo& user : m_users) {
-        if (SameId(user.userId, id))
-            return &user;
-    }
-    return nullptr;
+    return FindFirst([id](const CConfUserInfo& user) { return SameId(user.userId, id); });
 }
 
 void CMngrConfUserList::Remove(const wchar_t* id)
 {
-    for (auto it = m_users.begin(); it != m_users.end(); ++it) {
-        if (SameId(it->userId, id)) {
-            m_users.erase(it);
-            return;
-        }
-    }
+    RemoveFirst([id](const CConfUserInfo& user) { return SameId(user.userId, id); });
 }

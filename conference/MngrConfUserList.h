@@ -4,12 +4,11 @@
 // under its lock.
 #pragma once
 
-#include <vector>
-
 #include "conference/ConfRecords.h"
 #include "conference/MngrServer.h"
+#include "conference/RecordArray.h"
 
-class CMngrConfUserList
+class CMngrConfUserList : public CRecordArray<CConfUserInfo>
 {
 public:
     // Clears the list and loads the room's participants (175); 0 with the
@@ -22,15 +21,9 @@ public:
     // same identifier is in the list; 1 when it was appended.
     int ParseRecord(const wchar_t* record, int length);
 
-    int GetCount() const { return static_cast<int>(m_users.size()); }
-    CConfUserInfo* GetAt(int i);
     CConfUserInfo* FindById(const wchar_t* id);
     // Removes the first participant with the identifier.
     void Remove(const wchar_t* id);
-    void Clear() { m_users.clear(); }
-
-private:
-    std::vector<CConfUserInfo> m_users;
 };
 
 extern CMngrConfUserList g_mngrConfUserList;

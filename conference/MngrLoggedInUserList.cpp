@@ -1,5 +1,7 @@
 #include "conference/MngrLoggedInUserList.h"
 
+#include <vector>
+
 #include "conference/ServerProtocol.h"
 
 int CMngrLoggedInUserList::Load(CMngrServer& server)
@@ -30,24 +32,13 @@ int CMngrLoggedInUserList::ParseRecord(const wchar_t* record, int length)
     CLoggedInUserInfo user;
     if (!ParseLoggedInUserRecord(record, length, user))
         return 0;
-    m_users.push_back(user);
+    Append(user);
     return 1;
-}
-
-CLoggedInUserInfo* CMngrLoggedInUserList::GetAt(int i)
-{
-    if (i < 0 || i >= GetCount())
-        return nullptr;
-    return &m_users[static_cast<size_t>(i)];
 }
 
 CLoggedInUserInfo* CMngrLoggedInUserList::FindById(const wchar_t* id)
 {
-    for (CLoggedInUserInfo& user : m_users) {
-        if (SameIdIgnoringCase(user.userId, id))
-            return &user;
-    }
-    return nullptr;
+    return FindFirst([id](const CLoggedInUserInfo& user) { return SameIdIgnoringCase(user.userId, id); });
 }
 
 void CMngrLoggedInUserList::SetName(const wchar_t* id, const wchar_t* name)
@@ -64,10 +55,5 @@ void CMngrLoggedInUserList::SetRoom(const wchar_t* id, int room)
 
 void CMngrLoggedInUserList::Remove(const wchar_t* id)
 {
-    for (auto it = m_users.begin(); it != m_users.end(); ++it) {
-        if (SameIdIgnoringCase(it->userId, id)) {
-            m_users.erase(it);
-            return;
-        }
-    }
+    RemoveFirst([id](const CLoggedInUserInfo& user) { return SameIdIgnoringCase(user.userId, id); });
 }

@@ -4,12 +4,11 @@
 // value, so a pointer handed out lasts until the list next changes.
 #pragma once
 
-#include <vector>
-
 #include "conference/ConfRecords.h"
 #include "conference/MngrServer.h"
+#include "conference/RecordArray.h"
 
-class CMngrLoggedInUserList
+class CMngrLoggedInUserList : public CRecordArray<CLoggedInUserInfo>
 {
 public:
     enum { PageSize = 500 };
@@ -26,9 +25,6 @@ public:
     // was complete.
     int ParseRecord(const wchar_t* record, int length);
 
-    int GetCount() const { return static_cast<int>(m_users.size()); }
-    // Null when i is out of range.
-    CLoggedInUserInfo* GetAt(int i);
     CLoggedInUserInfo* FindById(const wchar_t* id);
     bool Contains(const wchar_t* id) { return FindById(id) != nullptr; }
     // No effect for an identifier not in the list.
@@ -36,10 +32,6 @@ public:
     void SetRoom(const wchar_t* id, int room);
     // Removes the first user with the identifier.
     void Remove(const wchar_t* id);
-    void Clear() { m_users.clear(); }
-
-private:
-    std::vector<CLoggedInUserInfo> m_users;
 };
 
 extern CMngrLoggedInUserList g_mngrLoggedInUserList;

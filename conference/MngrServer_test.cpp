@@ -14,6 +14,7 @@
 #include "foundation/LoadResString.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
+#include "testsupport/ServerTestSupport.h"
 
 namespace {
 
@@ -49,29 +50,18 @@ class MngrServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof(address);
-        ASSERT_EQ(0, bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-        ASSERT_EQ(0, listen(m_listener, 1));
-        ASSERT_EQ(0, getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length));
-        ASSERT_EQ(1, m_server.Connect(L"127.0.0.1", ntohs(address.sin_port)));
+        ASSERT_NE(0, m_listener.Port());
+        ASSERT_EQ(1, m_server.Connect(L"127.0.0.1", m_listener.Port()));
         RuvoServer_TestUseMock(1);
     }
     void TearDown() override
     {
         RuvoServer_TestUseMock(0);
         m_server.Disconnect();
-        closesocket(m_listener);
-        WSACleanup();
     }
 
+    server_test::LoopbackListener m_listener;
     CMngrServer m_server;
-    SOCKET m_listener = INVALID_SOCKET;
     std::vector<wchar_t> m_reply = std::vector<wchar_t>(38400);
     int m_length = 0;
 };

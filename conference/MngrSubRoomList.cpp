@@ -1,5 +1,7 @@
 #include "conference/MngrSubRoomList.h"
 
+#include <vector>
+
 #include "conference/ServerProtocol.h"
 #include "foundation/LoggerBinding.h"
 
@@ -24,24 +26,13 @@ int CMngrSubRoomList::AddPacket(const wchar_t* record, int length)
     CSubRoomInfo room;
     if (!ParseSubRoomRecord(record, length, room, &LogRoomField))
         return 0;
-    m_rooms.push_back(room);
+    Append(room);
     return 1;
-}
-
-CSubRoomInfo* CMngrSubRoomList::GetAt(int i)
-{
-    if (i < 0 || i >= GetCount())
-        return nullptr;
-    return &m_rooms[static_cast<size_t>(i)];
 }
 
 CSubRoomInfo* CMngrSubRoomList::FindByRoom(int room)
 {
-    for (CSubRoomInfo& info : m_rooms) {
-        if (info.room == room)
-            return &info;
-    }
-    return nullptr;
+    return FindFirst([room](const CSubRoomInfo& info) { return info.room == room; });
 }
 
 CSubRoomInfo* CMngrSubRoomList::AddMemberCount(int room, int delta)

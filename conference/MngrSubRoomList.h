@@ -2,12 +2,11 @@
 // Nothing loads it in the program today, so room events find no room here.
 #pragma once
 
-#include <vector>
-
 #include "conference/ConfRecords.h"
 #include "conference/MngrServer.h"
+#include "conference/RecordArray.h"
 
-class CMngrSubRoomList
+class CMngrSubRoomList : public CRecordArray<CSubRoomInfo>
 {
 public:
     // Clears the list and loads the rooms (92); 0 when the request fails.
@@ -17,16 +16,10 @@ public:
     // each field read; 1 when it was appended.
     int AddPacket(const wchar_t* record, int length);
 
-    int GetCount() const { return static_cast<int>(m_rooms.size()); }
-    CSubRoomInfo* GetAt(int i);
     CSubRoomInfo* FindByRoom(int room);
     // Adds delta to the member count of the room and returns it; null when
     // the room is not listed.
     CSubRoomInfo* AddMemberCount(int room, int delta);
-    void Clear() { m_rooms.clear(); }
-
-private:
-    std::vector<CSubRoomInfo> m_rooms;
 };
 
 // The field observer of the room parsers: one log line per field.

@@ -5,6 +5,7 @@
 // events its callback receives. Included by tests only.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -17,17 +18,9 @@
 
 #include "outside/confserver/ConfServer.h"
 #include "outside/include/ruvoserver.h"
+#include "testsupport/ServerTestSupport.h"
 
 namespace server_test {
-
-// Fields joined by U+0001 and closed by U+0002, as a request text.
-inline std::wstring PacketText(const std::vector<std::wstring>& fields)
-{
-    std::wstring text;
-    for (size_t i = 0; i < fields.size(); ++i)
-        text += fields[i] + (i + 1 < fields.size() ? L'\x0001' : L'\x0002');
-    return text;
-}
 
 inline std::wstring WideDigest(const std::string& password)
 {

@@ -5,6 +5,7 @@
 // Included by the tests only.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,16 +20,15 @@
 #include "foundation/AppGlobals.h"
 #include "foundation/PacketQueue.h"
 #include "outside/include/ruvoserver.h"
+#include "testsupport/ServerTestSupport.h"
 
 namespace conference_test {
 
 // Fields joined by U+0001 and closed by U+0002.
+using server_test::PacketText;
 inline std::wstring Packet(const std::vector<std::wstring>& fields)
 {
-    std::wstring text;
-    for (size_t i = 0; i < fields.size(); ++i)
-        text += fields[i] + (i + 1 < fields.size() ? L'\x0001' : L'\x0002');
-    return text;
+    return PacketText(fields);
 }
 
 inline std::wstring UserRecord(const std::wstring& id, int room = 0)

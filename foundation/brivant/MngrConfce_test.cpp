@@ -1,6 +1,7 @@
 // The room manager against the server library's mock and a relay stand-in:
 // a join that fails at any of its steps leaves no room behind and says what
 // the user must see; participants come and go by the room events.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>

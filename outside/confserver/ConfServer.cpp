@@ -10,6 +10,7 @@
 #include <cwctype>
 
 #include "foundation/PktParser.h"
+#include "outside/include/standin_server.h"
 #include "outside/include/transcript.h"
 
 namespace {
@@ -167,12 +168,6 @@ std::wstring Unescape(const std::string& text)
     return Wide(bytes);
 }
 
-void SetNonBlocking(SOCKET s)
-{
-    u_long on = 1;
-    ioctlsocket(s, FIONBIO, &on);
-}
-
 std::wstring Number(long long value)
 {
     return std::to_wstring(value);
@@ -241,21 +236,13 @@ std::string CConfServer::Who(const Client& client) const
 
 bool CConfServer::OpenListener(SOCKET& s, unsigned short& port, const char* what)
 {
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = inet_addr(m_settings.address.c_str());
-    int length = sizeof(a);
-    s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET || a.sin_addr.s_addr == INADDR_NONE
-        || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(s, SOMAXCONN) != 0
-        || getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
+    unsigned short wanted = port;
+    s = OpenStandInListener(m_settings.address, port);
+    if (s == INVALID_SOCKET) {
         Transcript("cannot open the %s endpoint %s:%u: error %d", what, PrintableLine(m_settings.address).c_str(),
-                   port, WSAGetLastError());
+                   wanted, WSAGetLastError());
         return false;
     }
-    port = ntohs(a.sin_port);
-    SetNonBlocking(s);
     return true;
 }
 
@@ -285,6 +272,7 @@ bool CConfServer::Start(const ConfServerSettings& settings)
     Transcript("listening %s:%u control %s", PrintableLine(settings.address).c_str(), m_port,
                settings.controlPort >= 0 ? std::to_string(m_controlPort).c_str() : "none");
     m_stop = false;
+    m_commands.Open();
     m_thread = std::thread(static_cast<void (CConfServer::*)()>(&CConfServer::Serve), this);
     return true;
 }
@@ -306,16 +294,8 @@ void CConfServer::Stop()
             closesocket(*s);
         *s = INVALID_SOCKET;
     }
-    {
-        // Commands that will never run get an answer all the same.
-        std::lock_guard<std::mutex> hold(m_commandLock);
-        for (PendingCommand* command : m_commands) {
-            command->answer = "error stopped";
-            command->done = true;
-        }
-        m_commands.clear();
-    }
-    m_commandDone.notify_all();
+    // Commands that will never run get an answer all the same.
+    m_commands.Close();
     if (m_winsock)
         WSACleanup();
     m_winsock = false;
@@ -323,35 +303,7 @@ void CConfServer::Stop()
 
 std::string CConfServer::Command(const std::string& line)
 {
-    PendingCommand command;
-    command.line = line;
-    std::unique_lock<std::mutex> hold(m_commandLock);
-    if (!m_thread.joinable() || m_stop)
-        return "error not serving";
-    m_commands.push_back(&command);
-    m_commandDone.wait(hold, [&command] { return command.done; });
-    return command.answer;
-}
-
-void CConfServer::RunCommands()
-{
-    for (;;) {
-        PendingCommand* command;
-        {
-            std::lock_guard<std::mutex> hold(m_commandLock);
-            if (m_commands.empty())
-                return;
-            command = m_commands.front();
-            m_commands.pop_front();
-        }
-        std::string answer = Execute(command->line);
-        {
-            std::lock_guard<std::mutex> hold(m_commandLock);
-            command->answer = answer;
-            command->done = true;
-        }
-        m_commandDone.notify_all();
-    }
+    return m_commands.Post(line);
 }
 
 std::string CConfServer::Execute(const std::string& line)
@@ -484,7 +436,7 @@ void CConfServer::Serve()
                     ReadClient(client);
             }
         }
-        RunCommands();
+        m_commands.RunPending([this](const std::string& line) { return Execute(line); });
         RunDelayed();
         m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
                                        [](const std::unique_ptr<Client>& c) { return c->closing; }),
@@ -507,7 +459,7 @@ void CConfServer::Accept(SOCKET listener, bool control)
 
 void CConfServer::AddClient(SOCKET s, const sockaddr_in& peer, bool control)
 {
-    SetNonBlocking(s);
+    SetSocketNonBlocking(s);
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     std::unique_ptr<Client> client(new Client);
@@ -526,6 +478,15 @@ CConfServer::Client* CConfServer::FindClient(int number)
             return client.get();
     }
     return nullptr;
+}
+
+CConfServer::Room* CConfServer::FindRoom(const Fields& fields)
+{
+    long long number = 0;
+    if (fields.empty() || !ParseNumber(fields[0], number))
+        return nullptr;
+    auto room = m_rooms.find(static_cast<int>(number));
+    return room != m_rooms.end() ? &room->second : nullptr;
 }
 
 CConfServer::Client* CConfServer::FindUser(const std::wstring& id)
@@ -619,21 +580,13 @@ void CConfServer::ReadClient(Client& client)
 
 void CConfServer::ReadControl(Client& client, const char* data, int length)
 {
-    for (int i = 0; i < length; ++i) {
-        if (data[i] == '\r')
-            continue;
-        if (data[i] != '\n') {
-            if (client.controlLine.size() < 64 * 1024)
-                client.controlLine += data[i];
-            continue;
-        }
-        std::string answer = Execute(client.controlLine) + "\n";
-        client.controlLine.clear();
-        client.pending += answer;
-        FlushClient(client);
-        if (client.closing)
-            return;
-    }
+    bool fits = TakeControlLines(client.controlLine, data, static_cast<size_t>(length), 64 * 1024,
+                                 [&](const std::string& line) {
+                                     client.pending += Execute(line) + "\n";
+                                     FlushClient(client);
+                                 });
+    if (!fits)
+        CloseClient(client, "control line too long");
 }
 
 std::wstring CConfServer::Closed(const std::wstring& text) const
@@ -789,22 +742,17 @@ uint16_t CConfServer::Login(Client& client, const Fields& fields)
 
 uint16_t CConfServer::Join(Client& client, const Fields& fields)
 {
-    long long number = 0;
     if (!client.loggedIn)
         return kStatusNone;
-    if (fields.size() < 2 || !ParseNumber(fields[0], number))
-        return kStatusRefused;
+    Room* room = FindRoom(fields);
     // A client joins in its own name only.
-    if (!SameId(fields[1], client.id))
+    if (room == nullptr || fields.size() < 2 || !SameId(fields[1], client.id))
         return kStatusRefused;
-    auto room = m_rooms.find(static_cast<int>(number));
-    if (room == m_rooms.end())
-        return kStatusRefused;
-    if (client.room == room->first)
+    if (client.room == room->number)
         return kStatusOk;
     Leave(client);
-    room->second.members.push_back(client.number);
-    client.room = room->first;
+    room->members.push_back(client.number);
+    client.room = room->number;
     return kStatusOk;
 }
 
@@ -894,21 +842,17 @@ uint16_t CConfServer::Serve(Client& client, uint16_t command, const Fields& fiel
         return kStatusOk;
     }
     case kRoomInfo: {
-        if (fields.empty() || !ParseNumber(fields[0], number))
+        Room* room = FindRoom(fields);
+        if (room == nullptr)
             return kStatusRefused;
-        auto room = m_rooms.find(static_cast<int>(number));
-        if (room == m_rooms.end())
-            return kStatusRefused;
-        reply = RoomRecord(room->second);
+        reply = RoomRecord(*room);
         return kStatusOk;
     }
     case kRoomUserList: {
-        if (fields.empty() || !ParseNumber(fields[0], number))
+        Room* room = FindRoom(fields);
+        if (room == nullptr)
             return kStatusRefused;
-        auto room = m_rooms.find(static_cast<int>(number));
-        if (room == m_rooms.end())
-            return kStatusRefused;
-        for (int member : room->second.members) {
+        for (int member : room->members) {
             if (Client* user = FindClient(member))
                 reply += ParticipantRecord(*user);
         }

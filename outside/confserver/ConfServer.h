@@ -41,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "outside/include/standin_server.h"
 #include "outside/ruvoserver/ServerFrame.h"
 
 struct ConfServerSettings
@@ -111,13 +112,6 @@ private:
         ServerFrame frame;
     };
 
-    struct PendingCommand
-    {
-        std::string line;
-        std::string answer;
-        bool done = false;
-    };
-
     typedef std::vector<std::wstring> Fields;
 
     void Serve();
@@ -144,13 +138,14 @@ private:
 
     Client* FindClient(int number);
     Client* FindUser(const std::wstring& id);
+    // The room numbered by field 0, or null.
+    Room* FindRoom(const Fields& fields);
     std::wstring UserRecord(const Client& user) const;
     std::wstring ParticipantRecord(const Client& user) const;
     std::wstring RoomRecord(const Room& room) const;
     std::wstring Closed(const std::wstring& text) const;
 
     std::string Execute(const std::string& line);
-    void RunCommands();
     void RunDelayed();
     void Transcript(const char* format, ...);
     std::string Who(const Client& client) const;
@@ -177,11 +172,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 
-    // Guards m_commands and each command's answer; Command waits on
-    // m_commandDone for its answer.
-    std::mutex m_commandLock;
-    std::condition_variable m_commandDone;
-    std::deque<PendingCommand*> m_commands;
+    CServingCommands m_commands;   // control commands for the serving thread
 };
 
 // The password's MD5 digest as 32 lower-case hexadecimal digits (the system's

@@ -12,6 +12,8 @@
 // ended or gets Ctrl+C.
 #include "outside/confserver/ConfServer.h"
 
+#include "outside/include/standin_server.h"
+
 #include <windows.h>
 
 #include <stdio.h>
@@ -22,24 +24,6 @@
 #include <vector>
 
 namespace {
-
-HANDLE g_stopEvent;
-
-BOOL WINAPI OnConsoleControl(DWORD)
-{
-    SetEvent(g_stopEvent);
-    return TRUE;
-}
-
-bool ParsePort(const char* text, int& port)
-{
-    char* end = nullptr;
-    long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 65535)
-        return false;
-    port = static_cast<int>(value);
-    return true;
-}
 
 std::wstring WidePath(const char* text)
 {
@@ -83,7 +67,7 @@ int main(int argc, char** argv)
     ConfServerSettings settings;
     settings.address = argv[1];
     int port = 0;
-    if (!ParsePort(argv[2], port))
+    if (!ParseStandInPort(argv[2], port))
         return Usage();
     settings.port = static_cast<unsigned short>(port);
     std::vector<std::string> knobs;
@@ -101,7 +85,7 @@ int main(int argc, char** argv)
         } else if (strcmp(argv[i], "--transcript") == 0 && hasValue) {
             settings.transcriptPath = WidePath(argv[++i]);
         } else if (strcmp(argv[i], "--control-port") == 0 && hasValue) {
-            if (!ParsePort(argv[++i], settings.controlPort))
+            if (!ParseStandInPort(argv[++i], settings.controlPort))
                 return Usage();
         } else if (strcmp(argv[i], "--knob") == 0 && hasValue) {
             knobs.push_back(argv[++i]);
@@ -126,9 +110,7 @@ int main(int argc, char** argv)
     printf("ConfServer listening on %s port %u control %u\n", settings.address.c_str(), server.GetPort(),
            server.GetControlPort());
     fflush(stdout);
-    g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    WaitForSingleObject(g_stopEvent, INFINITE);
+    WaitForConsoleStop();
     server.Stop();
     return 0;
 }

@@ -309,20 +309,11 @@ TEST_F(ConfServerTest, UserListPageStaysWithinTheReplyBuffer)
 // whatever a server sends.
 TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
 {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof(address);
-    ASSERT_EQ(0, bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-    ASSERT_EQ(0, listen(listener, 1));
-    ASSERT_EQ(0, getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
-
+    server_test::LoopbackListener listener;
+    ASSERT_NE(0, listener.Port());
     LibraryCopy client(L"RuvoServerClientA.dll", 0);
-    ASSERT_TRUE(client.Connect(ntohs(address.sin_port)));
-    SOCKET peer = accept(listener, nullptr, nullptr);
+    ASSERT_TRUE(client.Connect(listener.Port()));
+    SOCKET peer = listener.Accept();
     ASSERT_NE(INVALID_SOCKET, peer);
     std::thread answer([peer] {
         CServerFrameReader reader;
@@ -364,8 +355,6 @@ TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
         ASSERT_EQ(L'#', buffer[i]) << "written past the caller's buffer at " << i;
     client.Disconnect();
     closesocket(peer);
-    closesocket(listener);
-    WSACleanup();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "outside/relayserver/RelayServer.h"
 
+#include "outside/include/standin_server.h"
 #include "outside/include/transcript.h"
 
 #include <ws2tcpip.h>
@@ -35,12 +36,6 @@ std::string Printable(const std::string& text)
 bool SameEndpoint(const sockaddr_in& a, uint32_t address, uint16_t port)
 {
     return ntohl(a.sin_addr.s_addr) == address && ntohs(a.sin_port) == port;
-}
-
-void SetNonBlocking(SOCKET s)
-{
-    u_long on = 1;
-    ioctlsocket(s, FIONBIO, &on);
 }
 
 bool ParseHex(const std::string& text, std::vector<unsigned char>& bytes)
@@ -108,22 +103,13 @@ void CRelayServer::Transcript(const char* format, ...)
 
 bool CRelayServer::OpenListener(SOCKET& s, unsigned short& port, const char* what)
 {
-    uint32_t address = 0;
-    ParseDottedIPv4(m_settings.address.c_str(), address);
-    s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in a = {};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(address);
-    a.sin_port = htons(port);
-    int length = sizeof(a);
-    if (s == INVALID_SOCKET || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || listen(s, SOMAXCONN) != 0
-        || getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-        Transcript("cannot open the %s endpoint %s:%u: error %d", what, m_settings.address.c_str(), port,
+    unsigned short wanted = port;
+    s = OpenStandInListener(m_settings.address, port);
+    if (s == INVALID_SOCKET) {
+        Transcript("cannot open the %s endpoint %s:%u: error %d", what, m_settings.address.c_str(), wanted,
                    WSAGetLastError());
         return false;
     }
-    port = ntohs(a.sin_port);
-    SetNonBlocking(s);
     return true;
 }
 
@@ -154,7 +140,7 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
                        WSAGetLastError());
             ok = false;
         } else {
-            SetNonBlocking(m_udp);
+            SetSocketNonBlocking(m_udp);
         }
     }
     if (ok && settings.relayPort >= 0) {
@@ -174,6 +160,7 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
                settings.relayPort >= 0 ? std::to_string(m_relayPort).c_str() : "none",
                settings.controlPort >= 0 ? std::to_string(m_controlPort).c_str() : "none");
     m_stop = false;
+    m_commands.Open();
     m_thread = std::thread(&CRelayServer::Serve, this);
     return true;
 }
@@ -194,16 +181,8 @@ void CRelayServer::Stop()
             closesocket(*s);
         *s = INVALID_SOCKET;
     }
-    {
-        // Commands that will never run get an answer all the same.
-        std::lock_guard<std::mutex> hold(m_commandLock);
-        for (PendingCommand* command : m_commands) {
-            command->answer = "error stopped";
-            command->done = true;
-        }
-        m_commands.clear();
-    }
-    m_commandDone.notify_all();
+    // Commands that will never run get an answer all the same.
+    m_commands.Close();
     if (m_winsock)
         WSACleanup();
     m_winsock = false;
@@ -211,35 +190,7 @@ void CRelayServer::Stop()
 
 std::string CRelayServer::Command(const std::string& line)
 {
-    PendingCommand command;
-    command.line = line;
-    std::unique_lock<std::mutex> hold(m_commandLock);
-    if (!m_thread.joinable() || m_stop)
-        return "error not serving";
-    m_commands.push_back(&command);
-    m_commandDone.wait(hold, [&command] { return command.done; });
-    return command.answer;
-}
-
-void CRelayServer::RunCommands()
-{
-    for (;;) {
-        PendingCommand* command;
-        {
-            std::lock_guard<std::mutex> hold(m_commandLock);
-            if (m_commands.empty())
-                return;
-            command = m_commands.front();
-            m_commands.pop_front();
-        }
-        std::string answer = Execute(command->line);
-        {
-            std::lock_guard<std::mutex> hold(m_commandLock);
-            command->answer = answer;
-            command->done = true;
-        }
-        m_commandDone.notify_all();
-    }
+    return m_commands.Post(line);
 }
 
 std::string CRelayServer::Execute(const std::string& line)
@@ -331,7 +282,7 @@ void CRelayServer::Serve()
                     ReadLink(link);
             }
         }
-        RunCommands();
+        m_commands.RunPending([this](const std::string& line) { return Execute(line); });
         RunDelayedSends();
         m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
                                      [](const std::unique_ptr<Link>& link) { return link->closing; }),
@@ -346,7 +297,7 @@ void CRelayServer::Accept(SOCKET listener, Kind kind)
     SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
     if (s == INVALID_SOCKET)
         return;
-    SetNonBlocking(s);
+    SetSocketNonBlocking(s);
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     std::unique_ptr<Link> link(new Link);
@@ -442,17 +393,12 @@ void CRelayServer::ReadLink(Link& link)
 
 void CRelayServer::ReadControl(Link& link, const char* data, int length)
 {
-    link.controlLine.append(data, static_cast<size_t>(length));
-    size_t end;
-    while ((end = link.controlLine.find('\n')) != std::string::npos) {
-        std::string line = link.controlLine.substr(0, end);
-        link.controlLine.erase(0, end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        std::string answer = Execute(line) + "\n";
-        SendTo(link, reinterpret_cast<const unsigned char*>(answer.data()), answer.size());
-    }
-    if (link.controlLine.size() > 4 * RUD_MAX_PACKET)
+    bool fits = TakeControlLines(link.controlLine, data, static_cast<size_t>(length), 4 * RUD_MAX_PACKET,
+                                 [&](const std::string& line) {
+                                     std::string answer = Execute(line) + "\n";
+                                     SendTo(link, reinterpret_cast<const unsigned char*>(answer.data()), answer.size());
+                                 });
+    if (!fits)
         CloseLink(link, "control line too long");
 }
 

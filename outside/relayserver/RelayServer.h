@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "media/proxy/RelayPacket.h"
+#include "outside/include/standin_server.h"
 
 struct RelayServerSettings
 {
@@ -95,13 +96,6 @@ private:
         std::vector<unsigned char> packet;
     };
 
-    struct PendingCommand
-    {
-        std::string line;
-        std::string answer;
-        bool done = false;
-    };
-
     void Serve();
     bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
@@ -118,7 +112,6 @@ private:
     void CloseLink(Link& link, const char* why);
     Link* FindLink(int number);
     std::string Execute(const std::string& line);
-    void RunCommands();
     void RunDelayedSends();
     void TranscriptPacket(const Link& link, const char* direction, const RelayPacketInfo& info);
 
@@ -143,9 +136,5 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
 
-    // Guards m_commands and each command's answer; Command waits on
-    // m_commandDone for its answer.
-    std::mutex m_commandLock;
-    std::condition_variable m_commandDone;
-    std::deque<PendingCommand*> m_commands;
+    CServingCommands m_commands;   // control commands for the serving thread
 };

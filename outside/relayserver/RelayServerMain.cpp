@@ -7,29 +7,13 @@
 // Ctrl+C.
 #include "outside/relayserver/RelayServer.h"
 
+#include "outside/include/standin_server.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 namespace {
-
-HANDLE g_stopEvent;
-
-BOOL WINAPI OnConsoleControl(DWORD)
-{
-    SetEvent(g_stopEvent);
-    return TRUE;
-}
-
-bool ParsePort(const char* text, int& port)
-{
-    char* end = nullptr;
-    long value = strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 0 || value > 65535)
-        return false;
-    port = static_cast<int>(value);
-    return true;
-}
 
 int Usage()
 {
@@ -46,7 +30,7 @@ int main(int argc, char** argv)
     RelayServerSettings settings;
     settings.address = argv[1];
     int port = 0;
-    if (!ParsePort(argv[2], port))
+    if (!ParseStandInPort(argv[2], port))
         return Usage();
     settings.port = static_cast<unsigned short>(port);
     for (int i = 3; i < argc; ++i) {
@@ -56,10 +40,10 @@ int main(int argc, char** argv)
             ++i;
             if (strcmp(argv[i], "none") == 0)
                 settings.relayPort = -1;
-            else if (!ParsePort(argv[i], settings.relayPort))
+            else if (!ParseStandInPort(argv[i], settings.relayPort))
                 return Usage();
         } else if (strcmp(argv[i], "--control-port") == 0 && i + 1 < argc) {
-            if (!ParsePort(argv[++i], settings.controlPort))
+            if (!ParseStandInPort(argv[++i], settings.controlPort))
                 return Usage();
         } else {
             return Usage();
@@ -78,9 +62,7 @@ int main(int argc, char** argv)
     printf("RelayServer listening on %s stream/udp %u relay %u control %u\n", settings.address.c_str(),
            server.GetPort(), server.GetRelayPort(), server.GetControlPort());
     fflush(stdout);
-    g_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-    WaitForSingleObject(g_stopEvent, INFINITE);
+    WaitForConsoleStop();
     server.Stop();
     return 0;
 }

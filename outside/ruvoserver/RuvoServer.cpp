@@ -79,6 +79,19 @@ std::wstring Printable(const wchar_t* text, size_t length)
     return out;
 }
 
+// Hands a reply to the caller's buffer of kServerTextMax characters and the
+// terminator, whatever its length; returns the characters copied.
+size_t CopyReply(const std::wstring& text, wchar_t* reply, int& replyLength)
+{
+    size_t chars = text.size() < static_cast<size_t>(kServerTextMax) ? text.size() : static_cast<size_t>(kServerTextMax);
+    if (reply != nullptr) {
+        wmemcpy(reply, text.data(), chars);
+        reply[chars] = L'\0';
+    }
+    replyLength = static_cast<int>(chars);
+    return chars;
+}
+
 struct PendingEvent {
     unsigned short command;
     unsigned long sub;
@@ -495,13 +508,7 @@ int CLibrary::Send(unsigned short command, unsigned short sub, const wchar_t* te
         return 0;
     }
     const ServerFrame& answer = waiter.reply;
-    size_t chars = answer.text.size() < static_cast<size_t>(kServerTextMax) ? answer.text.size()
-                                                                            : static_cast<size_t>(kServerTextMax);
-    if (reply != nullptr) {
-        wmemcpy(reply, answer.text.data(), chars);
-        reply[chars] = L'\0';
-    }
-    replyLength = static_cast<int>(chars);
+    size_t chars = CopyReply(answer.text, reply, replyLength);
     status = answer.status;
     extra = answer.extra;
     Transcript(L"reply %u seq %u status %u length %u%s", command, request.sequence, answer.status,
@@ -548,13 +555,7 @@ int CLibrary::MockSend(unsigned short command, const wchar_t* text, int lengthCh
     Transcript(L"mock request %u: %s", command, Printable(text, static_cast<size_t>(lengthChars)).c_str());
     if (answer.result == 0)
         return 0;
-    size_t chars = answer.text.size() < static_cast<size_t>(kServerTextMax) ? answer.text.size()
-                                                                            : static_cast<size_t>(kServerTextMax);
-    if (reply != nullptr) {
-        wmemcpy(reply, answer.text.data(), chars);
-        reply[chars] = L'\0';
-    }
-    replyLength = static_cast<int>(chars);
+    CopyReply(answer.text, reply, replyLength);
     status = answer.status;
     extra = 0;
     return answer.result;

@@ -1,0 +1,48 @@
+// The growable array of records behind each of the conference client's
+// lists: records by value, in the order they came, found and removed by the
+// first match.
+#pragma once
+
+#include <vector>
+
+template <class Record>
+class CRecordArray
+{
+public:
+    int GetCount() const { return static_cast<int>(m_records.size()); }
+    // Null when i is out of range.
+    Record* GetAt(int i)
+    {
+        if (i < 0 || i >= GetCount())
+            return nullptr;
+        return &m_records[static_cast<size_t>(i)];
+    }
+    void Clear() { m_records.clear(); }
+
+protected:
+    void Append(const Record& record) { m_records.push_back(record); }
+
+    template <class Match>
+    Record* FindFirst(Match match)
+    {
+        for (Record& record : m_records) {
+            if (match(record))
+                return &record;
+        }
+        return nullptr;
+    }
+
+    template <class Match>
+    void RemoveFirst(Match match)
+    {
+        for (auto it = m_records.begin(); it != m_records.end(); ++it) {
+            if (match(*it)) {
+                m_records.erase(it);
+                return;
+            }
+        }
+    }
+
+private:
+    std::vector<Record> m_records;
+};
