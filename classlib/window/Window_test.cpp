@@ -231,6 +231,56 @@ TEST(PlainWindow, CreateFailureInWmCreateLeavesNoWindow)
     EXPECT_EQ(nullptr, window.m_hWnd);
 }
 
+// A parent that answers one colour message itself, and a child control that
+// answers what reaches it as reflected.
+class CParentWindow : public CWnd
+{
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (message == WM_CTLCOLORBTN) {
+            result = 11;
+            return true;
+        }
+        return CWnd::OnMessage(message, wParam, lParam, result);
+    }
+};
+
+class CReflectingChild : public CWnd
+{
+public:
+    std::vector<UINT> reflected;
+
+protected:
+    bool OnReflectedMessage(UINT message, WPARAM, LPARAM, LRESULT& result) override
+    {
+        reflected.push_back(message);
+        result = 22;
+        return message != WM_CTLCOLOREDIT;
+    }
+};
+
+TEST(PlainWindow, ParentsLeaveColourAndNotificationMessagesToTheirControl)
+{
+    CParentWindow parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, L"parent", 0, CRect(), HWND_MESSAGE, 0));
+    CReflectingChild child;
+    ASSERT_TRUE(child.CreateEx(0, nullptr, L"child", WS_CHILD, CRect(), parent.m_hWnd, 7));
+    HWND other = CreateWindowExW(0, L"Static", L"", WS_CHILD, 0, 0, 0, 0, parent.m_hWnd, nullptr, nullptr, nullptr);
+    NMHDR notify = {child.m_hWnd, 7, NM_CLICK};
+    NMHDR fromOther = {other, 8, NM_CLICK};
+    EXPECT_EQ(22, parent.SendMessage(WM_CTLCOLORSTATIC, 0, reinterpret_cast<LPARAM>(child.m_hWnd)));
+    EXPECT_EQ(22, parent.SendMessage(WM_NOTIFY, 7, reinterpret_cast<LPARAM>(&notify)));
+    EXPECT_EQ(11, parent.SendMessage(WM_CTLCOLORBTN, 0, reinterpret_cast<LPARAM>(child.m_hWnd)))
+        << "what the parent answers does not reach the control";
+    EXPECT_NE(22, parent.SendMessage(WM_CTLCOLOREDIT, 0, reinterpret_cast<LPARAM>(child.m_hWnd)))
+        << "what the control leaves goes to the parent's default";
+    EXPECT_EQ(0, parent.SendMessage(WM_NOTIFY, 8, reinterpret_cast<LPARAM>(&fromOther)))
+        << "a control of another kind is not asked";
+    EXPECT_EQ((std::vector<UINT>{WM_CTLCOLORSTATIC, WM_NOTIFY, WM_CTLCOLOREDIT}), child.reflected);
+    DestroyWindow(other);
+}
+
 TEST(ThreadPump, ReportsQuitWithoutPostingItAgain)
 {
     PostQuitMessage(3);

@@ -81,7 +81,7 @@ LRESULT CALLBACK CWnd::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     if (object == nullptr)
         return DefWindowProcW(window, message, wParam, lParam);
     LRESULT result = 0;
-    if (!object->OnMessage(message, wParam, lParam, result))
+    if (!object->OnMessage(message, wParam, lParam, result) && !ReflectToChild(message, wParam, lParam, result))
         result = object->Default(message, wParam, lParam);
     if (message == WM_NCDESTROY) {
         RemovePropW(window, kObjectProperty);
@@ -91,6 +91,34 @@ LRESULT CALLBACK CWnd::WindowProc(HWND window, UINT message, WPARAM wParam, LPAR
         object->PostNcDestroy();
     }
     return result;
+}
+
+bool CWnd::ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    HWND child = nullptr;
+    switch (message) {
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item != nullptr && item->CtlType != ODT_MENU)
+            child = item->hwndItem;
+        break;
+    }
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        child = reinterpret_cast<HWND>(lParam);
+        break;
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr)
+            child = header->hwndFrom;
+        break;
+    }
+    }
+    CWnd* control = FromHandlePermanent(child);
+    return control != nullptr && control->OnReflectedMessage(message, wParam, lParam, result);
 }
 
 bool CWnd::OnMessage(UINT, WPARAM, LPARAM, LRESULT&)

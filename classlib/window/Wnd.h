@@ -5,6 +5,11 @@
 // message, calls a typed handler and returns true; whatever it leaves goes
 // to its base class's OnMessage and then to the window's default procedure.
 //
+// Owner-draw, colour and notification messages (WM_DRAWITEM, WM_CTLCOLOR...,
+// WM_NOTIFY) that a parent's OnMessage leaves go on to the child control they
+// concern, when this layer made that child: its OnReflectedMessage may answer
+// them, so that a control draws and colours itself.
+//
 // Windows that this layer creates (CreateEx, dialogs) are bound to their
 // object before their first message, so even WM_NCCREATE and WM_CREATE of a
 // dialog reach OnMessage. The binding ends with WM_NCDESTROY, after which
@@ -95,6 +100,9 @@ protected:
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
     // After the window is gone and the object no longer holds it.
     virtual void PostNcDestroy() {}
+    // A message about this control that its parent left (see the header's
+    // opening comment); true when answered in result.
+    virtual bool OnReflectedMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) { return false; }
 
     // The next window this thread creates between the two calls is bound to
     // this object from its first message on. Derived classes that create
@@ -105,6 +113,7 @@ protected:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK CreationHook(int code, WPARAM wParam, LPARAM lParam);
+    static bool ReflectToChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void Bind(HWND window);
 
     WNDPROC m_superProc;  // the procedure the window had before it was bound
