@@ -19,7 +19,7 @@
 #include "devcheck/SliderCtrlEx.h"
 #include "devcheck/StaticColorEx.h"
 #include "devcheck/resource.h"
-#include "foundation/library/controlslib/SkinTestSupport.h"
+#include "testsupport/SkinTestSupport.h"
 
 namespace {
 

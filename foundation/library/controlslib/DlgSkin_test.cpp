@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/library/controlslib/SkinTestSupport.h"
+#include "testsupport/SkinTestSupport.h"
 #include "foundation/library/controlslib/skin_test_resource.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "classlib/window/Wnd.h"
-#include "foundation/library/controlslib/SkinTestSupport.h"
+#include "testsupport/SkinTestSupport.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
-// Helpers of the skin tests: bitmap files drawn pixel by pixel, bitmaps in
-// memory, and an in-process capture of what a window shows.
+// Helpers of the skin tests (the main program's and the device wizard's):
+// bitmap files drawn pixel by pixel, bitmaps in memory, and an in-process
+// capture of what a window shows.
 #pragma once
 
 #include <windows.h>
