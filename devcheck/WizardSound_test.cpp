@@ -40,8 +40,9 @@ const UINT kRate = 8000;
 const UINT kBits = 16;
 const UINT kSamplesPerBuffer = 160;  // 20 ms, as the wizard records and plays
 const double kMicTone = 1000;
-// Blocks of 0.1 s hold a whole number of periods of every tone below.
-const size_t kBlock = 800;
+// Blocks of 40 ms hold a whole number of periods of every tone below (the
+// test sound's chime is 625 and 875 Hz).
+const size_t kBlock = 320;
 
 std::vector<int16_t> Tone(double frequency, double amplitude, size_t samples)
 {
@@ -63,11 +64,11 @@ double ShareAt(const int16_t* samples, size_t count, double frequency)
     return energy > 0 ? 2 * (re * re + im * im) / (double(count) * energy) : 0;
 }
 
-// The mean share at the frequencies over the blocks that carry sound.
+// The median share at the frequencies over the blocks that carry sound: a
+// block in which the monitor dropped or spliced sound counts as one block.
 double ToneShare(const std::vector<int16_t>& recording, std::initializer_list<double> frequencies)
 {
-    double sum = 0;
-    int blocks = 0;
+    std::vector<double> shares;
     for (size_t start = 0; start + kBlock <= recording.size(); start += kBlock) {
         double peak = 0;
         for (size_t n = start; n < start + kBlock; ++n)
@@ -77,10 +78,12 @@ double ToneShare(const std::vector<int16_t>& recording, std::initializer_list<do
         double share = 0;
         for (double frequency : frequencies)
             share += ShareAt(&recording[start], kBlock, frequency);
-        sum += share;
-        ++blocks;
+        shares.push_back(share);
     }
-    return blocks > 0 ? sum / blocks : 0;
+    if (shares.empty())
+        return 0;
+    std::sort(shares.begin(), shares.end());
+    return shares[shares.size() / 2];
 }
 
 // Runs this thread's messages (the recorders' buffers arrive through them)
@@ -315,7 +318,7 @@ TEST_F(WizardSound, TestSoundLoopsOnTheSpeakerUntilItsPassEnds)
     // Asked again while the loop plays: the loop goes on as it is.
     WaveDeviceApi::PlayLoop(player, sound.Data(), DWORD(sound.Length()));
     ASSERT_TRUE(speaker.WaitForLoud(100)) << "two seconds of the chime";
-    EXPECT_GT(ToneShare(speaker.collector.recording, {660, 880}), 0.5);
+    EXPECT_GT(ToneShare(speaker.collector.recording, {625, 875}), 0.6);
     EXPECT_LT(ToneShare(speaker.collector.recording, {kMicTone}), 0.05) << "the speaker is not the microphone";
 
     WaveDeviceApi::PlayLoop(player, nullptr, 0);
@@ -343,7 +346,7 @@ TEST_F(WizardSound, MicrophoneToneIsMeteredInItsRange)
     std::sort(loud.begin(), loud.end());
     EXPECT_NEAR(31.1, loud[loud.size() / 2], 3.0) << "the median level";
     EXPECT_LT(loud.back(), 37.0);
-    EXPECT_GT(ToneShare(recording.collector.recording, {kMicTone}), 0.6);
+    EXPECT_GT(ToneShare(recording.collector.recording, {kMicTone}), 0.7);
     EXPECT_TRUE(recording.collector.errors.empty());
 }
 

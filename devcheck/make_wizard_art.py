@@ -347,16 +347,16 @@ DATA_BYTES = 48682
 
 
 def test_sound():
-    """A two-note chime, 660 Hz then 880 Hz, repeated for about three seconds."""
+    """A two-note chime, 625 Hz then 875 Hz, repeated for about three seconds."""
     samples = []
     count = DATA_BYTES // 2
     period = RATE // 2
     for n in range(count):
         t = n % period
         if t < 1600:
-            freq, start = 660, 0
+            freq, start = 625, 0
         elif t < 3200:
-            freq, start = 880, 1600
+            freq, start = 875, 1600
         else:
             samples.append(0)
             continue
