@@ -1,6 +1,7 @@
 #include "devcheck/WaveIn.h"
 
-#include "devcheck/WaveLevel.h"
+#include "codec/sonexa/Level.h"
+
 #include "devcheck/WaveMixer.h"
 #include "devcheck/WizardModule.h"
 #include "foundation/LoggerBinding.h"
@@ -134,7 +135,7 @@ void CWaveIn::OnBuffer(HWAVEIN handle, WAVEHDR* header)
     if (waveInUnprepareHeader(handle, header, sizeof(WAVEHDR)) != MMSYSERR_NOERROR)
         return;
     if (m_dataSink != nullptr) {
-        const double level = WaveLevel(header->lpData, header->dwBytesRecorded, m_format.wBitsPerSample);
+        const double level = sonexa::CaptureLevel(header->lpData, header->dwBytesRecorded, m_format.wBitsPerSample);
         m_dataSink->OnCapturedData(header->lpData, header->dwBytesRecorded, level);
         // The sink may have stopped (and freed the buffer) or restarted the recorder.
         if (m_stopping || handle != m_handle)
