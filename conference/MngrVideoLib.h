@@ -18,6 +18,15 @@ public:
     int GetFormatCount(int camera);
     // Non-zero, with width and height in pixels written, when the format exists.
     int GetFormat(int camera, int format, int& width, int& height);
+
+    // The camera of the own video pane.
+    int StartCapture(HWND window, RECT rect, int camera, int width, int height, int fps);
+    void SetFPS(int fps);
+    void SetPreviewRect(int left, int top, int right, int bottom);
+    void StopCapture();
+    // A remote participant's video drawn for the pane's window.
+    int AddRmtUser(const wchar_t* userId, HWND window, int value);
+    void RemoveAtRmtUser(const wchar_t* userId);
 };
 
 extern CMngrVideoLib g_mngrVideoLib;

@@ -85,6 +85,94 @@ void CModuleStarter::AudioRelease()
     RuvoAudio_Release();
 }
 
+int CModuleStarter::VideoStartCapture(HWND window, RECT rect, int camera, int width, int height, int fps)
+{
+    return RuvoVideo_StartCapture(window, rect, camera, width, height, fps);
+}
+
+void CModuleStarter::VideoSetFPS(int fps)
+{
+    RuvoVideo_SetFPS(fps);
+}
+
+void CModuleStarter::VideoStopCapture()
+{
+    RuvoVideo_StopCapture();
+}
+
+void CModuleStarter::VideoSetPreviewRect(RECT rect)
+{
+    RuvoVideo_SetPreviewRect(rect);
+}
+
+int CModuleStarter::VideoAddRmtUser(const wchar_t* userId, HWND window, int value)
+{
+    return RuvoVideo_AddRmtUser(userId, window, value);
+}
+
+void CModuleStarter::VideoRemoveAtRmtUser(const wchar_t* userId)
+{
+    RuvoVideo_RemoveAtRmtUser(userId);
+}
+
+void CModuleStarter::VideoRotateView(int degrees)
+{
+    RuvoVideo_RotateView(degrees);
+}
+
+int CModuleStarter::VideoIsQelCamera(int camera)
+{
+    return RuvoVideo_IsQelCamera(camera);
+}
+
+int CModuleStarter::VideoIsZedCamera(int camera)
+{
+    return RuvoVideo_IsZedCamera(camera);
+}
+
+void CModuleStarter::AudioSetCallbackDeviceUse(void* callback)
+{
+    RuvoAudio_SetCallbackDeviceUse(callback);
+}
+
+int CModuleStarter::AudioStart(unsigned input, unsigned output, bool echoCancel)
+{
+    return RuvoAudio_Start(input, output, echoCancel);
+}
+
+void CModuleStarter::AudioStop()
+{
+    RuvoAudio_Stop();
+}
+
+int CModuleStarter::AudioUserAdd(const wchar_t* userId)
+{
+    return RuvoAudio_UserAdd(userId);
+}
+
+void CModuleStarter::AudioUserRemoveAt(const wchar_t* userId)
+{
+    RuvoAudio_UserRemoveAt(userId);
+}
+
+int CModuleStarter::ProxyAddRmtInConf(const wchar_t* userId, const wchar_t* localAddress, unsigned relayPort,
+                                      const wchar_t* publicAddress, unsigned publicPort, int sameNetwork,
+                                      int serverRelay)
+{
+    return RuvoRUDProxy_AddRmtInConf(userId, localAddress, relayPort, publicAddress, publicPort, sameNetwork,
+                                     serverRelay);
+}
+
+void CModuleStarter::ProxyRemoveRmtFromConf(const wchar_t* userId)
+{
+    RuvoRUDProxy_RemoveRmtFromConf(userId);
+}
+
+int CModuleStarter::ProxySendUDPPacket(int channel, char* data, int length)
+{
+    return RuvoRUDProxy_SendUDPPacket(channel, data, length);
+}
+
 CModuleStarter& GetModuleStarter()
 {
     return *g_starter;

@@ -1,10 +1,12 @@
 // The conference media modules (relay proxy, video, audio) as the main
-// program starts and releases them, and the relay's meeting-room calls.
+// program starts and releases them, the relay's meeting-room calls, and
+// the calls of the camera view.
 //
 // The modules are libraries of their own, linked by import. The program goes
 // through this one interface, whose default form calls the libraries and logs
-// each call with its result (the voice library logs nothing itself); tests
-// that check the order of the calls install a recorder instead.
+// each start and release with its result (the voice library logs nothing
+// itself); tests that check the order of the calls, or stand in for a
+// library, install their own starter instead.
 #pragma once
 
 #include <windows.h>
@@ -34,6 +36,27 @@ public:
     // RuvoAudio_Init() / RuvoAudio_Release().
     virtual int AudioInit();
     virtual void AudioRelease();
+
+    // What the video panes call, each the export of the same name.
+    virtual int VideoStartCapture(HWND window, RECT rect, int camera, int width, int height, int fps);
+    virtual void VideoSetFPS(int fps);
+    virtual void VideoStopCapture();
+    virtual void VideoSetPreviewRect(RECT rect);
+    virtual int VideoAddRmtUser(const wchar_t* userId, HWND window, int value);
+    virtual void VideoRemoveAtRmtUser(const wchar_t* userId);
+    virtual void VideoRotateView(int degrees);
+    virtual int VideoIsQelCamera(int camera);
+    virtual int VideoIsZedCamera(int camera);
+    virtual void AudioSetCallbackDeviceUse(void* callback);
+    virtual int AudioStart(unsigned input, unsigned output, bool echoCancel);
+    virtual void AudioStop();
+    virtual int AudioUserAdd(const wchar_t* userId);
+    virtual void AudioUserRemoveAt(const wchar_t* userId);
+    virtual int ProxyAddRmtInConf(const wchar_t* userId, const wchar_t* localAddress, unsigned relayPort,
+                                  const wchar_t* publicAddress, unsigned publicPort, int sameNetwork,
+                                  int serverRelay);
+    virtual void ProxyRemoveRmtFromConf(const wchar_t* userId);
+    virtual int ProxySendUDPPacket(int channel, char* data, int length);
 };
 
 // The starter the program uses; never null.

@@ -13,6 +13,9 @@ int g_nCustomType = 0;
 BOOL g_bCustomFlag = FALSE;
 CConfigStore* g_pAppConfig = nullptr;
 int g_nVideoDataId = 0;
+int g_nZoomMin = 120;
+int g_nZoomStep = 50;
+int g_nZoomMax = 500;
 
 // No constructor or destructor of another static object reads these, so
 // their place among the program's static objects does not matter.

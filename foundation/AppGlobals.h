@@ -40,6 +40,13 @@ extern CStringW g_strConfPassword;
 // invitation, taken by the invitee when it accepts. UI thread only.
 extern int g_nVideoDataId;
 
+// The video frames' zoom range in percent: 120, 50, 500, or 100, 100, 600
+// for a camera of the Zed kind; set by the conference window, read by the
+// video frames and the tool bar.
+extern int g_nZoomMin;
+extern int g_nZoomStep;
+extern int g_nZoomMax;
+
 // The application object's configuration store; the application object sets
 // it when it is constructed, before any window or module runs.
 extern CConfigStore* g_pAppConfig;

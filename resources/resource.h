@@ -12,11 +12,22 @@
 #define IDD_CONFIG_RECORD       143   // options page: recording
 #define IDD_CONFIG_H264         144   // options page: conference video
 #define IDD_DLGWAIT             147   // the wait dialog
+#define IDD_DLGDRAW             138   // the drawing window of an overlay
+#define IDD_DLGDRAWBACK         139   // the layered back window of an overlay
+#define IDD_DLGSETPEN           140   // pen size
+#define IDD_DLGVIDEO            149   // a video frame and its pane
 
 // Icon of the main dialog and the program.
 #define IDR_MAINFRAME           167
 
+// Cursors of the drawing overlay.
+#define IDC_CURSOR_DRAGGING     154   // dragging a zoomed picture
+#define IDC_CURSOR_DRAGGABLE    156   // ready to drag a zoomed picture
+#define IDC_CURSOR_PEN          157
+#define IDC_CURSOR_SHAPE        158
+
 // Controls.
+#define IDC_PEN_SIZE            1005
 #define IDC_WAIT_TEXT           1019
 
 // Camera settings.

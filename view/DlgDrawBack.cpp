@@ -1,0 +1,88 @@
+#include "view/DlgDrawBack.h"
+
+#include "classlib/window/Gdi.h"
+#include "resources/resource.h"
+#include "view/DlgDraw.h"
+
+CDlgDrawBack::CDlgDrawBack(CWnd* owner)
+    : CDialogEx(IDD_DLGDRAWBACK, owner), m_draw(nullptr), m_keyBrush(CreateSolidBrush(kOverlayKeyColour))
+{
+}
+
+CDlgDrawBack::~CDlgDrawBack()
+{
+    DestroyWindow();
+    delete m_draw;
+    DeleteObject(m_keyBrush);
+}
+
+BOOL CDlgDrawBack::CreateOverlay()
+{
+    return Create(IDD_DLGDRAWBACK, m_pParentWnd);
+}
+
+BOOL CDlgDrawBack::OnInitDialog()
+{
+    CDialogEx::OnInitDialog();
+    // The overlay never takes the focus: the user's window stays active.
+    return FALSE;
+}
+
+bool CDlgDrawBack::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_CREATE:
+        result = Default(message, wParam, lParam);
+        OnCreate();
+        return true;
+    case WM_SIZE:
+        result = Default(message, wParam, lParam);
+        OnSize(LOWORD(lParam), HIWORD(lParam));
+        return true;
+    case WM_PAINT:
+        ValidateRect(m_hWnd, nullptr);
+        result = 0;
+        return true;
+    case WM_ERASEBKGND: {
+        CRect client;
+        GetClientRect(&client);
+        ::FillRect(reinterpret_cast<HDC>(wParam), &client, m_keyBrush);
+        result = TRUE;
+        return true;
+    }
+    case WM_CTLCOLORDLG:
+        result = reinterpret_cast<LRESULT>(m_keyBrush);
+        return true;
+    case WM_DESTROY:
+        result = Default(message, wParam, lParam);
+        OnDestroy();
+        return true;
+    }
+    return CDialogEx::OnMessage(message, wParam, lParam, result);
+}
+
+void CDlgDrawBack::OnCreate()
+{
+    SetColorKey(m_hWnd, kOverlayKeyColour, TRUE);
+    m_draw = new CDlgDraw(this);
+    if (m_draw->Create(IDD_DLGDRAW, this)) {
+        m_draw->ShowWindow(SW_SHOW);
+        m_draw->SetWindowText(L"Draw");
+    }
+    SetWindowText(L"Draw Back");
+}
+
+void CDlgDrawBack::OnSize(int width, int height)
+{
+    if (m_draw != nullptr && m_draw->m_hWnd != nullptr)
+        m_draw->MoveWindow(0, 0, width, height, TRUE);
+}
+
+void CDlgDrawBack::OnDestroy()
+{
+    if (m_draw != nullptr) {
+        m_draw->DestroyWindow();
+        delete m_draw;
+        m_draw = nullptr;
+    }
+}

@@ -1,0 +1,39 @@
+// The drawing overlay of a video pane: a layered pop-up window owned by the
+// pane, laid exactly over it, whose pixels of the key colour let the video
+// show through; its child, the drawing window (CDlgDraw), takes the mouse
+// and holds the drawing.
+#pragma once
+
+#include "classlib/window/Dialog.h"
+#include "foundation/MaskWindow.h"
+
+class CDlgDraw;
+
+// RGB(254, 0, 0): where the overlay has this colour, the video shows.
+const COLORREF kOverlayKeyColour = RGB(254, 0, 0);
+
+class CDlgDrawBack : public CDialogEx, public CMaskWindow
+{
+public:
+    explicit CDlgDrawBack(CWnd* owner);
+    ~CDlgDrawBack() override;
+
+    // Creates the window from its template, owned by the pane.
+    BOOL CreateOverlay();
+    CDlgDraw* GetDrawWindow() const { return m_draw; }
+
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void OnCreate();
+    void OnSize(int width, int height);
+    void OnDestroy();
+
+    CDlgDraw* m_draw;
+    HBRUSH m_keyBrush;
+};
