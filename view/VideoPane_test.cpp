@@ -421,9 +421,9 @@ TEST_F(PaneTest, AttachAndDetachWhileFramesFlowNeverHangs)
     const TestFrame remote = SolidFrame(320 + 32, 240 + 32, kBlue);
     std::atomic<bool> stop(false);
     std::atomic<int> remoteFrames(0);
-    // The camera's thread, and the library's receive thread, which holds the
-    // library's lock while it hands a frame over; both at a few hundred
-    // frames a second.
+    // The camera's thread, and the library's receive thread, which decodes
+    // and hands the frame over under the library's lock; both at a few
+    // hundred frames a second.
     std::thread cameraThread([&] {
         while (!stop) {
             Show(Pane(0), camera);
@@ -434,6 +434,7 @@ TEST_F(PaneTest, AttachAndDetachWhileFramesFlowNeverHangs)
         while (!stop) {
             {
                 std::lock_guard<std::mutex> library(media.libraryLock);
+                Sleep(1);  // decoding
                 Show(Pane(1), remote);
             }
             ++remoteFrames;

@@ -32,6 +32,51 @@ uint32_t FrameHeaderBytes(uint32_t headerSize, bool bitFields, int bitCount, uin
     return bytes + 4 * palette;
 }
 
+namespace {
+
+// Copies count pixels of Pixel bytes, the source stepping by step bytes.
+template <size_t Pixel>
+void CopyRun(uint8_t* out, const uint8_t* in, ptrdiff_t step, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, out += Pixel, in += step)
+        std::memcpy(out, in, Pixel);
+}
+
+template <size_t Pixel>
+void Turn(const uint8_t* source, int32_t w, int32_t h, bool topDown, int rotation, uint8_t* target)
+{
+    const bool quarter = rotation != 180;
+    const int32_t ow = quarter ? h : w, oh = quarter ? w : h;
+    const ptrdiff_t inStride = ptrdiff_t(DibStride(w, int(Pixel * 8)));
+    const ptrdiff_t outStride = ptrdiff_t(DibStride(ow, int(Pixel * 8)));
+    // Rows by their place on screen, top first; a step to the next row down.
+    const uint8_t* inTop = topDown ? source : source + inStride * (h - 1);
+    const ptrdiff_t inDown = topDown ? inStride : -inStride;
+    uint8_t* outTop = topDown ? target : target + outStride * (oh - 1);
+    const ptrdiff_t outDown = topDown ? outStride : -outStride;
+    const ptrdiff_t pixel = ptrdiff_t(Pixel);
+
+    // Blocks of output rows and columns keep both pictures' lines in the cache.
+    const int32_t block = 32;
+    for (int32_t by = 0; by < oh; by += block) {
+        const int32_t yEnd = by + block < oh ? by + block : oh;
+        for (int32_t bx = 0; bx < ow; bx += block) {
+            const int32_t count = (bx + block < ow ? bx + block : ow) - bx;
+            for (int32_t Y = by; Y < yEnd; ++Y) {
+                uint8_t* out = outTop + outDown * Y + pixel * bx;
+                if (rotation == 90)  // output (X, Y) shows input (Y, h - 1 - X)
+                    CopyRun<Pixel>(out, inTop + inDown * (h - 1 - bx) + pixel * Y, -inDown, count);
+                else if (rotation == 270)  // input (w - 1 - Y, X)
+                    CopyRun<Pixel>(out, inTop + inDown * bx + pixel * (w - 1 - Y), inDown, count);
+                else  // input (w - 1 - X, h - 1 - Y)
+                    CopyRun<Pixel>(out, inTop + inDown * (h - 1 - Y) + pixel * (w - 1 - bx), -pixel, count);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 bool TurnFrame(const uint8_t* source, int32_t width, int32_t height, int bitCount, int rotation,
                std::vector<uint8_t>* turned, int32_t* turnedWidth, int32_t* turnedHeight)
 {
@@ -41,41 +86,13 @@ bool TurnFrame(const uint8_t* source, int32_t width, int32_t height, int bitCoun
         return false;
     const bool topDown = height < 0;
     const int32_t w = width, h = std::abs(height);
-    const size_t pixel = size_t(bitCount / 8);
     const bool quarter = rotation != 180;
     const int32_t ow = quarter ? h : w, oh = quarter ? w : h;
-    const size_t inStride = DibStride(w, bitCount), outStride = DibStride(ow, bitCount);
-    turned->resize(outStride * size_t(oh));
-
-    // Rows of both pictures by their place on screen, top first.
-    auto inRow = [&](int32_t y) { return source + inStride * size_t(topDown ? y : h - 1 - y); };
-    auto outRow = [&](int32_t y) { return turned->data() + outStride * size_t(topDown ? y : oh - 1 - y); };
-
-    // Blocks of rows and columns keep both sides' lines in the cache.
-    const int32_t block = 32;
-    for (int32_t by = 0; by < oh; by += block) {
-        for (int32_t bx = 0; bx < ow; bx += block) {
-            int32_t yEnd = by + block < oh ? by + block : oh;
-            int32_t xEnd = bx + block < ow ? bx + block : ow;
-            for (int32_t Y = by; Y < yEnd; ++Y) {
-                uint8_t* out = outRow(Y) + size_t(bx) * pixel;
-                for (int32_t X = bx; X < xEnd; ++X, out += pixel) {
-                    int32_t x, y;
-                    if (rotation == 90) {
-                        x = Y;
-                        y = h - 1 - X;
-                    } else if (rotation == 270) {
-                        x = w - 1 - Y;
-                        y = X;
-                    } else {
-                        x = w - 1 - X;
-                        y = h - 1 - Y;
-                    }
-                    std::memcpy(out, inRow(y) + size_t(x) * pixel, pixel);
-                }
-            }
-        }
-    }
+    turned->resize(size_t(DibStride(ow, bitCount)) * size_t(oh));
+    if (bitCount == 24)
+        Turn<3>(source, w, h, topDown, rotation, turned->data());
+    else
+        Turn<4>(source, w, h, topDown, rotation, turned->data());
     *turnedWidth = ow;
     *turnedHeight = topDown ? -oh : oh;
     return true;
