@@ -189,17 +189,8 @@ void CDlgDraw::OnMouseMove(WPARAM, int x, int y)
     case DRAW_ARROW:
         m_primitives.RubberLine(dc, m_start, point, &m_end, false);
         break;
-    case DRAW_RECT:
-    case DRAW_RECT_FILL:
-        m_primitives.RubberRect(dc, m_start, point, &m_previous, &m_result, false);
-        break;
-    case DRAW_ELLIPSE:
-    case DRAW_ELLIPSE_FILL:
-        m_primitives.RubberEllipse(dc, m_start, point, &m_previous, &m_result, false);
-        break;
     default:
-        if (tool >= DRAW_TRIANGLE1 && tool <= DRAW_TRIANGLE4)
-            m_primitives.RubberTriangle(dc, m_start, point, &m_previous, &m_result, false);
+        m_primitives.RubberShape(dc, tool, m_start, point, &m_previous, &m_result, false);
         break;
     }
 }
@@ -230,31 +221,10 @@ void CDlgDraw::OnLButtonUp(WPARAM, int x, int y)
         m_primitives.DrawLine(dc, m_start, m_end, cap);
         m_sync.SendLine(tool, colour, width, m_start.x, m_start.y, m_end.x, m_end.y, cap);
     } else if (IsShapeTool(tool)) {
-        if (tool == DRAW_RECT || tool == DRAW_RECT_FILL)
-            m_primitives.RubberRect(dc, m_start, point, &m_previous, &m_result, true);
-        else if (tool == DRAW_ELLIPSE || tool == DRAW_ELLIPSE_FILL)
-            m_primitives.RubberEllipse(dc, m_start, point, &m_previous, &m_result, true);
-        else
-            m_primitives.RubberTriangle(dc, m_start, point, &m_previous, &m_result, true);
+        m_primitives.RubberShape(dc, tool, m_start, point, &m_previous, &m_result, true);
         const RECT& r = m_result;
         if (r.right - r.left > kShapeThreshold || r.bottom - r.top > kShapeThreshold) {
-            switch (tool) {
-            case DRAW_RECT:
-                m_primitives.DrawRect(dc, r);
-                break;
-            case DRAW_RECT_FILL:
-                m_primitives.FillRect(dc, r);
-                break;
-            case DRAW_ELLIPSE:
-                m_primitives.DrawEllipse(dc, r);
-                break;
-            case DRAW_ELLIPSE_FILL:
-                m_primitives.FillEllipse(dc, r);
-                break;
-            default:
-                m_primitives.FillTriangle(dc, r);
-                break;
-            }
+            m_primitives.DrawShapeWith(dc, tool, colour, width, r);
             m_sync.SendShape(tool, colour, width, r.left, r.top, r.right, r.bottom);
         }
     }
@@ -397,25 +367,7 @@ void CDlgDraw::DrawShapeRecord(HDC dc, int type, const uint8_t* payload, int len
     ShapePayload shape;
     if (!DecodeShape(payload, length, &shape))
         return;
-    const RECT r = ToClient(m_hWnd, shape.rect);
-    const int width = ClampPenWidth(shape.width);
-    switch (type) {
-    case DRAW_RECT:
-        m_primitives.DrawRectWith(dc, shape.colour, width, r);
-        break;
-    case DRAW_RECT_FILL:
-        m_primitives.FillRectWith(dc, shape.colour, width, r);
-        break;
-    case DRAW_ELLIPSE:
-        m_primitives.DrawEllipseWith(dc, shape.colour, width, r);
-        break;
-    case DRAW_ELLIPSE_FILL:
-        m_primitives.FillEllipseWith(dc, shape.colour, width, r);
-        break;
-    default:
-        m_primitives.FillTriangleWith(dc, shape.colour, width, r, type);
-        break;
-    }
+    m_primitives.DrawShapeWith(dc, type, shape.colour, ClampPenWidth(shape.width), ToClient(m_hWnd, shape.rect));
 }
 
 void CDlgDraw::ErasePointRecord(const uint8_t* payload, int length)

@@ -159,6 +159,20 @@ void FocusRect(HDC dc, const RECT& r)
         DrawFocusRect(dc, &r);
 }
 
+// Moves a rubber band: the band drawn before is drawn again, which erases
+// it; unless final, the band of the new rectangle is drawn.
+template <class Draw>
+void MoveBand(POINT start, POINT point, RECT* previous, RECT* result, bool final, Draw draw)
+{
+    draw(*previous);
+    if (final) {
+        SetRectEmpty(previous);
+        return;
+    }
+    *result = *previous = Spanned(start, point);
+    draw(*previous);
+}
+
 }  // namespace
 
 void CDrawPrimitives::PenSegment(HDC dc, int x1, int y1, int x2, int y2)
@@ -205,19 +219,9 @@ void CDrawPrimitives::DrawCrossWith(HDC dc, COLORREF colour, int width, POINT st
                              static_cast<INT>(cross.horizontalTo.y));
 }
 
-void CDrawPrimitives::DrawRect(HDC dc, const RECT& rect)
-{
-    Outline(dc, g_drawingState.penColor, g_drawingState.penWidth, rect);
-}
-
 void CDrawPrimitives::DrawRectWith(HDC dc, COLORREF colour, int width, const RECT& rect)
 {
     Outline(dc, colour, width, rect);
-}
-
-void CDrawPrimitives::FillRect(HDC dc, const RECT& rect)
-{
-    Fill(dc, g_drawingState.penColor, rect);
 }
 
 void CDrawPrimitives::FillRectWith(HDC dc, COLORREF colour, int, const RECT& rect)
@@ -225,29 +229,14 @@ void CDrawPrimitives::FillRectWith(HDC dc, COLORREF colour, int, const RECT& rec
     Fill(dc, colour, rect);
 }
 
-void CDrawPrimitives::DrawEllipse(HDC dc, const RECT& rect)
-{
-    EllipseOutline(dc, g_drawingState.penColor, g_drawingState.penWidth, rect);
-}
-
 void CDrawPrimitives::DrawEllipseWith(HDC dc, COLORREF colour, int width, const RECT& rect)
 {
     EllipseOutline(dc, colour, width, rect);
 }
 
-void CDrawPrimitives::FillEllipse(HDC dc, const RECT& rect)
-{
-    EllipseFill(dc, g_drawingState.penColor, rect);
-}
-
 void CDrawPrimitives::FillEllipseWith(HDC dc, COLORREF colour, int, const RECT& rect)
 {
     EllipseFill(dc, colour, rect);
-}
-
-void CDrawPrimitives::FillTriangle(HDC dc, const RECT& rect)
-{
-    Triangle(dc, g_drawingState.penColor, LocalAlpha(), rect, g_drawingState.drawType);
 }
 
 void CDrawPrimitives::FillTriangleWith(HDC dc, COLORREF colour, int, const RECT& rect, int type)
@@ -273,25 +262,13 @@ void CDrawPrimitives::RubberLine(HDC dc, POINT start, POINT point, POINT* end, b
 
 void CDrawPrimitives::RubberRect(HDC dc, POINT start, POINT point, RECT* previous, RECT* result, bool final)
 {
-    FocusRect(dc, *previous);
-    if (final) {
-        SetRectEmpty(previous);
-        return;
-    }
-    *result = *previous = Spanned(start, point);
-    FocusRect(dc, *previous);
+    MoveBand(start, point, previous, result, final, [dc](const RECT& r) { FocusRect(dc, r); });
 }
 
 void CDrawPrimitives::RubberEllipse(HDC dc, POINT start, POINT point, RECT* previous, RECT* result, bool final)
 {
     RubberMode mode(dc, nullptr);
-    FullEllipse(dc, *previous);
-    if (final) {
-        SetRectEmpty(previous);
-        return;
-    }
-    *result = *previous = Spanned(start, point);
-    FullEllipse(dc, *previous);
+    MoveBand(start, point, previous, result, final, [dc](const RECT& r) { FullEllipse(dc, r); });
 }
 
 void CDrawPrimitives::RubberTriangle(HDC dc, POINT start, POINT point, RECT* previous, RECT* result, bool final)
@@ -301,16 +278,42 @@ void CDrawPrimitives::RubberTriangle(HDC dc, POINT start, POINT point, RECT* pre
     {
         RubberMode mode(dc, pen);
         HGDIOBJ oldBrush = SelectObject(dc, brush);
-        int type = g_drawingState.drawType;
-        GdiTriangle(dc, *previous, type);
-        if (final) {
-            SetRectEmpty(previous);
-        } else {
-            *result = *previous = Spanned(start, point);
-            GdiTriangle(dc, *previous, type);
-        }
+        const int type = g_drawingState.drawType;
+        MoveBand(start, point, previous, result, final, [dc, type](const RECT& r) { GdiTriangle(dc, r, type); });
         SelectObject(dc, oldBrush);
     }
     DeleteObject(brush);
     DeleteObject(pen);
+}
+
+void CDrawPrimitives::RubberShape(HDC dc, int tool, POINT start, POINT point, RECT* previous, RECT* result,
+                                  bool final)
+{
+    if (tool == DRAW_RECT || tool == DRAW_RECT_FILL)
+        RubberRect(dc, start, point, previous, result, final);
+    else if (tool == DRAW_ELLIPSE || tool == DRAW_ELLIPSE_FILL)
+        RubberEllipse(dc, start, point, previous, result, final);
+    else if (tool >= DRAW_TRIANGLE1 && tool <= DRAW_TRIANGLE4)
+        RubberTriangle(dc, start, point, previous, result, final);
+}
+
+void CDrawPrimitives::DrawShapeWith(HDC dc, int type, COLORREF colour, int width, const RECT& rect)
+{
+    switch (type) {
+    case DRAW_RECT:
+        DrawRectWith(dc, colour, width, rect);
+        break;
+    case DRAW_RECT_FILL:
+        FillRectWith(dc, colour, width, rect);
+        break;
+    case DRAW_ELLIPSE:
+        DrawEllipseWith(dc, colour, width, rect);
+        break;
+    case DRAW_ELLIPSE_FILL:
+        FillEllipseWith(dc, colour, width, rect);
+        break;
+    default:
+        FillTriangleWith(dc, colour, width, rect, type);
+        break;
+    }
 }

@@ -7,6 +7,36 @@ int32_t Truncate(double value)
     return static_cast<int32_t>(value);
 }
 
+struct Axis
+{
+    int32_t position;
+    int32_t extent;
+};
+
+// The axis along which the picture is fitted into the zoomed box, with bars
+// beside it: centred while the bars show, else at the pan offset but never
+// leaving a gap at the far edge.
+Axis FittedAxis(int32_t box, double fitted, int32_t client, int32_t pan)
+{
+    const double bar = box - fitted;
+    Axis axis = {Truncate(bar / 2) - (box - client) / 2, box - Truncate(bar)};
+    if (axis.position < 1) {
+        axis.position = pan;
+        if (axis.extent + axis.position < client)
+            axis.position = client - axis.extent;
+    }
+    return axis;
+}
+
+// The other axis, where the picture fills the zoomed box.
+Axis FilledAxis(int32_t box, int32_t client, int32_t pan)
+{
+    Axis axis = {pan, box};
+    if (pan < 1 && box + pan < client)
+        axis.position = client - box;
+    return axis;
+}
+
 }  // namespace
 
 FrameLayout ComputeFrameLayout(const FrameLayoutInput& in)
@@ -14,10 +44,8 @@ FrameLayout ComputeFrameLayout(const FrameLayoutInput& in)
     FrameLayout out = {};
     const int32_t W = in.clientWidth, H = in.clientHeight;
     const int32_t vw = in.videoWidth, vh = in.videoHeight;
-    if (vw == 0 && vh == 0)
-        return out;
     if (vw <= 0 || vh <= 0)
-        return out;  // no aspect to keep
+        return out;  // no size, no aspect to keep
     out.place = true;
     out.resetPan = in.zoom == 100;
 
@@ -37,42 +65,24 @@ FrameLayout ComputeFrameLayout(const FrameLayoutInput& in)
     const int32_t BH = Truncate(H * factor);
     if (BW > BH * aspect) {
         // Bars left and right.
-        const double bar = BW - BH * aspect;
-        const int32_t pw = BW - Truncate(bar);
-        int32_t x = Truncate(bar / 2) - (BW - W) / 2;
-        if (x < 1) {
-            x = in.panX;
-            if (pw + x < W)
-                x = W - pw;
-        }
-        int32_t y = in.panY;
-        if (in.panY < 1 && BH + y < H)
-            y = H - BH;
-        out.x = x;
-        out.y = y;
-        out.width = pw;
-        out.height = BH;
-        out.strips[0] = FrameStrip{0, 0, x, H};
-        out.strips[1] = FrameStrip{W - x, 0, W, H};
+        const Axis x = FittedAxis(BW, BH * aspect, W, in.panX);
+        const Axis y = FilledAxis(BH, H, in.panY);
+        out.x = x.position;
+        out.width = x.extent;
+        out.y = y.position;
+        out.height = y.extent;
+        out.strips[0] = FrameStrip{0, 0, out.x, H};
+        out.strips[1] = FrameStrip{W - out.x, 0, W, H};
     } else {
         // Bars above and below.
-        const double bar = BH - BW / aspect;
-        const int32_t ph = BH - Truncate(bar);
-        int32_t y = Truncate(bar / 2) - (BH - H) / 2;
-        if (y < 1) {
-            y = in.panY;
-            if (ph + y < H)
-                y = H - ph;
-        }
-        int32_t x = in.panX;
-        if (in.panX < 1 && BW + x < W)
-            x = W - BW;
-        out.x = x;
-        out.y = y;
-        out.width = BW;
-        out.height = ph;
-        out.strips[0] = FrameStrip{0, 0, W, y};
-        out.strips[1] = FrameStrip{0, H - y, W, H};
+        const Axis y = FittedAxis(BH, BW / aspect, H, in.panY);
+        const Axis x = FilledAxis(BW, W, in.panX);
+        out.x = x.position;
+        out.width = x.extent;
+        out.y = y.position;
+        out.height = y.extent;
+        out.strips[0] = FrameStrip{0, 0, W, out.y};
+        out.strips[1] = FrameStrip{0, H - out.y, W, H};
     }
     return out;
 }

@@ -41,12 +41,8 @@ protected:
     {
         ResetDrawingDefaults();
         conference.reset(new TestConference(where, onScreen));
-        frame.reset(new CDlgVideoFrame(0, &conference->window));
-        ASSERT_TRUE(frame->CreateFrame());
-        frame->MoveWindow(10, 10, width, height, TRUE);
-        frame->ShowWindow(SW_SHOW);
-        Pane()->SetVideoSize(width, height);
-        frame->Layout();
+        frame = OpenFrame(*conference, 0, RECT{10, 10, 10 + width, 10 + height}, width, height);
+        ASSERT_NE(nullptr, frame);
         ASSERT_TRUE(Pane()->AddRemoteUser(L"me", TRUE));
         picture = SolidFrame(width, height, kVideo);
         const POINT middle = {width / 2, height / 2};

@@ -176,12 +176,8 @@ protected:
         g_nZoomMax = 500;
         conference.participants[L"peer"] = CRoomParticipant{L"Peer", L"192.168.0.2", L"10.0.0.2", 4000};
         for (int i = 0; i < 2; ++i) {
-            frames[i].reset(new CDlgVideoFrame(i, &conference.window));
-            ASSERT_TRUE(frames[i]->CreateFrame());
-            frames[i]->MoveWindow(640 * i, 0, 640, 480, TRUE);
-            frames[i]->ShowWindow(SW_SHOW);
-            Pane(i)->SetVideoSize(640, 480);
-            frames[i]->Layout();
+            frames[i] = OpenFrame(conference, i, RECT{640 * i, 0, 640 * i + 640, 480}, 640, 480);
+            ASSERT_NE(nullptr, frames[i]);
         }
         ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
         ASSERT_TRUE(Pane(1)->AddRemoteUser(L"peer", FALSE));

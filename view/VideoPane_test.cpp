@@ -160,12 +160,8 @@ protected:
         conference.participants[L"peer"] = CRoomParticipant{L"Peer", L"192.168.0.2", L"10.0.0.2", 4000};
         conference.participants[L"neighbour"] = CRoomParticipant{L"Neighbour", L"192.168.0.3", L"10.0.0.1", 4001};
         for (int i = 0; i < 2; ++i) {
-            frames[i].reset(new CDlgVideoFrame(i, &conference.window));
-            ASSERT_TRUE(frames[i]->CreateFrame());
-            frames[i]->MoveWindow(640 * i, 0, 640, 480, TRUE);
-            frames[i]->ShowWindow(SW_SHOW);
-            Pane(i)->SetVideoSize(640, 480);
-            frames[i]->Layout();
+            frames[i] = OpenFrame(conference, i, RECT{640 * i, 0, 640 * i + 640, 480}, 640, 480);
+            ASSERT_NE(nullptr, frames[i]);
         }
         PumpFor(20);
     }

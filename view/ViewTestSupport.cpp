@@ -200,6 +200,19 @@ int FakeMedia::ProxySendUDPPacket(int channel, char* data, int length)
     return length;
 }
 
+std::unique_ptr<CDlgVideoFrame> OpenFrame(TestConference& conference, int paneIndex, const RECT& where,
+                                          int videoWidth, int videoHeight)
+{
+    std::unique_ptr<CDlgVideoFrame> frame(new CDlgVideoFrame(paneIndex, &conference.window));
+    if (!frame->CreateFrame())
+        return nullptr;
+    frame->MoveWindow(where.left, where.top, where.right - where.left, where.bottom - where.top, TRUE);
+    frame->ShowWindow(SW_SHOW);
+    frame->GetPane()->SetVideoSize(videoWidth, videoHeight);
+    frame->Layout();
+    return frame;
+}
+
 TestConfig::TestConfig()
 {
     wchar_t temp[MAX_PATH];

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "conference/ModuleStarter.h"
 #include "foundation/ConfigStore.h"
 #include "view/ConferenceHost.h"
+#include "view/DlgVideoFrame.h"
 
 namespace view_test {
 
@@ -112,6 +114,11 @@ private:
     std::vector<std::vector<uint8_t>> m_sent;
     CModuleStarter* m_previous;
 };
+
+// A video frame in the conference window at the given place, shown, its
+// pane laid out for a video of the given size.
+std::unique_ptr<CDlgVideoFrame> OpenFrame(TestConference& conference, int paneIndex, const RECT& where,
+                                          int videoWidth, int videoHeight);
 
 // A configuration store in a folder of its own, the program's store while it lives.
 class TestConfig

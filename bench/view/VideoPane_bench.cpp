@@ -75,13 +75,9 @@ int wmain()
     const SIZE sizes[] = {{640, 480}, {1280, 720}};
     for (const SIZE& size : sizes) {
         for (int rotation : {0, 90}) {
-            std::unique_ptr<CDlgVideoFrame> frame(new CDlgVideoFrame(1, &conference.window));
-            frame->CreateFrame();
-            frame->MoveWindow(0, 0, size.cx, size.cy, TRUE);
-            frame->ShowWindow(SW_SHOW);
+            std::unique_ptr<CDlgVideoFrame> frame =
+                OpenFrame(conference, 1, RECT{0, 0, size.cx, size.cy}, size.cx, size.cy);
             CDlgVideo* pane = frame->GetPane();
-            pane->SetVideoSize(size.cx, size.cy);
-            frame->Layout();
             conference.participants[L"peer"] = CRoomParticipant{L"Peer", L"192.168.0.2", L"10.0.0.2", 4000};
             pane->AddRemoteUser(L"peer", FALSE);
             pane->SetRotation(rotation);

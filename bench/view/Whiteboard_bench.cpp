@@ -147,11 +147,7 @@ int wmain()
     TestConference conference(RECT{0, 0, 700, 520});
     FakeMedia media;
     TestConfig config;
-    std::unique_ptr<CDlgVideoFrame> frame(new CDlgVideoFrame(0, &conference.window));
-    frame->CreateFrame();
-    frame->MoveWindow(0, 0, 640, 480, TRUE);
-    frame->GetPane()->SetVideoSize(640, 480);
-    frame->Layout();
+    std::unique_ptr<CDlgVideoFrame> frame = OpenFrame(conference, 0, RECT{0, 0, 640, 480}, 640, 480);
     CDlgDraw* draw = frame->GetPane()->GetOverlay()->GetDrawWindow();
     const std::vector<Element> session = MakeSession();
     Picture picture(draw->m_hWnd, 640, 480);
