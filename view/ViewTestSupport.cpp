@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "conference/ConferenceObjects.h"
 #include "conference/MngrAudioLib.h"
 #include "conference/MngrVideoLib.h"
 #include "foundation/AppGlobals.h"
@@ -16,8 +17,12 @@
 #include "view/DlgVideo.h"
 
 MULTITHREAD_SYNC_LOCK(CDlgVideo);
+MULTITHREAD_SYNC_LOCK(CMngrConfce);
+CMngrServer g_mngrServer;
+CMngrConfce g_mngrConfce;
 CMngrVideoLib g_mngrVideoLib;
 CMngrAudioLib g_mngrAudioLib;
+CMngrConfUserList g_mngrConfUserList;
 
 namespace {
 
@@ -91,9 +96,10 @@ TestConference::~TestConference()
 
 BOOL TestConference::FindParticipant(const wchar_t* userId, CRoomParticipant* participant)
 {
+    // The test's own participants first, then the room's list.
     auto found = participants.find(userId);
     if (found == participants.end())
-        return FALSE;
+        return CConferenceHost::FindParticipant(userId, participant);
     *participant = found->second;
     return TRUE;
 }
