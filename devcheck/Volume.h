@@ -21,10 +21,11 @@ typedef void (*VolumeChangeCallback)(DWORD volume, DWORD userValue);
 
 const DWORD kVolumeUnavailable = 0xFFFFFFFF;
 
+// The nine operations in this slot order; the controls are not deleted
+// through the interface, so it adds no destructor slot.
 class IVolume
 {
 public:
-    virtual ~IVolume() {}
     virtual bool IsReady() = 0;
     virtual void EnableLine() = 0;
     virtual void DisableLine() = 0;
@@ -38,6 +39,9 @@ public:
     virtual void SetVolume(DWORD value) = 0;
     // A null callback ends the notifications.
     virtual void SetChangeCallback(VolumeChangeCallback callback, DWORD userValue) = 0;
+
+protected:
+    ~IVolume() {}
 };
 
 // What the two controls share: the mixer of a wave device, its hidden window
@@ -73,7 +77,7 @@ protected:
     };
 
     explicit CMixerVolume(const Kind& kind);
-    ~CMixerVolume() override {}
+    ~CMixerVolume() {}
 
     // Finds the wave device's mixer, makes the hidden window and opens the
     // mixer with it; true when the mixer is open.
@@ -104,11 +108,11 @@ protected:
     DWORD m_userValue;
 };
 
-class CVolumeOutMaster : public CMixerVolume
+class CVolumeOutMaster final : public CMixerVolume
 {
 public:
     CVolumeOutMaster();
-    ~CVolumeOutMaster() override;
+    ~CVolumeOutMaster();
 
     // Opens the mixer of the wave-out device and takes the speakers line's
     // volume control (or that of destination 0).
@@ -127,11 +131,11 @@ private:
     static CVolumeOutMaster* s_open;
 };
 
-class CVolumeWaveIn : public CMixerVolume
+class CVolumeWaveIn final : public CMixerVolume
 {
 public:
     CVolumeWaveIn();
-    ~CVolumeWaveIn() override;
+    ~CVolumeWaveIn();
 
     // Opens the mixer of the wave-in device and takes the volume control of
     // the source line lineIndex of its wave-in destination (or that of the
