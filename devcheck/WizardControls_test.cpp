@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -413,7 +414,50 @@ TEST_F(WizardControls, ButtonWithoutAllItsPicturesDrawsOnlyItsText)
     DeleteObject(narrow);
 }
 
-// --- Screenshot -----------------------------------------------------------------------
+// --- Caption and screenshot ---------------------------------------------------------
+
+struct CaptionCase
+{
+    const char* name;
+    const wchar_t* captionText;
+    const wchar_t* windowText;
+    const wchar_t* shown;  // what the caption shows, or null for nothing
+};
+
+class Caption : public WizardControls, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(Caption, ShowsItsOwnTextElseTheWindowText)
+{
+    const CaptionCase& c = GetParam();
+    const COLORREF colour = g_skinLayout.GetLayoutItem(4241)->colours[0];
+    m_host.m_captionText = c.captionText;
+    m_host.SetWindowText(c.windowText);
+    Repaint(m_host.m_hWnd);
+    CCapture shot(m_host.m_hWnd);
+    int right = -1;  // the rightmost pixel in the caption's colour
+    for (int y = 6; y < 32; ++y)
+        for (int x = 24; x < 350; ++x)
+            if (shot.At(x, y) == colour)
+                right = std::max(right, x);
+    m_host.SetWindowText(L"");
+    if (c.shown == nullptr) {
+        EXPECT_EQ(-1, right);
+        return;
+    }
+    HDC dc = GetDC(m_host.m_hWnd);
+    HGDIOBJ old = SelectObject(dc, g_skinLayout.Font(kSkinBoldFont).font);
+    SIZE extent = {};
+    GetTextExtentPoint32W(dc, c.shown, int(wcslen(c.shown)), &extent);
+    SelectObject(dc, old);
+    ReleaseDC(m_host.m_hWnd, dc);
+    EXPECT_NEAR(24 + extent.cx, right, 3) << "the caption ends where its text ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Caption,
+                         ::testing::Values(CaptionCase{"OwnText", L"Device Check", L"W", L"Device Check"},
+                                           CaptionCase{"WindowText", L"", L"Device test wizard", L"Device test wizard"},
+                                           CaptionCase{"Neither", L"", L"", nullptr}),
+                         [](const ::testing::TestParamInfo<CaptionCase>& info) { return info.param.name; });
 
 TEST_F(WizardControls, SkinnedDialogShowsItsPicturesAtCheckedPixels)
 {
