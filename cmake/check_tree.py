@@ -42,7 +42,7 @@ def is_test_code(path):
     """Tests, test hosts, test doubles and benchmarks: what no product runs."""
     name = os.path.basename(path)
     return (name.endswith('_test.cpp') or 'TestSupport' in name or name.endswith('Peer.cpp')
-            or path.startswith(('bench/', 'testsupport/')) or '/devcheckdouble/' in path
+            or path.startswith(('bench/', 'testsupport/', 'fuzz/')) or '/devcheckdouble/' in path
             or name.startswith('test_'))
 
 
@@ -59,7 +59,7 @@ def breaches_of(source, target):
         return 'the picture viewer engine is below the conference client and the camera view'
     if target.startswith('testsupport/') and not is_test_code(source):
         return 'test support is for tests, test hosts and benchmarks only'
-    if not source.startswith(MAIN_PROGRAM + ('foundation/', 'testsupport/', 'bench/')):
+    if not source.startswith(MAIN_PROGRAM + ('foundation/', 'testsupport/', 'bench/', 'fuzz/')):
         if target.startswith(MAIN_PROGRAM):
             return 'only the main program includes its own layers'
         if target.startswith('foundation/') and target not in FOUNDATION_CORE:

@@ -11,6 +11,10 @@ packages=(
   xvfb xauth x11-utils pulseaudio pulseaudio-utils fonts-nanum locales
   xdotool imagemagick python3 sox iproute2 ffmpeg
   libspandsp-dev
+  # The fuzzing harnesses: clang with libFuzzer and the sanitizers, natively,
+  # 32-bit where the machine runs it; OpenSSL's MD5 is one harness's model.
+  clang libclang-rt-14-dev libssl-dev libc6-dev-i386 lib32stdc++-12-dev linux-libc-dev:i386
+  libssl-dev:i386
 )
 
 # Third-party sources (speex, speexdsp, openh264) come from deb-src.

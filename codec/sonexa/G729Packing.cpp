@@ -1,5 +1,7 @@
 #include "codec/sonexa/G729Packing.h"
 
+#include <stddef.h>
+
 namespace sonexa {
 
 void PackG729Frame(const G729Parameters& parameters, uint8_t* frame)

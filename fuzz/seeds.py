@@ -1,0 +1,189 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of the fuzzing harnesses: a few valid inputs of
+each format, into fuzz/corpus/<harness>/. Run it again after changing a
+format; seeds of harnesses it does not know are left alone.
+
+  fuzz/seeds.py            all harnesses it knows
+  fuzz/seeds.py tsdemux    one
+"""
+import math
+import os
+import struct
+import sys
+
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'corpus')
+
+
+# --- relay packets -------------------------------------------------------
+
+def relay(kind, payload=b'', sender=b'alice', conference=0, direction=1):
+    return struct.pack('<BBHI24sH', kind, direction, 0, conference, sender, len(payload)) + payload
+
+
+def fan_out(targets, media):
+    out = bytes([len(targets)])
+    for address, port in targets:
+        out += b'\0\0' + struct.pack('>H', port) + bytes(address)
+    return out + media
+
+
+def chat_payload(text):
+    return struct.pack('<i', 5) + 'alice'.encode('utf-16-le').ljust(100, b'\0') + bytes(96) + text.encode('utf-16-le')
+
+
+NAT_ANSWER = b'127.0.0.1\x0154321\x01'
+
+
+def relaypacket():
+    return {
+        'nat-request': relay(1),
+        'nat-answer': relay(1, NAT_ANSWER, b'', 0, 2),
+        'join': relay(31, conference=7),
+        'fan-out': relay(43, fan_out([((127, 0, 0, 1), 5000), ((10, 1, 2, 3), 6000)], b'whiteboard'), conference=7),
+        'chat': relay(15, chat_payload('hello \ud55c'), conference=7),
+        'nat-answer-payload': NAT_ANSWER,
+        'address': b'192.168.100.254',
+    }
+
+
+def relayframer():
+    voice = struct.pack('<IHH', 1, 90, 33) + bytes(range(33))
+    video = video_packet(1, 5, bytes(i * 7 & 0xFF for i in range(3000)), 0, 1)
+    stream = relay(1) + relay(31, conference=3) + relay(12, voice, conference=3) + relay(13, video, conference=3)
+    return {'session': stream, 'one-packet': relay(30)}
+
+
+# --- packet texts --------------------------------------------------------
+
+def pktparser():
+    return {
+        'server-event': b'alice\x01Alice\x011\x02bob\x01Bob\x010\x02',
+        'control-text': b'1,4021,1688812345,',
+        'wide-text': '\ud55c\uae00\x01name\x01\x02'.encode('utf-16-le'),
+    }
+
+
+# --- digests and text ----------------------------------------------------
+
+def md5checksum():
+    return {'empty': b'', 'abc': b'abc', 'block': bytes(range(64)), 'text': b'The login sends this digest. ' * 20}
+
+
+def base64():
+    return {'text': b'SGVsbG8sIHdvcmxkIQ==', 'bytes': bytes(range(0, 256, 3))}
+
+
+# --- transport stream ----------------------------------------------------
+
+def stamp(prefix, value):
+    return bytes([prefix << 4 | (value >> 29) & 0x0E | 1, (value >> 22) & 0xFF, (value >> 14) & 0xFE | 1,
+                  (value >> 7) & 0xFF, (value << 1) & 0xFE | 1])
+
+
+def pes(es, fixed=False):
+    header = bytes([0x80, 0x80, 5]) + stamp(2, 90000)
+    length = len(header) + len(es) if fixed else 0
+    return b'\0\0\x01\xe0' + struct.pack('>H', length) + header + es
+
+
+def ts_packets(pid, data, counter):
+    out = b''
+    first = True
+    while data or first:
+        take = data[:184]
+        data = data[184:]
+        head = bytes([0x47, (0x40 if first else 0) | pid >> 8, pid & 0xFF])
+        if len(take) < 184:
+            stuffing = 183 - len(take)
+            field = bytes([stuffing]) + (bytes([0]) + b'\xff' * (stuffing - 1) if stuffing else b'')
+            out += head + bytes([0x30 | counter[0]]) + field + take
+        else:
+            out += head + bytes([0x10 | counter[0]]) + take
+        counter[0] = (counter[0] + 1) & 15
+        first = False
+    return out
+
+
+def tsdemux():
+    unit = b'\0\0\0\x01\x67\x42' + bytes(i * 7 & 0xFF for i in range(900))
+    counter = [0]
+    open_length = ts_packets(0x401, pes(unit), counter) + ts_packets(0x401, pes(unit[:40]), counter)
+    counter = [3]
+    fixed = ts_packets(0x401, pes(unit[:300], True), counter)
+    return {'open-length': open_length, 'fixed-length': fixed}
+
+
+# --- voice and video -----------------------------------------------------
+
+def voicepacket():
+    return {'voice': struct.pack('<IHH', 7, 120, 38) + bytes(range(38))}
+
+
+def video_packet(kind, sequence, chunk, index, count):
+    header = struct.pack('<BBBBII', kind, 1, 1, 0, 42, 320 * 240 * 4)
+    header += struct.pack('<IiiHHIIiiIII', 40, 320, 240, 1, 32, 0x34363248, 0, 0, 0, 0, 0, 0)
+    header += struct.pack('<II', sequence, 4 + len(chunk))
+    return header + struct.pack('<BBH', count, index, len(chunk)) + chunk
+
+
+def videopacket():
+    unit = b'\0\0\0\x01\x67\x42\x00\x1e' + bytes(i * 13 & 0xFF for i in range(7000))
+    return {'key-frame': unit, 'packet': video_packet(1, 3, unit[:3096], 0, 3)}
+
+
+# --- pictures and sound --------------------------------------------------
+
+def bmp(width, height, bits):
+    row = (bits * width + 31) // 32 * 4
+    palette = b''.join(bytes([i, i, i, 0]) for i in range(1 << bits)) if bits <= 8 else b''
+    offset = 14 + 40 + len(palette)
+    pixels = bytes((x * 31 + y) & 0xFF for y in range(height) for x in range(row))
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bits, 0, len(pixels), 2835, 2835, 0, 0)
+    return struct.pack('<HIHHI', 0x4D42, offset + len(pixels), 0, 0, offset) + info + palette + pixels
+
+
+def bmpformat():
+    return {'grey-8bit': bmp(5, 4, 8), 'rgb-24bit': bmp(3, 2, 24), 'mono': bmp(9, 3, 1)}
+
+
+def pcm(samples):
+    return b''.join(struct.pack('<h', int(12000 * math.sin(i / 5.0))) for i in range(samples))
+
+
+def g711():
+    return {'pcm-block': pcm(80), 'codes': bytes(range(0, 240, 3))[:80]}
+
+
+def g729packing():
+    return {'frames': bytes(i * 29 & 0xFF for i in range(20))}
+
+
+def wav(data, extra=b''):
+    fmt = b'fmt ' + struct.pack('<IHHIIHH', 16, 1, 1, 8000, 16000, 2, 16)
+    body = b'WAVE' + fmt + extra + b'data' + struct.pack('<I', len(data)) + data
+    return b'RIFF' + struct.pack('<I', len(body)) + body
+
+
+def wavformat():
+    return {'plain': wav(pcm(400)), 'with-list': wav(pcm(100), b'LIST' + struct.pack('<I', 5) + b'INFOx\0')}
+
+
+# -------------------------------------------------------------------------
+
+HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, voicepacket, videopacket,
+             bmpformat, g711, g729packing, wavformat]
+
+
+def main(names):
+    for make in HARNESSES:
+        if names and make.__name__ not in names:
+            continue
+        folder = os.path.join(CORPUS, make.__name__)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in make().items():
+            with open(os.path.join(folder, name), 'wb') as out:
+                out.write(data)
+
+
+if __name__ == '__main__':
+    main(sys.argv[1:])
