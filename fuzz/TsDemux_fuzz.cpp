@@ -1,7 +1,7 @@
 // The transport stream demultiplexer on any stream: the PES payloads handed
 // out must not depend on how the stream is cut into blocks, each must lie
-// inside its channel's assembly buffer, and the PES header parser must stay
-// inside the bytes it is given.
+// inside its channel's assembly buffer, which stays within its bound, and the
+// PES header parser must stay inside the bytes it is given.
 #include "media/tsfilter/TsDemux.h"
 
 #include "fuzz/FuzzSupport.h"
@@ -54,6 +54,8 @@ Deliveries Demultiplex(const Bytes& stream, const std::vector<size_t>& pieces)
         TsDemuxFeed(run.demux, block.data(), int(block.size()));
         at += piece;
         FUZZ_CHECK(run.demux->carryLen - run.demux->carryPos <= TS_PACKET_SIZE);
+        for (TsChannel* channel = run.demux->channels; channel != nullptr; channel = channel->next)
+            FUZZ_CHECK(channel->tsBuf.capacity <= TS_PES_MAX_BYTES && channel->tsBuf.filled <= channel->tsBuf.capacity);
     }
     TsDemuxDestroy(run.demux);
     return run.delivered;

@@ -4,7 +4,6 @@
 
 #include "media/tsfilter/TsLog.h"
 
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -272,6 +271,13 @@ int TsChannelPushPacket(TsChannel* channel, const uint8_t* packet)
         TsLog("dataLen <=  0\n");
     } else if (PesAppend(buf, payload, dataLen) < 0) {
         // An access unit with a hole would reach the decoder as a whole one.
+        // A PES past the bound gives its memory back: it is never reused.
+        if ((long long)buf->filled + dataLen > TS_PES_MAX_BYTES) {
+            TsLog("pes assembly over %d bytes, dropped\n", TS_PES_MAX_BYTES);
+            free(buf->data);
+            buf->data = NULL;
+            buf->capacity = 0;
+        }
         buf->filled = 0;
         return -1;
     }
@@ -287,13 +293,14 @@ int PesAppend(TsBuf* buf, const uint8_t* bytes, int n)
     if (n <= 0)
         return 0;
     long long needed = (long long)buf->filled + n;
+    if (needed > TS_PES_MAX_BYTES)
+        return -1;
     if (buf->capacity < needed) {
         long long capacity = buf->data == NULL ? n : buf->capacity;
         while (capacity < needed)
             capacity *= 2;
-        // Past the int32 sizes the bytes are refused, as for a failed reallocation.
-        if (capacity > INT_MAX)
-            return -1;
+        if (capacity > TS_PES_MAX_BYTES)
+            capacity = TS_PES_MAX_BYTES;
         uint8_t* grown = static_cast<uint8_t*>(realloc(buf->data, (size_t)capacity));
         if (grown == NULL)
             return -1;

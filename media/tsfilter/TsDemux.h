@@ -20,6 +20,9 @@ enum
     TS_SYNC_BYTE = 0x47,
     TS_LAST_CC_NONE = 255,      // lastCC before the channel's first packet
     TS_CHANNEL_KIND_PES = 1,
+    // The most one PES may assemble: far above any access unit the cameras
+    // send, so only a PES of open length that never ends reaches it.
+    TS_PES_MAX_BYTES = 16 * 1024 * 1024,
 };
 
 struct PesPayload
@@ -100,7 +103,8 @@ struct TsPacketHeader
 // 0 and the payload of one 188-byte packet, or -1.
 int TsReadPacketHeader(const uint8_t* packet, TsPacketHeader* header);
 int TsChannelPushPacket(TsChannel* channel, const uint8_t* packet);
-// -1 when the buffer cannot grow; the bytes are then not appended.
+// -1 when the buffer cannot grow, or would grow past TS_PES_MAX_BYTES; the
+// bytes are then not appended.
 int PesAppend(TsBuf* buf, const uint8_t* bytes, int n);
 int PesReadLength(const uint8_t* prefix, int available);
 int PesParse(PesParserOps* table, uint32_t pid, const uint8_t* data, int inLen, PesPayload* payload,

@@ -407,6 +407,16 @@ const StreamCase kStreamCases[] = {
           expected = { Video(a) };
           return Join({ w.Stream(kVideoPid, pes), w.Stream(kVideoPid, VideoPes(b)) });
       } },
+    { "OpenLengthPesPastTheBoundIsDropped",
+      [](std::vector<Delivery>& expected, std::vector<std::string>& log) {
+          TsWriter w;
+          Bytes b = Es(100, 2), c = Es(10, 3);
+          // A PES of open length whose next start never came.
+          Bytes endless = w.Stream(kVideoPid, VideoPes(Es(TS_PES_MAX_BYTES, 1)));
+          expected = { Video(b) };
+          log = { "pes assembly over 16777216 bytes, dropped\n" };
+          return Join({ endless, w.Stream(kVideoPid, VideoPes(b)), w.Stream(kVideoPid, VideoPes(c)) });
+      } },
     { "PaddingStreamIsDroppedWithoutALine",
       [](std::vector<Delivery>& expected, std::vector<std::string>&) {
           TsWriter w;
@@ -639,33 +649,6 @@ TEST(TsPacketEdges, AppendKeepsWithinTheFixedLength)
     free(buf.data);
 }
 
-// Growing past the int32 sizes is refused like a failed allocation, and the
-// PES being assembled is discarded rather than delivered with a hole.
-TEST(TsPacketEdges, BufferThatCannotGrowDiscardsThePes)
-{
-    TsDemux* demux = TsDemuxCreate();
-    std::vector<Delivery> delivered;
-    TsChannelDesc desc = { kVideoPid, TS_CHANNEL_KIND_PES, Record, reinterpret_cast<intptr_t>(&delivered) };
-    ASSERT_EQ(TsDemuxAddChannel(demux, &desc), 0);
-    TsWriter w;
-    std::vector<Bytes> packets = w.Packets(kVideoPid, VideoPes(Es(400, 1)));
-    TsChannel* channel = demux->channels;
-    ASSERT_EQ(TsChannelPushPacket(channel, packets[0].data()), 0);
-    // Pretend the buffer is already as large as an int32 allows.
-    uint8_t* real = channel->tsBuf.data;
-    int32_t realCapacity = channel->tsBuf.capacity;
-    channel->tsBuf.capacity = 0x40000000;
-    channel->tsBuf.filled = 0x40000000 - 10;
-    EXPECT_EQ(PesAppend(&channel->tsBuf, packets[1].data(), 184), -1);
-    EXPECT_EQ(channel->tsBuf.data, real);
-    EXPECT_EQ(TsChannelPushPacket(channel, packets[1].data()), -1);
-    EXPECT_EQ(channel->tsBuf.filled, 0);
-    channel->tsBuf.capacity = realCapacity;
-    EXPECT_EQ(TsChannelPushPacket(channel, packets[2].data()), -1);
-    TsDemuxDestroy(demux);
-    EXPECT_TRUE(delivered.empty());
-}
-
 class Demultiplexer : public ::testing::Test
 {
 protected:
@@ -762,6 +745,33 @@ TEST_F(Demultiplexer, LargeAccessUnitsArriveWholeAndTheBufferIsReused)
     EXPECT_EQ(m_delivered[0].payload, au1);
     EXPECT_EQ(m_delivered[1].payload, au2);
     EXPECT_GE(m_demux->channels->tsBuf.capacity, 200014);
+}
+
+// The assembly never holds more than the bound, and a PES dropped there gives
+// its memory back at once instead of keeping it for the channel's life.
+TEST_F(Demultiplexer, PesPastTheBoundGivesItsBufferBack)
+{
+    TsChannelDesc video = Desc(kVideoPid);
+    ASSERT_EQ(TsDemuxAddChannel(m_demux, &video), 0);
+    TsWriter w;
+    Bytes endless = w.Stream(kVideoPid, VideoPes(Es(TS_PES_MAX_BYTES + 184 * 100, 1)));
+    TsBuf& buf = m_demux->channels->tsBuf;
+    bool dropped = false;
+    for (size_t at = 0; at < endless.size(); at += 188 * 1000) {
+        int n = static_cast<int>(std::min<size_t>(188 * 1000, endless.size() - at));
+        TsDemuxFeed(m_demux, endless.data() + at, n);
+        ASSERT_LE(buf.capacity, TS_PES_MAX_BYTES);
+        dropped = dropped || buf.data == nullptr;
+        if (dropped) {
+            EXPECT_EQ(buf.capacity, 0);  // the rest of that PES is not assembled again
+        }
+    }
+    EXPECT_TRUE(dropped);
+    Bytes next = Join({ w.Stream(kVideoPid, VideoPes(Es(500, 2))), w.Stream(kVideoPid, VideoPes(Es(10, 3))) });
+    TsDemuxFeed(m_demux, next.data(), static_cast<int>(next.size()));
+    ASSERT_EQ(m_delivered.size(), 1u);
+    EXPECT_EQ(m_delivered[0].payload, Es(500, 2));
+    EXPECT_LT(buf.capacity, 4096);
 }
 
 } // namespace

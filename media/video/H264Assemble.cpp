@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/AppUtils.h"
@@ -28,7 +29,11 @@ bool GetWavSeconds(const wchar_t* path, double& seconds)
             MMCKINFO data = {};
             data.ckid = mmioFOURCC('d', 'a', 't', 'a');
             if (mmioDescend(file, &data, &riff, MMIO_FINDCHUNK) == MMSYSERR_NOERROR && format.nAvgBytesPerSec > 0) {
-                seconds = static_cast<double>(data.cksize) / format.nAvgBytesPerSec;
+                // A recording that never closed its chunk (a crash, a full
+                // disk) states more bytes than the file holds.
+                LONG end = mmioSeek(file, 0, SEEK_END);
+                DWORD held = end > static_cast<LONG>(data.dwDataOffset) ? end - data.dwDataOffset : 0;
+                seconds = static_cast<double>(std::min<DWORD>(data.cksize, held)) / format.nAvgBytesPerSec;
                 ok = true;
             }
         }

@@ -9,8 +9,9 @@
 
 #include "media/video/H264RecordSession.h"
 
-// The WAV file's duration from its "fmt " and "data" chunks; false when the
-// file cannot be read as WAVE.
+// The WAV file's duration from its "fmt " and "data" chunks, counting the
+// data chunk's stated size or the bytes the file holds after its start,
+// whichever is smaller; false when the file cannot be read as WAVE.
 bool GetWavSeconds(const wchar_t* path, double& seconds);
 
 struct H264AssembleJob

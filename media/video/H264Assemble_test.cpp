@@ -30,17 +30,19 @@ std::string Narrow(const std::wstring& text)
     return out;
 }
 
-void WriteWav(const std::wstring& path, uint32_t dataBytes, uint32_t bytesPerSecond)
+// A PCM WAV whose data chunk states dataSize bytes and holds dataHeld; the
+// RIFF chunk states the file's true length.
+void WriteWav(const std::wstring& path, uint32_t dataHeld, uint32_t bytesPerSecond, uint32_t dataSize)
 {
     std::vector<uint8_t> file;
     auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) file.push_back(uint8_t(v >> (8 * i))); };
     auto put16 = [&](uint16_t v) { file.push_back(uint8_t(v)); file.push_back(uint8_t(v >> 8)); };
     auto tag = [&](const char* t) { file.insert(file.end(), t, t + 4); };
-    tag("RIFF"); put32(4 + 8 + 18 + 8 + dataBytes); tag("WAVE");
+    tag("RIFF"); put32(4 + 8 + 18 + 8 + dataHeld); tag("WAVE");
     tag("fmt "); put32(18); put16(1); put16(1); put32(bytesPerSecond / 2); put32(bytesPerSecond); put16(2); put16(16);
     put16(0);
-    tag("data"); put32(dataBytes);
-    file.resize(file.size() + dataBytes);
+    tag("data"); put32(dataSize);
+    file.resize(file.size() + dataHeld);
     std::ofstream(Narrow(path), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
 }
 
@@ -82,13 +84,31 @@ protected:
     H264AssembleJob m_job;
 };
 
+// The duration counts the bytes the data chunk states or the bytes the file
+// holds, whichever is fewer: a recording cut short by a crash states more.
 TEST_F(H264Assemble, WavSeconds)
 {
+    struct Case {
+        const char* what;
+        uint32_t held;
+        uint32_t stated;
+        double seconds;
+    } cases[] = {
+        {"closed file", 96000, 96000, 2.0},
+        {"size never written", 96000, 0xFFFFFFFFu, 2.0},
+        {"file cut short", 48000, 96000, 1.0},
+        {"bytes after the stated size", 96000, 48000, 1.0},
+        {"no samples", 0, 0xFFFFFFFFu, 0.0},
+    };
     std::wstring wav = m_folder + L"\\d.wav";
-    WriteWav(wav, 96000, 48000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteWav(wav, c.held, 48000, c.stated);
+        double seconds = -1;
+        ASSERT_TRUE(GetWavSeconds(wav.c_str(), seconds));
+        EXPECT_DOUBLE_EQ(c.seconds, seconds);
+    }
     double seconds = 0;
-    ASSERT_TRUE(GetWavSeconds(wav.c_str(), seconds));
-    EXPECT_DOUBLE_EQ(2.0, seconds);
     std::wstring other = m_folder + L"\\not.wav";
     std::ofstream(Narrow(other), std::ios::binary) << "not a wave file at all";
     EXPECT_FALSE(GetWavSeconds(other.c_str(), seconds));
@@ -115,7 +135,7 @@ TEST_F(H264Assemble, ReelsmithReceivesTheExactCommandLine)
         segment.frames = 60;
         segment.h264Path = m_folder + L"\\RecordTemp.H264";
         segment.wavPath = m_folder + L"\\RecordTemp.wav";
-        WriteWav(segment.wavPath, 96000, 48000);
+        WriteWav(segment.wavPath, 96000, 48000, 96000);
         ASSERT_TRUE(CallReelsmith(m_job, segment));
         std::wstring expected = c.video + L"|" + segment.wavPath + L"|" + c.output + L"|0|\"" + m_job.programFolder
             + L"files\\avc2avi.exe\" -f 30.000000 -i \"" + segment.h264Path + L"\" -o \"" + c.video + L"\"|1|\r\n";
