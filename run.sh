@@ -17,11 +17,12 @@ product_value() {
 }
 
 relay_pid=
+conf_pid=
 brivant_pid=
 stop_all() {
   # Only these two: a bare wait would also wait for the Xvfb that winenv started.
   local pid
-  for pid in $brivant_pid $relay_pid; do
+  for pid in $brivant_pid $conf_pid $relay_pid; do
     kill "$pid" >/dev/null 2>&1
     wait "$pid" >/dev/null 2>&1
   done
@@ -41,6 +42,21 @@ fi
   </dev/null >"$build/relayserver.log" 2>&1 &
 relay_pid=$!
 
+# The conference server: the product file's SERVER host and port. Its
+# password is the first line of the file VISTELLE_CONF_PASSWORD_FILE names;
+# without one only the empty password logs in.
+conf_host=$(product_value SERVER host)
+conf_port=$(product_value SERVER port)
+# Wine sees the host's root as drive Z:.
+winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+conf_args=(--transcript "$(winpath "$build/confserver.transcript")")
+if [ -n "${VISTELLE_CONF_PASSWORD_FILE:-}" ]; then
+  conf_args+=(--password-file "$(winpath "$VISTELLE_CONF_PASSWORD_FILE")")
+fi
+"$VISTELLE_WINE" "$bin/tests/ConfServer.exe" "$conf_host" "$conf_port" "${conf_args[@]}" \
+  </dev/null >"$build/confserver.log" 2>&1 &
+conf_pid=$!
+
 if [ -z "${OUTSIDE_LOGGER_FILE:-}" ]; then
   export OUTSIDE_LOGGER_FILE="$build/brivant.log"
   rm -f "$OUTSIDE_LOGGER_FILE"
@@ -57,7 +73,7 @@ if [ -n "$winenv_started_x" ]; then
     echo "run: no screenshot could be taken of display $DISPLAY" >&2
   fi
 else
-  echo "run: Brivant is showing on display $DISPLAY (relay server on $relay_host:$relay_port); close it to end"
+  echo "run: Brivant is showing on display $DISPLAY (relay server on $relay_host:$relay_port, conference server on $conf_host:$conf_port); close it to end"
   "$VISTELLE_WINE" "$bin/Brivant.exe"
   echo "run: Brivant's log is in $OUTSIDE_LOGGER_FILE"
 fi

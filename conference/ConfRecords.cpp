@@ -71,6 +71,13 @@ void SplitReplyRecords(const wchar_t* text, int length, const std::function<void
     }
 }
 
+int CountReplyRecords(const wchar_t* text, int length)
+{
+    int count = 0;
+    SplitReplyRecords(text, length, [&count](const wchar_t*, int) { ++count; });
+    return count;
+}
+
 int ReplyNumber(const wchar_t* text)
 {
     if (text == nullptr)

@@ -89,6 +89,9 @@ const wchar_t* ReadReplyField(ReplyFieldCursor& cursor);
 // U+0002 separators; two separators in a row give no record.
 void SplitReplyRecords(const wchar_t* text, int length, const std::function<void(const wchar_t*, int)>& each);
 
+// The number of records SplitReplyRecords finds in text.
+int CountReplyRecords(const wchar_t* text, int length);
+
 // Called with each field a room parser reads (its log line).
 typedef std::function<void(const wchar_t*)> FieldObserver;
 

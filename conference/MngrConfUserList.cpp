@@ -17,6 +17,7 @@ int CMngrConfUserList::Load(CMngrServer& server, int room)
 
 void CMngrConfUserList::SplitRecords(const wchar_t* text, int length)
 {
+    Reserve(static_cast<size_t>(CountReplyRecords(text, length)));
     SplitReplyRecords(text, length, [this](const wchar_t* record, int chars) { ParseRecord(record, chars); });
 }
 

@@ -24,6 +24,7 @@ int CMngrLoggedInUserList::Load(CMngrServer& server)
 
 void CMngrLoggedInUserList::SplitRecords(const wchar_t* text, int length)
 {
+    Reserve(static_cast<size_t>(CountReplyRecords(text, length)));
     SplitReplyRecords(text, length, [this](const wchar_t* record, int chars) { ParseRecord(record, chars); });
 }
 

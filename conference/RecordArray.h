@@ -3,6 +3,7 @@
 // first match.
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 template <class Record>
@@ -21,6 +22,14 @@ public:
 
 protected:
     void Append(const Record& record) { m_records.push_back(record); }
+    // Room for more records at least, growing by doubling: a list filled
+    // reply by reply moves each record a bounded number of times.
+    void Reserve(size_t more)
+    {
+        size_t needed = m_records.size() + more;
+        if (needed > m_records.capacity())
+            m_records.reserve(std::max(needed, m_records.capacity() * 2));
+    }
 
     template <class Match>
     Record* FindFirst(Match match)
