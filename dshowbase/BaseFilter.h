@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "dshowbase/ComPtr.h"
-#include "dshowbase/Unknown.h"
+#include "classlib/com/ComPtr.h"
+#include "classlib/com/Unknown.h"
 
 class CBasePin;
 
@@ -23,7 +23,7 @@ public:
     CBaseFilter(const wchar_t* name, REFCLSID clsid);
     ~CBaseFilter() override;
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
 
     // IPersist
     STDMETHODIMP GetClassID(CLSID* clsid) override;

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
+#include "classlib/com/ComPtr.h"
 #include "dshowbase/BaseFilter.h"
-#include "dshowbase/ComPtr.h"
 #include "dshowbase/MediaType.h"
 
 class CBasePin : public IPin

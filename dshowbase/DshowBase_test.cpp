@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
+#include "classlib/com/Regsvr32.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
-#include "dshowbase/Regsvr32.h"
 #include "dshowbase/TestProbe.h"
 
 namespace {

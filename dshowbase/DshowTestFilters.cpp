@@ -9,8 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "classlib/com/ClassFactory.h"
 #include "dshowbase/Allocator.h"
-#include "dshowbase/ClassFactory.h"
 #include "dshowbase/Register.h"
 #include "dshowbase/Source.h"
 #include "dshowbase/TestProbe.h"
@@ -260,7 +260,7 @@ CUnknown* Create(REFCLSID clsid, HRESULT* result)
     return static_cast<CBaseFilter*>(object);
 }
 
-const CFactoryTemplate g_templates[] = {
+const ComClassEntry g_templates[] = {
     {L"Dshowbase Test Source", &CLSID_DshowTestSource, &Create<TestSource>},
     {L"Dshowbase Test In-Place", &CLSID_DshowTestInPlace, &Create<TestInPlace>},
     {L"Dshowbase Test Copy", &CLSID_DshowTestCopy, &Create<TestCopy>},
@@ -273,12 +273,12 @@ const REGPINTYPES kStreamType = {&MEDIATYPE_Stream, &MEDIASUBTYPE_DshowTest};
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    return DshowGetClassObject(g_templates, kTemplates, clsid, iid, object);
+    return ServerGetClassObject({g_templates, kTemplates}, clsid, iid, object);
 }
 
 STDAPI DllCanUnloadNow()
 {
-    return DshowCanUnloadNow();
+    return ServerCanUnloadNow();
 }
 
 STDAPI DllRegisterServer()
@@ -288,7 +288,7 @@ STDAPI DllRegisterServer()
         {nullptr, FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kStreamType},
         {nullptr, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &kStreamType},
     };
-    for (const CFactoryTemplate& entry : g_templates) {
+    for (const ComClassEntry& entry : g_templates) {
         HRESULT hr = RegisterComServer(*entry.clsid, entry.name);
         if (FAILED(hr))
             return hr;
@@ -304,7 +304,7 @@ STDAPI DllRegisterServer()
 STDAPI DllUnregisterServer()
 {
     HRESULT result = S_OK;
-    for (const CFactoryTemplate& entry : g_templates) {
+    for (const ComClassEntry& entry : g_templates) {
         HRESULT hr = UnregisterFilterFromCategory(*entry.clsid, CLSID_LegacyAmFilterCategory);
         if (FAILED(hr) && SUCCEEDED(result))
             result = hr;

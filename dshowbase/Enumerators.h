@@ -5,8 +5,8 @@
 #include <windows.h>
 #include <strmif.h>
 
-#include "dshowbase/ComPtr.h"
-#include "dshowbase/Unknown.h"
+#include "classlib/com/ComPtr.h"
+#include "classlib/com/Unknown.h"
 
 class CBaseFilter;
 class CBasePin;
@@ -17,7 +17,7 @@ public:
     CEnumPins(CBaseFilter* filter, ULONG position = 0);
     ~CEnumPins() override;
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
     STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override;
     STDMETHODIMP Skip(ULONG count) override;
     STDMETHODIMP Reset() override;
@@ -37,7 +37,7 @@ public:
     CEnumMediaTypes(CBasePin* pin, ULONG position = 0);
     ~CEnumMediaTypes() override;
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
     STDMETHODIMP Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
     STDMETHODIMP Skip(ULONG count) override;
     STDMETHODIMP Reset() override;

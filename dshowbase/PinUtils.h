@@ -3,7 +3,7 @@
 
 #include <dshow.h>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 
 // The filter's first pin of the given direction; empty when it has none.
 inline ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted)

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "dshowbase/Regsvr32.h"
+#include "classlib/com/Regsvr32.h"
 #include "outside/relayserver/RelayServer.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/PeerTestSupport.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "capture/vantcamx/CrossbarRouter.h"
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 
 // What the graph calls for every frame: the 24-bit RGB frame's header and
 // bits, valid during the call only.

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 
 struct RoutingRecord
 {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <string>
 
+#include "classlib/com/Unknown.h"
 #include "classlib/window/MessageBox.h"
-#include "dshowbase/Unknown.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ const wchar_t* LibraryName()
 {
     static const std::wstring name = [] {
         wchar_t path[MAX_PATH];
-        DWORD length = GetModuleFileNameW(DshowModule(), path, MAX_PATH);
+        DWORD length = GetModuleFileNameW(ThisModule(), path, MAX_PATH);
         std::wstring file(path, length < MAX_PATH ? length : 0);
         file = file.substr(file.find_last_of(L"\\/") + 1);
         return file.substr(0, file.find_last_of(L'.'));

@@ -6,6 +6,7 @@
 #include <ole2.h>
 #include <shlobj.h>
 
+#include "classlib/com/ControlHost.h"
 #include "classlib/window/MessageBox.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
@@ -97,6 +98,8 @@ BOOL CBrivantApp::InitInstance()
     INITCOMMONCONTROLSEX controls = {sizeof(controls), 0xFF};
     InitCommonControlsEx(&controls);
     CWinApp::InitInstance();
+    // The fax dialog hosts an ActiveX control.
+    EnableControlContainer();
     ApplyUiSettings();
     StartLogging();
     LogWriteln(0, L"CTLVideoConfenceApp load");

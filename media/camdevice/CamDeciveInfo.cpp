@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 #include "foundation/LoggerBinding.h"
 #include "media/camdevice/DeviceEvent.h"
 #include "media/camdevice/Device_Change.h"

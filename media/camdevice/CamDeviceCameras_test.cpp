@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 #include "media/camdevice/RuvoCamDevice.h"
 #include "outside/vcam/VcamTestSupport.h"
 

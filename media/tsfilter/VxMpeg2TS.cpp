@@ -13,10 +13,10 @@
 
 #include <new>
 
+#include "classlib/com/ClassFactory.h"
+#include "classlib/com/PropertyPage.h"
 #include "dshowbase/Allocator.h"
-#include "dshowbase/ClassFactory.h"
 #include "dshowbase/MediaType.h"
-#include "dshowbase/PropertyPage.h"
 #include "dshowbase/Register.h"
 #include "dshowbase/TransformFilter.h"
 #include "media/tsfilter/TsDemux.h"
@@ -282,7 +282,7 @@ CUnknown* CreatePage(REFCLSID, HRESULT* result)
     return page;
 }
 
-const CFactoryTemplate g_templates[] = {
+const ComClassEntry g_templates[] = {
     { L"Mpeg2 Demuxer", &CLSID_VxMpeg2TS, CreateFilter },
     { L"Mpeg2 Demuxer", &CLSID_VxMpeg2TSProperties, CreatePage },
 };
@@ -292,12 +292,12 @@ const int kTemplates = sizeof(g_templates) / sizeof(g_templates[0]);
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    return DshowGetClassObject(g_templates, kTemplates, clsid, iid, object);
+    return ServerGetClassObject({g_templates, kTemplates}, clsid, iid, object);
 }
 
 STDAPI DllCanUnloadNow()
 {
-    return DshowCanUnloadNow();
+    return ServerCanUnloadNow();
 }
 
 STDAPI DllRegisterServer()
@@ -308,7 +308,7 @@ STDAPI DllRegisterServer()
         { const_cast<LPWSTR>(L"Input"), FALSE, FALSE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &inputType },
         { const_cast<LPWSTR>(L"Output"), FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1, &outputType },
     };
-    for (const CFactoryTemplate& entry : g_templates) {
+    for (const ComClassEntry& entry : g_templates) {
         HRESULT hr = RegisterComServer(*entry.clsid, entry.name, L"Both");
         if (FAILED(hr))
             return hr;
@@ -321,7 +321,7 @@ STDAPI DllUnregisterServer()
 {
     UnregisterFilterFromCategory(CLSID_VxMpeg2TS, CLSID_LegacyAmFilterCategory);
     HRESULT hr = S_OK;
-    for (const CFactoryTemplate& entry : g_templates) {
+    for (const ComClassEntry& entry : g_templates) {
         HRESULT one = UnregisterComServer(*entry.clsid);
         if (FAILED(one))
             hr = one;

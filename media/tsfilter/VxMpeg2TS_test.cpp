@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "classlib/com/ComPtr.h"
+#include "classlib/com/Regsvr32.h"
 #include "dshowbase/Allocator.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
-#include "dshowbase/ComPtr.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
-#include "dshowbase/Regsvr32.h"
 #include "dshowbase/Source.h"
 
 namespace {

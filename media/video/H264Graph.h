@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 #include "dshowbase/KsTopology.h"
 #include "foundation/CritSection.h"
 #include "media/video/H264Sender.h"

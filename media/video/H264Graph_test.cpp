@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "dshowbase/Regsvr32.h"
+#include "classlib/com/Regsvr32.h"
 #include "outside/relayserver/RelayServer.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"

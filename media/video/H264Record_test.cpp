@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/com/Regsvr32.h"
 #include "classlib/window/MessageBox.h"
-#include "dshowbase/Regsvr32.h"
 #include "media/video/H264Assemble.h"
 #include "media/video/H264Graph.h"
 #include "media/video/RuvoVideo.h"

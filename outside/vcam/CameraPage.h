@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <strmif.h>
 
-#include "dshowbase/PropertyPage.h"
+#include "classlib/com/PropertyPage.h"
 
 class CCameraPage : public CBasePropertyPage
 {

@@ -62,7 +62,7 @@ class CCrossbar : public CBaseFilter, public IAMCrossbar, public ISpecifyPropert
 public:
     CCrossbar();
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
 
     int GetPinCount() override;
     CBasePin* GetPin(int index) override;

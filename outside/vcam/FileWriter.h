@@ -58,7 +58,7 @@ public:
     explicit CFileWriter(REFCLSID clsid);
     ~CFileWriter() override;
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
 
     int GetPinCount() override { return 1; }
     CBasePin* GetPin(int index) override { return index == 0 ? &m_pin : nullptr; }

@@ -69,7 +69,7 @@ class CQelCamera : public CCameraSource, public KsTopologyInfo
 public:
     explicit CQelCamera(REFCLSID clsid);
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
 
     // IKsTopologyInfo: one node, the extension unit.
     STDMETHODIMP get_NumCategories(DWORD* count) override;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
 #include "media/tsfilter/TsDemux.h"

@@ -68,7 +68,7 @@ class CTestCamera : public CCameraSource, public ISpecifyPropertyPages
 public:
     explicit CTestCamera(REFCLSID clsid);
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
 
     int GetPinCount() override;
     CBasePin* GetPin(int index) override;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
-#include "dshowbase/PinUtils.h"
+#include "classlib/com/ComPtr.h"
 #include "dshowbase/MediaType.h"
+#include "dshowbase/PinUtils.h"
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/RgbConvert.h"
 #include "outside/vcam/TestPattern.h"

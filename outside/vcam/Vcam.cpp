@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dshowbase/ClassFactory.h"
+#include "classlib/com/ClassFactory.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/CameraPage.h"
@@ -47,7 +47,7 @@ CUnknown* CreatePage(REFCLSID, HRESULT* result)
 }
 
 // The unbindable instance is left out: its CLSID must have no server.
-const CFactoryTemplate g_templates[] = {
+const ComClassEntry g_templates[] = {
     {L"Test Camera", &CLSID_VcamRgb, &CreateFilter<CTestCamera>},
     {L"Test Zed Camera", &CLSID_VcamZed, &CreateFilter<CTestCamera>},
     {L"Test Skip-Listed Camera", &CLSID_VcamSkip, &CreateFilter<CTestCamera>},
@@ -221,12 +221,12 @@ HRESULT UnregisterAll()
 
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
 {
-    return DshowGetClassObject(g_templates, kTemplates, clsid, iid, object);
+    return ServerGetClassObject({g_templates, kTemplates}, clsid, iid, object);
 }
 
 STDAPI DllCanUnloadNow()
 {
-    return DshowCanUnloadNow();
+    return ServerCanUnloadNow();
 }
 
 STDAPI DllRegisterServer()

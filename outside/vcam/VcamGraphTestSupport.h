@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
 

@@ -22,7 +22,7 @@
 
 #include <string>
 
-#include "dshowbase/Regsvr32.h"
+#include "classlib/com/Regsvr32.h"
 #include "outside/vcam/VcamInstances.h"
 
 inline std::wstring VcamPath()

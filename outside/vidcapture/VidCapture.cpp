@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "dshowbase/ComPtr.h"
+#include "classlib/com/ComPtr.h"
 #include "outside/include/vidcapture.h"
 
 namespace {

@@ -1,9 +1,11 @@
-// Reference counting and interface lookup shared by every COM object of the
-// DirectShow base classes, and the module's count of live objects that
-// DllCanUnloadNow answers from.
+// Reference counting and interface lookup shared by every COM object the
+// suite implements, and the module's count of live objects and server locks
+// that DllCanUnloadNow answers from.
 #pragma once
 
 #include <windows.h>
+
+#include <string>
 
 class CUnknown
 {
@@ -41,10 +43,13 @@ HRESULT GiveInterface(I* object, void** out)
 }
 
 // IUnknown of a class that derives from CUnknown and from COM interfaces.
-#define DSHOWBASE_IUNKNOWN                                                                  \
+#define COM_IUNKNOWN                                                                                  \
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return RefQuery(iid, object); } \
-    STDMETHODIMP_(ULONG) AddRef() override { return RefAdd(); }                             \
+    STDMETHODIMP_(ULONG) AddRef() override { return RefAdd(); }                                       \
     STDMETHODIMP_(ULONG) Release() override { return RefRelease(); }
 
-// The module this code is linked into (the filter DLL), found without DllMain.
-HMODULE DshowModule();
+// The module this code is linked into (the server DLL, or the program),
+// found without DllMain.
+HMODULE ThisModule();
+// Its full path; empty when it cannot be had.
+std::wstring ThisModulePath();

@@ -1,5 +1,5 @@
 // Test support: runs the system's regsvr32 on a DLL, silently, and waits for
-// it, as an installer would register a filter.
+// it, as an installer registers a server.
 #pragma once
 
 #include <windows.h>
@@ -7,14 +7,16 @@
 #include <string>
 
 // regsvr32's exit code (0 on success), or -1 when it could not be started.
-inline long RunRegsvr32(const std::wstring& dllPath, bool unregister, DWORD timeoutMs = 60000)
+// options come before the DLL, after /s (e.g. L"/u", L"/n /i:user").
+inline long RunRegsvr32With(const std::wstring& options, const std::wstring& dllPath, DWORD timeoutMs = 60000)
 {
     wchar_t system[MAX_PATH];
     UINT length = GetSystemDirectoryW(system, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return -1;
     std::wstring program = std::wstring(system) + L"\\regsvr32.exe";
-    std::wstring line = L"\"" + program + L"\" /s " + (unregister ? L"/u " : L"") + L"\"" + dllPath + L"\"";
+    std::wstring line = L"\"" + program + L"\" /s " + options + (options.empty() ? L"" : L" ") + L"\"" + dllPath +
+                        L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
@@ -26,6 +28,11 @@ inline long RunRegsvr32(const std::wstring& dllPath, bool unregister, DWORD time
         GetExitCodeProcess(process.hProcess, &exitCode);
     CloseHandle(process.hProcess);
     return static_cast<long>(exitCode);
+}
+
+inline long RunRegsvr32(const std::wstring& dllPath, bool unregister, DWORD timeoutMs = 60000)
+{
+    return RunRegsvr32With(unregister ? L"/u" : L"", dllPath, timeoutMs);
 }
 
 // The folder of the running program (tests find their DLLs beside them).

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "dshowbase/ComPtr.h"
-#include "dshowbase/Unknown.h"
+#include "classlib/com/ComPtr.h"
+#include "classlib/com/Unknown.h"
 
 class CBasePropertyPage : public IPropertyPage, public CUnknown
 {
@@ -18,7 +18,7 @@ public:
     CBasePropertyPage(const wchar_t* title, int dialogId, SIZE dialogUnits);
     ~CBasePropertyPage() override;
 
-    DSHOWBASE_IUNKNOWN
+    COM_IUNKNOWN
     STDMETHODIMP SetPageSite(IPropertyPageSite* site) override;
     STDMETHODIMP Activate(HWND parent, LPCRECT rect, BOOL modal) override;
     STDMETHODIMP Deactivate() override;

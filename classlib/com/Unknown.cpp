@@ -1,4 +1,6 @@
-#include "dshowbase/Unknown.h"
+#include "classlib/com/Unknown.h"
+
+#include <vector>
 
 namespace {
 LONG g_moduleObjects = 0;   // live objects plus IClassFactory::LockServer locks
@@ -52,10 +54,23 @@ void CUnknown::LockModule(bool lock)
         InterlockedDecrement(&g_moduleObjects);
 }
 
-HMODULE DshowModule()
+HMODULE ThisModule()
 {
     HMODULE module = nullptr;
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&DshowModule), &module);
+                       reinterpret_cast<LPCWSTR>(&ThisModule), &module);
     return module;
+}
+
+std::wstring ThisModulePath()
+{
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(ThisModule(), path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return std::wstring();
+        if (length < path.size())
+            return std::wstring(path.data(), length);
+        path.resize(path.size() * 2);
+    }
 }

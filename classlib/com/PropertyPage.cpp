@@ -1,4 +1,4 @@
-#include "dshowbase/PropertyPage.h"
+#include "classlib/com/PropertyPage.h"
 
 #include <olectl.h>
 
@@ -36,7 +36,7 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND parent, LPCRECT rect, BOOL)
         return E_POINTER;
     if (m_dialog != nullptr)
         return E_UNEXPECTED;
-    m_dialog = CreateDialogParamW(DshowModule(), MAKEINTRESOURCEW(m_dialogId), parent, &DialogProc,
+    m_dialog = CreateDialogParamW(ThisModule(), MAKEINTRESOURCEW(m_dialogId), parent, &DialogProc,
                                   reinterpret_cast<LPARAM>(this));
     if (m_dialog == nullptr)
         return HRESULT_FROM_WIN32(GetLastError());

@@ -1,8 +1,8 @@
-#include "dshowbase/ClassFactory.h"
+#include "classlib/com/ClassFactory.h"
 
 #include <new>
 
-CClassFactory::CClassFactory(const CFactoryTemplate& entry, REFCLSID clsid) : m_entry(entry), m_clsid(clsid) {}
+CClassFactory::CClassFactory(const ComClassEntry& entry, REFCLSID clsid) : m_entry(entry), m_clsid(clsid) {}
 
 HRESULT CClassFactory::QueryOwnInterface(REFIID iid, void** object)
 {
@@ -39,17 +39,18 @@ STDMETHODIMP CClassFactory::LockServer(BOOL lock)
     return S_OK;
 }
 
-HRESULT DshowGetClassObject(const CFactoryTemplate* table, int count, REFCLSID clsid, REFIID iid, void** object)
+HRESULT ServerGetClassObject(const ComServer& server, REFCLSID clsid, REFIID iid, void** object)
 {
     if (object == nullptr)
         return E_POINTER;
     *object = nullptr;
     if (iid != IID_IUnknown && iid != IID_IClassFactory)
         return E_NOINTERFACE;
-    for (int i = 0; i < count; ++i) {
-        if (*table[i].clsid != clsid)
+    for (int i = 0; i < server.count; ++i) {
+        const ComClassEntry& entry = server.classes[i];
+        if (*entry.clsid != clsid)
             continue;
-        auto* factory = new (std::nothrow) CClassFactory(table[i], clsid);
+        auto* factory = new (std::nothrow) CClassFactory(entry, clsid);
         if (factory == nullptr)
             return E_OUTOFMEMORY;
         factory->RefAdd();
@@ -60,7 +61,7 @@ HRESULT DshowGetClassObject(const CFactoryTemplate* table, int count, REFCLSID c
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-HRESULT DshowCanUnloadNow()
+HRESULT ServerCanUnloadNow()
 {
     return CUnknown::ModuleObjects() == 0 ? S_OK : S_FALSE;
 }
