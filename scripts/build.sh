@@ -26,7 +26,9 @@ configure_and_build() {
       -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVISTELLE_CACHE="$cache"
   fi
-  cmake --build "$dir" -j "$jobs"
+  # No new compile starts while the machine is already busier than twice its
+  # cores (several builds side by side); one job always runs.
+  cmake --build "$dir" -j "$jobs" -- -l "$((jobs * 2))"
 }
 
 configure_and_build "$build" "mingw-$arch.cmake"
