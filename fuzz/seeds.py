@@ -168,10 +168,30 @@ def wavformat():
     return {'plain': wav(pcm(400)), 'with-list': wav(pcm(100), b'LIST' + struct.pack('<I', 5) + b'INFOx\0')}
 
 
+# --- whiteboard records ---------------------------------------------------
+
+def draw_record(kind, payload, pane=0):
+    return struct.pack('<hhi', kind, pane, len(payload)) + payload + bytes(4)
+
+
+def drawpacket():
+    red = 0x241CED
+    points = b''.join(struct.pack('<ii', 100 + 10 * i, 200) for i in range(10))
+    return {
+        'pen': draw_record(1, struct.pack('<iiIhh', -1, -1, red, 2, 10) + points),
+        'pen-continued': draw_record(1, struct.pack('<iiIhh', 190, 200, red, 2, 1) + struct.pack('<ii', 200, 210), 1),
+        'arrow': draw_record(4, struct.pack('<Ihhiiiiii', red, 3, 0, 20, 0, 10, 20, 300, 400)),
+        'triangle': draw_record(18, struct.pack('<Ihhiiii', red, 2, 0, 50, 60, 250, 360)),
+        'erase-point': draw_record(15, struct.pack('<iii', 512, 384, 20)),
+        'erase-rect': draw_record(16, struct.pack('<iiii', 0, 0, 1024, 768)),
+        'clear': draw_record(17, b''),
+    }
+
+
 # -------------------------------------------------------------------------
 
 HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, voicepacket, videopacket,
-             bmpformat, g711, g729packing, wavformat]
+             bmpformat, g711, g729packing, wavformat, drawpacket]
 
 
 def main(names):
