@@ -149,6 +149,58 @@ TEST(ConfLists, ParticipantRecordsAndDefaults)
     EXPECT_EQ(nullptr, list.GetAt(-1));
 }
 
+// Roles, flags and keys of the participants: the own user is left out of
+// the attendee search and the counts.
+TEST(ConfLists, ParticipantRolesFlagsAndKeys)
+{
+    CMngrConfUserList list;
+    auto add = [&](const wchar_t* id, const wchar_t* role, const wchar_t* key) {
+        CConfUserInfo user;
+        CopyReplyText(user.userId, id);
+        CopyReplyText(user.role, role);
+        CopyReplyText(user.key, key);
+        return list.Add(user);
+    };
+    EXPECT_EQ(0, add(L"grp(me)", L"Student", L"k0"));
+    EXPECT_EQ(1, add(L"grp(kim)", L"Guest", L"k1"));
+    EXPECT_EQ(2, add(L"grp(lee)", L"Lecturer2", L"k2"));
+    EXPECT_EQ(3, add(L"grp(park)", L"Student", L"k3"));
+    EXPECT_EQ(4, add(L"grp(choi)", L"student", L"k4"));
+
+    EXPECT_EQ(nullptr, list.FindLecturer()) << "\"Lecturer2\" is not \"Lecturer\"";
+    add(L"grp(han)", L"Lecturer", L"k5");
+    ASSERT_NE(nullptr, list.FindLecturer());
+    EXPECT_EQ(std::wstring(L"grp(han)"), list.FindLecturer()->userId);
+    ASSERT_NE(nullptr, list.FindOtherAttendee(L"grp(me)"));
+    EXPECT_EQ(std::wstring(L"grp(park)"), list.FindOtherAttendee(L"grp(me)")->userId);
+    EXPECT_EQ(std::wstring(L"grp(me)"), list.FindOtherAttendee(L"grp(nobody)")->userId);
+    EXPECT_EQ(1, list.CountOthersWithRole(L"grp(me)", L"Student"));
+    EXPECT_EQ(1, list.CountOthersWithRole(L"grp(me)", L"Guest"));
+    EXPECT_EQ(0, list.CountOthersWithRole(L"grp(me)", L"Monitor"));
+    EXPECT_TRUE(list.HasKnownRole(L"grp(lee)"));
+    EXPECT_FALSE(list.HasKnownRole(L"grp(choi)")) << "roles compare exactly";
+    EXPECT_FALSE(list.HasKnownRole(L"grp(nobody)"));
+    ASSERT_NE(nullptr, list.FindByKey(L"k3"));
+    EXPECT_EQ(std::wstring(L"grp(park)"), list.FindByKey(L"k3")->userId);
+    EXPECT_EQ(nullptr, list.FindByKey(L"K3"));
+
+    // A new participant's flags are 'N': none set until changed.
+    EXPECT_FALSE(list.IsFlagBSet(L"grp(kim)"));
+    EXPECT_FALSE(list.IsFlagFSet(L"grp(kim)"));
+    EXPECT_FALSE(list.IsFlagDOne(L"grp(kim)"));
+    list.SetFlagB(L"grp(kim)", L'Y');
+    list.SetFlagF(L"grp(lee)", L'Y');
+    list.SetSpare(L"grp(kim)", 42);
+    list.FindById(L"grp(park)")->flagD = L'1';
+    EXPECT_TRUE(list.IsFlagBSet(L"grp(kim)"));
+    EXPECT_FALSE(list.IsFlagFSet(L"grp(kim)"));
+    EXPECT_TRUE(list.IsFlagFSet(L"grp(lee)"));
+    EXPECT_TRUE(list.IsFlagDOne(L"grp(park)"));
+    EXPECT_EQ(42, list.FindById(L"grp(kim)")->spare);
+    list.SetFlagB(L"grp(nobody)", L'Y');
+    EXPECT_FALSE(list.IsFlagBSet(L"grp(nobody)"));
+}
+
 TEST(ConfLists, LoggedInListSearchesIgnoringCase)
 {
     CMngrLoggedInUserList list;
@@ -194,6 +246,13 @@ TEST(ConfLists, RoomRecordsAndMemberCounts)
     EXPECT_EQ(2, list.AddMemberCount(12, -1)->memberCount);
     EXPECT_EQ(nullptr, list.AddMemberCount(13, 1));
     EXPECT_EQ(nullptr, list.FindByRoom(0));
+    EXPECT_EQ(std::wstring(L"owner"), list.GetText1(12));
+    EXPECT_EQ(std::wstring(L"notice"), list.GetText4(12));
+    EXPECT_EQ(nullptr, list.GetText1(13));
+    list.RemoveRoom(13);
+    EXPECT_EQ(1, list.GetCount());
+    list.RemoveRoom(12);
+    EXPECT_EQ(0, list.GetCount());
 }
 
 // Pages of the logged-in list through the server library's mock.

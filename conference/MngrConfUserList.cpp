@@ -39,3 +39,88 @@ void CMngrConfUserList::Remove(const wchar_t* id)
 {
     RemoveFirst([id](const CConfUserInfo& user) { return SameId(user.userId, id); });
 }
+
+int CMngrConfUserList::Add(const CConfUserInfo& user)
+{
+    Append(user);
+    return GetCount() - 1;
+}
+
+CConfUserInfo* CMngrConfUserList::FindByKey(const wchar_t* key)
+{
+    return FindFirst([key](const CConfUserInfo& user) { return SameId(user.key, key); });
+}
+
+CConfUserInfo* CMngrConfUserList::FindLecturer()
+{
+    return FindFirst([](const CConfUserInfo& user) { return SameId(user.role, L"Lecturer"); });
+}
+
+CConfUserInfo* CMngrConfUserList::FindOtherAttendee(const wchar_t* ownId)
+{
+    return FindFirst([ownId](const CConfUserInfo& user) {
+        return !SameId(user.userId, ownId)
+               && (SameId(user.role, L"Monitor") || SameId(user.role, L"Student") || SameId(user.role, L"Supportor"));
+    });
+}
+
+bool CMngrConfUserList::HasKnownRole(const wchar_t* id)
+{
+    static const wchar_t* const kRoles[] = {L"Lecturer", L"Lecturer2", L"Lecturer3", L"Monitor",
+                                            L"Guest",    L"Student",   L"Supportor"};
+    const CConfUserInfo* user = FindById(id);
+    if (user == nullptr)
+        return false;
+    for (const wchar_t* role : kRoles) {
+        if (SameId(user->role, role))
+            return true;
+    }
+    return false;
+}
+
+int CMngrConfUserList::CountOthersWithRole(const wchar_t* ownId, const wchar_t* role)
+{
+    int count = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        const CConfUserInfo* user = GetAt(i);
+        if (!SameId(user->userId, ownId) && SameId(user->role, role))
+            ++count;
+    }
+    return count;
+}
+
+bool CMngrConfUserList::IsFlagBSet(const wchar_t* id)
+{
+    const CConfUserInfo* user = FindById(id);
+    return user != nullptr && user->flagB != L'N';
+}
+
+bool CMngrConfUserList::IsFlagFSet(const wchar_t* id)
+{
+    const CConfUserInfo* user = FindById(id);
+    return user != nullptr && user->flagF != L'N';
+}
+
+bool CMngrConfUserList::IsFlagDOne(const wchar_t* id)
+{
+    const CConfUserInfo* user = FindById(id);
+    return user != nullptr && user->flagD == L'1';
+}
+
+void CMngrConfUserList::SetFlagB(const wchar_t* id, wchar_t flag)
+{
+    if (CConfUserInfo* user = FindById(id))
+        user->flagB = flag;
+}
+
+void CMngrConfUserList::SetFlagF(const wchar_t* id, wchar_t flag)
+{
+    if (CConfUserInfo* user = FindById(id))
+        user->flagF = flag;
+}
+
+void CMngrConfUserList::SetSpare(const wchar_t* id, int spare)
+{
+    if (CConfUserInfo* user = FindById(id))
+        user->spare = spare;
+}

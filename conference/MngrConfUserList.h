@@ -24,6 +24,29 @@ public:
     CConfUserInfo* FindById(const wchar_t* id);
     // Removes the first participant with the identifier.
     void Remove(const wchar_t* id);
+
+    // Appends a participant as it stands; its index.
+    int Add(const CConfUserInfo& user);
+    // The first participant with the key, or null.
+    CConfUserInfo* FindByKey(const wchar_t* key);
+    // The first participant whose role is "Lecturer", or null.
+    CConfUserInfo* FindLecturer();
+    // The first participant other than ownId whose role is "Monitor",
+    // "Student" or "Supportor", or null.
+    CConfUserInfo* FindOtherAttendee(const wchar_t* ownId);
+    // Whether the participant's role is one of the roles a room knows.
+    bool HasKnownRole(const wchar_t* id);
+    // Participants other than ownId with the role ("Monitor", "Guest" or
+    // "Student" are the ones counted).
+    int CountOthersWithRole(const wchar_t* ownId, const wchar_t* role);
+    // Flag queries of a participant; false for one not in the list.
+    bool IsFlagBSet(const wchar_t* id);   // flag B is not 'N'
+    bool IsFlagFSet(const wchar_t* id);   // flag F is not 'N'
+    bool IsFlagDOne(const wchar_t* id);   // flag D is '1'
+    // Setters by identifier; no effect for one not in the list.
+    void SetFlagB(const wchar_t* id, wchar_t flag);
+    void SetFlagF(const wchar_t* id, wchar_t flag);
+    void SetSpare(const wchar_t* id, int spare);
 };
 
 extern CMngrConfUserList g_mngrConfUserList;

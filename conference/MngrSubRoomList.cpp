@@ -42,3 +42,20 @@ CSubRoomInfo* CMngrSubRoomList::AddMemberCount(int room, int delta)
         info->memberCount += delta;
     return info;
 }
+
+const wchar_t* CMngrSubRoomList::GetText1(int room)
+{
+    const CSubRoomInfo* info = FindByRoom(room);
+    return info != nullptr ? info->text1 : nullptr;
+}
+
+const wchar_t* CMngrSubRoomList::GetText4(int room)
+{
+    const CSubRoomInfo* info = FindByRoom(room);
+    return info != nullptr ? info->text4 : nullptr;
+}
+
+void CMngrSubRoomList::RemoveRoom(int room)
+{
+    RemoveFirst([room](const CSubRoomInfo& info) { return info.room == room; });
+}

@@ -20,6 +20,11 @@ public:
     // Adds delta to the member count of the room and returns it; null when
     // the room is not listed.
     CSubRoomInfo* AddMemberCount(int room, int delta);
+    // Texts 1 and 4 of the room, or null when the room is not listed.
+    const wchar_t* GetText1(int room);
+    const wchar_t* GetText4(int room);
+    // Removes the first room with the number.
+    void RemoveRoom(int room);
 };
 
 // The field observer of the room parsers: one log line per field.
