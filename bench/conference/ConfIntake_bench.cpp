@@ -264,6 +264,21 @@ bool MeasureAt(int users)
     }
     std::printf("  parse_list_us_a_user     %.3f (over %d users parsed)\n", Least(steady) * 1e6 / (repeats * users),
                 repeats * users);
+    // The same into one list cleared between parses: its records' memory is
+    // touched once, so the figure is the parse alone, without the system's
+    // first-touch cost of a new list's pages.
+    std::vector<double> reused;
+    CMngrLoggedInUserList kept;
+    for (int run = 0; run < kRuns; ++run) {
+        LARGE_INTEGER a = clock.Now();
+        for (int r = 0; r < repeats; ++r) {
+            kept.Clear();
+            kept.SplitRecords(reply.c_str(), static_cast<int>(reply.size()));
+        }
+        reused.push_back(clock.Seconds(a, clock.Now()));
+    }
+    std::printf("  parse_reused_us_a_user   %.3f (one list cleared between parses)\n",
+                Least(reused) * 1e6 / (repeats * users));
     if (peer) {
         double array = Least(arraySeconds);
         std::printf("  parse_grow_by_one_ms     %.3f (%.3f us a user)\n", array * 1e3, array * 1e6 / users);
