@@ -188,10 +188,33 @@ def drawpacket():
     }
 
 
+# --- conference replies and control texts --------------------------------
+
+def utf16(text):
+    return text.encode('utf-16-le')
+
+
+def reply(*records):
+    return utf16(''.join('\x01'.join(fields) + '\x02' for fields in records))
+
+
+def confrecords():
+    member = ['alice', 'M', 'Alice \ud55c', 'N', 'Y', 'N', 'N', 'N', '', '192.168.0.2', 'host', '203.0.113.5',
+              '7083', '10.0.0.2', '', '', 'key1']
+    room = ['12', 'Morning room', 'text2', 'text3', 'topic', '5', 'text6', '7', '8', '2', 'C:\\share', 'text11']
+    user = ['bob', 'Bob', 'Y', 'N', 'N', 'N', '12', 'a', 'b']
+    return {'participants': reply(member, ['bob'] + member[1:]), 'rooms': reply(room), 'logged-in': reply(user),
+            'short-record': reply(['carol', 'M'])}
+
+
+def ctrltext():
+    return {'invitation': utf16('1,12,5000,'), 'answer': utf16('2,4,'), 'unclosed': utf16('3,7,tail')}
+
+
 # -------------------------------------------------------------------------
 
 HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, voicepacket, videopacket,
-             bmpformat, g711, g729packing, wavformat, drawpacket]
+             bmpformat, g711, g729packing, wavformat, drawpacket, confrecords, ctrltext]
 
 
 def main(names):
