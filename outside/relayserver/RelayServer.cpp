@@ -11,11 +11,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 namespace {
 
 // A link that does not read its stream is cut off rather than buffered forever.
 const size_t kMaxPending = 32 * 1024 * 1024;
+// Time-outs are checked this often.
+const ULONGLONG kExpiryPeriod = 100;
 
 std::string EndpointText(const sockaddr_in& a)
 {
@@ -127,18 +130,33 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
         return false;
     m_winsock = true;
 
-    m_port = settings.port;
-    bool ok = OpenListener(m_streamListener, m_port, "stream");
-    if (ok && settings.udp) {
+    // A free stream port may be taken for UDP: then another free one is
+    // tried, when the port was left to the server.
+    bool ok = false;
+    for (int tries = 0; tries < 20 && !ok; ++tries) {
+        if (m_streamListener != INVALID_SOCKET)
+            closesocket(m_streamListener);
+        m_streamListener = INVALID_SOCKET;
+        m_port = settings.port;
+        if (!OpenListener(m_streamListener, m_port, "stream"))
+            break;
+        ok = true;
+        if (!settings.udp)
+            break;
         m_udp = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
         sockaddr_in a = {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(address);
         a.sin_port = htons(m_port);
         if (m_udp == INVALID_SOCKET || bind(m_udp, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
-            Transcript("cannot open the UDP endpoint %s:%u: error %d", settings.address.c_str(), m_port,
-                       WSAGetLastError());
+            int error = WSAGetLastError();
+            Transcript("cannot open the UDP endpoint %s:%u: error %d", settings.address.c_str(), m_port, error);
+            if (m_udp != INVALID_SOCKET)
+                closesocket(m_udp);
+            m_udp = INVALID_SOCKET;
             ok = false;
+            if (settings.port != 0 || error != WSAEADDRINUSE)
+                break;
         } else {
             SetSocketNonBlocking(m_udp);
         }
@@ -176,6 +194,7 @@ void CRelayServer::Stop()
     }
     m_links.clear();
     m_delayed.clear();
+    m_backlog = 0;
     for (SOCKET* s : { &m_streamListener, &m_relayListener, &m_controlListener, &m_udp }) {
         if (*s != INVALID_SOCKET)
             closesocket(*s);
@@ -238,55 +257,108 @@ std::string CRelayServer::Execute(const std::string& line)
         }
         return count > 0 ? "ok " + std::to_string(count) : "error no link bound to " + argument;
     }
+    if (verb == "stats") {
+        size_t udp = 0, framers = 0;
+        for (auto& link : m_links) {
+            udp += link->kind == UdpLink && !link->closing;
+            framers += link->framer != nullptr;
+        }
+        return "links " + std::to_string(m_links.size()) + " udp " + std::to_string(udp) + " framers "
+               + std::to_string(framers) + " backlog " + std::to_string(m_backlog);
+    }
     return "error unknown command";
 }
 
 void CRelayServer::Serve()
 {
-    std::vector<char> buffer(65536);
+    std::vector<WSAPOLLFD> polled;
+    std::vector<Link*> polledLinks;   // the link of each entry past the endpoints
     while (!m_stop) {
-        fd_set readSet, writeSet;
-        FD_ZERO(&readSet);
-        FD_ZERO(&writeSet);
-        for (SOCKET s : { m_streamListener, m_relayListener, m_controlListener, m_udp }) {
-            if (s != INVALID_SOCKET)
-                FD_SET(s, &readSet);
-        }
-        for (auto& link : m_links) {
-            if (link->socket == INVALID_SOCKET || link->closing || readSet.fd_count >= FD_SETSIZE)
-                continue;
-            FD_SET(link->socket, &readSet);
-            if (!link->pending.empty())
-                FD_SET(link->socket, &writeSet);
-        }
-        // A short wait keeps commands, delayed answers and Stop responsive.
-        timeval wait = { 0, 20000 };
-        int ready = select(0, &readSet, &writeSet, nullptr, &wait);
-        if (ready > 0) {
-            if (FD_ISSET(m_streamListener, &readSet))
-                Accept(m_streamListener, StreamLink);
-            if (m_relayListener != INVALID_SOCKET && FD_ISSET(m_relayListener, &readSet))
-                Accept(m_relayListener, RelayLink);
-            if (m_controlListener != INVALID_SOCKET && FD_ISSET(m_controlListener, &readSet))
-                Accept(m_controlListener, ControlLink);
-            if (m_udp != INVALID_SOCKET && FD_ISSET(m_udp, &readSet))
-                ReadUdp();
-            // Accepting and forwarding may add links or close any of them.
-            for (size_t i = 0; i < m_links.size(); ++i) {
-                Link& link = *m_links[i];
-                if (link.closing || link.socket == INVALID_SOCKET)
-                    continue;
-                if (FD_ISSET(link.socket, &writeSet))
-                    FlushLink(link);
-                if (!link.closing && FD_ISSET(link.socket, &readSet))
-                    ReadLink(link);
+        try {
+            // The open endpoints first, then every open link.
+            polled.clear();
+            polledLinks.clear();
+            SOCKET endpoints[] = { m_streamListener, m_relayListener, m_controlListener, m_udp };
+            for (SOCKET s : endpoints) {
+                if (s != INVALID_SOCKET) {
+                    WSAPOLLFD entry = { s, POLLRDNORM, 0 };
+                    polled.push_back(entry);
+                }
             }
+            const size_t linksAt = polled.size();
+            for (auto& link : m_links) {
+                if (link->socket == INVALID_SOCKET || link->closing)
+                    continue;
+                WSAPOLLFD entry = { link->socket, POLLRDNORM, 0 };
+                if (!link->pending.empty())
+                    entry.events |= POLLWRNORM;
+                polled.push_back(entry);
+                polledLinks.push_back(link.get());
+            }
+            // A short wait keeps commands, delayed answers, time-outs and Stop responsive.
+            int ready = WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), 20);
+            if (ready > 0) {
+                const short readable = POLLRDNORM | POLLHUP | POLLERR;
+                for (size_t i = 0; i < linksAt; ++i) {
+                    if (!(polled[i].revents & readable))
+                        continue;
+                    SOCKET s = polled[i].fd;
+                    if (s == m_udp)
+                        ReadUdp();
+                    else
+                        Accept(s, s == m_streamListener ? StreamLink : s == m_relayListener ? RelayLink : ControlLink);
+                }
+                // Links added meanwhile wait for the next round; closed ones
+                // stay in m_links until its end.
+                for (size_t i = 0; i < polledLinks.size(); ++i) {
+                    if (polled[linksAt + i].revents != 0)
+                        ServeLink(*polledLinks[i], polled[linksAt + i].revents);
+                }
+            }
+        } catch (const std::bad_alloc&) {
+            Transcript("out of memory while serving; the round is dropped");
         }
         m_commands.RunPending([this](const std::string& line) { return Execute(line); });
         RunDelayedSends();
+        ExpireLinks();
         m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
                                      [](const std::unique_ptr<Link>& link) { return link->closing; }),
                       m_links.end());
+    }
+}
+
+// One connection's turn: a failed allocation ends that connection only.
+void CRelayServer::ServeLink(Link& link, short events)
+{
+    try {
+        if (link.closing || link.socket == INVALID_SOCKET)
+            return;
+        if (events & POLLWRNORM)
+            FlushLink(link);
+        if (!link.closing && (events & (POLLRDNORM | POLLHUP | POLLERR)))
+            ReadLink(link);
+    } catch (const std::bad_alloc&) {
+        CloseLink(link, "out of memory");
+    }
+}
+
+void CRelayServer::ExpireLinks()
+{
+    ULONGLONG now = GetTickCount64();
+    if (now - m_lastExpiry < kExpiryPeriod)
+        return;
+    m_lastExpiry = now;
+    for (auto& link : m_links) {
+        if (link->closing)
+            continue;
+        if (link->kind == UdpLink && now - link->heard >= m_settings.udpIdleMs) {
+            Transcript("link %d forgotten: udp %s not heard for %u ms", link->number,
+                       EndpointText(link->peer).c_str(), m_settings.udpIdleMs);
+            link->closing = true;
+        } else if ((link->kind == StreamLink || link->kind == RelayLink) && !link->loggedIn
+                   && now - link->opened >= m_settings.loginTimeoutMs) {
+            CloseLink(*link, "no login in time");
+        }
     }
 }
 
@@ -297,14 +369,19 @@ void CRelayServer::Accept(SOCKET listener, Kind kind)
     SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
     if (s == INVALID_SOCKET)
         return;
+    std::unique_ptr<Link> link(new (std::nothrow) Link);
+    if (link == nullptr) {
+        closesocket(s);
+        return;
+    }
     SetSocketNonBlocking(s);
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
-    std::unique_ptr<Link> link(new Link);
     link->number = m_nextLink++;
     link->kind = kind;
     link->socket = s;
     link->peer = peer;
+    link->opened = GetTickCount64();
     static const char* const kinds[] = { "stream", "relay", "udp", "control" };
     Transcript("link %d open %s %s", link->number, kinds[kind], EndpointText(peer).c_str());
     m_links.push_back(std::move(link));
@@ -315,6 +392,9 @@ void CRelayServer::CloseLink(Link& link, const char* why)
     if (link.closing)
         return;
     link.closing = true;
+    m_backlog -= link.pending.size();
+    link.pending.clear();
+    link.pending.shrink_to_fit();
     if (link.socket != INVALID_SOCKET) {
         closesocket(link.socket);
         link.socket = INVALID_SOCKET;
@@ -341,6 +421,7 @@ void CRelayServer::FlushLink(Link& link)
             return;
         }
         link.pending.erase(0, static_cast<size_t>(n));
+        m_backlog -= static_cast<size_t>(n);
     }
 }
 
@@ -357,8 +438,31 @@ void CRelayServer::SendTo(Link& link, const unsigned char* packet, size_t length
         CloseLink(link, "does not read its stream");
         return;
     }
+    if (!MakeRoom(link, length))
+        return;
     link.pending.append(reinterpret_cast<const char*>(packet), length);
+    m_backlog += length;
     FlushLink(link);
+}
+
+// Disconnects the receivers with the longest queues until length more bytes
+// fit under the backlog limit; false when link itself was one of them.
+bool CRelayServer::MakeRoom(Link& link, size_t length)
+{
+    while (m_backlog + length > m_settings.backlogLimit) {
+        Link* slowest = &link;
+        for (auto& other : m_links) {
+            if (!other->closing && other->pending.size() > slowest->pending.size())
+                slowest = other.get();
+        }
+        Transcript("backlog of %u bytes over the limit of %u: link %d, with %u bytes queued, is dropped",
+                   static_cast<unsigned>(m_backlog + length), static_cast<unsigned>(m_settings.backlogLimit),
+                   slowest->number, static_cast<unsigned>(slowest->pending.size()));
+        CloseLink(*slowest, "the slowest receiver over the backlog limit");
+        if (slowest == &link)
+            return false;
+    }
+    return true;
 }
 
 void CRelayServer::ReadLink(Link& link)
@@ -378,14 +482,16 @@ void CRelayServer::ReadLink(Link& link)
         ReadControl(link, buffer, n);
         return;
     }
-    if (!link.framer.Append(buffer, static_cast<size_t>(n))) {
+    if (link.framer == nullptr)
+        link.framer.reset(new CPacketVerifier);
+    if (!link.framer->Append(buffer, static_cast<size_t>(n))) {
         CloseLink(link, "broken stream: framer overflow");
         return;
     }
     const unsigned char* packet;
     size_t length;
     CPacketVerifier::Result result;
-    while (!link.closing && (result = link.framer.NextPacket(packet, length)) == CPacketVerifier::Packet)
+    while (!link.closing && (result = link.framer->NextPacket(packet, length)) == CPacketVerifier::Packet)
         HandlePacket(link, packet, length);
     if (!link.closing && result == CPacketVerifier::Broken)
         CloseLink(link, "broken stream: payload length over 38400");
@@ -439,15 +545,26 @@ void CRelayServer::ReadUdp()
                 Transcript("udp %s: type %d from an unknown endpoint, dropped", EndpointText(from).c_str(), info.type);
                 continue;
             }
-            std::unique_ptr<Link> added(new Link);
-            added->number = m_nextLink++;
-            added->kind = UdpLink;
-            added->peer = from;
-            link = added.get();
-            m_links.push_back(std::move(added));
+            // A link costs its few fields only: datagrams need no framer.
+            try {
+                std::unique_ptr<Link> added(new Link);
+                added->number = m_nextLink++;
+                added->kind = UdpLink;
+                added->peer = from;
+                added->heard = GetTickCount64();
+                link = added.get();
+                m_links.push_back(std::move(added));
+            } catch (const std::bad_alloc&) {
+                Transcript("udp %s: out of memory, login dropped", EndpointText(from).c_str());
+                continue;
+            }
             Transcript("link %d open udp %s", link->number, EndpointText(from).c_str());
         }
-        HandlePacket(*link, buffer.data(), static_cast<size_t>(n));
+        try {
+            HandlePacket(*link, buffer.data(), static_cast<size_t>(n));
+        } catch (const std::bad_alloc&) {
+            Transcript("link %d: out of memory, packet dropped", link->number);
+        }
     }
 }
 
@@ -490,6 +607,7 @@ void CRelayServer::HandlePacket(Link& link, const unsigned char* packet, size_t 
     TranscriptPacket(link, "in", info);
     if (!link.bound) {
         link.bound = true;
+        link.loggedIn = true;
         link.id = info.senderId;
         Transcript("link %d bound to %s", link.number, Printable(link.id).c_str());
     } else if (info.senderId != link.id) {
@@ -497,6 +615,9 @@ void CRelayServer::HandlePacket(Link& link, const unsigned char* packet, size_t 
                    Printable(link.id).c_str());
         return;
     }
+    // Only its own client keeps an endpoint known.
+    if (link.kind == UdpLink)
+        link.heard = GetTickCount64();
     if (link.kind == RelayLink) {
         HandleRelayPacket(link, info, packet, length);
         return;

@@ -11,12 +11,24 @@
 // sender identifier of its first packet: later packets claiming another are
 // dropped, so nobody can speak in another participant's name.
 //
+// Hostile or broken clients cost bounded memory and end no one else's
+// service: sockets are polled without a fixed set; a connection that has not
+// logged in (sent its first packet) within the login time is closed; a UDP
+// endpoint becomes known only by its NAT request (the relay login) and is
+// forgotten when it has not been heard for the UDP idle time (clients send a
+// keep-alive every 15 s), so a crashed client's endpoint is free again for
+// the next user; only stream connections get a framer; the bytes queued for
+// all receivers together stay under the backlog limit, past which the
+// receiver with the longest queue is disconnected; a failed allocation
+// closes the one connection it served.
+//
 // A control port (off unless asked for) takes test commands, one per line:
 //   nat normal|none|onefield|longaddress   how type 1 is answered
 //   delay <ms>                             join and exit answers come late
 //   drop <n>                               every n-th media packet is lost (0: none)
 //   inject <id> <hex>                      raw bytes to every link bound to id
 //   close <id>                             closes the streams bound to id
+//   stats                                  "links <n> udp <n> framers <n> backlog <bytes>"
 // Each command is answered "ok" or "error <why>".
 #pragma once
 
@@ -43,6 +55,9 @@ struct RelayServerSettings
     int controlPort = -1;                // control commands; 0: a free port; -1: none
     bool udp = true;
     std::wstring transcriptPath;         // empty: no transcript
+    unsigned loginTimeoutMs = 30000;     // a stream connection's first packet is due within this
+    unsigned udpIdleMs = 60000;          // a UDP endpoint not heard for this long is forgotten
+    size_t backlogLimit = 64u << 20;     // bytes queued for all stream receivers together
 };
 
 class CRelayServer
@@ -79,6 +94,7 @@ private:
         SOCKET socket = INVALID_SOCKET;   // none for UDP links
         sockaddr_in peer = {};            // TCP peer, or the UDP endpoint
         bool bound = false;               // id holds the identity of this link
+        bool loggedIn = false;            // a first packet came (a logout does not undo it)
         std::string id;
         bool joined = false;
         uint32_t room = 0;
@@ -86,7 +102,9 @@ private:
         bool closing = false;
         std::string pending;              // bytes not yet written
         std::string controlLine;          // control links: text of the current line
-        CPacketVerifier framer;
+        std::unique_ptr<CPacketVerifier> framer;   // stream and relay links, from their first bytes
+        ULONGLONG opened = 0;             // tick of the accept
+        ULONGLONG heard = 0;              // UDP links: tick of the last packet taken
     };
 
     struct DelayedSend
@@ -99,6 +117,9 @@ private:
     void Serve();
     bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
+    void ServeLink(Link& link, short events);
+    void ExpireLinks();
+    bool MakeRoom(Link& link, size_t length);
     void ReadLink(Link& link);
     void ReadUdp();
     void ReadControl(Link& link, const char* data, int length);
@@ -129,6 +150,8 @@ private:
     std::vector<std::unique_ptr<Link>> m_links;
     std::deque<DelayedSend> m_delayed;
     int m_nextLink = 1;
+    size_t m_backlog = 0;          // pending bytes of every link
+    ULONGLONG m_lastExpiry = 0;
     std::string m_natMode = "normal";
     unsigned m_answerDelay = 0;
     unsigned m_dropEvery = 0;

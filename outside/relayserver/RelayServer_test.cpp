@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
 #include <stdio.h>
+
+#include <memory>
 
 #include <fstream>
 #include <sstream>
@@ -68,9 +71,13 @@ void SetReceiveGuard(SOCKET s)
 class StreamClient
 {
 public:
-    StreamClient(unsigned short port, const std::string& id) : m_id(id)
+    // receiveBuffer > 0: a client that reads slowly, with a small window.
+    StreamClient(unsigned short port, const std::string& id, int receiveBuffer = 0) : m_id(id)
     {
         m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (receiveBuffer > 0)
+            setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
+                       sizeof(receiveBuffer));
         sockaddr_in a = Loopback(port);
         EXPECT_EQ(0, connect(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
         SetReceiveGuard(m_socket);
@@ -248,10 +255,38 @@ protected:
         wchar_t file[MAX_PATH];
         GetTempFileNameW(folder, L"rly", 0, file);
         m_transcript = file;
-        RelayServerSettings settings;
+        ASSERT_TRUE(Restart(RelayServerSettings()));
+    }
+
+    bool Restart(RelayServerSettings settings)
+    {
         settings.relayPort = 0;
         settings.transcriptPath = m_transcript;
-        ASSERT_TRUE(m_server.Start(settings));
+        return m_server.Start(settings);
+    }
+
+    // A number of the "stats" answer: links, udp, framers or backlog.
+    size_t Stat(const std::string& name)
+    {
+        std::istringstream answer(m_server.Command("stats"));
+        std::string word;
+        size_t value = 0;
+        while (answer >> word >> value) {
+            if (word == name)
+                return value;
+        }
+        ADD_FAILURE() << "no " << name << " in the stats";
+        return 0;
+    }
+
+    // How often text stands in the transcript.
+    size_t TranscriptCount(const std::string& text)
+    {
+        std::string transcript = TranscriptText();
+        size_t count = 0;
+        for (size_t at = transcript.find(text); at != std::string::npos; at = transcript.find(text, at + 1))
+            ++count;
+        return count;
     }
 
     void TearDown() override
@@ -621,6 +656,125 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
     CloseHandle(pi.hThread);
     WSACleanup();
     DeleteFileW(file);
+}
+
+// Connections that never log in are closed after the login time; a UDP
+// endpoint whose client went silent is forgotten after the idle time, and
+// only then does the next user at that endpoint get in.
+TEST_F(RelayServerTest, SilentConnectionsAndEndpointsTimeOut)
+{
+    RelayServerSettings settings;
+    settings.loginTimeoutMs = 300;
+    settings.udpIdleMs = 1500;
+    ASSERT_TRUE(Restart(settings));
+    StreamClient idle(Port(), "idle"), a(Port(), "alice");
+    a.Login();
+    EXPECT_TRUE(idle.StreamEnded());
+    a.ExpectNothingPending();
+    EXPECT_EQ(1u, TranscriptCount("closed: no login in time"));
+
+    // A client that crashed after joining, and the next user of its address
+    // and port: not heard while the link lives, which that does not prolong.
+    UdpClient endpoint(Port(), "ghost");
+    endpoint.Login();
+    endpoint.Send(dfUPROXY_CMD_CONF_JOIN, 3);
+    endpoint.ExpectNext(dfUPROXY_CMD_CONF_JOIN);
+    endpoint.Send(dfUPROXY_CMD_NAT_INFO, 0, Bytes(), "bob");
+    for (int tries = 0; tries < 400 && TranscriptCount("forgotten: udp") == 0; ++tries)
+        Sleep(25);
+    std::string transcript = TranscriptText();
+    size_t forgotten = transcript.find("forgotten: udp");
+    ASSERT_NE(std::string::npos, forgotten);
+    EXPECT_LT(transcript.find("claims bob, bound to ghost"), forgotten);
+    endpoint.Send(dfUPROXY_CMD_NAT_INFO, 0, Bytes(), "bob");
+    endpoint.ExpectNext(dfUPROXY_CMD_NAT_INFO);
+    endpoint.Send(dfUPROXY_CMD_CONF_JOIN, 3, Bytes(), "bob");
+    endpoint.ExpectNext(dfUPROXY_CMD_CONF_JOIN);
+    a.ExpectNothingPending();
+}
+
+size_t WorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.WorkingSetSize;
+}
+
+// Hostile load: logins from 2,000 UDP sources, 600 connections that never
+// log in (more than one select() could watch) and receivers that never read.
+// A well-formed client still logs in, joins and exchanges packets, and the
+// server holds no framer per source and no backlog past its limit. About
+// ten seconds: thousands of sockets under Wine.
+TEST_F(RelayServerTest, HostileLoadLeavesTheServerBoundedAndServing)
+{
+    RelayServerSettings settings;
+    settings.backlogLimit = 4u << 20;
+    ASSERT_TRUE(Restart(settings));
+    const size_t before = WorkingSet();
+
+    // The sources stay open: a port used again would be a known endpoint.
+    const int kSources = 2000, kBatch = 250;
+    std::vector<std::unique_ptr<UdpClient>> sources;
+    for (int first = 0; first < kSources; first += kBatch) {
+        for (int i = 0; i < kBatch; ++i) {
+            sources.emplace_back(new UdpClient(Port(), "u" + std::to_string(first + i)));
+            sources.back()->Send(dfUPROXY_CMD_NAT_INFO);
+        }
+        // A datagram the full socket buffer lost is sent again.
+        for (size_t i = first; i < sources.size(); ++i) {
+            UdpClient* source = sources[i].get();
+            Received r;
+            if (!source->Receive(r)) {
+                source->Send(dfUPROXY_CMD_NAT_INFO);
+                ASSERT_TRUE(source->Receive(r));
+            }
+        }
+    }
+    EXPECT_EQ(size_t(kSources), Stat("udp"));
+    EXPECT_EQ(0u, Stat("framers"));
+
+    std::vector<std::unique_ptr<StreamClient>> idle;
+    for (int i = 0; i < 600; ++i)
+        idle.emplace_back(new StreamClient(Port(), "idle"));
+
+    StreamClient sender(Port(), "mallory");
+    sender.Login();
+    sender.Join(7);
+    std::vector<std::unique_ptr<StreamClient>> stalled;
+    for (int i = 0; i < 4; ++i) {
+        stalled.emplace_back(new StreamClient(Port(), "stalled" + std::to_string(i), 4096));
+        stalled.back()->Login();
+        stalled.back()->Join(7);
+    }
+    const Bytes media(RUD_MAX_PAYLOAD, 0x5A);
+    for (int sent = 0; sent < 20000; ++sent) {
+        sender.Send(13, 7, media);
+        if (sent % 16 == 15) {
+            ASSERT_LE(Stat("backlog"), settings.backlogLimit);
+            if (TranscriptCount("the slowest receiver") == stalled.size())
+                break;
+        }
+    }
+    EXPECT_EQ(stalled.size(), TranscriptCount("the slowest receiver"));
+
+    StreamClient a(Port(), "alice"), b(Port(), "bob");
+    a.Login();
+    b.Login();
+    a.Join(9);
+    b.Join(9);
+    a.Send(15, 9, Text("hello"));
+    Received r;
+    ASSERT_TRUE(b.Receive(r));
+    EXPECT_EQ(Text("hello"), r.payload);
+    b.Send(12, 9, Text("voice"));
+    ASSERT_TRUE(a.Receive(r));
+    EXPECT_EQ("bob", r.sender);
+
+    // Framers only for the streams that spoke.
+    EXPECT_EQ(3u, Stat("framers"));
+    EXPECT_LE(Stat("backlog"), settings.backlogLimit);
+    EXPECT_LT(WorkingSet(), before + (64u << 20));
 }
 
 } // namespace
