@@ -36,3 +36,22 @@ inline void AppendTranscriptLineToEnvV(const wchar_t* variable, const char* form
         return;
     AppendTranscriptLineV(path, format, args);
 }
+
+// The same with the arguments given directly; nothing when path is empty.
+inline void AppendTranscriptLine(const wchar_t* path, const char* format, ...)
+{
+    if (path == nullptr || *path == L'\0')
+        return;
+    va_list args;
+    va_start(args, format);
+    AppendTranscriptLineV(path, format, args);
+    va_end(args);
+}
+
+inline void AppendTranscriptLineToEnv(const wchar_t* variable, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    AppendTranscriptLineToEnvV(variable, format, args);
+    va_end(args);
+}
