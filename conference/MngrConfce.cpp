@@ -113,3 +113,24 @@ void CMngrConfce::RemoveUser(int room, const wchar_t* userId)
     if (IsInRoom())
         g_mngrConfUserList.Remove(userId);
 }
+
+bool CMngrConfce::IsOwnRoom() const
+{
+    return IsInRoom() && SameIdIgnoringCase(g_strConfUserId, m_roomInfo->text1);
+}
+
+BOOL CMngrConfce::Create(CWnd* parent)
+{
+    RECT empty = {0, 0, 0, 0};
+    return CreateEx(0, nullptr, L"", WS_CHILD, empty, parent != nullptr ? parent->m_hWnd : nullptr,
+                    IDC_ROOM_MANAGER);
+}
+
+bool CMngrConfce::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == WM_ROOM_QUERY_A || message == WM_ROOM_QUERY_B) {
+        result = 1;
+        return true;
+    }
+    return CWnd::OnMessage(message, wParam, lParam, result);
+}

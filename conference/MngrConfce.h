@@ -13,6 +13,10 @@
 #include "conference/ConfRecords.h"
 #include "foundation/MultiThreadSync.h"
 
+const UINT IDC_ROOM_MANAGER = 4101;
+const UINT WM_ROOM_QUERY_A = WM_USER + 157;
+const UINT WM_ROOM_QUERY_B = WM_USER + 158;
+
 class CMngrConfce : public CWnd, public CMultiThreadSync<CMngrConfce>
 {
 public:
@@ -46,10 +50,24 @@ public:
     // from the participant list, whatever room the event names.
     void RemoveUser(int room, const wchar_t* userId);
 
+    // From the current room, whatever its number (as RemoveUser).
+    void RemoveUser(const wchar_t* userId) { RemoveUser(m_room, userId); }
+    // Whether the own user is the current room's owner (its text 1,
+    // ignoring case); false in no room.
+    bool IsOwnRoom() const;
+
+    // The manager as a hidden child window of parent (identifier
+    // IDC_ROOM_MANAGER); it answers WM_ROOM_QUERY_A and WM_ROOM_QUERY_B
+    // with 1 and does nothing else.
+    BOOL Create(CWnd* parent);
+
     // 38 for room into a new current record; 0 (no record) on failure.
     int LoadRoomInfo(int room);
     // Parses one room record into the current record; 1 once field 11 was read.
     int ParseRoomInfo(const wchar_t* text, int length);
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
     void ShowMessage(const wchar_t* text);

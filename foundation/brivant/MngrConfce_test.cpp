@@ -159,4 +159,28 @@ TEST_F(MngrConfceTest, LeavingAndNotifying)
     EXPECT_EQ(0, g_mngrConfce.AddUser(0, L"grp(kim)"));
 }
 
+TEST_F(MngrConfceTest, OwnRoomRoomlessRemovalAndTheHiddenWindow)
+{
+    EXPECT_FALSE(g_mngrConfce.IsOwnRoom()) << "in no room";
+    JoinSeven();
+    EXPECT_FALSE(g_mngrConfce.IsOwnRoom());
+    CStringW own = g_strConfUserId;
+    g_strConfUserId = L"GRP(Owner)";
+    EXPECT_TRUE(g_mngrConfce.IsOwnRoom()) << "the owner compares ignoring case";
+    g_strConfUserId = own;
+    g_mngrConfce.RemoveUser(L"grp(kim)");
+    EXPECT_EQ(nullptr, g_mngrConfUserList.FindById(L"grp(kim)"));
+
+    CWnd parent;
+    RECT rect = {0, 0, 100, 100};
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, L"parent", WS_POPUP, rect, nullptr, 0));
+    ASSERT_TRUE(g_mngrConfce.Create(&parent));
+    EXPECT_EQ(static_cast<int>(IDC_ROOM_MANAGER), GetDlgCtrlID(g_mngrConfce.m_hWnd));
+    EXPECT_FALSE(IsWindowVisible(g_mngrConfce.m_hWnd));
+    EXPECT_EQ(1, SendMessageW(g_mngrConfce.m_hWnd, WM_ROOM_QUERY_A, 0, 0));
+    EXPECT_EQ(1, SendMessageW(g_mngrConfce.m_hWnd, WM_ROOM_QUERY_B, 0, 0));
+    EXPECT_EQ(7, g_mngrConfce.GetRoom()) << "the messages change nothing";
+    g_mngrConfce.DestroyWindow();
+}
+
 }  // namespace
