@@ -31,8 +31,8 @@ const wchar_t UsbInterfaceClass[] = L"{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
 class RecordingListener : public Device_Change
 {
 public:
-    void OnCameraChange(int) override { ++calls; }
-    void OnAudioDeviceChange(bool, int, bool, int) override { ++calls; }
+    void OnCameraChange(char) override { ++calls; }
+    void OnAudioDeviceChange(bool, char, bool, char) override { ++calls; }
     int calls = 0;
 };
 

@@ -15,8 +15,8 @@ namespace {
 class Listener : public Device_Change
 {
 public:
-    void OnCameraChange(int) override {}
-    void OnAudioDeviceChange(bool, int, bool, int) override {}
+    void OnCameraChange(char) override {}
+    void OnAudioDeviceChange(bool, char, bool, char) override {}
 };
 
 std::vector<Device_Change*> Registered()

@@ -27,11 +27,11 @@ class Recorder : public Device_Change
 {
 public:
     explicit Recorder(const char* name) : m_name(name) {}
-    void OnCameraChange(int change) override
+    void OnCameraChange(char change) override
     {
         g_calls.push_back(m_name + ": camera(" + std::to_string(change) + ")");
     }
-    void OnAudioDeviceChange(bool inputChanged, int inputChange, bool outputChanged, int outputChange) override
+    void OnAudioDeviceChange(bool inputChanged, char inputChange, bool outputChanged, char outputChange) override
     {
         g_calls.push_back(m_name + ": audio(" + std::to_string(inputChanged) + "," + std::to_string(inputChange) +
                           "," + std::to_string(outputChanged) + "," + std::to_string(outputChange) + ")");

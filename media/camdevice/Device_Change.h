@@ -9,8 +9,8 @@
 // The operations are a listener's side of a device change: OnCameraChange
 // gets 0 (another camera), 1 (more cameras) or -1 (fewer cameras);
 // OnAudioDeviceChange gets, for input and then output, whether that
-// direction changed and 0, 1 or -1 in the same sense. The library itself
-// calls neither, not after a rescan and not on a device broadcast.
+// direction changed and 0, 1 or -1 in the same sense. The library calls
+// them on every registered object after a rescan that found a change.
 //
 // Exported with C++ linkage (GCC's ABI): only modules built with the
 // suite's toolchain can derive from it.
@@ -30,6 +30,6 @@ public:
     virtual ~Device_Change();
     Device_Change& operator=(const Device_Change& other);
 
-    virtual void OnCameraChange(int change) = 0;
-    virtual void OnAudioDeviceChange(bool inputChanged, int inputChange, bool outputChanged, int outputChange) = 0;
+    virtual void OnCameraChange(char change) = 0;
+    virtual void OnAudioDeviceChange(bool inputChanged, char inputChange, bool outputChanged, char outputChange) = 0;
 };
