@@ -7,6 +7,7 @@
 #define IDD_BRIVANT_DIALOG      102   // the hidden main dialog
 #define IDD_DLGCONFCEEX         130   // the conference window
 #define IDD_DLGSETCAMERA        132   // camera settings
+#define IDD_DLGLOGIN            135   // the login name
 #define IDD_DLGSETCONFIG        141   // options
 #define IDD_CONFIG_GENERAL      142   // options page: language and group
 #define IDD_CONFIG_RECORD       143   // options page: recording
@@ -29,6 +30,11 @@
 // Controls.
 #define IDC_PEN_SIZE            1005
 #define IDC_WAIT_TEXT           1019
+
+// Login name dialog.
+#define IDC_LOGIN_NAME          1001
+#define IDC_LOGIN_PREVIEW       1028
+#define IDC_LOGIN_AUTO          1030
 
 // Camera settings.
 #define IDC_CAMERA_LIST         1000
@@ -67,6 +73,8 @@
 #define IDS_ROOM_ENTER_FAILED   170
 #define IDS_ROOM_USERLIST_FAILED 171
 #define IDS_LEAVE_PROGRAM       177
+#define IDS_LOGIN_NAME_TOO_SHORT 180
+#define IDS_LOGIN_NAME_TOO_LONG 289
 #define IDS_SELECT_RECORD_FOLDER 200
 #define IDS_INITIALIZING        235
 // Program title for the message boxes and the application name.
