@@ -19,13 +19,7 @@
 
 namespace {
 
-void Transcript(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    AppendTranscriptLineToEnvV(L"OUTSIDE_WIRELO_LOG", format, args);
-    va_end(args);
-}
+const wchar_t kTranscript[] = L"OUTSIDE_WIRELO_LOG";
 
 bool Knob(const char* name, std::string& value)
 {
@@ -70,7 +64,7 @@ OUTSIDE_API int Wirelo_GetPrimaryShortInfo(char* first, char* second)
 {
     std::string fail;
     if (Knob("OUTSIDE_WIRELO_FAIL", fail) && fail == "1") {
-        Transcript("GetPrimaryShortInfo failed");
+        AppendTranscriptLineToEnv(kTranscript, "GetPrimaryShortInfo failed");
         return 0;
     }
     if (first == nullptr || second == nullptr)
@@ -83,6 +77,6 @@ OUTSIDE_API int Wirelo_GetPrimaryShortInfo(char* first, char* second)
     Knob("OUTSIDE_WIRELO_SECOND", secondText);
     CopyText(first, firstText);
     CopyText(second, secondText);
-    Transcript("GetPrimaryShortInfo %s|%s", first, second);
+    AppendTranscriptLineToEnv(kTranscript, "GetPrimaryShortInfo %s|%s", first, second);
     return 1;
 }
