@@ -270,6 +270,11 @@ void CConfigStore::LoadProductSettings()
 void CConfigStore::LoadUserSettings()
 {
     const wchar_t* file = m_userFile;
+    // A file without its mark (written by an older save, or cut short by a
+    // crash) becomes UTF-16 first, keeping its text: the profile functions
+    // would read it in the ANSI code page.
+    if (GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES)
+        EnsureUnicodeFile(file);
     for (int number = 1; number <= CONFIG_MAX_LOGIN_IDS; ++number) {
         CStringW key;
         key.Format(L"log_id%d", number);
@@ -342,23 +347,30 @@ void CConfigStore::LoadUserSettings()
     ReadInt(file, option, L"advance.audio.use_agc", L"", o.advance_audio_use_agc);
 }
 
-bool CConfigStore::WriteText(const wchar_t* section, const wchar_t* key, const wchar_t* text)
+bool CConfigStore::WriteText(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* text)
 {
-    return WriteString(m_userFile, section, key, text);
+    return WriteString(file, section, key, text);
 }
 
-bool CConfigStore::WriteInt(const wchar_t* section, const wchar_t* key, int value)
+bool CConfigStore::WriteInt(const wchar_t* file, const wchar_t* section, const wchar_t* key, int value)
 {
     CStringW text;
     text.Format(L"%d", value);
-    return WriteString(m_userFile, section, key, text);
+    return WriteString(file, section, key, text);
 }
 
 bool CConfigStore::SaveUserSettings()
 {
-    // A file the profile functions create themselves is in the ANSI code page
-    // and loses Korean names and paths.
-    bool ok = EnsureUnicodeFile(m_userFile);
+    // The keys go into a UTF-16 copy of the file (a file the profile
+    // functions create themselves is in the ANSI code page and loses Korean
+    // names and paths), which then replaces it: a crash leaves the old file
+    // or the new one. Sections and keys of others stay as the copy has them.
+    return SaveThroughTemporary(m_userFile, [this](const wchar_t* copy) { return WriteUserKeys(copy); });
+}
+
+bool CConfigStore::WriteUserKeys(const wchar_t* file)
+{
+    bool ok = true;
 
     int count = m_loginIds.GetCount();
     for (int index = 0; index < CONFIG_MAX_LOGIN_IDS; ++index) {
@@ -366,51 +378,51 @@ bool CConfigStore::SaveUserSettings()
         key.Format(L"log_id%d", index + 1);
         // Keys beyond the history are removed, or a removed ID would come back at the next start.
         if (index < count)
-            ok &= WriteText(L"USER", key, m_loginIds.GetAt(index));
+            ok &= WriteText(file, L"USER", key, m_loginIds.GetAt(index));
         else
-            ok &= DeleteKey(m_userFile, L"USER", key);
+            ok &= DeleteKey(file, L"USER", key);
     }
-    ok &= WriteText(L"USER", L"passwd", ProtectPassword(m_user.passwd));
-    ok &= WriteText(L"USER", L"alias", m_user.alias);
+    ok &= WriteText(file, L"USER", L"passwd", ProtectPassword(m_user.passwd));
+    ok &= WriteText(file, L"USER", L"alias", m_user.alias);
 
-    ok &= WriteText(L"CAMERA", L"name", m_camera.name);
-    ok &= WriteInt(L"CAMERA", L"device", m_camera.device);
-    ok &= WriteInt(L"CAMERA", L"frame", m_camera.frame);
-    ok &= WriteInt(L"CAMERA", L"width", m_camera.width);
-    ok &= WriteInt(L"CAMERA", L"height", m_camera.height);
+    ok &= WriteText(file, L"CAMERA", L"name", m_camera.name);
+    ok &= WriteInt(file, L"CAMERA", L"device", m_camera.device);
+    ok &= WriteInt(file, L"CAMERA", L"frame", m_camera.frame);
+    ok &= WriteInt(file, L"CAMERA", L"width", m_camera.width);
+    ok &= WriteInt(file, L"CAMERA", L"height", m_camera.height);
 
-    ok &= WriteInt(L"AUDIO", L"input", m_audio.input);
-    ok &= WriteInt(L"AUDIO", L"output", m_audio.output);
-    ok &= WriteInt(L"AUDIO", L"inputvolume", m_audio.inputvolume);
-    ok &= WriteInt(L"AUDIO", L"outputvolume", m_audio.outputvolume);
+    ok &= WriteInt(file, L"AUDIO", L"input", m_audio.input);
+    ok &= WriteInt(file, L"AUDIO", L"output", m_audio.output);
+    ok &= WriteInt(file, L"AUDIO", L"inputvolume", m_audio.inputvolume);
+    ok &= WriteInt(file, L"AUDIO", L"outputvolume", m_audio.outputvolume);
 
     const wchar_t* option = L"OPTION";
     const COptionConfig& o = m_option;
-    ok &= WriteText(option, L"general.privacy.alias", o.general_privacy_alias);
-    ok &= WriteText(option, L"general.download.down_path", o.general_download_down_path);
-    ok &= WriteText(option, L"record.path", o.record_path);
-    ok &= WriteInt(option, L"record.auto_save", o.record_auto_save);
-    ok &= WriteInt(option, L"record.quality2", o.record_quality2);
-    ok &= WriteInt(option, L"record.resolution2", o.record_resolution2);
-    ok &= WriteInt(option, L"record.frame2", o.record_frame2);
-    ok &= WriteInt(option, L"record.allow_move", o.record_allow_move);
-    ok &= WriteText(option, L"record.codec_name", o.record_codec_name);
-    ok &= WriteInt(option, L"record.fcctype", o.record_fcctype);
-    ok &= WriteInt(option, L"record.fcchandle", o.record_fcchandle);
-    ok &= WriteInt(option, L"conference.resolution2", o.conference_resolution2);
-    ok &= WriteInt(option, L"conference.quality2", o.conference_quality2);
-    ok &= WriteInt(option, L"conference.frame2", o.conference_frame2);
-    ok &= WriteInt(option, L"general.device.check", o.general_device_check);
-    ok &= WriteInt(option, L"general.lang.langid", o.general_lang_langid);
-    ok &= WriteInt(option, L"general.login.auto_login", o.general_login_auto_login);
-    ok &= WriteInt(option, L"share.host.use_cap_driver", o.share_host_use_cap_driver);
-    ok &= WriteInt(option, L"share.host.resolution", o.share_host_resolution);
-    ok &= WriteInt(option, L"share.host.frames", o.share_host_frames);
-    ok &= WriteInt(option, L"share.viewer.use_hd_quality", o.share_viewer_use_hd_quality);
-    ok &= WriteInt(option, L"advance.transform.use_ppt", o.advance_transform_use_ppt);
-    ok &= WriteInt(option, L"advance.transform.use_hwp", o.advance_transform_use_hwp);
-    ok &= WriteInt(option, L"advance.transform.use_pdf", o.advance_transform_use_pdf);
-    ok &= WriteInt(option, L"advance.audio.use_agc", o.advance_audio_use_agc);
+    ok &= WriteText(file, option, L"general.privacy.alias", o.general_privacy_alias);
+    ok &= WriteText(file, option, L"general.download.down_path", o.general_download_down_path);
+    ok &= WriteText(file, option, L"record.path", o.record_path);
+    ok &= WriteInt(file, option, L"record.auto_save", o.record_auto_save);
+    ok &= WriteInt(file, option, L"record.quality2", o.record_quality2);
+    ok &= WriteInt(file, option, L"record.resolution2", o.record_resolution2);
+    ok &= WriteInt(file, option, L"record.frame2", o.record_frame2);
+    ok &= WriteInt(file, option, L"record.allow_move", o.record_allow_move);
+    ok &= WriteText(file, option, L"record.codec_name", o.record_codec_name);
+    ok &= WriteInt(file, option, L"record.fcctype", o.record_fcctype);
+    ok &= WriteInt(file, option, L"record.fcchandle", o.record_fcchandle);
+    ok &= WriteInt(file, option, L"conference.resolution2", o.conference_resolution2);
+    ok &= WriteInt(file, option, L"conference.quality2", o.conference_quality2);
+    ok &= WriteInt(file, option, L"conference.frame2", o.conference_frame2);
+    ok &= WriteInt(file, option, L"general.device.check", o.general_device_check);
+    ok &= WriteInt(file, option, L"general.lang.langid", o.general_lang_langid);
+    ok &= WriteInt(file, option, L"general.login.auto_login", o.general_login_auto_login);
+    ok &= WriteInt(file, option, L"share.host.use_cap_driver", o.share_host_use_cap_driver);
+    ok &= WriteInt(file, option, L"share.host.resolution", o.share_host_resolution);
+    ok &= WriteInt(file, option, L"share.host.frames", o.share_host_frames);
+    ok &= WriteInt(file, option, L"share.viewer.use_hd_quality", o.share_viewer_use_hd_quality);
+    ok &= WriteInt(file, option, L"advance.transform.use_ppt", o.advance_transform_use_ppt);
+    ok &= WriteInt(file, option, L"advance.transform.use_hwp", o.advance_transform_use_hwp);
+    ok &= WriteInt(file, option, L"advance.transform.use_pdf", o.advance_transform_use_pdf);
+    ok &= WriteInt(file, option, L"advance.audio.use_agc", o.advance_audio_use_agc);
     return ok;
 }
 

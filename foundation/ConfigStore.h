@@ -165,8 +165,10 @@ private:
                  const wchar_t* defaultText, int& field) const;
     void ReadU16(const wchar_t* file, const wchar_t* section, const wchar_t* key,
                  const wchar_t* defaultText, unsigned short& field) const;
-    bool WriteInt(const wchar_t* section, const wchar_t* key, int value);
-    bool WriteText(const wchar_t* section, const wchar_t* key, const wchar_t* text);
+    bool WriteInt(const wchar_t* file, const wchar_t* section, const wchar_t* key, int value);
+    bool WriteText(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* text);
+    // Every user-file key into file (the copy a save writes).
+    bool WriteUserKeys(const wchar_t* file);
 
     CConfigLocations m_locations;
     wchar_t m_productFile[CONFIG_PATH_CHARS];

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,7 +81,9 @@ protected:
     void SetUp() override
     {
         const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_root = TempFolder(std::wstring(name, name + strlen(name)).c_str());
+        std::wstring folder(name, name + strlen(name));
+        std::replace(folder.begin(), folder.end(), L'/', L'_');   // parameterised tests
+        m_root = TempFolder(folder.c_str());
         RemoveTree(m_root);
         ASSERT_TRUE(CreateDirectoryTree((m_root + L"\\program\\config").c_str()));
         m_where.productFile = (m_root + L"\\program\\config\\kirvs.rvo").c_str();
@@ -450,6 +454,106 @@ TEST_F(ConfigStoreTest, ShippedProductFileIsUnicodeWithTheProductValues)
     EXPECT_NE(0, store.GetFtpServer()->port);
     EXPECT_EQ(1042, store.GetProductConfig()->option_lang_langid);
     EXPECT_STREQ(L"비스텔 뷰어", store.GetProductConfig()->option_app_title);
+}
+
+// User files as a crash, an old save or another editor leaves them: each
+// keeps its text and the keys the store does not know through a save, and the
+// saved file is UTF-16 with its mark, so Korean names come back whole.
+struct UserFileCase
+{
+    const char* name;
+    std::string bytes;
+    const wchar_t* loginId;   // what the file's own text gives, or null
+    const wchar_t* unknown;   // its key the store does not know
+};
+
+void WriteBytes(const std::wstring& path, const std::string& bytes)
+{
+    FILE* out = _wfopen(path.c_str(), L"wb");
+    ASSERT_NE(out, nullptr);
+    fwrite(bytes.data(), 1, bytes.size(), out);
+    fclose(out);
+}
+
+std::string Utf16Bytes(const std::wstring& text)
+{
+    std::string bytes;
+    for (wchar_t c : text) {
+        bytes += char(c & 0xFF);
+        bytes += char(c >> 8);
+    }
+    return bytes;
+}
+
+const wchar_t kOldText[] = L"[USER]\r\nlog_id1=홍길동\r\nmystery=1\r\n[EXTRA]\r\nunknown=값\r\n";
+
+class UserFileEncoding : public ConfigStoreTest, public ::testing::WithParamInterface<UserFileCase>
+{
+};
+
+TEST_P(UserFileEncoding, KeepsTextAndUnknownKeysThroughSaveAndReload)
+{
+    const UserFileCase& c = GetParam();
+    WriteProduct(kProduct);
+    WriteUser(L"");
+    WriteBytes(UserFile(), c.bytes);
+    {
+        CConfigStore store(m_where);
+        EXPECT_STREQ(c.loginId ? c.loginId : L"", store.GetUserConfig()->id);
+        wcscpy(store.GetCameraConfig()->name, L"카메라 2");
+        store.AddLoginId(L"김철수");
+        ASSERT_TRUE(store.SaveUserSettings());
+    }
+    std::string saved = ReadBytes(UserFile());
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ("\xFF\xFE", saved.substr(0, 2));
+    CConfigStore reloaded(m_where);
+    EXPECT_STREQ(L"김철수", reloaded.GetUserConfig()->id);
+    EXPECT_STREQ(L"카메라 2", reloaded.GetCameraConfig()->name);
+    std::wstring file = UserFile();
+    if (c.loginId != nullptr) {
+        EXPECT_EQ(c.loginId, ReadUserKey(file.c_str(), L"USER", L"log_id2"));
+        EXPECT_EQ(L"1", ReadUserKey(file.c_str(), L"USER", L"mystery"));
+        EXPECT_EQ(c.unknown, ReadUserKey(file.c_str(), L"EXTRA", L"unknown"));
+    }
+}
+
+const UserFileCase kUserFiles[] = {
+    { "Empty", "", nullptr, nullptr },
+    { "OneByteOfAMark", "\xFF", nullptr, nullptr },
+    { "Utf16WithoutItsMark", Utf16Bytes(kOldText), L"홍길동", L"값" },
+    { "AnsiCodePage", "[USER]\r\nlog_id1=kim\r\nmystery=1\r\n[EXTRA]\r\nunknown=value\r\n", L"kim", L"value" },
+    { "Utf8WithItsMark", "\xEF\xBB\xBF[USER]\r\nlog_id1=\xED\x99\x8D\r\nmystery=1\r\n[EXTRA]\r\nunknown=v\r\n", L"\xD64D",
+      L"v" },
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, UserFileEncoding, ::testing::ValuesIn(kUserFiles),
+                         [](const ::testing::TestParamInfo<UserFileCase>& info) { return info.param.name; });
+
+// A save ended before the replace (a crash, a full disk) leaves the old file
+// as it was; the next save goes through.
+TEST_F(ConfigStoreTest, SaveEndedBeforeTheReplaceLeavesTheOldFile)
+{
+    WriteProduct(kProduct);
+    {
+        CConfigStore store(m_where);
+        store.AddLoginId(L"사용자");
+        ASSERT_TRUE(store.SaveUserSettings());
+    }
+    std::wstring file = UserFile();
+    std::string before = ReadBytes(file);
+    bool wrote = false;
+    EXPECT_FALSE(CProfileFile::SaveThroughTemporary(file.c_str(), [&](const wchar_t* copy) {
+        wrote = WritePrivateProfileStringW(L"USER", L"log_id1", L"half", copy) != FALSE;
+        return false;
+    }));
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(before, ReadBytes(file));
+    CConfigStore reloaded(m_where);
+    EXPECT_STREQ(L"사용자", reloaded.GetUserConfig()->id);
+    reloaded.AddLoginId(L"next");
+    EXPECT_TRUE(reloaded.SaveUserSettings());
+    EXPECT_EQ(L"next", ReadUserKey(file.c_str(), L"USER", L"log_id1"));
 }
 
 }  // namespace
