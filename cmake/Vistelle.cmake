@@ -19,12 +19,32 @@ function(vistelle_deliverable target)
     PREFIX "")
 endfunction()
 
-# A GoogleTest executable, run by ctest under Wine as the test NAME.
+# Copies a built DLL (or program) into folders of the program folder each
+# time it is linked: test programs in bin/tests and benchmarks in bin/bench
+# import the suite's DLLs, and the loader looks beside the program first.
+#   vistelle_copy_beside(RuvoProxy)                       into bin/tests
+#   vistelle_copy_beside(Logger FOLDERS tests bench)
+function(vistelle_copy_beside target)
+  cmake_parse_arguments(ARG "" "" "FOLDERS" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS tests)
+  endif()
+  set(commands)
+  foreach(folder ${ARG_FOLDERS})
+    list(APPEND commands
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${VISTELLE_BIN}/${folder}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:${target}> ${VISTELLE_BIN}/${folder}/)
+  endforeach()
+  add_custom_command(TARGET ${target} POST_BUILD ${commands})
+endfunction()
+
+# A GoogleTest executable, run by ctest under Wine as the test NAME, with the
+# shared test support (testsupport/).
 # Test executables live in build/bin/tests, beside (not inside) the program folder.
 function(vistelle_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name}_test ${ARG_SOURCES})
-  target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} gtest gtest_main)
+  target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} testsupport gtest gtest_main)
   set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTELLE_BIN}/tests)
   add_test(NAME ${name} COMMAND ${name}_test)
   set_tests_properties(${name} PROPERTIES

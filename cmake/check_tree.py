@@ -48,6 +48,8 @@ def is_test_code(path):
 
 def breaches_of(source, target):
     """Why source may not include target, or None when it may."""
+    if target.startswith('testsupport/'):
+        return None if is_test_code(source) else 'test support is for tests, test hosts and benchmarks only'
     if target.startswith(PROGRAM) and not source.startswith(PROGRAM):
         return 'the program (%s) is the top: nothing includes it' % PROGRAM
     if source.startswith('classlib/') and not target.startswith('classlib/'):
@@ -57,8 +59,6 @@ def breaches_of(source, target):
             return 'the foundation is below the conference client and the camera view'
     if source.startswith('imageview/') and target.startswith(UPPER):
         return 'the picture viewer engine is below the conference client and the camera view'
-    if target.startswith('testsupport/') and not is_test_code(source):
-        return 'test support is for tests, test hosts and benchmarks only'
     if not source.startswith(MAIN_PROGRAM + ('foundation/', 'testsupport/', 'bench/', 'fuzz/')):
         if target.startswith(MAIN_PROGRAM):
             return 'only the main program includes its own layers'

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "classlib/com/ComPtr.h"
-#include "classlib/com/Regsvr32.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
 #include "dshowbase/TestProbe.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const CLSID kNullRenderer = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60
 
 std::wstring FiltersPath()
 {
-    return ProgramFolderPath() + L"\\DshowTestFilters.ax";
+    return testsupport::TestFolder() + L"\\DshowTestFilters.ax";
 }
 
 ComPtr<IBaseFilter> CreateFilter(REFCLSID clsid)
@@ -110,11 +111,11 @@ protected:
     static void SetUpTestSuite()
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ASSERT_EQ(0, RunRegsvr32(FiltersPath(), false));
+        ASSERT_EQ(0, testsupport::RunRegsvr32(FiltersPath(), false));
     }
     static void TearDownTestSuite()
     {
-        RunRegsvr32(FiltersPath(), true);
+        testsupport::RunRegsvr32(FiltersPath(), true);
         CoUninitialize();
     }
 };

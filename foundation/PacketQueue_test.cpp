@@ -1,17 +1,16 @@
 #include "foundation/PacketQueue.h"
 
-#include "foundation/LoggerBinding.h"
-
-#include <gtest/gtest.h>
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "testsupport/LogCapture.h"
 
 namespace {
 
@@ -222,38 +221,19 @@ TEST_F(PacketQueueTest, ProducerAndConsumerThreadsLoseNothingBelowTheCap)
     EXPECT_EQ(queue.GetCount(), 0);
 }
 
-std::wstring ModuleFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 // A dropped event leaves a log line, so a lost room or invitation event shows.
 TEST_F(PacketQueueTest, DroppedEventIsLogged)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring logFile = std::wstring(temp) + L"packetqueue_drop.log";
-    DeleteFileW(logFile.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", logFile.c_str());
-
-    std::wstring programFolder = ModuleFolder();
-    programFolder = programFolder.substr(0, programFolder.find_last_of(L'\\'));
-    ASSERT_TRUE(LoadLoggerLibrary(programFolder.c_str())) << "Logger.dll is built into the program folder";
-
-    for (int i = 0; i < 103; ++i)
-        Push(i);
-    FreeLoggerLibrary();
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-
-    std::ifstream in(logFile.c_str(), std::ios::binary);
-    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string log;
+    {
+        testsupport::LogCapture capture(L"packetqueue_drop.log");
+        ASSERT_TRUE(capture.Loaded()) << "Logger.dll is built into the program folder";
+        for (int i = 0; i < 103; ++i)
+            Push(i);
+        log = capture.Bytes();
+    }
     EXPECT_NE(log.find("event dropped (command 101, sub-value 7), 101 waiting, 1 dropped in all"), std::string::npos) << log;
     EXPECT_NE(log.find("event dropped (command 102, sub-value 7), 101 waiting, 2 dropped in all"), std::string::npos) << log;
-    in.close();
-    DeleteFileW(logFile.c_str());
 }
 
 } // namespace

@@ -7,21 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TestFolders.h"
+
 namespace {
 
-std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
+using testsupport::TestFolder;
 
 // The program folder's "files" subfolder, beside the test folder.
 std::wstring ProgramPath()
 {
-    std::wstring tests = TestFolder();
-    return tests.substr(0, tests.find_last_of(L'\\')) + L"\\files\\Reelsmith.exe";
+    return testsupport::ProgramFolder() + L"\\files\\Reelsmith.exe";
 }
 
 std::string ReadText(const std::wstring& path)

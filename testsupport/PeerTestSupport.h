@@ -12,15 +12,6 @@
 
 namespace peer_test {
 
-// The folder of the running program.
-inline std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L"\\/"));
-}
-
 // The lines of a peer's output file, without line ends.
 inline std::vector<std::string> Lines(const std::wstring& path)
 {

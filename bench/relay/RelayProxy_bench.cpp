@@ -25,6 +25,7 @@
 #include "bench/relay/RelayBenchStamp.h"
 #include "media/proxy/RuvoProxy.h"
 #include "outside/relayserver/RelayServer.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -105,14 +106,6 @@ int __stdcall Received(const char*, const void* payload, unsigned short length)
     return OnMedia(Channel, payload, length);
 }
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L"\\/"));
-}
-
 void Touch(const std::wstring& path)
 {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -184,7 +177,7 @@ bool RunRelay(int burst, int paced, std::vector<Figures>& figures)
 
     PROCESS_INFORMATION process = {};
     if (ok) {
-        std::wstring command = L"\"" + ProgramFolder() + L"\\RelayBenchPeer.exe\" " +
+        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayBenchPeer.exe\" " +
                                std::to_wstring(server.GetPort()) + L" bench-tx " + std::to_wstring(Room) + L" \"" +
                                folder + L"\" " + std::to_wstring(burst) + L" " + std::to_wstring(paced);
         STARTUPINFOW startup = {};

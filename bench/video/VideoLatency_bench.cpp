@@ -21,10 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "classlib/com/Regsvr32.h"
 #include "outside/relayserver/RelayServer.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/PeerTestSupport.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -50,9 +51,9 @@ int main(int argc, char** argv)
     int seconds = argc > 1 ? atoi(argv[1]) : 10;
     int width = argc > 2 ? atoi(argv[2]) : 640;
     int height = argc > 3 ? atoi(argv[3]) : 480;
-    std::wstring tests = peer_test::ProgramFolder() + L"\\..\\tests";
+    std::wstring tests = testsupport::TestFolder() + L"\\..\\tests";
     if (!InstallX264CodecForTests((tests + L"\\X264Codec.dll").c_str()) ||
-        RunRegsvr32(tests + L"\\vcam.ax", false) != 0) {
+        testsupport::RunRegsvr32(tests + L"\\vcam.ax", false) != 0) {
         printf("cannot install the codec or the virtual camera (are the tests built?)\n");
         return 1;
     }
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
         Touch(run.File(ids[i], L".stop"));
     run.Close(30000);
     server.Stop();
-    RunRegsvr32(tests + L"\\vcam.ax", true);
+    testsupport::RunRegsvr32(tests + L"\\vcam.ax", true);
     if (!ready) {
         printf("peers did not start\n");
         return 1;

@@ -15,8 +15,9 @@
 #include "classlib/com/ControlHost.h"
 #include "classlib/com/DispatchDriver.h"
 #include "classlib/com/EventSink.h"
-#include "classlib/com/Regsvr32.h"
 #include "classlib/window/Dialog.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ const wchar_t kControlProgId[] = L"ComKitTest.Control.1";
 
 std::wstring ServerPath()
 {
-    return ProgramFolderPath() + L"\\ComKitTest.dll";
+    return testsupport::TestFolder() + L"\\ComKitTest.dll";
 }
 
 // The server's live objects and locks (0 when it is not loaded).
@@ -100,7 +101,7 @@ TEST(ActiveXRegistration, RegsvrWritesTheServerKeysAndRemovesThem)
 {
     const std::wstring control = L"CLSID\\" + Guid(CLSID_ComKitControl);
     const std::wstring library = L"TypeLib\\" + Guid(LIBID_ComKitTestLib);
-    ASSERT_EQ(0, RunRegsvr32(ServerPath(), false));
+    ASSERT_EQ(0, testsupport::RunRegsvr32(ServerPath(), false));
 
     struct Value
     {
@@ -138,7 +139,7 @@ TEST(ActiveXRegistration, RegsvrWritesTheServerKeysAndRemovesThem)
     for (const std::wstring& key : keys)
         EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, key)) << key;
 
-    ASSERT_EQ(0, RunRegsvr32(ServerPath(), true));
+    ASSERT_EQ(0, testsupport::RunRegsvr32(ServerPath(), true));
     for (const Value& value : values)
         EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, value.key)) << value.key << L" left behind";
     for (const std::wstring& key : keys)
@@ -151,10 +152,10 @@ TEST(ActiveXRegistration, RegsvrWritesTheServerKeysAndRemovesThem)
 TEST(ActiveXRegistration, InstallForTheUserWritesTheUserClasses)
 {
     const std::wstring server = L"CLSID\\" + Guid(CLSID_ComKitControl) + L"\\InprocServer32";
-    ASSERT_EQ(0, RunRegsvr32With(L"/n /i:USER", ServerPath()));
+    ASSERT_EQ(0, testsupport::RunRegsvr32With(L"/n /i:USER", ServerPath()));
     EXPECT_TRUE(EndsWith(ReadValue(HKEY_CURRENT_USER, L"Software\\Classes\\" + server, nullptr), L"\\ComKitTest.dll"));
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, L"Software\\Classes\\" + server));
-    ASSERT_EQ(0, RunRegsvr32With(L"/u /n /i:user", ServerPath()));
+    ASSERT_EQ(0, testsupport::RunRegsvr32With(L"/u /n /i:user", ServerPath()));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\Classes\\" + server));
 }
 
@@ -224,12 +225,12 @@ protected:
     static void SetUpTestSuite()
     {
         OleInitialize(nullptr);
-        ASSERT_EQ(0, RunRegsvr32(ServerPath(), false));
+        ASSERT_EQ(0, testsupport::RunRegsvr32(ServerPath(), false));
         ASSERT_TRUE(EnableControlContainer());
     }
     static void TearDownTestSuite()
     {
-        RunRegsvr32(ServerPath(), true);
+        testsupport::RunRegsvr32(ServerPath(), true);
         OleUninitialize();
     }
     void SetUp() override { ASSERT_TRUE(m_dialog.Create(kHostDialog)); }

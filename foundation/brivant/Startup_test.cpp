@@ -7,21 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "testsupport/LogCapture.h"
+#include "testsupport/TestFolders.h"
+
 namespace {
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    folder = folder.substr(0, folder.find_last_of(L'\\'));
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
+using testsupport::ProgramFolder;
 
 std::wstring ShellFolder(int csidl)
 {
@@ -38,8 +32,7 @@ bool DirectoryExists(const std::wstring& path)
 
 std::wstring ReadUtf8(const std::wstring& path)
 {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = testsupport::ReadBytes(path);
     int chars = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring text(static_cast<size_t>(chars), L'\0');
     if (chars > 0)
@@ -168,11 +161,7 @@ size_t Find(const std::wstring& log, const wchar_t* part)
 
 TEST(Startup, StartSecondInstanceAndShutdown)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring logFile = std::wstring(temp) + L"startup.log";
-    DeleteFileW(logFile.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", logFile.c_str());
+    testsupport::LogFile logFile(L"startup.log");
 
     std::wstring documents = ShellFolder(CSIDL_PERSONAL) + L"\\Vistelle";
     std::wstring common = ShellFolder(CSIDL_COMMON_APPDATA) + L"\\Vistelle";
@@ -199,7 +188,7 @@ TEST(Startup, StartSecondInstanceAndShutdown)
         60000))
         << "the conference window did not appear";
 
-    std::wstring log = ReadUtf8(logFile);
+    std::wstring log = ReadUtf8(logFile.Path());
     EXPECT_NE(std::wstring::npos, Find(log, L"CTLVideoConfenceApp load")) << log;
     EXPECT_EQ(10000u, ReadHooksTimeout());
     for (const std::wstring& folder : {documents + L"\\download", documents + L"\\record",
@@ -237,7 +226,7 @@ TEST(Startup, StartSecondInstanceAndShutdown)
     EXPECT_EQ(0u, first.ExitCode());
     EXPECT_EQ(10000u, ReadHooksTimeout()) << "the time-out is never restored";
 
-    log = ReadUtf8(logFile);
+    log = ReadUtf8(logFile.Path());
     size_t destroyed = Find(log, L"CDlgConfceEx : destroyed");
     size_t video = Find(log, L"RuvoVideo_Release");
     size_t audio = Find(log, L"RuvoAudio_Release");
@@ -251,9 +240,6 @@ TEST(Startup, StartSecondInstanceAndShutdown)
     EXPECT_LT(audio, proxy);
     // Only the first instance got as far as the modules.
     EXPECT_EQ(log.find(L"RuvoAudio_Init"), log.rfind(L"RuvoAudio_Init"));
-
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-    DeleteFileW(logFile.c_str());
 }
 
 }  // namespace

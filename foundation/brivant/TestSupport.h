@@ -1,12 +1,10 @@
 // What the main program's window tests share: the log oracle (the Logger
-// stand-in's file), a message-box recorder and a recording module starter.
-// Included by the tests only.
+// stand-in's file, testsupport/LogCapture.h), a message-box recorder and a
+// recording module starter. Included by the tests only.
 #pragma once
 
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,94 +12,14 @@
 #include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/LoggerBinding.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TestFolders.h"
 
 namespace brivant_test {
 
-inline std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, n);
-    folder = folder.substr(0, folder.find_last_of(L'\\'));   // bin\tests
-    return folder.substr(0, folder.find_last_of(L'\\'));     // bin
-}
-
-// One record of the Logger stand-in: "time|level|thread id|text".
-struct LogLine {
-    DWORD thread;
-    std::wstring text;
-};
-
-// Sends this process's log to a fresh file and loads Logger.dll from the
-// program folder.
-class LogCapture
-{
-public:
-    explicit LogCapture(const wchar_t* name)
-    {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_path = std::wstring(temp) + name;
-        DeleteFileW(m_path.c_str());
-        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", m_path.c_str());
-        LoadLoggerLibrary(ProgramFolder().c_str());
-    }
-    ~LogCapture()
-    {
-        FreeLoggerLibrary();
-        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-        DeleteFileW(m_path.c_str());
-    }
-    bool Loaded() const { return g_hLogger != 0; }
-
-    std::vector<LogLine> Lines() const
-    {
-        std::ifstream in(m_path.c_str(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<LogLine> lines;
-        size_t start = 0;
-        while (start < bytes.size()) {
-            size_t end = bytes.find('\n', start);
-            if (end == std::string::npos)
-                end = bytes.size();
-            std::string line = bytes.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            start = end + 1;
-            size_t a = line.find('|'), b = line.find('|', a + 1), c = line.find('|', b + 1);
-            if (a == std::string::npos || b == std::string::npos || c == std::string::npos)
-                continue;
-            LogLine record;
-            record.thread = static_cast<DWORD>(std::stoul(line.substr(b + 1, c - b - 1)));
-            std::string text = line.substr(c + 1);
-            int chars = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-            record.text.resize(static_cast<size_t>(chars));
-            MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &record.text[0], chars);
-            lines.push_back(record);
-        }
-        return lines;
-    }
-    std::vector<LogLine> Starting(const std::wstring& prefix) const
-    {
-        std::vector<LogLine> found;
-        for (const LogLine& line : Lines())
-            if (line.text.compare(0, prefix.size(), prefix) == 0)
-                found.push_back(line);
-        return found;
-    }
-    int IndexOf(const std::wstring& part) const
-    {
-        std::vector<LogLine> lines = Lines();
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (lines[i].text.find(part) != std::wstring::npos)
-                return static_cast<int>(i);
-        return -1;
-    }
-    bool Contains(const std::wstring& part) const { return IndexOf(part) != -1; }
-
-private:
-    std::wstring m_path;
-};
+using testsupport::LogCapture;
+using testsupport::LogLine;
+using testsupport::ProgramFolder;
 
 // Every message box of the process is answered here while an object lives.
 class BoxRecorder

@@ -18,11 +18,12 @@
 #include "outside/gipsvoice/ToneAnalysis.h"
 
 #include "testsupport/PeerTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 using peer_test::Lines;
-using peer_test::ProgramFolder;
+using testsupport::TestFolder;
 
 const wchar_t kAlice[] = L"\uAE40\uC601\uD76C";   // shown as "???" in the peers' output
 const char kAliceUtf8[] = "\xEA\xB9\x80\xEC\x98\x81\xED\x9D\xAC";
@@ -90,7 +91,7 @@ protected:
     {
         m_relayLog = m_run.File(L"relay", L".log");
         SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", m_relayLog.c_str());
-        std::wstring command = L"\"" + ProgramFolder() +
+        std::wstring command = L"\"" + TestFolder() +
                                L"\\RelayServer.exe\" 127.0.0.1 0 --relay-port none --control-port 0 --no-udp";
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
@@ -139,7 +140,7 @@ protected:
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_INPUT_WAV", File(id, L"-mic.wav").c_str());
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_OUTPUT_WAV", File(id, L"-played.wav").c_str());
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_LOG", File(id, L"-engine.log").c_str());
-        std::wstring command = L"\"" + ProgramFolder() + L"\\VoicePeer.exe\" " + std::to_wstring(m_port) + L" " +
+        std::wstring command = L"\"" + TestFolder() + L"\\VoicePeer.exe\" " + std::to_wstring(m_port) + L" " +
                                id + L" " + std::to_wstring(room) + L" \"" + m_run.Folder() + L"\"";
         bool started = m_run.Launch(command);
         for (const wchar_t* knob : {L"OUTSIDE_GIPS_INPUT_WAV", L"OUTSIDE_GIPS_OUTPUT_WAV", L"OUTSIDE_GIPS_LOG"})

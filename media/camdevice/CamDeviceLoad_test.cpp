@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/camdevice/CamDeviceTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -31,14 +32,6 @@ const char CameraCountName[] = "_Z22RuvoCamDevice_GetCountv";
 // How long the window waits after an arrival before it posts its message.
 const DWORD ArrivalQuietMs = 3000;
 
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L'\\'));
-}
-
 // A folder of its own holding only the library.
 std::wstring LibraryCopy()
 {
@@ -47,7 +40,7 @@ std::wstring LibraryCopy()
     std::wstring folder = std::wstring(temp) + L"camdeviceload_" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring copy = folder + L"\\RuvoCamDevice.dll";
-    CopyFileW((ProgramFolder() + L"\\RuvoCamDevice.dll").c_str(), copy.c_str(), FALSE);
+    CopyFileW((testsupport::TestFolder() + L"\\RuvoCamDevice.dll").c_str(), copy.c_str(), FALSE);
     return copy;
 }
 

@@ -15,11 +15,12 @@
 #include "outside/relayserver/RelayServer.h"
 #include "testsupport/PeerTestSupport.h"
 #include "testsupport/RelayTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 using peer_test::Lines;
-using peer_test::ProgramFolder;
+using testsupport::TestFolder;
 using peer_test::Touch;
 
 bool Has(const std::vector<std::string>& lines, const std::string& line)
@@ -53,7 +54,7 @@ protected:
 
     void Start(const std::wstring& id, int room)
     {
-        std::wstring command = L"\"" + ProgramFolder() + L"\\RelayPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
+        std::wstring command = L"\"" + TestFolder() + L"\\RelayPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
                                L" " + id + L" " + std::to_wstring(room) + L" \"" + m_run.Folder() + L"\"";
         ASSERT_TRUE(m_run.Launch(command));
     }

@@ -12,13 +12,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "media/proxy/RuvoProxy.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/RelayTestSupport.h"
 
 namespace {
@@ -103,14 +102,6 @@ bool WaitForDeliveries(size_t count)
     }
 }
 
-std::string ReadFile(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 }  // namespace
 
 // First, before anything in this process has started Winsock.
@@ -143,12 +134,7 @@ class RuvoProxyTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        wchar_t folder[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        wchar_t file[MAX_PATH];
-        GetTempFileNameW(folder, L"rpx", 0, file);
-        s_log = file;
-        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", s_log.c_str());
+        s_log = new testsupport::LogFile(L"ruvoproxy_test.log");
         s_server = new CRelayServer;
         ASSERT_TRUE(relay_test::StartStreamServer(*s_server, 0));
     }
@@ -157,8 +143,7 @@ protected:
     {
         relay_test::StopStreamServer(*s_server);
         delete s_server;
-        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-        DeleteFileW(s_log.c_str());
+        delete s_log;
     }
 
     void SetUp() override
@@ -194,11 +179,11 @@ protected:
     void Inject(const Bytes& bytes) { ASSERT_EQ("ok 1", s_server->Command("inject alice " + Hex(bytes))); }
 
     static CRelayServer* s_server;
-    static std::wstring s_log;
+    static testsupport::LogFile* s_log;
 };
 
 CRelayServer* RuvoProxyTest::s_server = nullptr;
-std::wstring RuvoProxyTest::s_log;
+testsupport::LogFile* RuvoProxyTest::s_log = nullptr;
 
 TEST_F(RuvoProxyTest, SecondInitCreatesNothing)
 {
@@ -331,7 +316,7 @@ TEST_F(RuvoProxyTest, BrokenStreamIsReportedAndALoginConnectsAgain)
         EXPECT_EQ(7, got[0].slot);
         EXPECT_EQ("(null)", got[0].sender);
         EXPECT_EQ(1, got[0].length);
-        EXPECT_NE(std::string::npos, ReadFile(s_log).find("Relay stream broken"));
+        EXPECT_NE(std::string::npos, s_log->Bytes().find("Relay stream broken"));
 
         char data[2] = "x";
         EXPECT_EQ(0, RuvoRUDProxy_SendUDPPacket(4, data, 1));
@@ -355,7 +340,7 @@ TEST_F(RuvoProxyTest, NatAnswerWithoutAUsableAddressIsNoAnswer)
         EXPECT_EQ(12345u, port);
         RuvoRUDProxy_Logout();
     }
-    EXPECT_NE(std::string::npos, ReadFile(s_log).find("GetNATInfo error : wait time = "));
+    EXPECT_NE(std::string::npos, s_log->Bytes().find("GetNATInfo error : wait time = "));
 }
 
 TEST_F(RuvoProxyTest, SendsThatCannotGoAreRefused)

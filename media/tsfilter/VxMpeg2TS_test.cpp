@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "classlib/com/ComPtr.h"
-#include "classlib/com/Regsvr32.h"
 #include "dshowbase/Allocator.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
 #include "dshowbase/Source.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ const CLSID kTestSource = { 0x1d6c2f0e, 0x7a51, 0x4c0e, { 0x9b, 0x2a, 0x51, 0x3e
 
 std::wstring FilterPath()
 {
-    std::wstring tests = ProgramFolderPath();
-    return tests.substr(0, tests.find_last_of(L'\\')) + L"\\VxMpeg2TS.ax";
+    return testsupport::ProgramFolder() + L"\\VxMpeg2TS.ax";
 }
 
 // An access unit as the camera's encoder makes it: a start code, then a
@@ -202,11 +202,11 @@ protected:
     static void SetUpTestSuite()
     {
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        ASSERT_EQ(0, RunRegsvr32(FilterPath(), false));
+        ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), false));
     }
     static void TearDownTestSuite()
     {
-        RunRegsvr32(FilterPath(), true);
+        testsupport::RunRegsvr32(FilterPath(), true);
         CoUninitialize();
     }
 

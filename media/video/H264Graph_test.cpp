@@ -15,23 +15,23 @@
 #include <string>
 #include <vector>
 
-#include "classlib/com/Regsvr32.h"
 #include "outside/relayserver/RelayServer.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/PeerTestSupport.h"
+#include "testsupport/Regsvr32.h"
 #include "testsupport/RelayTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 using peer_test::Lines;
-using peer_test::ProgramFolder;
+using testsupport::TestFolder;
 
 // The transport stream filter lies in the program folder, above the tests.
 std::wstring FilterPath()
 {
-    std::wstring tests = ProgramFolderPath();
-    return tests.substr(0, tests.find_last_of(L'\\')) + L"\\VxMpeg2TS.ax";
+    return testsupport::ProgramFolder() + L"\\VxMpeg2TS.ax";
 }
 
 struct Frame
@@ -43,8 +43,8 @@ struct Frame
 class H264GraphTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { ASSERT_EQ(0, RunRegsvr32(FilterPath(), false)); }
-    static void TearDownTestSuite() { RunRegsvr32(FilterPath(), true); }
+    static void SetUpTestSuite() { ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), false)); }
+    static void TearDownTestSuite() { testsupport::RunRegsvr32(FilterPath(), true); }
 
     void SetUp() override
     {
@@ -67,7 +67,7 @@ protected:
     // width 0: H.264 mode, height being extension unit setting 3.
     void Start(const std::wstring& id, int width, int height, const std::wstring& remotes, bool transcript)
     {
-        std::wstring command = L"\"" + ProgramFolder() + L"\\VideoPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
+        std::wstring command = L"\"" + TestFolder() + L"\\VideoPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
                                L" " + id + L" 9 \"" + m_run.Folder() + L"\" " + std::to_wstring(width) + L" " +
                                std::to_wstring(height) + L" " + remotes;
         // The peer's cameras inherit where their transcript goes.

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "classlib/com/Regsvr32.h"
 #include "classlib/window/MessageBox.h"
 #include "media/video/H264Assemble.h"
 #include "media/video/H264Graph.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/vcam/VcamTestSupport.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -41,13 +42,12 @@ std::wstring Wide(const std::string& text)
 
 std::wstring TestsFolder()
 {
-    return ProgramFolderPath() + L"\\";
+    return testsupport::TestFolder() + L"\\";
 }
 
 std::wstring FilterPath()
 {
-    std::wstring tests = ProgramFolderPath();
-    return tests.substr(0, tests.find_last_of(L'\\')) + L"\\VxMpeg2TS.ax";
+    return testsupport::ProgramFolder() + L"\\VxMpeg2TS.ax";
 }
 
 std::vector<unsigned char> ReadFile(const std::wstring& path)
@@ -119,7 +119,7 @@ protected:
     {
         CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         ASSERT_EQ(0, RegisterTestCameras(L"qel"));
-        ASSERT_EQ(0, RunRegsvr32(FilterPath(), false));
+        ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), false));
         ASSERT_EQ(1, RuvoVideo_Init(nullptr, 0, 1033));
         ASSERT_EQ(1, RuvoVideo_IsQelCamera(0));
         RECT rect = {};
@@ -132,7 +132,7 @@ protected:
         SetMessageBoxHandler(nullptr);
         RuvoVideo_StopCapture();
         RuvoVideo_Release();
-        RunRegsvr32(FilterPath(), true);
+        testsupport::RunRegsvr32(FilterPath(), true);
         UnregisterTestCameras();
         CoUninitialize();
     }
@@ -336,9 +336,9 @@ TEST_F(H264Record, LateCameraGetsOneMoreStart)
 TEST_F(H264Record, FailuresShowTheirMessageAndLeaveNothingRunning)
 {
     // Without the transport stream filter no graph can be built.
-    ASSERT_EQ(0, RunRegsvr32(FilterPath(), true));
+    ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), true));
     EXPECT_EQ(0, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
-    ASSERT_EQ(0, RunRegsvr32(FilterPath(), false));
+    ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), false));
     ASSERT_EQ(1u, g_boxes.size());
     EXPECT_EQ(L"There is a problem with the Mpeg2TS filter.", g_boxes[0].text);
     EXPECT_EQ(L"Qel Vistelle", g_boxes[0].caption);

@@ -4,26 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "media/video/RuvoVideo.h"
+#include "testsupport/LogCapture.h"
 
 namespace {
-
-std::wstring TempFile(const wchar_t* name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + name;
-}
-
-std::string ReadBytes(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The library's state is process-wide: every test leaves it released.
 class RuvoVideoTest : public ::testing::Test
@@ -82,15 +68,10 @@ TEST_F(RuvoVideoTest, RefusedCameraQueriesLeaveTheOutputsUntouched)
 
 TEST_F(RuvoVideoTest, InitAndReleaseWriteTheirLogLines)
 {
-    std::wstring path = TempFile(L"ruvovideo_test.log");
-    DeleteFileW(path.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", path.c_str());
-    RuvoVideo_Init(nullptr, 0, 1042);
-    RuvoVideo_Release();
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
-
-    std::string log = ReadBytes(path);
-    DeleteFileW(path.c_str());
+    std::string log = testsupport::LoggedWhile(L"ruvovideo_test.log", [] {
+        RuvoVideo_Init(nullptr, 0, 1042);
+        RuvoVideo_Release();
+    });
     size_t init = log.find("RuvoVideo_Init \xEC\xB4\x88\xEA\xB8\xB0\xED\x99\x94");  // "초기화" in UTF-8
     size_t first = log.find("RuvoVideo_Release - 1");
     size_t last = log.find("RuvoVideo_Release - 3");

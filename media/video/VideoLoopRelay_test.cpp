@@ -18,11 +18,12 @@
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/PeerTestSupport.h"
 #include "testsupport/RelayTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 using peer_test::Lines;
-using peer_test::ProgramFolder;
+using testsupport::TestFolder;
 
 
 
@@ -53,7 +54,7 @@ protected:
 
     void Start(const std::wstring& id, int width, int height, const std::wstring& remotes)
     {
-        std::wstring command = L"\"" + ProgramFolder() + L"\\VideoPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
+        std::wstring command = L"\"" + TestFolder() + L"\\VideoPeer.exe\" " + std::to_wstring(m_server.GetPort()) +
                                L" " + id + L" 7 \"" + m_run.Folder() + L"\" " + std::to_wstring(width) + L" " +
                                std::to_wstring(height) + L" " + remotes;
         ASSERT_TRUE(m_run.Launch(command));

@@ -6,8 +6,5 @@ vistelle_test(h264record SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/H264Record_test.cpp
 vistelle_wide(h264record_test)
 target_compile_definitions(h264record_test PRIVATE RUVOVIDEO_BUILDING)
 add_dependencies(h264record_test Logger vcam VxMpeg2TS Reelsmith)
-add_custom_command(TARGET h264record_test POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${VISTELLE_BIN}/tests/files
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:Reelsmith> ${VISTELLE_BIN}/tests/files/)
 # The camera and the filter are registered in the shared prefix; recording uses the microphone.
 set_tests_properties(h264record PROPERTIES RESOURCE_LOCK dshow_registry LABELS sound)

@@ -14,48 +14,20 @@
 
 #include "foundation/LoggerBinding.h"
 #include "outside/include/logger.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 const wchar_t EnvironmentName[] = L"OUTSIDE_LOGGER_FILE";
 
-std::wstring FolderOf(const std::wstring& path)
-{
-    size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-std::wstring ProgramFolder()
-{
-    wchar_t exe[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(nullptr, exe, MAX_PATH * 4);
-    return FolderOf(FolderOf(std::wstring(exe, length)));
-}
-
-bool FileExists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-std::string ReadFileBytes(const std::wstring& path)
-{
-    std::string bytes;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (!file)
-        return bytes;
-    char chunk[65536];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.append(chunk, got);
-    fclose(file);
-    return bytes;
-}
+using testsupport::FileExists;
+using testsupport::ProgramFolder;
 
 // The lines of a log file; a final line without "\r\n" counts as one too,
 // so that a cut record shows up as a wrong line.
 std::vector<std::string> ReadLines(const std::wstring& path)
 {
-    std::string bytes = ReadFileBytes(path);
+    std::string bytes = testsupport::ReadBytes(path);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < bytes.size()) {

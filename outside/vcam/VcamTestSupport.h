@@ -22,12 +22,13 @@
 
 #include <string>
 
-#include "classlib/com/Regsvr32.h"
 #include "outside/vcam/VcamInstances.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
 
 inline std::wstring VcamPath()
 {
-    return ProgramFolderPath() + L"\\vcam.ax";
+    return testsupport::TestFolder() + L"\\vcam.ax";
 }
 
 // Registers exactly the instances listed (keys of kVcamInstances, comma
@@ -53,7 +54,7 @@ inline long RegisterTestCameras(const std::wstring& instances, const std::wstrin
     wchar_t previous[MAX_PATH * 2];
     DWORD had = GetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", previous, MAX_PATH * 2);
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", file);
-    long code = RunRegsvr32(vcamPath, false);
+    long code = testsupport::RunRegsvr32(vcamPath, false);
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_CONF", had > 0 && had < MAX_PATH * 2 ? previous : nullptr);
     DeleteFileW(file);
     return code;
@@ -62,5 +63,5 @@ inline long RegisterTestCameras(const std::wstring& instances, const std::wstrin
 // Removes every instance, whichever were registered.
 inline long UnregisterTestCameras(const std::wstring& vcamPath = VcamPath())
 {
-    return RunRegsvr32(vcamPath, true);
+    return testsupport::RunRegsvr32(vcamPath, true);
 }

@@ -3,25 +3,15 @@
 // way the windows use it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "foundation/library/controlslib/DIBitmap.h"
 #include "foundation/library/controlslib/SkinCommon.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
-std::wstring ProgramFolder()
-{
-    const char* build = std::getenv("VISTELLE_BUILD_DIR");
-    std::wstring folder;
-    for (const char* p = build ? build : ".."; *p; ++p)
-        folder += wchar_t(*p == '/' ? '\\' : *p);
-    // A Unix path reaches the program through Wine's drive Z:.
-    if (!folder.empty() && folder[0] == L'\\')
-        folder = L"Z:" + folder;
-    return build ? folder + L"\\bin" : folder;
-}
+using testsupport::ProgramFolder;
 
 struct FrameCase {
     const wchar_t* folder;

@@ -1,0 +1,46 @@
+// Where tests, test hosts and benchmarks find the programs and put their
+// files: the program folder, their own folder, scratch folders and whole
+// files read and written at once.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// The folder of the running program (build\bin\tests for a test).
+std::wstring TestFolder();
+// The program folder the product is built into (build\bin): the parent of
+// the running program's folder.
+std::wstring ProgramFolder();
+// name in the temporary folder.
+std::wstring TempPath(const std::wstring& name);
+
+bool FileExists(const std::wstring& path);
+// The file's bytes; empty when it cannot be read.
+std::string ReadBytes(const std::wstring& path);
+// Creates or replaces the file with the bytes; false when that fails.
+bool WriteBytes(const std::wstring& path, const std::string& bytes);
+// Deletes the folder with everything in it; nothing happens when it is missing.
+void RemoveTree(const std::wstring& folder);
+
+// A fresh, empty folder in the temporary folder, removed with its content
+// when the object goes. Its name carries the process id, so tests of the
+// same name in other processes never share it.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(const std::wstring& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // The folder, without a trailing backslash.
+    const std::wstring& Path() const { return m_path; }
+    // name inside the folder.
+    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
+
+private:
+    std::wstring m_path;
+};
+
+}  // namespace testsupport
