@@ -1,5 +1,6 @@
 // Owners of what the system hands out and wants back: a kernel object handle
-// (CHandle), a loaded module (CModule) and an open registry key (CRegKey).
+// (CHandle, and CProcess for a started program), a loaded module (CModule)
+// and an open registry key (CRegKey).
 //
 // One object owns at most one; it gives it back when the object goes, when it
 // is given another, or on Close/Free. The handle is public, as m_hWnd is in
@@ -63,6 +64,37 @@ public:
 
     // WaitForSingleObject.
     DWORD Wait(DWORD milliseconds = INFINITE) const { return ::WaitForSingleObject(m_handle, milliseconds); }
+};
+
+// A started process: the process handle (m_handle) and its id. The thread
+// handle that CreateProcessW also hands back is closed at once.
+class CProcess : public CHandle
+{
+public:
+    CProcess() : m_processId(0) {}
+
+    DWORD m_processId;
+
+    // CreateProcessW. The system may write into commandLine, so it must be
+    // writable; startup null means a default STARTUPINFOW.
+    bool Create(const wchar_t* application, wchar_t* commandLine, DWORD flags = 0, const wchar_t* folder = nullptr,
+                STARTUPINFOW* startup = nullptr)
+    {
+        STARTUPINFOW plain = {};
+        plain.cb = sizeof(plain);
+        PROCESS_INFORMATION started = {};
+        if (!::CreateProcessW(application, commandLine, nullptr, nullptr, FALSE, flags, nullptr, folder,
+                              startup != nullptr ? startup : &plain, &started))
+            return false;
+        ::CloseHandle(started.hThread);
+        Attach(started.hProcess);
+        m_processId = started.dwProcessId;
+        return true;
+    }
+    // GetExitCodeProcess: STILL_ACTIVE while it runs; false when it cannot be read.
+    bool GetExitCode(DWORD* code) const { return ::GetExitCodeProcess(m_handle, code) != FALSE; }
+    // TerminateProcess.
+    bool Terminate(UINT code) { return ::TerminateProcess(m_handle, code) != FALSE; }
 };
 
 class CModule

@@ -1,5 +1,5 @@
 // Synchronisation of the class layer: a critical section with its scoped
-// lock, and events. Every member is one Win32 call.
+// lock, a condition variable, and events. Every member is one Win32 call.
 //
 // The lock idiom of the suite's Windows code:
 //
@@ -28,6 +28,7 @@ public:
     bool TryEnter() { return ::TryEnterCriticalSection(&m_section) != FALSE; }
 
 private:
+    friend class CConditionVariable;
     CRITICAL_SECTION m_section;
 };
 
@@ -42,6 +43,27 @@ public:
 
 private:
     CCriticalSection& m_section;
+};
+
+// A condition to wait for while holding a critical section.
+class CConditionVariable
+{
+public:
+    CConditionVariable() { ::InitializeConditionVariable(&m_variable); }
+    CConditionVariable(const CConditionVariable&) = delete;
+    CConditionVariable& operator=(const CConditionVariable&) = delete;
+
+    // SleepConditionVariableCS: leaves the held section while it waits and
+    // holds it again on return. False on time-out.
+    bool Sleep(CCriticalSection& section, DWORD milliseconds = INFINITE)
+    {
+        return ::SleepConditionVariableCS(&m_variable, &section.m_section, milliseconds) != FALSE;
+    }
+    void Wake() { ::WakeConditionVariable(&m_variable); }
+    void WakeAll() { ::WakeAllConditionVariable(&m_variable); }
+
+private:
+    CONDITION_VARIABLE m_variable;
 };
 
 // An event object; m_handle (CHandle) is the event.

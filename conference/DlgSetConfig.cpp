@@ -2,6 +2,7 @@
 
 #include <vfw.h>
 
+#include "classlib/Handle.h"
 #include "classlib/window/MessageBox.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
@@ -159,17 +160,13 @@ void CDlgSetConfigRecord::ChooseCompressor()
     choice.fccHandler = static_cast<DWORD>(option->record_fcchandle);
     choice.lQ = option->record_quality2;
 
-    HMODULE library = LoadLibraryW(L"MSVFW32.DLL");
-    if (library == nullptr)
+    CModule library;
+    if (!library.Load(L"MSVFW32.DLL"))
         return;
-    CompressorChooseFn choose =
-        reinterpret_cast<CompressorChooseFn>(reinterpret_cast<void*>(GetProcAddress(library, "ICCompressorChoose")));
-    CompressorFreeFn release =
-        reinterpret_cast<CompressorFreeFn>(reinterpret_cast<void*>(GetProcAddress(library, "ICCompressorFree")));
-    if (choose == nullptr || release == nullptr) {
-        FreeLibrary(library);
+    CompressorChooseFn choose = library.GetProc<CompressorChooseFn>("ICCompressorChoose");
+    CompressorFreeFn release = library.GetProc<CompressorFreeFn>("ICCompressorFree");
+    if (choose == nullptr || release == nullptr)
         return;
-    }
     BOOL chosen = choose(m_hWnd, ICMF_CHOOSE_KEYFRAME | ICMF_CHOOSE_PREVIEW | ICMF_CHOOSE_ALLCOMPRESSORS,
                          nullptr, nullptr, &choice, nullptr);
     // The chooser leaves the chosen compressor open in the record.
@@ -177,7 +174,7 @@ void CDlgSetConfigRecord::ChooseCompressor()
     DWORD handler = choice.fccHandler;
     LONG quality = choice.lQ;
     release(&choice);
-    FreeLibrary(library);
+    library.Free();
     if (!chosen)
         return;
 

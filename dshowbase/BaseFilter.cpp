@@ -1,5 +1,6 @@
 #include "dshowbase/BaseFilter.h"
 
+#include "classlib/Sync.h"
 #include "dshowbase/BasePin.h"
 #include "dshowbase/Enumerators.h"
 
@@ -27,7 +28,7 @@ STDMETHODIMP CBaseFilter::GetClassID(CLSID* clsid)
 
 STDMETHODIMP CBaseFilter::Stop()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    CCriticalSectionLock hold(m_lock);
     HRESULT result = S_OK;
     if (m_state != State_Stopped) {
         for (int i = 0; i < GetPinCount(); ++i) {
@@ -42,7 +43,7 @@ STDMETHODIMP CBaseFilter::Stop()
 
 STDMETHODIMP CBaseFilter::Pause()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    CCriticalSectionLock hold(m_lock);
     if (m_state == State_Stopped) {
         for (int i = 0; i < GetPinCount(); ++i) {
             HRESULT hr = GetPin(i)->Active();
@@ -60,7 +61,7 @@ STDMETHODIMP CBaseFilter::Pause()
 
 STDMETHODIMP CBaseFilter::Run(REFERENCE_TIME start)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    CCriticalSectionLock hold(m_lock);
     m_start = start;
     if (m_state == State_Stopped) {
         HRESULT hr = Pause();
@@ -81,7 +82,7 @@ STDMETHODIMP CBaseFilter::GetState(DWORD, FILTER_STATE* state)
 
 STDMETHODIMP CBaseFilter::SetSyncSource(IReferenceClock* clock)
 {
-    std::lock_guard<std::mutex> hold(m_sharedLock);
+    CCriticalSectionLock hold(m_sharedLock);
     m_clock = clock;
     return S_OK;
 }
@@ -90,14 +91,14 @@ STDMETHODIMP CBaseFilter::GetSyncSource(IReferenceClock** clock)
 {
     if (clock == nullptr)
         return E_POINTER;
-    std::lock_guard<std::mutex> hold(m_sharedLock);
+    CCriticalSectionLock hold(m_sharedLock);
     *clock = ComPtr<IReferenceClock>(m_clock).Detach();
     return S_OK;
 }
 
 ComPtr<IReferenceClock> CBaseFilter::Clock()
 {
-    std::lock_guard<std::mutex> hold(m_sharedLock);
+    CCriticalSectionLock hold(m_sharedLock);
     return m_clock;
 }
 
@@ -131,7 +132,7 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
 {
     if (info == nullptr)
         return E_POINTER;
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    CCriticalSectionLock hold(m_lock);
     lstrcpynW(info->achName, m_name.c_str(), MAX_FILTER_NAME);
     info->pGraph = m_graph;
     if (m_graph != nullptr)
@@ -141,7 +142,7 @@ STDMETHODIMP CBaseFilter::QueryFilterInfo(FILTER_INFO* info)
 
 STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    CCriticalSectionLock hold(m_lock);
     m_graph = graph;
     IMediaEventSink* sink = nullptr;
     if (graph != nullptr &&
@@ -150,7 +151,7 @@ STDMETHODIMP CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
         sink->Release();
     }
     {
-        std::lock_guard<std::mutex> shared(m_sharedLock);
+        CCriticalSectionLock shared(m_sharedLock);
         m_eventSink = sink;
     }
     if (name != nullptr)
@@ -167,7 +168,7 @@ HRESULT CBaseFilter::NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2)
 {
     IMediaEventSink* sink;
     {
-        std::lock_guard<std::mutex> hold(m_sharedLock);
+        CCriticalSectionLock hold(m_sharedLock);
         sink = m_eventSink;
     }
     if (sink == nullptr)

@@ -9,9 +9,9 @@
 #include <vfwmsgs.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
+#include "classlib/Sync.h"
 #include "classlib/com/ComPtr.h"
 #include "classlib/com/Unknown.h"
 
@@ -51,7 +51,7 @@ public:
     ComPtr<IReferenceClock> Clock();
     IFilterGraph* Graph() const { return m_graph; }
     // Guards state changes and connections; never taken by streaming threads.
-    std::recursive_mutex& FilterLock() { return m_lock; }
+    CCriticalSection& FilterLock() { return m_lock; }
     // Sends an event to the graph's event sink (EC_COMPLETE, EC_ERRORABORT …).
     HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
 
@@ -62,7 +62,7 @@ protected:
     virtual bool IsLive() const { return false; }
 
 private:
-    std::recursive_mutex m_lock;
+    CCriticalSection m_lock;
     std::atomic<FILTER_STATE> m_state{State_Stopped};
     REFERENCE_TIME m_start = 0;
     CLSID m_clsid;
@@ -71,7 +71,7 @@ private:
     IFilterGraph* m_graph = nullptr;
     // Guards the event sink and the clock apart from the filter lock, since
     // streaming threads read them while Stop waits for those threads.
-    std::mutex m_sharedLock;
+    CCriticalSection m_sharedLock;
     IMediaEventSink* m_eventSink = nullptr;
     ComPtr<IReferenceClock> m_clock;
 };

@@ -82,7 +82,7 @@ STDMETHODIMP CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type)
 {
     if (receivePin == nullptr)
         return E_POINTER;
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     if (IsConnected())
         return VFW_E_ALREADY_CONNECTED;
     if (!m_filter->IsStopped())
@@ -113,7 +113,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
 {
     if (connector == nullptr || type == nullptr)
         return E_POINTER;
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     if (IsConnected())
         return VFW_E_ALREADY_CONNECTED;
     if (!m_filter->IsStopped())
@@ -137,7 +137,7 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* t
 
 STDMETHODIMP CBasePin::Disconnect()
 {
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     if (!m_filter->IsStopped())
         return VFW_E_NOT_STOPPED;
     if (!IsConnected())
@@ -152,7 +152,7 @@ STDMETHODIMP CBasePin::ConnectedTo(IPin** pin)
 {
     if (pin == nullptr)
         return E_POINTER;
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     *pin = ComPtr<IPin>(m_connected).Detach();
     return *pin != nullptr ? S_OK : VFW_E_NOT_CONNECTED;
 }
@@ -161,7 +161,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type)
 {
     if (type == nullptr)
         return E_POINTER;
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     if (!IsConnected()) {
         memset(type, 0, sizeof(*type));
         return VFW_E_NOT_CONNECTED;
@@ -431,7 +431,7 @@ STDMETHODIMP CBaseInputPin::GetAllocator(IMemAllocator** allocator)
 {
     if (allocator == nullptr)
         return E_POINTER;
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     if (!m_allocator) {
         HRESULT hr = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
                                       m_allocator.AsOut());
@@ -446,7 +446,7 @@ STDMETHODIMP CBaseInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL readO
 {
     if (allocator == nullptr)
         return E_POINTER;
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     m_allocator = allocator;
     m_readOnly = readOnly != FALSE;
     return S_OK;

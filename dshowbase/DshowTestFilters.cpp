@@ -5,10 +5,10 @@
 #include <evcode.h>
 #include <uuids.h>
 
-#include <mutex>
 #include <new>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "classlib/com/ClassFactory.h"
 #include "dshowbase/Allocator.h"
 #include "dshowbase/Register.h"
@@ -41,14 +41,14 @@ public:
         if (SUCCEEDED(sample->GetPointer(&data)))
             record.checksum = TestChecksum(data, record.length);
         record.syncPoint = sample->IsSyncPoint() == S_OK;
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         m_records.push_back(record);
     }
     HRESULT Count(long* count)
     {
         if (count == nullptr)
             return E_POINTER;
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         *count = static_cast<long>(m_records.size());
         return S_OK;
     }
@@ -56,7 +56,7 @@ public:
     {
         if (record == nullptr)
             return E_POINTER;
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         if (index < 0 || index >= static_cast<long>(m_records.size()))
             return E_INVALIDARG;
         *record = m_records[static_cast<size_t>(index)];
@@ -64,7 +64,7 @@ public:
     }
 
 private:
-    std::mutex m_lock;   // guards m_records (streaming thread writes, test reads)
+    CCriticalSection m_lock;   // guards m_records (streaming thread writes, test reads)
     std::vector<DshowTestRecord> m_records;
 };
 

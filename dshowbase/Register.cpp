@@ -1,5 +1,6 @@
 #include "dshowbase/Register.h"
 
+#include "classlib/Handle.h"
 #include "classlib/com/ComPtr.h"
 
 #include <uuids.h>
@@ -66,13 +67,11 @@ HRESULT UnregisterFilterFromCategory(REFCLSID clsid, REFCLSID category, const wc
 HRESULT SetCategoryInstanceValue(REFCLSID category, REFCLSID clsid, const wchar_t* valueName, const wchar_t* value,
                                  const wchar_t* instance)
 {
-    HKEY key;
+    CRegKey key;
     std::wstring path = CategoryInstanceKey(category, clsid, instance);
-    LONG result = RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    LONG result = key.Create(HKEY_CLASSES_ROOT, path.c_str(), KEY_SET_VALUE, 0);
     if (result != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(result);
-    result = RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                            static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
+    result = key.SetValue(valueName, REG_SZ, value, static_cast<DWORD>((wcslen(value) + 1) * sizeof(wchar_t)));
     return HRESULT_FROM_WIN32(result);
 }

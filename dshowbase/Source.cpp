@@ -40,20 +40,16 @@ STDMETHODIMP CSource::Pause()
 // ----------------------------------------------------------- CSourceStream
 
 CSourceStream::CSourceStream(CSource* filter, const wchar_t* name)
-    : CBaseOutputPin(filter, name),
-      m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      m_stateChanged(CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : CBaseOutputPin(filter, name)
 {
 }
 
 CSourceStream::~CSourceStream()
 {
     if (m_thread.joinable()) {
-        SetEvent(m_stop);
+        m_stop.Set();
         m_thread.join();
     }
-    CloseHandle(m_stop);
-    CloseHandle(m_stateChanged);
 }
 
 HRESULT CSourceStream::Active()
@@ -63,7 +59,7 @@ HRESULT CSourceStream::Active()
     HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr))
         return hr;
-    ResetEvent(m_stop);
+    m_stop.Reset();
     m_thread = std::thread(&CSourceStream::ThreadMain, this);
     return S_OK;
 }
@@ -72,7 +68,7 @@ HRESULT CSourceStream::Inactive()
 {
     if (!IsConnected())
         return S_OK;
-    SetEvent(m_stop);
+    m_stop.Set();
     // Decommitting makes a GetBuffer that waits for a free buffer fail.
     HRESULT hr = CBaseOutputPin::Inactive();
     if (m_thread.joinable())
@@ -82,17 +78,17 @@ HRESULT CSourceStream::Inactive()
 
 void CSourceStream::StateChanged()
 {
-    SetEvent(m_stateChanged);
+    m_stateChanged.Set();
 }
 
 bool CSourceStream::StopRequested() const
 {
-    return WaitForSingleObject(m_stop, 0) == WAIT_OBJECT_0;
+    return m_stop.IsSignalled();
 }
 
 bool CSourceStream::WaitOrStop(DWORD milliseconds)
 {
-    return WaitForSingleObject(m_stop, milliseconds) == WAIT_OBJECT_0;
+    return m_stop.Wait(milliseconds) == WAIT_OBJECT_0;
 }
 
 bool CSourceStream::ShouldDeliver() const

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
 
@@ -65,6 +66,6 @@ private:
     void ThreadMain();
 
     std::thread m_thread;
-    HANDLE m_stop;            // manual reset: set by Inactive
-    HANDLE m_stateChanged;    // auto reset: a paused live stream re-checks the state
+    CManualResetEvent m_stop;       // set by Inactive
+    CAutoResetEvent m_stateChanged; // a paused live stream re-checks the state
 };

@@ -1,5 +1,6 @@
 #include "dshowbase/TransformFilter.h"
 
+#include "classlib/Sync.h"
 #include "dshowbase/Allocator.h"
 
 #include <evcode.h>
@@ -127,10 +128,10 @@ CBasePin* CTransformFilter::GetPin(int index)
 
 STDMETHODIMP CTransformFilter::Stop()
 {
-    std::lock_guard<std::recursive_mutex> hold(FilterLock());
+    CCriticalSectionLock hold(FilterLock());
     // Decommitting first releases a Receive that waits for an output buffer.
     HRESULT hr = CBaseFilter::Stop();
-    std::lock_guard<std::mutex> stream(m_streamLock);
+    CCriticalSectionLock stream(m_streamLock);
     return hr;
 }
 
@@ -160,7 +161,7 @@ HRESULT CTransformFilter::CopySampleProperties(IMediaSample* input, IMediaSample
 
 HRESULT CTransformFilter::Receive(IMediaSample* sample)
 {
-    std::lock_guard<std::mutex> stream(m_streamLock);
+    CCriticalSectionLock stream(m_streamLock);
     if (!m_output.IsConnected())
         return S_OK;
     ComPtr<IMediaSample> output;
@@ -218,7 +219,7 @@ bool CTransInPlaceFilter::SharesAllocator()
 
 HRESULT CTransInPlaceFilter::Receive(IMediaSample* sample)
 {
-    std::lock_guard<std::mutex> stream(m_streamLock);
+    CCriticalSectionLock stream(m_streamLock);
     if (!m_output.IsConnected())
         return S_OK;
     ComPtr<IMediaSample> target = sample;

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-#include <mutex>
 
+#include "classlib/Sync.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
 
@@ -78,7 +78,7 @@ protected:
     static HRESULT CopySampleProperties(IMediaSample* input, IMediaSample* output);
 
     // Serialises sample delivery against Stop: held by Receive.
-    std::mutex m_streamLock;
+    CCriticalSection m_streamLock;
     CTransformInputPin m_input;
     CTransformOutputPin m_output;
 };

@@ -6,8 +6,8 @@
 CBrivantDlg* g_pMainDlg = nullptr;
 CDlgConfceEx* g_pConfceDlg = nullptr;
 CWnd* g_pVideoPane[2] = {nullptr, nullptr};
-HWND volatile g_hMainDlgWnd = nullptr;
-HWND volatile g_hConfceWnd = nullptr;
+std::atomic<HWND> g_hMainDlgWnd{nullptr};
+std::atomic<HWND> g_hConfceWnd{nullptr};
 int g_nUiType = 0;
 int g_nCustomType = 0;
 BOOL g_bCustomFlag = FALSE;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "classlib/String.h"
 
 class CBrivantDlg;
@@ -21,8 +23,8 @@ extern CWnd* g_pVideoPane[2];           // the two video panes' windows, null wh
 // handles, cleared before their windows go away, so that thread never reads
 // an object the UI thread is deleting; a post to a window that has just gone
 // fails harmlessly.
-extern HWND volatile g_hMainDlgWnd;
-extern HWND volatile g_hConfceWnd;
+extern std::atomic<HWND> g_hMainDlgWnd;
+extern std::atomic<HWND> g_hConfceWnd;
 
 extern CStringW g_strAppTitle;
 extern CStringW g_strGroup;

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <wchar.h>
 
+#include "classlib/Handle.h"
 #include "foundation/LoggerBinding.h"
 
 BOOL CreateDirectoryTree(const wchar_t* path)
@@ -120,14 +121,14 @@ int RegReadValue(const wchar_t* subKey, const wchar_t* valueName, void* buffer, 
 {
     if (!buffer || !byteCount)
         return -1;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, subKey, KEY_QUERY_VALUE) != ERROR_SUCCESS)
         return -1;
     DWORD capacity = *byteCount;
     DWORD type = 0;
     DWORD size = capacity;
-    LONG result = RegQueryValueExW(key, valueName, nullptr, &type, static_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
+    LONG result = key.QueryValue(valueName, &type, buffer, &size);
+    key.Close();
     if (result != ERROR_SUCCESS || type != expectedType)
         return -1;
     if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
@@ -147,12 +148,11 @@ int RegReadValue(const wchar_t* subKey, const wchar_t* valueName, void* buffer, 
 int RegWriteValue(const wchar_t* subKey, const wchar_t* valueName, const void* data, DWORD byteCount,
                   DWORD valueType)
 {
-    HKEY key = nullptr;
-    LONG result = RegCreateKeyExW(HKEY_LOCAL_MACHINE, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                  nullptr);
+    CRegKey key;
+    LONG result = key.Create(HKEY_LOCAL_MACHINE, subKey, KEY_SET_VALUE, 0);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueExW(key, valueName, 0, valueType, static_cast<const BYTE*>(data), byteCount);
-        RegCloseKey(key);
+        result = key.SetValue(valueName, valueType, data, byteCount);
+        key.Close();
     }
     if (result != ERROR_SUCCESS) {
         LogWriteln(0, L"RegWriteValue %s\\%s failed (%ld)", subKey, valueName ? valueName : L"", result);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
 #include "foundation/Base64.h"
 #include "foundation/LoggerBinding.h"
@@ -454,13 +455,10 @@ namespace {
 
 bool SetDefaultValue(HKEY root, const wchar_t* subKey, const wchar_t* text)
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(root, subKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Create(root, subKey, KEY_SET_VALUE, 0) != ERROR_SUCCESS)
         return false;
-    LONG result = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                 DWORD((wcslen(text) + 1) * sizeof(wchar_t)));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    return key.SetValue(nullptr, REG_SZ, text, DWORD((wcslen(text) + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 }  // namespace

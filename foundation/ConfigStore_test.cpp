@@ -13,50 +13,26 @@
 
 #include "foundation/AppUtils.h"
 #include "foundation/Base64.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 const wchar_t kTestKey[] = L"SOFTWARE\\VistelleTest\\ConfigStore";
 
+using testsupport::ReadBytes;
+using testsupport::RemoveTree;
+
 std::wstring TempFolder(const wchar_t* name)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"vistelle_configstore\\" + name;
-    return folder;
-}
-
-void RemoveTree(const std::wstring& folder)
-{
-    std::wstring from = folder + L'\0';
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
+    return testsupport::TempPath(std::wstring(L"vistelle_configstore\\") + name);
 }
 
 // Profile text in UTF-16LE with a byte-order mark, as the product ships it.
 void WriteUnicodeFile(const std::wstring& path, const std::wstring& text)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
     std::wstring content = L"\xFEFF" + text;
-    DWORD written = 0;
-    WriteFile(file, content.data(), DWORD(content.size() * sizeof(wchar_t)), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string ReadBytes(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD read = 0;
-    ReadFile(file, &bytes[0], DWORD(bytes.size()), &read, nullptr);
-    CloseHandle(file);
-    return bytes;
+    std::string bytes(reinterpret_cast<const char*>(content.data()), content.size() * sizeof(wchar_t));
+    ASSERT_TRUE(testsupport::WriteBytes(path, bytes));
 }
 
 std::wstring ReadUserKey(const wchar_t* file, const wchar_t* section, const wchar_t* key)

@@ -7,7 +7,3 @@
 class CCritSection : public CCriticalSection
 {
 };
-
-// Holds a critical section for a scope, so that an early return or a break
-// never leaves it held.
-typedef CCriticalSectionLock CCritGuard;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "classlib/Handle.h"
+
 namespace {
 
 // Ends the first dialog this process shows with the given button, as a user would.
@@ -45,19 +47,17 @@ protected:
     void SetUp() override { CoInitialize(nullptr); }
     void TearDown() override
     {
-        if (m_thread) {
-            WaitForSingleObject(m_thread, 30000);
-            CloseHandle(m_thread);
-        }
+        if (m_thread.IsValid())
+            m_thread.Wait(30000);
         CoUninitialize();
     }
     void Close(int button)
     {
         m_closer.button = button;
-        m_thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, DialogCloser::Run, &m_closer, 0, nullptr));
+        m_thread.Attach(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, DialogCloser::Run, &m_closer, 0, nullptr)));
     }
     DialogCloser m_closer;
-    HANDLE m_thread = nullptr;
+    CHandle m_thread;
 };
 
 TEST_F(ChooserTest, BrowseForFolderConfirmedGivesTheInitialFolder)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "classlib/String.h"
 #include "outside/include/logger.h"
 
@@ -108,10 +109,10 @@ bool LoadLoggerLibrary(const wchar_t* folder)
 
 void FreeLoggerLibrary()
 {
-    HMODULE library = g_hLogger;
+    // The handle is cleared before the library is freed.
+    CModule library;
+    library.Attach(g_hLogger);
     g_hLogger = 0;
-    if (library)
-        FreeLibrary(library);
 }
 
 void LogWriteln(int level, const wchar_t* format, ...)

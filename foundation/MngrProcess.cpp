@@ -7,8 +7,10 @@
 
 #include <vector>
 
+#include "classlib/Handle.h"
+
 CMngrProcess::CMngrProcess()
-    : m_processId(0), m_waitEvent(nullptr), m_startupInfo(), m_processInfo()
+    : m_processId(0), m_startupInfo(), m_processInfo()
 {
     m_startupInfo.cb = sizeof(m_startupInfo);
 }
@@ -31,42 +33,32 @@ std::vector<wchar_t> WritableCopy(const wchar_t* text)
 template <class Visit>
 bool ForEachProcess(Visit visit)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.IsValid())
         return false;
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
         if (!visit(entry))
             break;
-    CloseHandle(snapshot);
     return true;
 }
 
 bool CanOpenFully(DWORD processId)
 {
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
-    if (!process)
-        return false;
-    CloseHandle(process);
-    return true;
+    return CHandle(OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId)).IsValid();
 }
 
 }  // namespace
 
 int CMngrProcess::Run(const wchar_t* application, const wchar_t* commandLine)
 {
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION info = {};
     std::vector<wchar_t> line = WritableCopy(commandLine);
-    if (!CreateProcessW(application, line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE,
-                        DETACHED_PROCESS, nullptr, nullptr, &startup, &info))
+    // Only the id is kept; nothing reads the handle.
+    CProcess started;
+    if (!started.Create(application, line.empty() ? nullptr : line.data(), DETACHED_PROCESS))
         return 0;
-    // Only the id is kept; nothing reads the handles.
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    m_processId = info.dwProcessId;
+    m_processId = started.m_processId;
     return 1;
 }
 
@@ -78,22 +70,19 @@ int CMngrProcess::RunAndWait(const wchar_t* application, const wchar_t* commandL
                         DETACHED_PROCESS, nullptr, nullptr, &m_startupInfo, &m_processInfo))
         return 0;
 
-    m_waitEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    HANDLE thread = m_waitEvent ? reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitThreadProc, this, 0, nullptr))
-                                : nullptr;
-    if (thread) {
-        WaitForSingleObject(m_waitEvent, INFINITE);
+    CHandle startedThread(m_processInfo.hThread);
+    CHandle startedProcess(m_processInfo.hProcess);
+    CHandle waiter;
+    if (m_waitEvent.Create(true, false))
+        waiter.Attach(reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitThreadProc, this, 0, nullptr)));
+    if (waiter.IsValid()) {
+        m_waitEvent.Wait();
         // The thread only returns after setting the event.
-        WaitForSingleObject(thread, INFINITE);
-        CloseHandle(thread);
+        waiter.Wait();
     } else {
-        WaitForSingleObject(m_processInfo.hProcess, INFINITE);
+        startedProcess.Wait();
     }
-    if (m_waitEvent)
-        CloseHandle(m_waitEvent);
-    m_waitEvent = nullptr;
-    CloseHandle(m_processInfo.hThread);
-    CloseHandle(m_processInfo.hProcess);
+    m_waitEvent.Close();
     ZeroMemory(&m_processInfo, sizeof(m_processInfo));
     return 1;
 }
@@ -104,7 +93,7 @@ unsigned __stdcall CMngrProcess::WaitThreadProc(void* object)
     DWORD code = 0;
     while (GetExitCodeProcess(self->m_processInfo.hProcess, &code) && code == STILL_ACTIVE)
         Sleep(10);
-    SetEvent(self->m_waitEvent);
+    self->m_waitEvent.Set();
     return 1;
 }
 
@@ -120,11 +109,9 @@ void CMngrProcess::KillProcess(DWORD processId)
 {
     if (processId == 0)
         return;
-    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
-    if (!process)
-        return;
-    TerminateProcess(process, 0);
-    CloseHandle(process);
+    CHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId));
+    if (process.IsValid())
+        TerminateProcess(process, 0);
 }
 
 CStringW CMngrProcess::GetFileName(const wchar_t* path)
@@ -213,8 +200,8 @@ void CMngrProcess::PrintError(const wchar_t* operation)
 
 void CMngrProcess::DumpProcesses()
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.IsValid()) {
         PrintError(L"CreateToolhelp32Snapshot (of processes)");
         return;
     }
@@ -222,7 +209,6 @@ void CMngrProcess::DumpProcesses()
     entry.dwSize = sizeof(entry);
     if (!Process32FirstW(snapshot, &entry)) {
         PrintError(L"Process32First");
-        CloseHandle(snapshot);
         return;
     }
     do {
@@ -230,14 +216,13 @@ void CMngrProcess::DumpProcesses()
         wprintf(L"\nPROCESS NAME:  %s", entry.szExeFile);
         wprintf(L"\n-------------------------------------------------------");
         DWORD priorityClass = 0;
-        HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
-        if (!process) {
+        CHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID));
+        if (!process.IsValid()) {
             PrintError(L"OpenProcess");
         } else {
             priorityClass = GetPriorityClass(process);
             if (!priorityClass)
                 PrintError(L"GetPriorityClass");
-            CloseHandle(process);
         }
         wprintf(L"\n  Process ID        = 0x%08lX", entry.th32ProcessID);
         wprintf(L"\n  Thread count      = %lu", entry.cntThreads);
@@ -248,14 +233,13 @@ void CMngrProcess::DumpProcesses()
         DumpModules(entry.th32ProcessID);
         DumpThreads(entry.th32ProcessID);
     } while (Process32NextW(snapshot, &entry));
-    CloseHandle(snapshot);
     fflush(stdout);
 }
 
 void CMngrProcess::DumpModules(DWORD processId)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId);
-    if (snapshot == INVALID_HANDLE_VALUE) {
+    CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, processId));
+    if (!snapshot.IsValid()) {
         PrintError(L"CreateToolhelp32Snapshot (of modules)");
         return;
     }
@@ -263,7 +247,6 @@ void CMngrProcess::DumpModules(DWORD processId)
     entry.dwSize = sizeof(entry);
     if (!Module32FirstW(snapshot, &entry)) {
         PrintError(L"Module32First");
-        CloseHandle(snapshot);
         return;
     }
     do {
@@ -275,19 +258,17 @@ void CMngrProcess::DumpModules(DWORD processId)
         wprintf(L"\n     Base address   = 0x%p", static_cast<void*>(entry.modBaseAddr));
         wprintf(L"\n     Base size      = %lu", entry.modBaseSize);
     } while (Module32NextW(snapshot, &entry));
-    CloseHandle(snapshot);
 }
 
 void CMngrProcess::DumpThreads(DWORD processId)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot.IsValid())
         return;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof(entry);
     if (!Thread32First(snapshot, &entry)) {
         PrintError(L"Thread32First");
-        CloseHandle(snapshot);
         return;
     }
     do {
@@ -297,5 +278,4 @@ void CMngrProcess::DumpThreads(DWORD processId)
             wprintf(L"\n     Delta priority = %ld", entry.tpDeltaPri);
         }
     } while (Thread32Next(snapshot, &entry));
-    CloseHandle(snapshot);
 }

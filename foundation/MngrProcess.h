@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "classlib/Array.h"
+#include "classlib/Sync.h"
 #include "classlib/String.h"
 
 class CMngrProcess
@@ -49,7 +50,7 @@ private:
     DWORD FindByName(const wchar_t* name, bool ignoreCase);
 
     DWORD m_processId;
-    HANDLE m_waitEvent;
+    CEvent m_waitEvent;  // set by the wait thread once the program has ended
     STARTUPINFOW m_startupInfo;
     PROCESS_INFORMATION m_processInfo;
 };

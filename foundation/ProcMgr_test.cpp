@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "classlib/Handle.h"
+
 namespace {
 
 // The helper program lies beside the test.
@@ -45,8 +47,8 @@ TEST(Run, FindAndKill)
     ASSERT_EQ(1, manager.Run(ChildPath().c_str(), Command(L"sleep 60000").c_str()));
     ASSERT_EQ(1, manager.HasProcess());
     DWORD started = manager.GetProcessId();
-    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, started);
-    ASSERT_NE(nullptr, process);
+    CHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, started));
+    ASSERT_TRUE(process.IsValid());
 
     // By path, any case; by exact name.
     CMngrProcess finder;
@@ -60,11 +62,10 @@ TEST(Run, FindAndKill)
 
     manager.Kill();
     EXPECT_EQ(0, manager.HasProcess());
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 10000));
+    EXPECT_EQ(WAIT_OBJECT_0, process.Wait(10000));
     DWORD code = STILL_ACTIVE;
     EXPECT_TRUE(GetExitCodeProcess(process, &code));
     EXPECT_EQ(0u, code);
-    CloseHandle(process);
 
     manager.KillProcess(0);  // nothing to do
 }

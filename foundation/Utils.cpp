@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "foundation/MD5Checksum.h"
 #include "foundation/PktParser.h"
 
@@ -151,8 +152,8 @@ HBITMAP LoadPictureBitmap(const wchar_t* path)
 {
     if (!path)
         return nullptr;
-    HANDLE file = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CHandle file(CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return nullptr;
     DWORD size = GetFileSize(file, nullptr);
     HGLOBAL memory = size != INVALID_FILE_SIZE && size > 0 ? GlobalAlloc(GMEM_MOVEABLE, size) : nullptr;
@@ -163,7 +164,7 @@ HBITMAP LoadPictureBitmap(const wchar_t* path)
         read = data && ReadFile(file, data, size, &got, nullptr) && got == size;
         GlobalUnlock(memory);
     }
-    CloseHandle(file);
+    file.Close();
     if (!read) {
         if (memory)
             GlobalFree(memory);

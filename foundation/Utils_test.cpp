@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/DrawingState.h"
 
@@ -158,12 +159,11 @@ void WriteBmp(const std::wstring& path, int width, int height, COLORREF color)
             pixels[y * stride + x * 3 + 1] = GetGValue(color);
             pixels[y * stride + x * 3 + 2] = GetRValue(color);
         }
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    CHandle handle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written;
     WriteFile(handle, &file, sizeof(file), &written, nullptr);
     WriteFile(handle, &info, sizeof(info), &written, nullptr);
     WriteFile(handle, pixels.data(), DWORD(pixels.size()), &written, nullptr);
-    CloseHandle(handle);
 }
 
 // The class layer's bitmap object, as far as LoadPictureFile uses it.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "classlib/Handle.h"
 #include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
@@ -40,8 +41,8 @@ Gdiplus::Image* OpenPicture(const wchar_t* file)
 // name, which gives the same picture without size as any unreadable file.
 Gdiplus::Image* OpenFrameCopy(const wchar_t* file)
 {
-    HANDLE handle = CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
+    CHandle handle(CreateFileW(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!handle.IsValid())
         return OpenPicture(file);
     LARGE_INTEGER size = {};
     HGLOBAL memory = nullptr;
@@ -56,7 +57,7 @@ Gdiplus::Image* OpenFrameCopy(const wchar_t* file)
             GlobalUnlock(memory);
         }
     }
-    CloseHandle(handle);
+    handle.Close();
     IStream* stream = nullptr;
     if (!read || FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
         if (memory != nullptr)
@@ -111,7 +112,7 @@ mvImage::mvImage(HWND window) : m_host(*this)
 void mvImage::Init(HWND window)
 {
     tempFrame = false;
-    warmUpThread = nullptr;
+    warmUpThread.Close();
     frameDims.reserve(kMaxFrameDims);
     frameCount = 0;
     currentFrame = 0;
@@ -129,10 +130,8 @@ mvImage::~mvImage()
         viewDC->DeleteDC();
         delete viewDC;
     }
-    ReleasePicture();
     // The thread owns everything it uses; only the handle is ours.
-    if (warmUpThread != nullptr)
-        CloseHandle(warmUpThread);
+    ReleasePicture();
 }
 
 void mvImage::ReleasePicture()
@@ -321,9 +320,7 @@ void mvImage::StartWarmUp()
         return;
     }
     // The previous thread runs on by itself; its handle is of no further use.
-    if (warmUpThread != nullptr)
-        CloseHandle(warmUpThread);
-    warmUpThread = thread;
+    warmUpThread.Attach(thread);
 }
 
 bool mvImage::WarmUpDraw(Gdiplus::Image* copy, HWND parent)

@@ -16,6 +16,7 @@
 
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "classlib/String.h"
 #include "imageview/ViewLayout.h"
 
@@ -91,7 +92,7 @@ public:
     CViewLayout view;
 
     bool tempFrame;
-    HANDLE warmUpThread;             // the last warm-up thread started; never waited for
+    CHandle warmUpThread;            // the last warm-up thread started; never waited for
     CStringW path;
     std::vector<GUID> frameDims;     // frame-dimension identifiers, at most kMaxFrameDims
     UINT frameCount;

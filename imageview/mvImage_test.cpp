@@ -9,16 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
+#include "classlib/Sync.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "classlib/window/Wnd.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/NMemDC.h"
 #include "imageview/mvImage.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -27,19 +29,19 @@ const COLORREF kBlue = RGB(0, 0, 255);
 const COLORREF kGreen = RGB(0, 255, 0);
 const COLORREF kWhite = RGB(255, 255, 255);
 
-std::mutex g_boxLock;  // guards g_boxes: boxes may come from any thread
+CCriticalSection g_boxLock;  // guards g_boxes: boxes may come from any thread
 std::vector<std::wstring> g_boxes;
 
 int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT)
 {
-    std::lock_guard<std::mutex> lock(g_boxLock);
+    CCriticalSectionLock lock(g_boxLock);
     g_boxes.push_back(std::wstring(caption) + L": " + text);
     return IDOK;
 }
 
 std::vector<std::wstring> TakeBoxes()
 {
-    std::lock_guard<std::mutex> lock(g_boxLock);
+    CCriticalSectionLock lock(g_boxLock);
     std::vector<std::wstring> boxes;
     boxes.swap(g_boxes);
     return boxes;
@@ -83,26 +85,12 @@ bool FileExists(const std::wstring& file)
 
 std::string ReadHead(const std::wstring& file, size_t count)
 {
-    std::string head;
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return head;
-    head.resize(count);
-    DWORD read = 0;
-    ReadFile(handle, &head[0], static_cast<DWORD>(count), &read, nullptr);
-    head.resize(read);
-    CloseHandle(handle);
-    return head;
+    return testsupport::ReadBytes(file).substr(0, count);
 }
 
 void WriteBytes(const std::wstring& file, const std::vector<uint8_t>& bytes)
 {
-    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
-    DWORD written = 0;
-    WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(handle);
-    ASSERT_EQ(bytes.size(), written);
+    ASSERT_TRUE(testsupport::WriteBytes(file, std::string(bytes.begin(), bytes.end())));
 }
 
 // A BMP whose left half is red and right half blue, with a green square in
@@ -435,11 +423,11 @@ TEST_F(ViewerTest, AFrameFileThatCannotBeDeletedIsReportedWithTheSystemsText)
 {
     std::wstring temp = std::wstring(mvImage::TempFramePath());
     WriteBytes(temp, std::vector<uint8_t>{'B', 'M'});
-    HANDLE holder = CreateFileW(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHandle holder(CreateFileW(temp.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     mvImage viewer;
     viewer.DeleteTempFile();
-    CloseHandle(holder);
+    holder.Close();
     std::vector<std::wstring> boxes = TakeBoxes();
     ASSERT_EQ(1u, boxes.size());
     const std::wstring caption = L"Delete temporary file: ";
@@ -566,23 +554,23 @@ TEST_F(ViewerTest, WarmUpThreadOutlivesTheViewerWithoutBlockingTheWindowThread)
     ASSERT_TRUE(mainWindow.CreateEx(0, nullptr, L"main", WS_POPUP, rect, nullptr, 0));
     app.m_pMainWnd = &mainWindow;
 
-    std::vector<HANDLE> threads;
+    std::vector<CHandle> threads;
     for (int i = 0; i < 3; ++i) {
         PictureWindow window(100, 100);
         mvImage* viewer = new mvImage(window.m_hWnd);
         ASSERT_TRUE(viewer->Load(file.c_str()));
         ASSERT_NE(nullptr, viewer->warmUpThread);
-        HANDLE thread = nullptr;
-        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), viewer->warmUpThread, GetCurrentProcess(), &thread, 0,
+        CHandle thread;
+        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), viewer->warmUpThread, GetCurrentProcess(), thread.Receive(), 0,
                                     FALSE, DUPLICATE_SAME_ACCESS));
-        threads.push_back(thread);
+        threads.push_back(std::move(thread));
         // Gone while its thread may still draw the picture.
         delete viewer;
     }
     DWORD deadline = GetTickCount() + 20000;
-    for (HANDLE thread : threads) {
+    for (CHandle& thread : threads) {
         for (;;) {
-            DWORD wait = MsgWaitForMultipleObjects(1, &thread, FALSE, 100, QS_ALLINPUT);
+            DWORD wait = MsgWaitForMultipleObjects(1, &thread.m_handle, FALSE, 100, QS_ALLINPUT);
             if (wait == WAIT_OBJECT_0)
                 break;
             MSG msg;
@@ -593,7 +581,6 @@ TEST_F(ViewerTest, WarmUpThreadOutlivesTheViewerWithoutBlockingTheWindowThread)
         DWORD code = 2;
         GetExitCodeThread(thread, &code);
         EXPECT_EQ(0u, code) << "the warm-up thread found no window to draw in";
-        CloseHandle(thread);
     }
     // The hidden child is gone with its thread.
     EXPECT_EQ(nullptr, FindWindowExW(mainWindow.m_hWnd, nullptr, L"BUTTON", L"window"));

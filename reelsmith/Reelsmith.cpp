@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
+
 namespace {
 
 std::wstring Environment(const wchar_t* name)
@@ -54,23 +56,21 @@ std::string ToUtf8(const wchar_t* text)
 // One record per start; several programs may append to the same file.
 bool AppendLine(const std::wstring& path, const std::string& line)
 {
-    HANDLE file = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 50 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        file = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
+    CHandle file;
+    for (int attempt = 0; attempt < 50 && !file.IsValid(); ++attempt) {
+        file.Attach(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid()) {
             if (GetLastError() != ERROR_SHARING_VIOLATION)
                 return false;
             Sleep(20);
         }
     }
-    if (file == INVALID_HANDLE_VALUE)
+    if (!file.IsValid())
         return false;
     std::string record = line + "\r\n";
     DWORD written = 0;
-    bool ok = WriteFile(file, record.data(), DWORD(record.size()), &written, nullptr) && written == record.size();
-    CloseHandle(file);
-    return ok;
+    return WriteFile(file, record.data(), DWORD(record.size()), &written, nullptr) && written == record.size();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -31,17 +32,12 @@ DWORD Start(const std::wstring& line)
     std::wstring program = ProgramPath();
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                          nullptr, &startup, &process))
+    CProcess process;
+    if (!process.Create(program.c_str(), buffer.data(), DETACHED_PROCESS))
         return ::GetLastError() | 0x80000000u;
-    ::WaitForSingleObject(process.hProcess, 30000);
+    process.Wait(30000);
     DWORD code = 1;
-    ::GetExitCodeProcess(process.hProcess, &code);
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    process.GetExitCode(&code);
     return code;
 }
 

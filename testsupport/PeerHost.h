@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "classlib/Sync.h"
 #include "media/proxy/RuvoProxy.h"
 
 namespace peer_host {
@@ -43,7 +44,7 @@ inline PeerArgs ReadPeerArgs(wchar_t** args)
 // reads the file while the peer runs.
 struct Output
 {
-    CRITICAL_SECTION lock;   // guards file
+    CCriticalSection lock;   // guards file
     FILE* file = nullptr;
 };
 
@@ -56,7 +57,6 @@ inline Output& TheOutput()
 inline bool OpenOutput(const std::wstring& base)
 {
     Output& output = TheOutput();
-    InitializeCriticalSection(&output.lock);
     output.file = _wfopen((base + L".out").c_str(), L"w");
     return output.file != nullptr;
 }
@@ -64,10 +64,9 @@ inline bool OpenOutput(const std::wstring& base)
 inline void Line(const std::string& text)
 {
     Output& output = TheOutput();
-    EnterCriticalSection(&output.lock);
+    CCriticalSectionLock hold(output.lock);
     fprintf(output.file, "%s\n", text.c_str());
     fflush(output.file);
-    LeaveCriticalSection(&output.lock);
 }
 
 // "<what> <result>", e.g. "join 1".

@@ -8,7 +8,10 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "classlib/Handle.h"
 
 namespace peer_test {
 
@@ -80,23 +83,18 @@ public:
 
     bool Launch(std::wstring command)
     {
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        CProcess process;
+        if (!process.Create(nullptr, &command[0]))
             return false;
-        CloseHandle(process.hThread);
-        m_processes.push_back(process.hProcess);
+        m_processes.push_back(std::move(process));
         return true;
     }
 
     void Close(DWORD waitMs)
     {
-        for (HANDLE process : m_processes) {
-            if (WaitForSingleObject(process, waitMs) != WAIT_OBJECT_0)
-                TerminateProcess(process, 1);
-            CloseHandle(process);
-        }
+        for (CProcess& process : m_processes)
+            if (process.Wait(waitMs) != WAIT_OBJECT_0)
+                process.Terminate(1);
         m_processes.clear();
         WSACleanup();
     }
@@ -106,7 +104,7 @@ public:
 
 private:
     std::wstring m_folder;
-    std::vector<HANDLE> m_processes;
+    std::vector<CProcess> m_processes;
 };
 
 }  // namespace peer_test

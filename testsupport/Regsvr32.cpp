@@ -13,16 +13,12 @@ long RunRegsvr32With(const std::wstring& options, const std::wstring& dllPath, D
     std::wstring program = std::wstring(system) + L"\\regsvr32.exe";
     std::wstring line = L"\"" + program + L"\" /s " + options + (options.empty() ? L"" : L" ") + L"\"" + dllPath +
                         L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    CProcess regsvr32;
+    if (!regsvr32.Create(program.c_str(), &line[0]))
         return -1;
-    CHandle thread(started.hThread);
-    CHandle process(started.hProcess);
     DWORD exitCode = static_cast<DWORD>(-1);
-    if (process.Wait(timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process, &exitCode);
+    if (regsvr32.Wait(timeoutMs) == WAIT_OBJECT_0)
+        regsvr32.GetExitCode(&exitCode);
     return static_cast<long>(exitCode);
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TestFolders.h"
+
 namespace skintest {
 
 using PixelFunction = std::function<COLORREF(int x, int y)>;
@@ -72,13 +74,7 @@ inline bool WriteBmp(const std::wstring& path, int width, int height, const Pixe
         while (file.size() - start < row)
             file.push_back(0);
     }
-    HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    const BOOL ok = ::WriteFile(handle, file.data(), DWORD(file.size()), &written, nullptr);
-    ::CloseHandle(handle);
-    return ok && written == file.size();
+    return testsupport::WriteBytes(path, std::string(file.begin(), file.end()));
 }
 
 // A 32-bit DIB section holding the same pixels; the caller deletes it.

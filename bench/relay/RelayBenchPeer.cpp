@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/relay/RelayBenchStamp.h"
+#include "classlib/Handle.h"
 #include "media/proxy/RuvoProxy.h"
 
 namespace {
@@ -32,9 +33,7 @@ bool WaitForFile(const std::wstring& path)
 
 void Touch(const std::wstring& path)
 {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
+    CHandle(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr)).Close();
 }
 
 int64_t Now()

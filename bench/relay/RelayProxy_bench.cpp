@@ -23,8 +23,10 @@
 #include <vector>
 
 #include "bench/relay/RelayBenchStamp.h"
+#include "classlib/Sync.h"
 #include "media/proxy/RuvoProxy.h"
 #include "outside/relayserver/RelayServer.h"
+#include "testsupport/PeerTestSupport.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -69,7 +71,7 @@ double Percentile(std::vector<int64_t> ticks, double fraction)
 // proxy's receive thread.
 struct Arrivals
 {
-    CRITICAL_SECTION lock;   // guards the fields below
+    CCriticalSection lock;   // guards the fields below
     int burstCount = 0;
     int64_t firstSent = 0;
     int64_t lastArrival = 0;
@@ -86,7 +88,7 @@ int __stdcall OnMedia(int channel, const void* payload, unsigned short length)
     RelayBenchStamp stamp;
     if (!RelayBenchRead(payload, length, stamp))
         return 0;
-    EnterCriticalSection(&g_arrivals.lock);
+    CCriticalSectionLock hold(g_arrivals.lock);
     if (channel != g_arrivals.expectedChannel) {
         ++g_arrivals.wrongChannel;
     } else if (stamp.phase == RelayBenchBurst) {
@@ -96,7 +98,6 @@ int __stdcall OnMedia(int channel, const void* payload, unsigned short length)
     } else {
         g_arrivals.pacedLatency.push_back(now - stamp.sentAt);
     }
-    LeaveCriticalSection(&g_arrivals.lock);
     return 0;
 }
 
@@ -106,12 +107,7 @@ int __stdcall Received(const char*, const void* payload, unsigned short length)
     return OnMedia(Channel, payload, length);
 }
 
-void Touch(const std::wstring& path)
-{
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE)
-        CloseHandle(file);
-}
+using peer_test::Touch;
 
 bool Exists(const std::wstring& path)
 {
@@ -131,20 +127,22 @@ bool WaitUntil(Condition done, DWORD timeoutMs)
     return true;
 }
 
+int WrongChannelCount()
+{
+    CCriticalSectionLock hold(g_arrivals.lock);
+    return g_arrivals.wrongChannel;
+}
+
 int BurstCount()
 {
-    EnterCriticalSection(&g_arrivals.lock);
-    int count = g_arrivals.burstCount;
-    LeaveCriticalSection(&g_arrivals.lock);
-    return count;
+    CCriticalSectionLock hold(g_arrivals.lock);
+    return g_arrivals.burstCount;
 }
 
 size_t PacedCount()
 {
-    EnterCriticalSection(&g_arrivals.lock);
-    size_t count = g_arrivals.pacedLatency.size();
-    LeaveCriticalSection(&g_arrivals.lock);
-    return count;
+    CCriticalSectionLock hold(g_arrivals.lock);
+    return g_arrivals.pacedLatency.size();
 }
 
 // Runs the relay half of the benchmark; false when the participants could
@@ -175,22 +173,18 @@ bool RunRelay(int burst, int paced, std::vector<Figures>& figures)
     unsigned natPort = 0;
     bool ok = RuvoRUDProxy_GetNATInfo(L"127.0.0.1", natAddress, natPort) && RuvoRUDProxy_ConfJoin(Room);
 
-    PROCESS_INFORMATION process = {};
+    CProcess process;
     if (ok) {
         std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayBenchPeer.exe\" " +
                                std::to_wstring(server.GetPort()) + L" bench-tx " + std::to_wstring(Room) + L" \"" +
                                folder + L"\" " + std::to_wstring(burst) + L" " + std::to_wstring(paced);
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        ok = CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process) != 0;
+        ok = process.Create(nullptr, &command[0]);
         if (!ok)
             fprintf(stderr, "RelayBenchPeer.exe did not start (%lu)\n", GetLastError());
     } else {
         fprintf(stderr, "the receiving proxy did not log in and join\n");
     }
     if (ok) {
-        CloseHandle(process.hThread);
         ok = WaitUntil([&] { return Exists(folder + L"\\bench-tx.ready") || Exists(folder + L"\\bench-tx.failed"); },
                        30000) &&
              Exists(folder + L"\\bench-tx.ready");
@@ -198,12 +192,13 @@ bool RunRelay(int burst, int paced, std::vector<Figures>& figures)
             fprintf(stderr, "the sending proxy did not log in and join\n");
     }
     for (int k = 0; ok && k < RelayBenchKindCount; ++k) {
-        EnterCriticalSection(&g_arrivals.lock);
-        g_arrivals.burstCount = 0;
-        g_arrivals.firstSent = g_arrivals.lastArrival = 0;
-        g_arrivals.pacedLatency.clear();
-        g_arrivals.expectedChannel = RelayBenchKinds[k].channel;
-        LeaveCriticalSection(&g_arrivals.lock);
+        {
+            CCriticalSectionLock hold(g_arrivals.lock);
+            g_arrivals.burstCount = 0;
+            g_arrivals.firstSent = g_arrivals.lastArrival = 0;
+            g_arrivals.pacedLatency.clear();
+            g_arrivals.expectedChannel = RelayBenchKinds[k].channel;
+        }
 
         Touch(folder + L"\\step" + std::to_wstring(2 * k));
         WaitUntil([&] { return BurstCount() >= burst; }, 60000);
@@ -211,22 +206,20 @@ bool RunRelay(int burst, int paced, std::vector<Figures>& figures)
         WaitUntil([&] { return PacedCount() >= size_t(paced); }, 60000);
 
         Figures result;
-        EnterCriticalSection(&g_arrivals.lock);
-        result.received = g_arrivals.burstCount;
-        if (g_arrivals.burstCount > 0 && g_arrivals.lastArrival > g_arrivals.firstSent)
-            result.packetsPerSecond =
-                g_arrivals.burstCount * 1e6 / Microseconds(g_arrivals.lastArrival - g_arrivals.firstSent);
-        result.p50 = Percentile(g_arrivals.pacedLatency, 0.50);
-        result.p99 = Percentile(g_arrivals.pacedLatency, 0.99);
-        LeaveCriticalSection(&g_arrivals.lock);
+        {
+            CCriticalSectionLock hold(g_arrivals.lock);
+            result.received = g_arrivals.burstCount;
+            if (g_arrivals.burstCount > 0 && g_arrivals.lastArrival > g_arrivals.firstSent)
+                result.packetsPerSecond =
+                    g_arrivals.burstCount * 1e6 / Microseconds(g_arrivals.lastArrival - g_arrivals.firstSent);
+            result.p50 = Percentile(g_arrivals.pacedLatency, 0.50);
+            result.p99 = Percentile(g_arrivals.pacedLatency, 0.99);
+        }
         figures.push_back(result);
     }
     Touch(folder + L"\\stop");
-    if (process.hProcess) {
-        if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0)
-            TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hProcess);
-    }
+    if (process.IsValid() && process.Wait(20000) != WAIT_OBJECT_0)
+        process.Terminate(1);
     RuvoRUDProxy_ConfExit();
     RuvoRUDProxy_Logout();
     for (int slot = 0; slot < 8; ++slot)
@@ -238,10 +231,7 @@ bool RunRelay(int burst, int paced, std::vector<Figures>& figures)
     for (int k = 0; k < 2 * RelayBenchKindCount; ++k)
         DeleteFileW((folder + L"\\step" + std::to_wstring(k)).c_str());
     RemoveDirectoryW(folder.c_str());
-    EnterCriticalSection(&g_arrivals.lock);
-    int wrongChannel = g_arrivals.wrongChannel;
-    LeaveCriticalSection(&g_arrivals.lock);
-    if (wrongChannel)
+    if (int wrongChannel = WrongChannelCount())
         fprintf(stderr, "%d packets reached the wrong callback\n", wrongChannel);
     return ok;
 }
@@ -364,7 +354,6 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: RelayProxy_bench.exe [burst count] [paced count]\n");
         return 2;
     }
-    InitializeCriticalSection(&g_arrivals.lock);
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
 

@@ -9,6 +9,7 @@
 // ffmpeg's frame count to a file the driver waits for.
 //
 //   TsDemux_bench.exe [file.ts]     (default: %TEMP%\tsdemux_bench.ts, removed at the end)
+#include "classlib/Handle.h"
 #include "media/tsfilter/TsDemux.h"
 
 #include "bench/BenchClock.h"
@@ -389,18 +390,11 @@ FfmpegRun RunFfmpeg(const std::wstring& tsPath, const std::wstring& folder)
     std::wstring command = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(L"Z:\\bin\\sh", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    // The shell writes the result file; nothing else of the process is read.
+    if (!CProcess().Create(L"Z:\\bin\\sh", line.data())) {
         run.note = "/bin/sh could not be started";
         return run;
     }
-    if (process.hThread != nullptr)
-        CloseHandle(process.hThread);
-    if (process.hProcess != nullptr)
-        CloseHandle(process.hProcess);
     for (int wait = 0; wait < 6000; ++wait) {
         FILE* file = _wfopen(resultPath.c_str(), L"r");
         if (file != nullptr) {
@@ -436,7 +430,7 @@ int wmain(int argc, wchar_t** argv)
         fwprintf(stderr, L"cannot write %s\n", path.c_str());
         return 1;
     }
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size = {};
     GetFileSizeEx(file, &size);
     std::vector<uint8_t> data(size_t(size.QuadPart));
@@ -468,7 +462,7 @@ int wmain(int argc, wchar_t** argv)
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     Count fromFile;
     double s = Demux(clock, nullptr, 0, file, fromFile);
-    CloseHandle(file);
+    file.Close();
     printf("%-34s %10.3f %10.1f %12lld\n", "TsDemux, read from the file", s, megabytes / s, fromFile.units);
 
     FfmpegRun ffmpeg = RunFfmpeg(path, folder);

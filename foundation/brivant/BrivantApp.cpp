@@ -6,6 +6,7 @@
 #include <ole2.h>
 #include <shlobj.h>
 
+#include "classlib/Handle.h"
 #include "classlib/com/ControlHost.h"
 #include "classlib/window/MessageBox.h"
 #include "foundation/AppGlobals.h"
@@ -17,7 +18,7 @@
 
 const wchar_t kInstanceMutexName[] = L"_Parvane_BRIVANT_No_1";
 
-CBrivantApp::CBrivantApp() : m_gdiplusToken(0), m_restartSupport(true), m_instanceMutex(nullptr)
+CBrivantApp::CBrivantApp() : m_gdiplusToken(0), m_restartSupport(true)
 {
     g_pAppConfig = &m_config;
 }
@@ -73,24 +74,21 @@ void CBrivantApp::ChooseTitle()
 
 BOOL CBrivantApp::IsAlreadyRunning()
 {
-    m_instanceMutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
+    HANDLE mutex = CreateMutexW(nullptr, TRUE, kInstanceMutexName);
     DWORD error = GetLastError();
-    if (m_instanceMutex != nullptr)
+    m_instanceMutex.Attach(mutex);
+    if (m_instanceMutex.IsValid())
         ReleaseMutex(m_instanceMutex);
     return error == ERROR_ALREADY_EXISTS;
 }
 
 int CBrivantApp::SetLowLevelHooksTimeout()
 {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Create(HKEY_CURRENT_USER, L"Control Panel\\Desktop", KEY_SET_VALUE, 0) != ERROR_SUCCESS)
         return -1;
     DWORD timeout = 10000;
-    LONG result = RegSetValueExW(key, L"LowLevelHooksTimeout", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&timeout),
-                                 sizeof(timeout));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? 0 : -1;
+    return key.SetValue(L"LowLevelHooksTimeout", REG_DWORD, &timeout, sizeof(timeout)) == ERROR_SUCCESS ? 0 : -1;
 }
 
 BOOL CBrivantApp::InitInstance()

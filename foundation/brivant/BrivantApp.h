@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "classlib/Handle.h"
 #include "classlib/window/WinApp.h"
 #include "foundation/ConfigStore.h"
 
@@ -34,7 +35,7 @@ public:
 private:
     void StartLogging();
 
-    HANDLE m_instanceMutex;    // open for the life of the process
+    CHandle m_instanceMutex;   // open for the life of the process
 };
 
 extern CBrivantApp theApp;

@@ -23,7 +23,7 @@
 #include "resources/resource.h"
 
 CBrivantDlg::CBrivantDlg(CWnd* parent)
-    : CDialogEx(IDD_BRIVANT_DIALOG, parent), m_registration(nullptr)
+    : CDialogEx(IDD_BRIVANT_DIALOG, parent)
 {
     m_hIcon = LoadIconW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
@@ -36,8 +36,6 @@ CBrivantDlg::~CBrivantDlg()
         g_pMainDlg = nullptr;
         g_hMainDlgWnd = nullptr;
     }
-    if (m_registration != nullptr)
-        CloseHandle(m_registration);
 }
 
 bool CBrivantDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -150,24 +148,20 @@ void CBrivantDlg::RegisterTsFilter()
         LogWriteln(0, L"RegisterTsFilter : %s could not be started (error %lu)", program.GetString(), GetLastError());
         return;
     }
-    if (m_registration != nullptr)
-        CloseHandle(m_registration);
-    m_registration = info.hProcess;
+    m_registration.Attach(info.hProcess);
 }
 
 void CBrivantDlg::WaitForTsFilterRegistration()
 {
-    HANDLE process = m_registration;
-    m_registration = nullptr;
-    if (process == nullptr)
+    CHandle process(m_registration.Detach());
+    if (!process.IsValid())
         return;
-    DWORD waited = WaitForSingleObject(process, kFilterRegistrationWaitMs);
+    DWORD waited = process.Wait(kFilterRegistrationWaitMs);
     DWORD exitCode = 0;
     if (waited != WAIT_OBJECT_0)
         LogWriteln(0, L"RegisterTsFilter : regsvr32 still running after %lu ms", kFilterRegistrationWaitMs);
     else if (GetExitCodeProcess(process, &exitCode) && exitCode != 0)
         LogWriteln(0, L"RegisterTsFilter : regsvr32 exit code %lu", exitCode);
-    CloseHandle(process);
 }
 
 int CBrivantDlg::InitModules()

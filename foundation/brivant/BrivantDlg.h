@@ -3,6 +3,7 @@
 // creates the conference window, which is what the user sees.
 #pragma once
 
+#include "classlib/Handle.h"
 #include "classlib/window/Dialog.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/PacketQueue.h"
@@ -54,5 +55,5 @@ private:
 
     CPacketQueue m_queue;
     HICON m_hIcon;
-    HANDLE m_registration;  // the registration program, until it is waited for
+    CHandle m_registration;  // the registration program, until it is waited for
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TestFolders.h"
 
@@ -99,31 +100,24 @@ public:
     {
         std::wstring path = ProgramFolder() + L"\\Brivant.exe";
         std::wstring commandLine = L"\"" + path + L"\"";
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        return CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
-                              ProgramFolder().c_str(), &startup, &m_info) != FALSE;
+        return m_process.Create(path.c_str(), &commandLine[0], 0, ProgramFolder().c_str());
     }
     ~Program()
     {
-        if (m_info.hProcess != nullptr) {
-            if (WaitForSingleObject(m_info.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(m_info.hProcess, 99);
-            CloseHandle(m_info.hProcess);
-            CloseHandle(m_info.hThread);
-        }
+        if (m_process.IsValid() && m_process.Wait(0) == WAIT_TIMEOUT)
+            m_process.Terminate(99);
     }
-    DWORD Id() const { return m_info.dwProcessId; }
-    bool Ended(DWORD timeoutMs) const { return WaitForSingleObject(m_info.hProcess, timeoutMs) == WAIT_OBJECT_0; }
+    DWORD Id() const { return m_process.m_processId; }
+    bool Ended(DWORD timeoutMs) const { return m_process.Wait(timeoutMs) == WAIT_OBJECT_0; }
     DWORD ExitCode() const
     {
         DWORD code = 0;
-        GetExitCodeProcess(m_info.hProcess, &code);
+        m_process.GetExitCode(&code);
         return code;
     }
 
 private:
-    PROCESS_INFORMATION m_info = {};
+    CProcess m_process;
 };
 
 std::wstring Text(HWND window)

@@ -12,17 +12,9 @@
 
 VoiceState::VoiceState()
 {
-    InitializeCriticalSection(&userLock);
-    InitializeCriticalSection(&recordingLock);
     // The engine hands out its object without any other work, so taking it
     // under the loader lock is safe.
     engine = GetGipsVoiceEngineLib();
-}
-
-VoiceState::~VoiceState()
-{
-    DeleteCriticalSection(&recordingLock);
-    DeleteCriticalSection(&userLock);
 }
 
 VoiceState g_voice;
@@ -45,12 +37,11 @@ void StopEngineChannel(int channel)
 
 void RemoveAllVoiceUsers()
 {
-    EnterCriticalSection(&g_voice.userLock);
+    CCriticalSectionLock lock(g_voice.userLock);
     for (const VoiceUser& user : g_voice.users)
         if (user.channel >= 0)
             StopEngineChannel(user.channel);
     g_voice.users.clear();
-    LeaveCriticalSection(&g_voice.userLock);
 }
 
 void StopVoiceEngine()
@@ -73,20 +64,21 @@ int __stdcall OnVoiceReceived(const char* senderId, const void* payload, unsigne
         return 1;
     bool report = false;
     wchar_t reportId[VOICE_ID_CHARS] = {};
-    EnterCriticalSection(&g_voice.userLock);
-    if (g_voice.started && !(g_voice.speakerMute && !g_voice.ignoreMute)) {
-        std::string sender(senderId);
-        for (VoiceUser& user : g_voice.users) {
-            if (!RelayIdEquals(user.relayId, sender))
-                continue;
-            if (packet.length > 0)
-                g_voice.engine->ReceivedPacket(user.channel, packet.enginePacket, packet.length);
-            report = user.level.Report(packet.level);
-            CopyId(reportId, user.id);
-            break;
+    {
+        CCriticalSectionLock lock(g_voice.userLock);
+        if (g_voice.started && !(g_voice.speakerMute && !g_voice.ignoreMute)) {
+            std::string sender(senderId);
+            for (VoiceUser& user : g_voice.users) {
+                if (!RelayIdEquals(user.relayId, sender))
+                    continue;
+                if (packet.length > 0)
+                    g_voice.engine->ReceivedPacket(user.channel, packet.enginePacket, packet.length);
+                report = user.level.Report(packet.level);
+                CopyId(reportId, user.id);
+                break;
+            }
         }
     }
-    LeaveCriticalSection(&g_voice.userLock);
     AudioDecibelCallback remoteLevel = g_voice.remoteLevelCallback.load();
     if (report && remoteLevel != nullptr)
         remoteLevel(reportId, packet.level * 10);
@@ -108,7 +100,7 @@ bool PathToAnsi(const wchar_t* path, char (&ansi)[VOICE_PATH_BYTES])
 int StartRecording(wchar_t* path, VoiceRecording kind)
 {
     char target[VOICE_PATH_BYTES] = {};
-    EnterCriticalSection(&g_voice.recordingLock);
+    CCriticalSectionLock lock(g_voice.recordingLock);
     int result = 0;
     // A longer target would leave no room for ".tmp": the temporary file
     // would be the target itself, converted onto itself and deleted.
@@ -123,14 +115,13 @@ int StartRecording(wchar_t* path, VoiceRecording kind)
         g_voice.recording = kind;
         result = 1;
     }
-    LeaveCriticalSection(&g_voice.recordingLock);
     return result;
 }
 
 // Each stop ends only a recording of its own kind.
 void StopRecording(VoiceRecording kind)
 {
-    EnterCriticalSection(&g_voice.recordingLock);
+    CCriticalSectionLock lock(g_voice.recordingLock);
     if (g_voice.recording == kind) {
         g_voice.recording = VOICE_RECORDING_NONE;
         if (kind == VOICE_RECORDING_CONFERENCE)
@@ -140,7 +131,6 @@ void StopRecording(VoiceRecording kind)
         g_voice.engine->ConvertRecording(g_voice.tempPath, g_voice.targetPath);
         DeleteFileA(g_voice.tempPath);
     }
-    LeaveCriticalSection(&g_voice.recordingLock);
 }
 
 }  // namespace
@@ -212,7 +202,7 @@ RUVOAUDIO_API int RuvoAudio_UserAdd(const wchar_t* id)
     VoiceUser user;
     CopyId(user.id, id);
     user.relayId = RelayIdFromWide(user.id);
-    EnterCriticalSection(&g_voice.userLock);
+    CCriticalSectionLock lock(g_voice.userLock);
     int result = 1;
     bool listed = false;
     for (const VoiceUser& other : g_voice.users)
@@ -224,7 +214,6 @@ RUVOAUDIO_API int RuvoAudio_UserAdd(const wchar_t* id)
         else
             g_voice.users.push_back(user);
     }
-    LeaveCriticalSection(&g_voice.userLock);
     return result;
 }
 
@@ -234,7 +223,7 @@ RUVOAUDIO_API void RuvoAudio_UserRemoveAt(const wchar_t* id)
         return;
     wchar_t key[VOICE_ID_CHARS];
     CopyId(key, id);
-    EnterCriticalSection(&g_voice.userLock);
+    CCriticalSectionLock lock(g_voice.userLock);
     for (size_t i = 0; i < g_voice.users.size(); ++i) {
         if (CompareStringOrdinal(g_voice.users[i].id, -1, key, -1, TRUE) != CSTR_EQUAL)
             continue;
@@ -243,7 +232,6 @@ RUVOAUDIO_API void RuvoAudio_UserRemoveAt(const wchar_t* id)
         g_voice.users.erase(g_voice.users.begin() + static_cast<ptrdiff_t>(i));
         break;
     }
-    LeaveCriticalSection(&g_voice.userLock);
 }
 
 RUVOAUDIO_API void RuvoAudio_UserRemoveAll(void)
@@ -258,17 +246,15 @@ RUVOAUDIO_API int RuvoAudio_IsMaxUser(void)
 
 RUVOAUDIO_API unsigned RuvoAudio_UserCount(void)
 {
-    EnterCriticalSection(&g_voice.userLock);
+    CCriticalSectionLock lock(g_voice.userLock);
     unsigned count = static_cast<unsigned>(g_voice.users.size());
-    LeaveCriticalSection(&g_voice.userLock);
     return count;
 }
 
 RUVOAUDIO_API const wchar_t* RuvoAudio_UserID(unsigned index)
 {
-    EnterCriticalSection(&g_voice.userLock);
+    CCriticalSectionLock lock(g_voice.userLock);
     const wchar_t* id = index < g_voice.users.size() ? g_voice.users[index].id : nullptr;
-    LeaveCriticalSection(&g_voice.userLock);
     return id;
 }
 

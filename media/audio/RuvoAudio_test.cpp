@@ -9,10 +9,10 @@
 
 #include <algorithm>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "media/audio/RuvoAudio.h"
 #include "media/proxy/RuvoProxy.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
@@ -48,24 +48,24 @@ struct Report
     int level;
 };
 
-std::mutex g_lock;   // guards the reports
+CCriticalSection g_lock;   // guards the reports
 std::vector<Report> g_local, g_remote, g_deviceUse;
 
 void __stdcall OnLocalLevel(const wchar_t* id, int level)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     g_local.push_back({id, level});
 }
 
 void __stdcall OnRemoteLevel(const wchar_t* id, int level)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     g_remote.push_back({id, level});
 }
 
 void __stdcall OnDeviceUse(const wchar_t* id, int inUse)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     g_deviceUse.push_back({id, inUse});
 }
 
@@ -73,7 +73,7 @@ std::vector<int> g_receivedBytes;   // payload sizes the relay received, under g
 
 int __stdcall OnNetworkStatus(int direction, int kind, int payloadBytes)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     if (direction == 1)
         g_receivedBytes.push_back(payloadBytes);
     return 0;
@@ -84,7 +84,7 @@ bool WaitForReceivedBytes(int payloadBytes)
 {
     for (int i = 0; i < 400; ++i) {
         {
-            std::lock_guard<std::mutex> hold(g_lock);
+            CCriticalSectionLock hold(g_lock);
             if (std::find(g_receivedBytes.begin(), g_receivedBytes.end(), payloadBytes) != g_receivedBytes.end())
                 return true;
         }
@@ -195,7 +195,7 @@ TEST_F(RuvoAudioTest, SentPacketsFollowTheShortRunLengthLimitAndSequenceRules)
     EXPECT_EQ(expected, lengths) << "the 12th short packet and the one over 2,048 bytes are not sent";
     for (uint32_t i = 0; i < sequences.size(); ++i)
         EXPECT_EQ(i + 1, sequences[i]) << "held packets take no sequence number";
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     ASSERT_FALSE(g_local.empty());
     EXPECT_EQ(0, g_local[0].level) << "a level of 1 is reported as 0";
     EXPECT_EQ(L"me", g_local[0].id);
@@ -241,7 +241,7 @@ TEST_F(RuvoAudioTest, ReceivedVoiceReachesTheSendersChannelWithLevelReports)
     ASSERT_EQ(1, RuvoAudio_UserAdd(L"PEER")) << "identifiers compare case-insensitively";
     ASSERT_EQ(1, RuvoAudio_Start(0, 0, true));
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        CCriticalSectionLock hold(g_lock);
         g_remote.clear();
     }
     size_t before = LinesWith(EngineLog(), "ReceivedPacket(").size();
@@ -258,7 +258,7 @@ TEST_F(RuvoAudioTest, ReceivedVoiceReachesTheSendersChannelWithLevelReports)
     std::vector<std::string> received = LinesWith(EngineLog(), "ReceivedPacket(");
     EXPECT_EQ(before + 23, received.size());
     EXPECT_TRUE(LinesWith(received, ", 150)").empty()) << "a packet arrived with the speaker muted";
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     ASSERT_EQ(2u, g_remote.size()) << "level 5 reported first and on its 21st repeat";
     EXPECT_EQ(L"PEER", g_remote[0].id);
     EXPECT_EQ(50, g_remote[0].level);

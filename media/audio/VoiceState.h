@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "media/audio/Channel.h"
 #include "media/audio/RuvoAudio.h"
 #include "media/audio/VoicePacket.h"
@@ -56,11 +57,11 @@ struct VoiceState
 
     // Guards users. Taken inside the relay's receive lock, never around a
     // call of the caller's callbacks.
-    CRITICAL_SECTION userLock;
+    CCriticalSection userLock;
     std::vector<VoiceUser> users;
 
     // Guards the recording fields.
-    CRITICAL_SECTION recordingLock;
+    CCriticalSection recordingLock;
     VoiceRecording recording = VOICE_RECORDING_NONE;
     char targetPath[VOICE_PATH_BYTES] = {};
     char tempPath[VOICE_PATH_BYTES] = {};
@@ -73,7 +74,6 @@ struct VoiceState
     bool deviceUseReported = false;   // engine thread only; never cleared
 
     VoiceState();
-    ~VoiceState();
 };
 
 extern VoiceState g_voice;

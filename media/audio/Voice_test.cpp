@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
 
 #include "testsupport/PeerTestSupport.h"
@@ -80,10 +81,10 @@ protected:
     void TearDown() override
     {
         m_run.Close(20000);
-        if (m_server != nullptr) {
-            TerminateProcess(m_server, 0);
-            WaitForSingleObject(m_server, 5000);
-            CloseHandle(m_server);
+        if (m_server.IsValid()) {
+            m_server.Terminate(0);
+            m_server.Wait(5000);
+            m_server.Close();
         }
     }
 
@@ -93,14 +94,8 @@ protected:
         SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", m_relayLog.c_str());
         std::wstring command = L"\"" + TestFolder() +
                                L"\\RelayServer.exe\" 127.0.0.1 0 --relay-port none --control-port 0 --no-udp";
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
-        ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                                   nullptr, &startup, &process));
+        ASSERT_TRUE(m_server.Create(nullptr, &command[0], CREATE_NO_WINDOW));
         SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", nullptr);
-        CloseHandle(process.hThread);
-        m_server = process.hProcess;
         for (int i = 0; i < 600 && m_port == 0; ++i) {
             for (const std::string& line : Lines(m_relayLog))
                 if (sscanf(line.c_str(), "listening 127.0.0.1 stream %u udp %*s relay %*s control %u", &m_port,
@@ -208,7 +203,7 @@ protected:
 
     peer_test::PeerRun m_run;
     std::wstring m_relayLog;
-    HANDLE m_server = nullptr;
+    CProcess m_server;
     unsigned m_port = 0;
     unsigned m_controlPort = 0;
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "media/camdevice/CamDeviceTestSupport.h"
 #include "testsupport/TestFolders.h"
 
@@ -46,8 +47,8 @@ std::wstring LibraryCopy()
 
 int ThreadCount()
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot.IsValid())
         return -1;
     int count = 0;
     THREADENTRY32 thread;
@@ -56,7 +57,6 @@ int ThreadCount()
         if (thread.th32OwnerProcessID == GetCurrentProcessId())
             ++count;
     }
-    CloseHandle(snapshot);
     return count;
 }
 
@@ -106,15 +106,15 @@ TEST(CamDeviceLoad, LoadMakesNothingAndUnloadLeavesNothingBehind)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first load" : "loaded again");
         int threadsBefore = ThreadCount();
-        HMODULE library = LoadLibraryW(path.c_str());
-        ASSERT_NE(nullptr, library);
+        CModule library;
+        ASSERT_TRUE(library.Load(path.c_str()));
         EXPECT_EQ(threadsBefore, ThreadCount()) << "a thread started while loading";
         EXPECT_EQ(nullptr, DetectionWindow()) << "a window made while loading";
 
-        RefreshFn refresh = reinterpret_cast<RefreshFn>(reinterpret_cast<void*>(GetProcAddress(library, RefreshName)));
-        CountFn cameras = reinterpret_cast<CountFn>(reinterpret_cast<void*>(GetProcAddress(library, CameraCountName)));
-        CountFn inputs = reinterpret_cast<CountFn>(reinterpret_cast<void*>(GetProcAddress(library, InputCountName)));
-        CountFn outputs = reinterpret_cast<CountFn>(reinterpret_cast<void*>(GetProcAddress(library, OutputCountName)));
+        RefreshFn refresh = library.GetProc<RefreshFn>(RefreshName);
+        CountFn cameras = library.GetProc<CountFn>(CameraCountName);
+        CountFn inputs = library.GetProc<CountFn>(InputCountName);
+        CountFn outputs = library.GetProc<CountFn>(OutputCountName);
         ASSERT_TRUE(refresh && cameras && inputs && outputs);
         EXPECT_EQ(0, cameras());
         EXPECT_EQ(0, outputs());
@@ -127,7 +127,7 @@ TEST(CamDeviceLoad, LoadMakesNothingAndUnloadLeavesNothingBehind)
         ASSERT_NE(nullptr, window);
         SendKnownArrival(window);
 
-        ASSERT_TRUE(FreeLibrary(library));
+        ASSERT_TRUE(library.Free());
         EXPECT_FALSE(IsWindow(window)) << "the window outlived the library";
         // The debounce timer would have fired by now into unmapped code.
         Pump(ArrivalQuietMs + 500);

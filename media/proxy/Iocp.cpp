@@ -2,7 +2,7 @@
 
 #include "foundation/LoggerBinding.h"
 
-CIocp::CIocp() : m_port(nullptr), m_workerCount(0), m_workerStarted(nullptr) {}
+CIocp::CIocp() : m_workerCount(0) {}
 
 CIocp::~CIocp()
 {
@@ -16,9 +16,8 @@ bool CIocp::Begin()
     SYSTEM_INFO system;
     GetSystemInfo(&system);
     m_workerCount = 2 * int(system.dwNumberOfProcessors ? system.dwNumberOfProcessors : 1);
-    m_port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0);
-    m_workerStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!m_port || !m_workerStarted) {
+    m_port.Attach(CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 0));
+    if (!m_port.IsValid() || !m_workerStarted.Create(false, false)) {
         End();
         return false;
     }
@@ -29,33 +28,27 @@ bool CIocp::Begin()
             End();
             return false;
         }
-        m_workers.push_back(thread);
+        m_workers.emplace_back(thread);
         m_workerIds.push_back(id);
-        WaitForSingleObject(m_workerStarted, INFINITE);
+        m_workerStarted.Wait();
     }
     return true;
 }
 
 void CIocp::End()
 {
-    if (m_port) {
+    if (m_port.IsValid()) {
         DWORD self = GetCurrentThreadId();
         for (size_t i = 0; i < m_workers.size(); ++i)
             PostQueuedCompletionStatus(m_port, 0, 0, nullptr);
-        for (size_t i = 0; i < m_workers.size(); ++i) {
+        for (size_t i = 0; i < m_workers.size(); ++i)
             if (m_workerIds[i] != self)
-                WaitForSingleObject(m_workers[i], INFINITE);
-            CloseHandle(m_workers[i]);
-        }
-        CloseHandle(m_port);
-        m_port = nullptr;
+                m_workers[i].Wait();
+        m_port.Close();
     }
     m_workers.clear();
     m_workerIds.clear();
-    if (m_workerStarted) {
-        CloseHandle(m_workerStarted);
-        m_workerStarted = nullptr;
-    }
+    m_workerStarted.Close();
 }
 
 bool CIocp::Associate(HANDLE handle, ULONG_PTR key)
@@ -81,7 +74,7 @@ DWORD WINAPI CIocp::WorkerThreadCallback(void* parameter)
 void CIocp::RunWorker()
 {
     LogWriteln(0, L"CIocp::WorkerThreadCallback start");
-    SetEvent(m_workerStarted);
+    m_workerStarted.Set();
     HANDLE port = m_port;
     for (;;) {
         DWORD bytes = 0;

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "classlib/Sync.h"
+
 class CIocp
 {
 public:
@@ -48,9 +50,9 @@ private:
     static DWORD WINAPI WorkerThreadCallback(void* parameter);
     void RunWorker();
 
-    HANDLE m_port;
+    CHandle m_port;
     int m_workerCount;
-    std::vector<HANDLE> m_workers;
+    std::vector<CHandle> m_workers;
     std::vector<DWORD> m_workerIds;
-    HANDLE m_workerStarted;  // auto-reset; a new worker signals it once it runs
+    CEvent m_workerStarted;  // auto-reset; a new worker signals it once it runs
 };

@@ -46,14 +46,11 @@ CIocpServer::CIocpServer(CIocpReceiver* owner)
     m_recvContext.operation = OpReceive;
     m_recvContext.endpoint = this;
     memset(&m_source, 0, sizeof(m_source));
-    m_idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 }
 
 CIocpServer::~CIocpServer()
 {
     End();
-    if (m_idle)
-        CloseHandle(m_idle);
 }
 
 int CIocpServer::Begin(unsigned short port)
@@ -64,14 +61,15 @@ int CIocpServer::Begin(unsigned short port)
         return 0;
     }
     {
-        CCritSection& lock = m_endpointLock;
-        lock.Enter();
-        bool open = m_socket != INVALID_SOCKET;
-        if (!open) {
-            memset(m_recvBuffer, 0, sizeof(m_recvBuffer));
-            memset(&m_source, 0, sizeof(m_source));
+        bool open = false;
+        {
+            CCriticalSectionLock lock(m_endpointLock);
+            open = m_socket != INVALID_SOCKET;
+            if (!open) {
+                memset(m_recvBuffer, 0, sizeof(m_recvBuffer));
+                memset(&m_source, 0, sizeof(m_source));
+            }
         }
-        lock.Leave();
         if (open) {
             LogWriteln(0, L"IOCP 네트웍 초기화 실패");
             End();
@@ -124,57 +122,52 @@ bool CIocpServer::OpenSocket(unsigned short port)
         closesocket(s);
         return false;
     }
-    m_endpointLock.Enter();
+    CCriticalSectionLock lock(m_endpointLock);
     m_socket = s;
-    m_endpointLock.Leave();
     return true;
 }
 
 void CIocpServer::CloseSocket()
 {
-    m_endpointLock.Enter();
+    CCriticalSectionLock lock(m_endpointLock);
     if (m_socket != INVALID_SOCKET) {
         closesocket(m_socket);
         m_socket = INVALID_SOCKET;
     }
-    m_endpointLock.Leave();
 }
 
 bool CIocpServer::IsOpen()
 {
-    m_endpointLock.Enter();
-    bool open = m_socket != INVALID_SOCKET;
-    m_endpointLock.Leave();
-    return open;
+    CCriticalSectionLock lock(m_endpointLock);
+    return m_socket != INVALID_SOCKET;
 }
 
 unsigned short CIocpServer::LocalPort()
 {
     unsigned short port = 0;
-    m_endpointLock.Enter();
+    CCriticalSectionLock lock(m_endpointLock);
     sockaddr_in local = {};
     int length = sizeof(local);
     if (m_socket != INVALID_SOCKET && getsockname(m_socket, reinterpret_cast<sockaddr*>(&local), &length) == 0)
         port = ntohs(local.sin_port);
-    m_endpointLock.Leave();
     return port;
 }
 
 void CIocpServer::OperationStarted()
 {
     if (InterlockedIncrement(&m_pending) == 1)
-        ResetEvent(m_idle);
+        m_idle.Reset();
 }
 
 void CIocpServer::OperationFinished()
 {
     if (InterlockedDecrement(&m_pending) == 0)
-        SetEvent(m_idle);
+        m_idle.Set();
 }
 
 bool CIocpServer::ArmReceive()
 {
-    m_endpointLock.Enter();
+    CCriticalSectionLock lock(m_endpointLock);
     bool armed = false;
     // Resets from earlier sends may be reported here one by one; each only
     // costs a datagram, so try again a few times before giving up.
@@ -200,7 +193,6 @@ bool CIocpServer::ArmReceive()
             break;
         }
     }
-    m_endpointLock.Leave();
     return armed;
 }
 
@@ -209,14 +201,15 @@ void CIocpServer::OnRecvCompleted(void* endpoint, Context* context, DWORD bytes)
     char address[16] = {};
     unsigned short port = 0;
     int length = 0;
-    m_endpointLock.Enter();
-    if (bytes <= ReceiveBytes && m_sourceLength >= int(sizeof(sockaddr_in)) && m_source.sin_family == AF_INET) {
-        length = int(bytes);
-        memcpy(m_delivery, m_recvBuffer, size_t(length));
-        InetNtopA(AF_INET, &m_source.sin_addr, address, sizeof(address));
-        port = ntohs(m_source.sin_port);
+    {
+        CCriticalSectionLock lock(m_endpointLock);
+        if (bytes <= ReceiveBytes && m_sourceLength >= int(sizeof(sockaddr_in)) && m_source.sin_family == AF_INET) {
+            length = int(bytes);
+            memcpy(m_delivery, m_recvBuffer, size_t(length));
+            InetNtopA(AF_INET, &m_source.sin_addr, address, sizeof(address));
+            port = ntohs(m_source.sin_port);
+        }
     }
-    m_endpointLock.Leave();
     OperationFinished();
     // The next receive is armed only after delivery, so m_delivery stays put.
     if (length > 0 && m_owner)
@@ -249,9 +242,8 @@ void CIocpServer::OnSendCompleted(void* endpoint, Context* context, DWORD bytes)
 void CIocpServer::SendFinished(SendContext* send)
 {
     if (send->slot >= 0) {
-        m_queueLock.Enter();
+        CCriticalSectionLock lock(m_queueLock);
         m_CircularQueue->Complete(send->slot);
-        m_queueLock.Leave();
     } else {
         delete[] send->data;
         delete send;
@@ -270,25 +262,34 @@ int CIocpServer::SendTo(const char* packet, int length, const char* address, uns
     destination.sin_addr = destinationAddress;
     destination.sin_port = htons(u_short(port & 0xFFFF));
 
-    CCritSection& lock = m_endpointLock;
-    lock.Enter();
-    if (m_socket == INVALID_SOCKET) {
-        lock.Leave();
-        return 0;
+    bool overflow = false;
+    int ok = 0;
+    {
+        CCriticalSectionLock lock(m_endpointLock);
+        ok = SendUnderLock(packet, length, destination, overflow);
     }
+    if (overflow)
+        LogWriteln(0, L"[m_CircularQueue Buffer Overflow...........]");
+    return ok;
+}
+
+int CIocpServer::SendUnderLock(const char* packet, int length, const sockaddr_in& destination, bool& overflow)
+{
+    if (m_socket == INVALID_SOCKET)
+        return 0;
     SendContext* send = nullptr;
     if (m_useSendQueue && length <= CCircularQueue::SlotBytes) {
-        m_queueLock.Enter();
-        int slot = m_CircularQueue->Push(this, packet, length);
-        if (slot >= 0) {
-            send = &m_slotContexts[slot];
-            send->slot = slot;
-            send->data = m_CircularQueue->At(slot).data;
+        {
+            CCriticalSectionLock queueLock(m_queueLock);
+            int slot = m_CircularQueue->Push(this, packet, length);
+            if (slot >= 0) {
+                send = &m_slotContexts[slot];
+                send->slot = slot;
+                send->data = m_CircularQueue->At(slot).data;
+            }
         }
-        m_queueLock.Leave();
         if (!send) {
-            lock.Leave();
-            LogWriteln(0, L"[m_CircularQueue Buffer Overflow...........]");
+            overflow = true;
             return 0;
         }
     } else {
@@ -297,7 +298,6 @@ int CIocpServer::SendTo(const char* packet, int length, const char* address, uns
         char* copy = send ? new (std::nothrow) char[size_t(length)] : nullptr;
         if (!copy) {
             delete send;
-            lock.Leave();
             return 0;
         }
         memcpy(copy, packet, size_t(length));
@@ -310,7 +310,7 @@ int CIocpServer::SendTo(const char* packet, int length, const char* address, uns
     WSABUF buffer = {ULONG(length), send->data};
     DWORD sent = 0;
     OperationStarted();
-    int result = WSASendTo(m_socket, &buffer, 1, &sent, 0, reinterpret_cast<sockaddr*>(&destination),
+    int result = WSASendTo(m_socket, &buffer, 1, &sent, 0, reinterpret_cast<const sockaddr*>(&destination),
                            sizeof(destination), &send->context.overlapped, nullptr);
     int error = result == 0 ? 0 : WSAGetLastError();
     int ok = (error == 0 || error == WSA_IO_PENDING || error == WSAEWOULDBLOCK) ? 1 : 0;
@@ -322,7 +322,6 @@ int CIocpServer::SendTo(const char* packet, int length, const char* address, uns
             m_socket = INVALID_SOCKET;
         }
     }
-    lock.Leave();
     return ok;
 }
 
@@ -332,6 +331,6 @@ void CIocpServer::End()
     // Closing cancels what is still posted; wait for those completions while
     // the workers still run, so no buffer is written after it is gone.
     if (!IsWorkerThread())
-        WaitForSingleObject(m_idle, 2000);
+        m_idle.Wait(2000);
     CIocp::End();
 }

@@ -9,10 +9,12 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "classlib/Sync.h"
 #include "foundation/CritSection.h"
 #include "media/proxy/CircularQueue.h"
 #include "media/proxy/Iocp.h"
 
+#include <atomic>
 #include <memory>
 
 // What the endpoint hands each received datagram to; called on a worker
@@ -66,6 +68,9 @@ private:
     void CloseSocket();
     bool ArmReceive();
     void SendFinished(SendContext* send);
+    // SendTo's work under m_endpointLock; overflow tells that the send
+    // queue was full.
+    int SendUnderLock(const char* packet, int length, const sockaddr_in& destination, bool& overflow);
     void OperationStarted();
     void OperationFinished();
 
@@ -81,9 +86,9 @@ private:
     // Two megabytes: on the heap, so an engine may live on a stack.
     std::unique_ptr<CCircularQueue> m_CircularQueue;
     std::unique_ptr<SendContext[]> m_slotContexts;
-    volatile bool m_useSendQueue;
+    std::atomic<bool> m_useSendQueue;
     // Operations posted and not yet completed; End waits for 0 so no
     // completion writes into memory that is gone.
     volatile LONG m_pending;
-    HANDLE m_idle;  // manual-reset; set while m_pending is 0
+    CManualResetEvent m_idle{true};  // set while m_pending is 0
 };

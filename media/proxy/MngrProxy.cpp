@@ -7,23 +7,19 @@
 CMngrProxy* g_pProxy = nullptr;
 
 CMngrProxy::CMngrProxy()
-    : m_serverPort(0), m_aliveThread(nullptr), m_aliveStop(nullptr), m_aliveStopFlag(0)
+    : m_serverPort(0), m_aliveStopFlag(0)
 {
-    m_aliveStop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 CMngrProxy::~CMngrProxy()
 {
-    if (m_aliveThread) {
+    if (m_aliveThread.IsValid()) {
         InterlockedExchange(&m_aliveStopFlag, 1);
-        SetEvent(m_aliveStop);
+        m_aliveStop.Set();
         // Wait for the thread itself: it uses this object until it returns.
-        WaitForSingleObject(m_aliveThread, INFINITE);
-        CloseHandle(m_aliveThread);
-        m_aliveThread = nullptr;
+        m_aliveThread.Wait();
+        m_aliveThread.Close();
     }
-    if (m_aliveStop)
-        CloseHandle(m_aliveStop);
     m_core.End(true);
     CMngrUProxy::CSyncGuard guard;
     m_client.Clear();
@@ -59,8 +55,8 @@ void CMngrProxy::StartAliveChecker()
     if (m_aliveThread)
         return;
     InterlockedExchange(&m_aliveStopFlag, 0);
-    ResetEvent(m_aliveStop);
-    m_aliveThread = CreateThread(nullptr, 0, ThreadAliveChecker, this, 0, nullptr);
+    m_aliveStop.Reset();
+    m_aliveThread.Attach(CreateThread(nullptr, 0, ThreadAliveChecker, this, 0, nullptr));
 }
 
 DWORD WINAPI CMngrProxy::ThreadAliveChecker(void* parameter)

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "classlib/Sync.h"
 #include "media/proxy/MngrClient.h"
 #include "media/proxy/MngrUProxy.h"
 
@@ -37,8 +38,8 @@ private:
     static DWORD WINAPI ThreadAliveChecker(void* parameter);
     void RunAliveChecker();
 
-    HANDLE m_aliveThread;
-    HANDLE m_aliveStop;       // manual reset
+    CHandle m_aliveThread;
+    CManualResetEvent m_aliveStop;
     volatile LONG m_aliveStopFlag;
 };
 

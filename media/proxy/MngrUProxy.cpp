@@ -29,18 +29,13 @@ bool IsDispatchedType(int type)
 }  // namespace
 
 CMngrUProxy::CMngrUProxy()
-    : m_owner(nullptr), m_stream(0), m_receiver(nullptr), m_receiverId(0), m_closing(0)
+    : m_owner(nullptr), m_stream(0), m_receiverId(0), m_closing(0)
 {
-    for (HANDLE& event : m_events)
-        event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
 CMngrUProxy::~CMngrUProxy()
 {
     End(true);
-    for (HANDLE& event : m_events)
-        if (event)
-            CloseHandle(event);
 }
 
 void CMngrUProxy::Begin(CMngrProxy* owner, unsigned port)
@@ -62,10 +57,7 @@ void CMngrUProxy::SetUseSendQueue(bool on)
 
 bool CMngrUProxy::HasStream()
 {
-    m_streamLock.Enter();
-    bool has = m_stream != 0;
-    m_streamLock.Leave();
-    return has;
+    return CurrentStream() != 0;
 }
 
 int CMngrUProxy::Connect(const std::string& server, unsigned port)
@@ -78,20 +70,12 @@ int CMngrUProxy::Connect(const std::string& server, unsigned port)
     }
     if (g_settings.socketType != 0)
         return 1;
-    m_streamLock.Enter();
-    bool connected = m_stream != 0;
-    m_streamLock.Leave();
-    if (connected)
+    if (CurrentStream() != 0)
         return 1;
 
     // A receiver left over from a broken stream has ended or is ending; a
     // login from its own slot-7 callback must not wait for itself.
-    if (m_receiver) {
-        if (GetCurrentThreadId() != m_receiverId)
-            WaitForSingleObject(m_receiver, INFINITE);
-        CloseHandle(m_receiver);
-        m_receiver = nullptr;
-    }
+    EndReceiver();
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_port = htons(u_short(port & 0xFFFF));
@@ -108,11 +92,12 @@ int CMngrUProxy::Connect(const std::string& server, unsigned port)
     }
     m_streamFramer.Reset();
     InterlockedExchange(&m_closing, 0);
-    m_streamLock.Enter();
-    m_stream = stream;
-    m_streamLock.Leave();
-    m_receiver = CreateThread(nullptr, 0, ThreadReceiver, this, 0, &m_receiverId);
-    if (!m_receiver) {
+    {
+        CCriticalSectionLock lock(m_streamLock);
+        m_stream = stream;
+    }
+    m_receiver.Attach(CreateThread(nullptr, 0, ThreadReceiver, this, 0, &m_receiverId));
+    if (!m_receiver.IsValid()) {
         CloseStream();
         return 0;
     }
@@ -129,9 +114,7 @@ DWORD WINAPI CMngrUProxy::ThreadReceiver(void* parameter)
 void CMngrUProxy::RunReceiver()
 {
     LogWriteln(0, L"ThreadReceiver start");
-    m_streamLock.Enter();
-    int stream = m_stream;
-    m_streamLock.Leave();
+    int stream = CurrentStream();
     std::vector<char> piece(RUD_MAX_PAYLOAD);
     for (;;) {
         int received = UDT::recv(stream, piece.data(), int(piece.size()), 0);
@@ -168,25 +151,37 @@ void CMngrUProxy::StreamBroken(const wchar_t* why)
 
 void CMngrUProxy::CloseStream()
 {
-    m_streamLock.Enter();
-    int stream = m_stream;
-    m_stream = 0;
-    m_streamLock.Leave();
+    int stream = 0;
+    {
+        CCriticalSectionLock lock(m_streamLock);
+        stream = m_stream;
+        m_stream = 0;
+    }
     // Closing wakes a receive and a send blocked on the stream.
     if (stream)
         UDT::close(stream);
+}
+
+int CMngrUProxy::CurrentStream()
+{
+    CCriticalSectionLock lock(m_streamLock);
+    return m_stream;
+}
+
+void CMngrUProxy::EndReceiver()
+{
+    if (!m_receiver.IsValid())
+        return;
+    if (GetCurrentThreadId() != m_receiverId)
+        m_receiver.Wait();
+    m_receiver.Close();
 }
 
 void CMngrUProxy::End(bool all)
 {
     InterlockedExchange(&m_closing, 1);
     CloseStream();
-    if (m_receiver) {
-        if (GetCurrentThreadId() != m_receiverId)
-            WaitForSingleObject(m_receiver, INFINITE);
-        CloseHandle(m_receiver);
-        m_receiver = nullptr;
-    }
+    EndReceiver();
     if (all) {
         if (g_settings.useTcpRelay)
             RuvoTRelay_Disconnect();
@@ -234,12 +229,9 @@ int CMngrUProxy::SendRaw(const unsigned char* packet, int length, const std::str
         }
     }
     if (g_settings.socketType == 0) {
-        m_sendLock.Enter();
-        m_streamLock.Enter();
-        int stream = m_stream;
-        m_streamLock.Leave();
+        CCriticalSectionLock sending(m_sendLock);
+        int stream = CurrentStream();
         int sent = stream ? UDT::send(stream, reinterpret_cast<const char*>(packet), length, 0) : UDT::ERROR;
-        m_sendLock.Leave();
         return sent == UDT::ERROR ? 0 : 1;
     }
     if (!m_udp)
@@ -277,7 +269,7 @@ void CMngrUProxy::HandlePacket(const unsigned char* packet, size_t length, const
             return;
         if (path == FromTcpRelay) {
             if (RudIsRelayAnswer(info)) {
-                SetEvent(m_events[WaitRelay]);
+                m_events[WaitRelay].Set();
                 return;
             }
             if (!RudIsTcpRelayMedia(info.type))
@@ -287,12 +279,12 @@ void CMngrUProxy::HandlePacket(const unsigned char* packet, size_t length, const
             RelayNatAnswer answer;
             if (ReadNatAnswer(info.payload, info.payloadLength, answer)) {
                 m_nat = answer;
-                SetEvent(m_events[WaitNat]);
+                m_events[WaitNat].Set();
             }
         } else if (info.type == dfUPROXY_CMD_CONF_JOIN && info.direction == RUD_DIRECTION_ANSWER) {
-            SetEvent(m_events[WaitJoin]);
+            m_events[WaitJoin].Set();
         } else if (info.type == dfUPROXY_CMD_CONF_EXIT && info.direction == RUD_DIRECTION_ANSWER) {
-            SetEvent(m_events[WaitExit]);
+            m_events[WaitExit].Set();
         } else if (IsDispatchedType(info.type) && m_owner) {
             m_owner->DispatchPacket(info, address, port, dispatch);
         }
@@ -338,12 +330,12 @@ int __stdcall CMngrUProxy::OnTRelatPacket(const char* data, int length)
 
 void CMngrUProxy::ResetWait(WaitEvent which)
 {
-    ResetEvent(m_events[which]);
+    m_events[which].Reset();
 }
 
 bool CMngrUProxy::Wait(WaitEvent which, DWORD milliseconds)
 {
-    return WaitForSingleObject(m_events[which], milliseconds) == WAIT_OBJECT_0;
+    return m_events[which].Wait(milliseconds) == WAIT_OBJECT_0;
 }
 
 RelayNatAnswer CMngrUProxy::NatAnswer()

@@ -65,6 +65,11 @@ private:
     // The stream is unusable: close it, log why, tell slot 7.
     void StreamBroken(const wchar_t* why);
     void CloseStream();
+    // The stream under its lock; 0 when none.
+    int CurrentStream();
+    // Waits for the receiver thread to end (unless it is the caller) and
+    // closes its handle.
+    void EndReceiver();
     bool IsFromServer(const char* address, unsigned short port);
 
     CMngrProxy* m_owner;
@@ -73,11 +78,11 @@ private:
     CCritSection m_streamLock;
     CCritSection m_sendLock;
     int m_stream;             // UDT socket, 0 when none
-    HANDLE m_receiver;        // ThreadReceiver
+    CHandle m_receiver;       // ThreadReceiver
     DWORD m_receiverId;
     volatile LONG m_closing;  // set while End closes the stream: no report
     std::unique_ptr<CIocpServer> m_udp;
-    HANDLE m_events[WaitCount];  // manual reset, for the proxy's life
+    CManualResetEvent m_events[WaitCount];  // for the proxy's life
     CPacketVerifier m_streamFramer;  // used by ThreadReceiver only
     CPacketVerifier m_relayFramer;   // used by the relay's reader thread only
     RelayNatAnswer m_nat;            // under the receive lock

@@ -13,7 +13,7 @@ CCritSection g_settingsLock;
 
 // Guards the callback slots and which of them is running.
 CCritSection g_slotLock;
-CONDITION_VARIABLE g_slotIdle = CONDITION_VARIABLE_INIT;
+CConditionVariable g_slotIdle;
 // Held for the whole of a delivery: callbacks run one at a time, as their
 // owners expect, but no proxy lock is held meanwhile.
 CCritSection g_deliveryLock;
@@ -26,32 +26,26 @@ DWORD g_runningThread = 0;
 
 std::string ProxySettings::SelfId()
 {
-    g_settingsLock.Enter();
-    std::string id = m_selfId;
-    g_settingsLock.Leave();
-    return id;
+    CCriticalSectionLock lock(g_settingsLock);
+    return m_selfId;
 }
 
 void ProxySettings::SetSelfId(const std::string& id)
 {
-    g_settingsLock.Enter();
+    CCriticalSectionLock lock(g_settingsLock);
     m_selfId = id;
-    g_settingsLock.Leave();
 }
 
 std::string ProxySettings::ServerAddress()
 {
-    g_settingsLock.Enter();
-    std::string address = m_serverAddress;
-    g_settingsLock.Leave();
-    return address;
+    CCriticalSectionLock lock(g_settingsLock);
+    return m_serverAddress;
 }
 
 void ProxySettings::SetServerAddress(const std::string& address)
 {
-    g_settingsLock.Enter();
+    CCriticalSectionLock lock(g_settingsLock);
     m_serverAddress = address;
-    g_settingsLock.Leave();
 }
 
 void CReceiveCallbacks::Set(int index, void* callback)
@@ -59,48 +53,47 @@ void CReceiveCallbacks::Set(int index, void* callback)
     if (index < 0 || index >= SlotCount)
         return;
     DWORD self = GetCurrentThreadId();
-    g_slotLock.Enter();
+    CCriticalSectionLock lock(g_slotLock);
     g_slots[index] = callback;
     // A callback that clears its own slot must not wait for itself.
     while (g_runningSlot == index && g_runningThread != self)
-        SleepConditionVariableCS(&g_slotIdle, reinterpret_cast<CRITICAL_SECTION*>(&g_slotLock), INFINITE);
-    g_slotLock.Leave();
+        g_slotIdle.Sleep(g_slotLock);
 }
 
 bool CReceiveCallbacks::IsSet(int index)
 {
     if (index < 0 || index >= SlotCount)
         return false;
-    g_slotLock.Enter();
-    bool set = g_slots[index] != nullptr;
-    g_slotLock.Leave();
-    return set;
+    CCriticalSectionLock lock(g_slotLock);
+    return g_slots[index] != nullptr;
 }
 
 bool CReceiveCallbacks::Deliver(int index, const char* senderId, const void* payload, unsigned short length)
 {
     if (index < 0 || index >= SlotCount)
         return false;
-    g_deliveryLock.Enter();
-    g_slotLock.Enter();
-    RUDProxyRecvCallback callback = reinterpret_cast<RUDProxyRecvCallback>(g_slots[index]);
-    int outerSlot = g_runningSlot;
-    DWORD outerThread = g_runningThread;
-    if (callback) {
-        g_runningSlot = index;
-        g_runningThread = GetCurrentThreadId();
+    CCriticalSectionLock delivering(g_deliveryLock);
+    RUDProxyRecvCallback callback = nullptr;
+    int outerSlot = -1;
+    DWORD outerThread = 0;
+    {
+        CCriticalSectionLock lock(g_slotLock);
+        callback = reinterpret_cast<RUDProxyRecvCallback>(g_slots[index]);
+        outerSlot = g_runningSlot;
+        outerThread = g_runningThread;
+        if (callback) {
+            g_runningSlot = index;
+            g_runningThread = GetCurrentThreadId();
+        }
     }
-    g_slotLock.Leave();
     if (callback) {
         callback(senderId, payload, length);
-        g_slotLock.Enter();
+        CCriticalSectionLock lock(g_slotLock);
         // A callback may deliver again on its own thread (a send looped back).
         g_runningSlot = outerSlot;
         g_runningThread = outerThread;
-        WakeAllConditionVariable(&g_slotIdle);
-        g_slotLock.Leave();
+        g_slotIdle.WakeAll();
     }
-    g_deliveryLock.Leave();
     return callback != nullptr;
 }
 

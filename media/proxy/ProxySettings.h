@@ -5,20 +5,21 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "media/proxy/RuvoProxy.h"
 
 struct ProxySettings
 {
-    volatile int socketType = 0;          // 0 stream to the server, 1 own UDP socket
-    volatile int exchangeType = 1;        // 1 all media to the server, 0 peer-to-peer
-    volatile int useTcpRelay = 0;
-    volatile unsigned tcpRelayPort = 7085;
-    volatile int useSendQueue = 0;
-    volatile int useRtpHeader = 0;        // stored; nothing reads it
-    volatile unsigned long conferenceId = 0;
-    RUDProxyNetworkStatusCallback volatile networkStatus = nullptr;
+    std::atomic<int> socketType{0};          // 0 stream to the server, 1 own UDP socket
+    std::atomic<int> exchangeType{1};        // 1 all media to the server, 0 peer-to-peer
+    std::atomic<int> useTcpRelay{0};
+    std::atomic<unsigned> tcpRelayPort{7085};
+    std::atomic<int> useSendQueue{0};
+    std::atomic<int> useRtpHeader{0};        // stored; nothing reads it
+    std::atomic<unsigned long> conferenceId{0};
+    std::atomic<RUDProxyNetworkStatusCallback> networkStatus{nullptr};
 
     // The own identifier as it travels (at most 23 bytes) and the server
     // address once a login told it; both guarded by their lock.
@@ -28,7 +29,6 @@ struct ProxySettings
     void SetServerAddress(const std::string& address);
 
 private:
-    CRITICAL_SECTION* Lock();
     std::string m_selfId;
     std::string m_serverAddress;
 };

@@ -12,10 +12,11 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
+#include "classlib/Sync.h"
 #include "media/proxy/RuvoProxy.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/RelayTestSupport.h"
@@ -52,14 +53,14 @@ struct Delivery
     unsigned short length;
 };
 
-std::mutex g_lock;
+CCriticalSection g_lock;
 std::vector<Delivery> g_deliveries;
-HANDLE g_delivered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+CAutoResetEvent g_delivered;
 
 void Record(int slot, const char* sender, const void* payload, unsigned short length)
 {
     {
-        std::lock_guard<std::mutex> guard(g_lock);
+        CCriticalSectionLock guard(g_lock);
         std::string data;
         if (payload)
             data.assign(static_cast<const char*>(payload), length);
@@ -82,7 +83,7 @@ void* const g_recorders[8] = {reinterpret_cast<void*>(&Recorder<0>), reinterpret
 
 std::vector<Delivery> TakeDeliveries()
 {
-    std::lock_guard<std::mutex> guard(g_lock);
+    CCriticalSectionLock guard(g_lock);
     std::vector<Delivery> taken;
     taken.swap(g_deliveries);
     return taken;
@@ -93,7 +94,7 @@ bool WaitForDeliveries(size_t count)
 {
     for (;;) {
         {
-            std::lock_guard<std::mutex> guard(g_lock);
+            CCriticalSectionLock guard(g_lock);
             if (g_deliveries.size() >= count)
                 return true;
         }
@@ -420,8 +421,8 @@ TEST_F(RuvoProxyTest, ParticipantTableHoldsFifty)
 
 namespace {
 
-HANDLE g_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-HANDLE g_release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+CManualResetEvent g_entered;
+CManualResetEvent g_release;
 volatile LONG g_returned = 0;
 volatile LONG g_otherThreadDone = 0;
 
@@ -434,10 +435,10 @@ DWORD WINAPI AddParticipant(void*)
 // A chat callback that waits for the UI thread, as a cross-thread window message does.
 int __stdcall WaitingChat(const char* sender, const void* payload, unsigned short length)
 {
-    HANDLE ui = CreateThread(nullptr, 0, AddParticipant, nullptr, 0, nullptr);
-    if (WaitForSingleObject(ui, 10000) == WAIT_OBJECT_0)
+    CHandle ui(CreateThread(nullptr, 0, AddParticipant, nullptr, 0, nullptr));
+    if (ui.Wait(10000) == WAIT_OBJECT_0)
         InterlockedExchange(&g_otherThreadDone, 1);
-    CloseHandle(ui);
+    ui.Close();
     SetEvent(g_entered);
     WaitForSingleObject(g_release, 10000);
     InterlockedExchange(&g_returned, 1);
@@ -461,10 +462,9 @@ TEST_F(RuvoProxyTest, CallbackMayWaitForAThreadThatTakesTheProxyLock)
     EXPECT_EQ(1, g_otherThreadDone) << "the receive lock was held during the callback";
 
     // Clearing the slot waits for the callback that is running in it.
-    HANDLE clearing = CreateThread(nullptr, 0, ClearChatCallback, nullptr, 0, nullptr);
-    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(clearing, 300));
+    CHandle clearing(CreateThread(nullptr, 0, ClearChatCallback, nullptr, 0, nullptr));
+    EXPECT_EQ(WAIT_TIMEOUT, clearing.Wait(300));
     SetEvent(g_release);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(clearing, 10000));
+    ASSERT_EQ(WAIT_OBJECT_0, clearing.Wait(10000));
     EXPECT_EQ(1, g_returned) << "SetCallback returned while the callback still ran";
-    CloseHandle(clearing);
 }

@@ -11,8 +11,10 @@
 
 #include <string.h>
 
+#include <atomic>
 #include <new>
 
+#include "classlib/Sync.h"
 #include "classlib/com/ClassFactory.h"
 #include "classlib/com/PropertyPage.h"
 #include "dshowbase/Allocator.h"
@@ -44,7 +46,7 @@ struct ProcessState
 };
 ProcessState g_state = { nullptr, nullptr, nullptr };
 // Set from any thread; one pointer-sized value.
-GrabberSampleCallback volatile g_callback = nullptr;
+std::atomic<GrabberSampleCallback> g_callback{nullptr};
 
 int OnPes(PesPayload* payload, uint32_t pid, intptr_t user);
 const TsChannelDesc kChannel = { kVideoPid, TS_CHANNEL_KIND_PES, OnPes, 0 };
@@ -160,7 +162,7 @@ public:
     {
         if (m_output.IsConnected())
             return CTransformFilter::Receive(sample);
-        std::lock_guard<std::mutex> stream(m_streamLock);
+        CCriticalSectionLock stream(m_streamLock);
         Demultiplex(sample);
         return S_OK;
     }

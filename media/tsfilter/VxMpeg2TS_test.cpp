@@ -1,3 +1,4 @@
+#include "classlib/Sync.h"
 #include "media/tsfilter/VxMpeg2TS.h"
 
 #include <windows.h>
@@ -7,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -143,7 +143,7 @@ public:
     }
 };
 
-std::mutex g_lock;
+CCriticalSection g_lock;
 std::vector<Bytes> g_units;
 std::vector<Bytes> g_samples;   // what the sink's input pin received
 std::atomic<bool> g_endOfStream{ false };
@@ -165,7 +165,7 @@ public:
             return hr;
         BYTE* data = nullptr;
         sample->GetPointer(&data);
-        std::lock_guard<std::mutex> hold(g_lock);
+        CCriticalSectionLock hold(g_lock);
         g_samples.push_back(Bytes(data, data + sample->GetActualDataLength()));
         return S_OK;
     }
@@ -190,7 +190,7 @@ private:
 
 int __stdcall OnAccessUnit(BYTE* data, int length)
 {
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     g_units.push_back(Bytes(data, data + length));
     return 0;
 }
@@ -301,7 +301,7 @@ TEST_F(VxMpeg2TS, GraphDeliversEveryAccessUnitToTheCallback)
         ComPtr<IGrabberSample> grabber;
         ASSERT_EQ(S_OK, demuxer.As(grabber, IID_IGrabberSample));
         {
-            std::lock_guard<std::mutex> hold(g_lock);
+            CCriticalSectionLock hold(g_lock);
             g_units.clear();
             g_samples.clear();
         }
@@ -329,7 +329,7 @@ TEST_F(VxMpeg2TS, GraphDeliversEveryAccessUnitToTheCallback)
         ASSERT_EQ(S_OK, control->Stop());
         grabber->SetCallback(nullptr);
 
-        std::lock_guard<std::mutex> hold(g_lock);
+        CCriticalSectionLock hold(g_lock);
         EXPECT_EQ(g_units, expected);
         if (sink) {
             EXPECT_EQ(g_samples, expected);
@@ -355,7 +355,7 @@ TEST_F(VxMpeg2TS, UnconnectedOutputStillFeedsTheCallback)
     ComPtr<IGrabberSample> grabber;
     ASSERT_EQ(S_OK, demuxer.As(grabber, IID_IGrabberSample));
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        CCriticalSectionLock hold(g_lock);
         g_units.clear();
     }
     grabber->SetCallback(OnAccessUnit);
@@ -364,7 +364,7 @@ TEST_F(VxMpeg2TS, UnconnectedOutputStillFeedsTheCallback)
     ASSERT_TRUE(SUCCEEDED(control->Run()));
     for (int waited = 0; waited < 500; ++waited) {
         {
-            std::lock_guard<std::mutex> hold(g_lock);
+            CCriticalSectionLock hold(g_lock);
             if (!g_units.empty())
                 break;
         }
@@ -372,7 +372,7 @@ TEST_F(VxMpeg2TS, UnconnectedOutputStillFeedsTheCallback)
     }
     control->Stop();
     grabber->SetCallback(nullptr);
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     ASSERT_EQ(g_units.size(), 1u);
     EXPECT_EQ(g_units[0], unit);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
 #include "foundation/LoggerBinding.h"
 #include "media/video/RecordPlan.h"
@@ -66,15 +67,11 @@ bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
     std::wstring program = ReelsmithProgram(job.programFolder);
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                          nullptr, &startup, &process)) {
+    // Started without waiting: nothing of the program comes back but its files.
+    CProcess reelsmith;
+    if (!reelsmith.Create(program.c_str(), buffer.data(), DETACHED_PROCESS)) {
         LogWriteln(0, L"CallReelsmith : cannot start %s (%d)", program.c_str(), static_cast<int>(::GetLastError()));
         return false;
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     return true;
 }

@@ -76,31 +76,29 @@ void RemoveEmptyRecordingFolders(const std::wstring& base)
 class RecordFiles : public H264RecordFiles
 {
 public:
-    RecordFiles() : m_file(INVALID_HANDLE_VALUE) {}
+    RecordFiles() {}
     ~RecordFiles() override { CloseVideo(); }
 
     bool OpenVideo(const std::wstring& path) override
     {
         DWORD start = GetTickCount();
-        m_file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_file.Attach(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         LogWriteln(0, L"------------  Video Record Start 2 : %d", static_cast<int>(GetTickCount() - start));
-        return m_file != INVALID_HANDLE_VALUE;
+        return m_file.IsValid();
     }
     bool WriteVideo(const void* data, size_t length) override
     {
         DWORD written = 0;
-        return m_file != INVALID_HANDLE_VALUE
-            && WriteFile(m_file, data, static_cast<DWORD>(length), &written, nullptr) && written == length;
+        return m_file.IsValid() && WriteFile(m_file, data, static_cast<DWORD>(length), &written, nullptr) && written == length;
     }
     void CloseVideo() override
     {
-        if (m_file == INVALID_HANDLE_VALUE)
+        if (!m_file.IsValid())
             return;
         DWORD start = GetTickCount();
         LogWriteln(0, L"------------  Video Record Stop 1");
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
+        m_file.Close();
         LogWriteln(0, L"------------  Video Record Stop 2 : %d", static_cast<int>(GetTickCount() - start));
     }
     bool MoveFile(const std::wstring& from, const std::wstring& to) override
@@ -125,7 +123,7 @@ public:
     void Log(const std::wstring& line) override { LogWriteln(0, L"%s", line.c_str()); }
 
 private:
-    HANDLE m_file;
+    CHandle m_file;
     WaveFileRecorder m_wave;
 };
 
@@ -137,16 +135,8 @@ private:
 struct H264RecordContext
 {
     H264RecordContext(const std::wstring& folder, uint32_t device)
-        : folder(folder), session(files, folder, device), segmentMs(RECORD_SEGMENT_MS),
-          stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)), started(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+        : folder(folder), session(files, folder, device), segmentMs(RECORD_SEGMENT_MS)
     {
-    }
-    ~H264RecordContext()
-    {
-        if (stop)
-            CloseHandle(stop);
-        if (started)
-            CloseHandle(started);
     }
 
     const std::wstring folder;
@@ -154,19 +144,14 @@ struct H264RecordContext
     H264RecordSession session;  // under the callback lock
     H264AssembleJob job;
     uint32_t segmentMs;
-    HANDLE stop;     // manual reset: the recording ends
-    HANDLE started;  // manual reset: the first key frame was written
+    CManualResetEvent stop;     // the recording ends
+    CManualResetEvent started;  // the first key frame was written
 };
 
 struct H264SenderContext
 {
-    H264SenderContext() : stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)), left(0) {}
-    ~H264SenderContext()
-    {
-        if (stop)
-            CloseHandle(stop);
-    }
-    HANDLE stop;
+    H264SenderContext() : left(0) {}
+    CManualResetEvent stop;
     volatile LONG left;  // the thread has left its loop
 };
 
@@ -199,7 +184,7 @@ void FinishRecording(CCritSection& sampleLock, H264RecordContext& context)
     H264RecordSegment segment;
     bool closed;
     {
-        CCritGuard guard(sampleLock);
+        CCriticalSectionLock guard(sampleLock);
         closed = context.session.CloseLast(GetTickCount(), segment);
     }
     if (closed)
@@ -215,7 +200,7 @@ public:
     bool IsRunning() override { return m_graph.IsRunning(); }
     void Run() override { m_graph.Run(); }
     void Stop() override { m_graph.Stop(); }
-    void ResetSampleArrived() override { ResetEvent(m_graph.m_sampleArrived); }
+    void ResetSampleArrived() override { m_graph.m_sampleArrived.Reset(); }
     bool WaitForSample(unsigned milliseconds) override
     {
         return WaitForSingleObject(m_graph.m_sampleArrived, milliseconds) == WAIT_OBJECT_0;
@@ -284,9 +269,7 @@ bool IsQelCameraPresent()
 
 CH264Graph::CH264Graph()
     : m_unitNode(0), m_comInitialised(false), m_running(0), m_sending(0), m_recording(0), m_width(1280),
-      m_height(720), m_sampleArrived(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      m_queue(H264_SEND_QUEUE_CAPACITY, H264_SEND_QUEUE_BYTES), m_senderThread(nullptr), m_recordThread(nullptr),
-      m_segmentMs(RECORD_SEGMENT_MS), m_recordings(0)
+      m_height(720), m_queue(H264_SEND_QUEUE_CAPACITY, H264_SEND_QUEUE_BYTES), m_segmentMs(RECORD_SEGMENT_MS), m_recordings(0)
 {
 }
 
@@ -296,13 +279,11 @@ CH264Graph::~CH264Graph()
     // still runs, the library asks it to leave its loop before its code goes;
     // under the loader lock the thread cannot end, so only leaving is awaited.
     // At process exit the thread is gone already.
-    if (m_senderThread != nullptr && WaitForSingleObject(m_senderThread, 0) == WAIT_TIMEOUT) {
-        SetEvent(m_senderContext->stop);
+    if (m_senderThread.IsValid() && m_senderThread.Wait(0) == WAIT_TIMEOUT) {
+        m_senderContext->stop.Set();
         for (int i = 0; i < THREAD_STOP_WAIT_MS / 10 && !m_senderContext->left; ++i)
             Sleep(10);
     }
-    if (m_sampleArrived)
-        CloseHandle(m_sampleArrived);
 }
 
 void CH264Graph::ReleaseGraph()
@@ -377,7 +358,7 @@ void CH264Graph::Release()
 {
     InterlockedExchange(&m_recording, 0);
     {
-        CCritGuard guard(m_sampleLock);
+        CCriticalSectionLock guard(m_sampleLock);
         m_record.reset();
     }
     StopRecordThread();
@@ -411,7 +392,7 @@ void CH264Graph::Stop()
 void CH264Graph::ClearSendQueue()
 {
     {
-        CCritGuard guard(m_sampleLock);
+        CCriticalSectionLock guard(m_sampleLock);
         m_gate.Reset();
     }
     m_queue.Clear();
@@ -432,14 +413,14 @@ int __stdcall CH264Graph::OnH264Sample(BYTE* data, int length)
 
 int CH264Graph::Sample(const BYTE* data, int length)
 {
-    SetEvent(m_sampleArrived);
+    m_sampleArrived.Set();
     if (data == nullptr || length <= 0)
         return E_FAIL;
-    CCritGuard guard(m_sampleLock);
+    CCriticalSectionLock guard(m_sampleLock);
     if (m_recording && m_record) {
         m_record->session.OnSample(data, static_cast<size_t>(length), GetTickCount());
         if (m_record->session.Started())
-            SetEvent(m_record->started);
+            m_record->started.Set();
     }
     if (!g_video.dataSend)
         return E_FAIL;
@@ -458,7 +439,7 @@ int CH264Graph::Sample(const BYTE* data, int length)
 
 bool CH264Graph::StartSender()
 {
-    if (m_senderThread != nullptr)
+    if (m_senderThread.IsValid())
         return true;
     std::shared_ptr<H264SenderContext> context = std::make_shared<H264SenderContext>();
     if (context->stop == nullptr)
@@ -468,20 +449,19 @@ bool CH264Graph::StartSender()
         LogWriteln(0, L"H264 sender thread : %d", static_cast<int>(GetLastError()));
         return false;
     }
-    m_senderThread = thread;
+    m_senderThread.Attach(thread);
     m_senderContext = context;
     return true;
 }
 
 void CH264Graph::StopSender()
 {
-    if (m_senderThread == nullptr)
+    if (!m_senderThread.IsValid())
         return;
-    SetEvent(m_senderContext->stop);
-    if (WaitForSingleObject(m_senderThread, THREAD_STOP_WAIT_MS) != WAIT_OBJECT_0)
+    m_senderContext->stop.Set();
+    if (m_senderThread.Wait(THREAD_STOP_WAIT_MS) != WAIT_OBJECT_0)
         LogWriteln(0, L"H264 sender thread did not end");
-    CloseHandle(m_senderThread);
-    m_senderThread = nullptr;
+    m_senderThread.Close();
     m_senderContext.reset();
 }
 
@@ -572,7 +552,7 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     context->job.english = g_video.english != 0;
     context->segmentMs = static_cast<uint32_t>(m_segmentMs);
     {
-        CCritGuard guard(m_sampleLock);
+        CCriticalSectionLock guard(m_sampleLock);
         m_record = context;
     }
     InterlockedExchange(&m_recording, 1);
@@ -582,7 +562,7 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     WaitForSingleObject(context->started, RECORD_START_WAIT_MS);
     bool started;
     {
-        CCritGuard guard(m_sampleLock);
+        CCriticalSectionLock guard(m_sampleLock);
         started = context->session.Started();
         if (!started)
             m_record.reset();
@@ -598,8 +578,8 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     }
 
     m_recordContext = context;
-    m_recordThread = StartThread(context, &CH264Graph::RecordLoop);
-    if (m_recordThread == nullptr) {
+    m_recordThread.Attach(StartThread(context, &CH264Graph::RecordLoop));
+    if (!m_recordThread.IsValid()) {
         // Without the thread the recording is not cut; the stop ends it.
         LogWriteln(0, L"H264 record thread : %d", static_cast<int>(GetLastError()));
     }
@@ -613,22 +593,21 @@ void CH264Graph::StopRecordThread()
     m_recordContext.reset();
     if (!context)
         return;
-    if (m_recordThread == nullptr) {
+    if (!m_recordThread.IsValid()) {
         FinishRecording(m_sampleLock, *context);
         return;
     }
-    SetEvent(context->stop);
-    if (WaitForSingleObject(m_recordThread, THREAD_STOP_WAIT_MS) != WAIT_OBJECT_0)
+    context->stop.Set();
+    if (m_recordThread.Wait(THREAD_STOP_WAIT_MS) != WAIT_OBJECT_0)
         LogWriteln(0, L"H264 record thread still assembling");
-    CloseHandle(m_recordThread);
-    m_recordThread = nullptr;
+    m_recordThread.Close();
 }
 
 void CH264Graph::StopRecording()
 {
     InterlockedExchange(&m_recording, 0);
     {
-        CCritGuard guard(m_sampleLock);
+        CCriticalSectionLock guard(m_sampleLock);
         m_record.reset();
     }
     StopRecordThread();
@@ -642,7 +621,7 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
     while (WaitForSingleObject(context.stop, 1000) == WAIT_TIMEOUT) {
         bool due;
         {
-            CCritGuard guard(m_sampleLock);
+            CCriticalSectionLock guard(m_sampleLock);
             due = context.session.SegmentDue(GetTickCount(), context.segmentMs);
             if (due)
                 context.session.RequestRotation();
@@ -652,13 +631,13 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
         // The sample callback cuts at the next key frame.
         bool pending = true;
         while (pending && WaitForSingleObject(context.stop, 10) == WAIT_TIMEOUT) {
-            CCritGuard guard(m_sampleLock);
+            CCriticalSectionLock guard(m_sampleLock);
             pending = context.session.RotationRequested();
         }
         H264RecordSegment segment;
         bool closed;
         {
-            CCritGuard guard(m_sampleLock);
+            CCriticalSectionLock guard(m_sampleLock);
             closed = context.session.TakeClosedSegment(segment);
         }
         if (closed)

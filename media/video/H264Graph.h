@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "classlib/Sync.h"
 #include "classlib/com/ComPtr.h"
 #include "dshowbase/KsTopology.h"
 #include "foundation/CritSection.h"
@@ -116,15 +117,15 @@ private:
     CCritSection m_sampleLock;  // the callback lock: m_gate, m_record, the recording's session
     H264SendGate m_gate;
     std::shared_ptr<H264RecordContext> m_record;  // the recording samples go to; null when none
-    HANDLE m_sampleArrived;                        // manual reset
+    CManualResetEvent m_sampleArrived;
 
     CVideoPacketQueue m_queue;
     H264SampleSender m_sender;  // sender thread only
 
     std::shared_ptr<H264SenderContext> m_senderContext;
-    HANDLE m_senderThread;
+    CHandle m_senderThread;
     std::shared_ptr<H264RecordContext> m_recordContext;  // the running record thread's
-    HANDLE m_recordThread;
+    CHandle m_recordThread;
 
     std::wstring m_recordFolder;
     volatile LONG m_segmentMs;

@@ -18,7 +18,7 @@ const DWORD StopWaitMs = 5000;
 
 }  // namespace
 
-CMngrVideo::CMngrVideo() : m_thread(nullptr), m_queue(QueueCapacity, ReceiveQueueBytes)
+CMngrVideo::CMngrVideo() : m_queue(QueueCapacity, ReceiveQueueBytes)
 {
 }
 
@@ -31,12 +31,11 @@ CMngrVideo::~CMngrVideo()
 
 int CMngrVideo::StartVideoEngine()
 {
-    CCritGuard guard(g_managerLock);
-    if (m_thread != nullptr)
+    CCriticalSectionLock guard(g_managerLock);
+    if (m_thread.IsValid())
         return 1;
     std::shared_ptr<ReceiveContext> context = std::make_shared<ReceiveContext>();
-    context->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (context->stop == nullptr)
+    if (context->stop.m_handle == nullptr)
         return 1;
     ThreadStart* start = new ThreadStart{this, context};
     HANDLE thread = CreateThread(nullptr, 0, VideoReceiveThread, start, 0, nullptr);
@@ -45,7 +44,7 @@ int CMngrVideo::StartVideoEngine()
         LogWriteln(0, L"비디오 수신 스레드 생성 실패 : %lu", GetLastError());
         return 1;
     }
-    m_thread = thread;
+    m_thread.Attach(thread);
     m_context = context;
     RuvoRUDProxy_SetCallback(dfUPROXY_CH_VIDEO, reinterpret_cast<void*>(&CMngrVideo::OnVideoPacket));
     return 1;
@@ -53,28 +52,24 @@ int CMngrVideo::StartVideoEngine()
 
 void CMngrVideo::StopVideoEngine()
 {
-    HANDLE thread = nullptr;
+    CHandle thread;
     {
-        CCritGuard guard(g_managerLock);
+        CCriticalSectionLock guard(g_managerLock);
         m_local.StopCameraCapture();
         ClearRemoteVideoUsers();
         // Once this returns the relay no longer runs the callback.
         RuvoRUDProxy_SetCallback(dfUPROXY_CH_VIDEO, nullptr);
-        if (m_thread != nullptr) {
+        if (m_thread.IsValid()) {
             InterlockedExchange(&m_context->stopFlag, 1);
-            SetEvent(m_context->stop);
+            m_context->stop.Set();
             m_queue.Clear();
-            thread = m_thread;
-            m_thread = nullptr;
+            thread.Attach(m_thread.Detach());
             m_context.reset();
         }
     }
     // Waited for outside the manager lock, which the thread takes for every packet.
-    if (thread != nullptr) {
-        if (WaitForSingleObject(thread, StopWaitMs) != WAIT_OBJECT_0)
-            LogWriteln(0, L"비디오 수신 스레드 종료 대기 시간 초과");
-        CloseHandle(thread);
-    }
+    if (thread.IsValid() && thread.Wait(StopWaitMs) != WAIT_OBJECT_0)
+        LogWriteln(0, L"비디오 수신 스레드 종료 대기 시간 초과");
 }
 
 void CMngrVideo::Release()
@@ -110,13 +105,13 @@ void CMngrVideo::ReceiveLoop(ReceiveContext& context)
         VideoPacketView view;
         if (!ReadVideoPacket(packet.data(), packet.size(), view))
             continue;
-        CCritGuard guard(g_managerLock);
+        CCriticalSectionLock guard(g_managerLock);
         if (context.stopFlag)
             break;
         RemoteVideoSlot* slot = FindRemoteSlotBySender(sender);
         if (slot == nullptr || view.header.videoDataId != g_video.videoDataId)
             continue;
-        CCritGuard slotGuard(g_slotLock);
+        CCriticalSectionLock slotGuard(g_slotLock);
         slot->ProcessPacket(view, m_queue.GetCount());
     }
 }
@@ -138,14 +133,14 @@ int __stdcall CMngrVideo::OnVideoPacket(const char* sender, const void* payload,
 
 int CMngrVideo::AddRmtUser(const wchar_t* userId, HWND window, int value)
 {
-    CCritGuard guard(g_managerLock);
+    CCriticalSectionLock guard(g_managerLock);
     for (RemoteVideoSlot& slot : m_slots) {
         if (slot.IsInUse())
             continue;
         LogWriteln(0, L"사용자 할당 : %s", userId ? userId : L"");
-        CCritGuard slotGuard(g_slotLock);
+        CCriticalSectionLock slotGuard(g_slotLock);
         slot.Attach(userId, window, value);
-        InterlockedIncrement(&g_video.remoteUsers);
+        ++g_video.remoteUsers;
         return 1;
     }
     return 0;
@@ -153,17 +148,17 @@ int CMngrVideo::AddRmtUser(const wchar_t* userId, HWND window, int value)
 
 void CMngrVideo::DetachSlot(RemoteVideoSlot& slot)
 {
-    CCritGuard slotGuard(g_slotLock);
+    CCriticalSectionLock slotGuard(g_slotLock);
     if (!slot.IsInUse())
         return;
     slot.Detach();
-    if (InterlockedDecrement(&g_video.remoteUsers) < 0)
-        InterlockedExchange(&g_video.remoteUsers, 0);
+    if (--g_video.remoteUsers < 0)
+        g_video.remoteUsers = 0;
 }
 
 void CMngrVideo::RemoveAtRmtUser(const wchar_t* userId)
 {
-    CCritGuard guard(g_managerLock);
+    CCriticalSectionLock guard(g_managerLock);
     for (RemoteVideoSlot& slot : m_slots) {
         if (slot.HasUserId(userId)) {
             LogWriteln(0, L"사용자 할당 취소: %s", userId);
@@ -182,7 +177,7 @@ void CMngrVideo::ClearRemoteVideoUsers()
 void CMngrVideo::ClearReceiving()
 {
     m_queue.Clear();
-    CCritGuard slotGuard(g_slotLock);
+    CCriticalSectionLock slotGuard(g_slotLock);
     for (RemoteVideoSlot& slot : m_slots)
         slot.ResetAssembly();
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "classlib/Sync.h"
 #include "foundation/CritSection.h"
 #include "media/video/LocVideo.h"
 #include "media/video/RemoteVideoSlot.h"
@@ -56,13 +57,8 @@ private:
     // the stop's wait never touches what a later start creates.
     struct ReceiveContext
     {
-        HANDLE stop = nullptr;
+        CManualResetEvent stop;
         volatile LONG stopFlag = 0;
-        ~ReceiveContext()
-        {
-            if (stop != nullptr)
-                CloseHandle(stop);
-        }
     };
     struct ThreadStart
     {
@@ -75,7 +71,7 @@ private:
     RemoteVideoSlot* FindRemoteSlotBySender(const std::string& sender);
     void DetachSlot(RemoteVideoSlot& slot);
 
-    HANDLE m_thread;  // under the manager lock
+    CHandle m_thread;  // under the manager lock
     std::shared_ptr<ReceiveContext> m_context;
     CVideoPacketQueue m_queue;
     CLocVideo m_local;

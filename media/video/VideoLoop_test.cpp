@@ -10,10 +10,10 @@
 
 #include <string.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "media/video/LocVideo.h"
 #include "media/video/MngrVideo.h"
 #include "media/video/RuvoVideo.h"
@@ -24,19 +24,19 @@
 namespace {
 
 // What the sender path handed to the relay.
-std::mutex g_sentLock;
+CCriticalSection g_sentLock;
 std::vector<std::vector<BYTE>> g_sent;
 
 bool CapturePacket(const BYTE* packet, int length)
 {
-    std::lock_guard<std::mutex> hold(g_sentLock);
+    CCriticalSectionLock hold(g_sentLock);
     g_sent.emplace_back(packet, packet + length);
     return true;
 }
 
 std::vector<std::vector<BYTE>> TakeSent()
 {
-    std::lock_guard<std::mutex> hold(g_sentLock);
+    CCriticalSectionLock hold(g_sentLock);
     std::vector<std::vector<BYTE>> sent;
     sent.swap(g_sent);
     return sent;
@@ -50,7 +50,7 @@ struct Received
     int bitCount;
     int frame;
 };
-std::mutex g_receivedLock;
+CCriticalSection g_receivedLock;
 std::vector<Received> g_received;
 int g_localFrames = 0;
 
@@ -58,7 +58,7 @@ void __stdcall OnRemoteFrame(const wchar_t* userId, BITMAPINFOHEADER* header, BY
 {
     Received r{userId, header->biWidth, header->biHeight, header->biBitCount,
                ReadTestPatternFrame(bits, header->biWidth, header->biHeight, header->biBitCount)};
-    std::lock_guard<std::mutex> hold(g_receivedLock);
+    CCriticalSectionLock hold(g_receivedLock);
     g_received.push_back(r);
 }
 
@@ -95,7 +95,7 @@ protected:
         RuvoVideo_SetDataSend(1);
         ASSERT_EQ(1, RuvoVideo_AddRmtUser(RemoteUser, nullptr, 0));
         TakeSent();
-        std::lock_guard<std::mutex> hold(g_receivedLock);
+        CCriticalSectionLock hold(g_receivedLock);
         g_received.clear();
     }
     void TearDown() override
@@ -151,14 +151,14 @@ protected:
     {
         for (int i = 0; i < 500; ++i) {
             {
-                std::lock_guard<std::mutex> hold(g_receivedLock);
+                CCriticalSectionLock hold(g_receivedLock);
                 if (g_received.size() >= count)
                     break;
             }
             Sleep(10);
         }
         Sleep(100);  // and nothing more arrives after them
-        std::lock_guard<std::mutex> hold(g_receivedLock);
+        CCriticalSectionLock hold(g_receivedLock);
         return g_received;
     }
 

@@ -17,7 +17,7 @@ DWORD Flags(const WAVEHDR& header)
 } // namespace
 
 WaveFileRecorder::WaveFileRecorder()
-    : m_device(0), m_running(0), m_waveIn(nullptr), m_count(0), m_next(0), m_thread(nullptr), m_file(nullptr)
+    : m_device(0), m_running(0), m_waveIn(nullptr), m_count(0), m_next(0), m_file(nullptr)
 {
     m_fileName[0] = L'\0';
     memset(&m_format, 0, sizeof(m_format));
@@ -26,15 +26,11 @@ WaveFileRecorder::WaveFileRecorder()
     memset(&m_info, 0, sizeof(m_info));
     memset(&m_riff, 0, sizeof(m_riff));
     memset(&m_chunk, 0, sizeof(m_chunk));
-    // Kept for the object's life: a late driver callback never meets a closed handle.
-    m_bufferDone = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
 }
 
 WaveFileRecorder::~WaveFileRecorder()
 {
     Stop();
-    if (m_bufferDone != nullptr)
-        ::CloseHandle(m_bufferDone);
 }
 
 void WaveFileRecorder::Start(UINT device, const wchar_t* fileName)
@@ -42,24 +38,23 @@ void WaveFileRecorder::Start(UINT device, const wchar_t* fileName)
     // A thread that ended on a failure has not been joined yet.
     Stop();
     // A cut name would record into another file.
-    if (fileName == nullptr || wcslen(fileName) >= MAX_PATH || m_bufferDone == nullptr)
+    if (fileName == nullptr || wcslen(fileName) >= MAX_PATH || m_bufferDone.m_handle == nullptr)
         return;
     m_device = device;
     wcscpy(m_fileName, fileName);
     ::InterlockedExchange(&m_running, 1);
-    m_thread = ::CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr);
-    if (m_thread == nullptr)
+    m_thread.Attach(::CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
+    if (!m_thread.IsValid())
         ::InterlockedExchange(&m_running, 0);
 }
 
 void WaveFileRecorder::Stop()
 {
     ::InterlockedExchange(&m_running, 0);
-    if (m_thread == nullptr)
+    if (!m_thread.IsValid())
         return;
-    ::WaitForSingleObject(m_thread, INFINITE);
-    ::CloseHandle(m_thread);
-    m_thread = nullptr;
+    m_thread.Wait();
+    m_thread.Close();
 }
 
 DWORD WINAPI WaveFileRecorder::ThreadProc(LPVOID param)
@@ -74,12 +69,12 @@ void CALLBACK WaveFileRecorder::OnWaveIn(HWAVEIN waveIn, UINT message, DWORD_PTR
                                          DWORD_PTR param2)
 {
     if (message == WIM_DATA)
-        ::SetEvent(reinterpret_cast<WaveFileRecorder*>(instance)->m_bufferDone);
+        reinterpret_cast<WaveFileRecorder*>(instance)->m_bufferDone.Set();
 }
 
 void WaveFileRecorder::Run()
 {
-    ::ResetEvent(m_bufferDone);
+    m_bufferDone.Reset();
     if (!Open())
         return;
     if (!QueueBuffers() || ::waveInStart(m_waveIn) != MMSYSERR_NOERROR) {
@@ -91,7 +86,7 @@ void WaveFileRecorder::Run()
         return;
     }
     while (m_running) {
-        ::WaitForSingleObject(m_bufferDone, 100);
+        m_bufferDone.Wait(100);
         WriteDoneBuffers(true);
     }
     // Reset hands back every buffer, the partly filled one included.

@@ -7,6 +7,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "classlib/Sync.h"
+
 static_assert(sizeof(WAVEFORMATEX) == 18, "the fmt chunk holds the 18-byte format");
 
 class WaveFileRecorder
@@ -47,8 +49,10 @@ private:
     bool m_queued[BUFFER_COUNT];    // added to the device and not yet written
     int m_count;                    // buffers in turn: those the device took at the start
     int m_next;                     // the buffer the device returns next
-    HANDLE m_thread;
-    HANDLE m_bufferDone;            // set by the driver's callback; the thread does the work
+    CHandle m_thread;
+    // Set by the driver's callback; the thread does the work. Kept for the
+    // object's life: a late driver callback never meets a closed handle.
+    CAutoResetEvent m_bufferDone;
     HMMIO m_file;
     MMIOINFO m_info;
     MMCKINFO m_riff;

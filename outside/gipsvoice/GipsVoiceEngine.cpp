@@ -72,19 +72,17 @@ int16_t Saturate(int value)
 
 }  // namespace
 
-CGipsVoiceEngine::CGipsVoiceEngine()
+CGipsVoiceEngine::CGipsVoiceEngine() : m_lock(new CCriticalSection), m_sendLock(new CCriticalSection)
 {
-    InitializeCriticalSection(&m_lock);
-    InitializeCriticalSection(&m_sendLock);
 }
 
 CGipsVoiceEngine::~CGipsVoiceEngine()
 {
     // Runs when the DLL unloads, under the loader lock: a thread still running
-    // cannot be joined here, so its lock is left to the process's end.
-    if (m_thread == nullptr) {
-        DeleteCriticalSection(&m_sendLock);
-        DeleteCriticalSection(&m_lock);
+    // cannot be joined here, so its locks are left to the process's end.
+    if (m_thread.IsValid()) {
+        m_sendLock.release();
+        m_lock.release();
     }
 }
 
@@ -118,18 +116,13 @@ int CGipsVoiceEngine::Init()
 {
     if (Fails("Init"))
         return Result(-1, "Init()");
-    if (m_thread == nullptr) {
-        EnterCriticalSection(&m_lock);
-        m_initialised = true;
-        LeaveCriticalSection(&m_lock);
-        m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        m_thread = CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr);
-        if (m_thread == nullptr) {
-            CloseHandle(m_stopEvent);
-            m_stopEvent = nullptr;
-            EnterCriticalSection(&m_lock);
-            m_initialised = false;
-            LeaveCriticalSection(&m_lock);
+    if (!m_thread.IsValid()) {
+        SetInitialised(true);
+        m_stopEvent.Create(true, false);
+        m_thread.Attach(CreateThread(nullptr, 0, ThreadMain, this, 0, nullptr));
+        if (!m_thread.IsValid()) {
+            m_stopEvent.Close();
+            SetInitialised(false);
             return Result(-1, "Init()");
         }
     }
@@ -138,15 +131,13 @@ int CGipsVoiceEngine::Init()
 
 int CGipsVoiceEngine::Terminate()
 {
-    if (m_thread != nullptr) {
-        SetEvent(m_stopEvent);
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-        CloseHandle(m_stopEvent);
-        m_thread = nullptr;
-        m_stopEvent = nullptr;
+    if (m_thread.IsValid()) {
+        m_stopEvent.Set();
+        m_thread.Wait();
+        m_thread.Close();
+        m_stopEvent.Close();
     }
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     CloseInput();
     CloseOutput();
     if (m_micRecording != nullptr)
@@ -161,31 +152,33 @@ int CGipsVoiceEngine::Terminate()
     m_startFlag = 0;
     m_initFlag = 0;
     m_inputLevel = 0;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "Terminate()");
+}
+
+void CGipsVoiceEngine::SetInitialised(bool on)
+{
+    CCriticalSectionLock lock(*m_lock);
+    m_initialised = on;
 }
 
 int CGipsVoiceEngine::SetStartFlag(int on)
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     m_startFlag = on;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "SetStartFlag(%d)", on);
 }
 
 int CGipsVoiceEngine::SetInitFlag(int on)
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     m_initFlag = on;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "SetInitFlag(%d)", on);
 }
 
 int CGipsVoiceEngine::SetEchoCancel(bool on)
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     m_echoCancel = on;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "SetEchoCancel(%d)", on ? 1 : 0);
 }
 
@@ -193,17 +186,15 @@ int CGipsVoiceEngine::SetSpeakerVolume(int volume)
 {
     if (volume < 0 || volume > 255)
         return Result(-1, "SetSpeakerVolume(%d)", volume);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     m_speakerVolume = volume;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "SetSpeakerVolume(%d)", volume);
 }
 
 int CGipsVoiceEngine::GetSpeakerVolume()
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int volume = m_speakerVolume;
-    LeaveCriticalSection(&m_lock);
     return Result(volume, "GetSpeakerVolume()");
 }
 
@@ -211,33 +202,29 @@ int CGipsVoiceEngine::SetMicVolume(int volume)
 {
     if (volume < 0 || volume > 255)
         return Result(-1, "SetMicVolume(%d)", volume);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     m_micVolume = volume;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "SetMicVolume(%d)", volume);
 }
 
 int CGipsVoiceEngine::GetMicVolume()
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int volume = m_micVolume;
-    LeaveCriticalSection(&m_lock);
     return Result(volume, "GetMicVolume()");
 }
 
 int CGipsVoiceEngine::SetAGC(int on)
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     m_agc = on ? 1 : 0;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "SetAGC(%d)", on);
 }
 
 int CGipsVoiceEngine::GetAGC()
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int on = m_agc;
-    LeaveCriticalSection(&m_lock);
     return Result(on, "GetAGC()");
 }
 
@@ -251,18 +238,17 @@ int CGipsVoiceEngine::SetSoundDevices(int input, int output)
     if ((!inputFile && input != -1 && (input < 0 || static_cast<UINT>(input) >= waveInGetNumDevs())) ||
         (!outputFile && output != -1 && (output < 0 || static_cast<UINT>(output) >= waveOutGetNumDevs())))
         return Result(-1, "SetSoundDevices(%d, %d)", input, output);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     m_inputDevice = input;
     m_outputDevice = output;
     m_waveOutFailed = false;
-    LeaveCriticalSection(&m_lock);
     return Result(0, "SetSoundDevices(%d, %d)", input, output);
 }
 
 int CGipsVoiceEngine::GetInputLevel()
 {
     std::string script = Environment(L"OUTSIDE_GIPS_LEVELS");
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int level = m_inputLevel;
     if (script != m_levelScript) {
         m_levelScript = script;
@@ -275,7 +261,6 @@ int CGipsVoiceEngine::GetInputLevel()
             ++m_levelIndex;
         }
     }
-    LeaveCriticalSection(&m_lock);
     return Result(level, "GetInputLevel()");
 }
 
@@ -289,24 +274,21 @@ int CGipsVoiceEngine::CreateChannel()
 {
     if (Fails("CreateChannel"))
         return Result(-1, "CreateChannel()");
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int channel = m_nextChannel++;
     m_channels[channel] = Channel();
-    LeaveCriticalSection(&m_lock);
     return Result(channel, "CreateChannel()");
 }
 
 int CGipsVoiceEngine::DeleteChannel(int channel)
 {
-    EnterCriticalSection(&m_sendLock);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock sending(*m_sendLock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     if (c != nullptr) {
         StopOwn(*c);
         m_channels.erase(channel);
     }
-    LeaveCriticalSection(&m_lock);
-    LeaveCriticalSection(&m_sendLock);
     return Result(c != nullptr ? 0 : -1, "DeleteChannel(%d)", channel);
 }
 
@@ -331,11 +313,10 @@ int CGipsVoiceEngine::SetSendCodec(int channel, const void* record52)
     if ((!alaw && !ulaw) || record.frequency != GIPS_SAMPLE_RATE || record.packetSize != GIPS_FRAME_SAMPLES ||
         record.channels != 1)
         return Result(-1, "SetSendCodec(%d, %s)", channel, record.name);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     if (c != nullptr)
         c->alaw = alaw;
-    LeaveCriticalSection(&m_lock);
     return Result(c != nullptr ? 0 : -1, "SetSendCodec(%d, %s)", channel, record.name);
 }
 
@@ -343,18 +324,17 @@ int CGipsVoiceEngine::StartUserChannel(int channel)
 {
     if (Fails("StartUserChannel"))
         return Result(-1, "StartUserChannel(%d)", channel);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     if (c != nullptr)
         c->playing = true;
-    LeaveCriticalSection(&m_lock);
     return Result(c != nullptr ? 0 : -1, "StartUserChannel(%d)", channel);
 }
 
 int CGipsVoiceEngine::StartOwnChannel(int channel)
 {
     std::string script = Environment(L"OUTSIDE_GIPS_SEND");
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     int result = -1;
     if (c != nullptr) {
@@ -365,7 +345,6 @@ int CGipsVoiceEngine::StartOwnChannel(int channel)
             result = 0;
         }
     }
-    LeaveCriticalSection(&m_lock);
     return Result(result, "StartOwnChannel(%d)", channel);
 }
 
@@ -383,40 +362,35 @@ void CGipsVoiceEngine::StopOwn(Channel& channel)
 
 int CGipsVoiceEngine::StopChannelStep1(int channel)
 {
-    EnterCriticalSection(&m_sendLock);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock sending(*m_sendLock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     if (c != nullptr) {
         StopOwn(*c);
         c->playing = false;
     }
-    LeaveCriticalSection(&m_lock);
-    LeaveCriticalSection(&m_sendLock);
     return Result(c != nullptr ? 0 : -1, "StopChannelStep1(%d)", channel);
 }
 
 int CGipsVoiceEngine::StopChannelStep2(int channel)
 {
-    EnterCriticalSection(&m_sendLock);
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock sending(*m_sendLock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     if (c != nullptr) {
         c->playout.clear();
         c->script.clear();
         c->transport = nullptr;
     }
-    LeaveCriticalSection(&m_lock);
-    LeaveCriticalSection(&m_sendLock);
     return Result(c != nullptr ? 0 : -1, "StopChannelStep2(%d)", channel);
 }
 
 int CGipsVoiceEngine::RegisterTransport(int channel, GIPS_transport* transport)
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     if (c != nullptr)
         c->transport = transport;
-    LeaveCriticalSection(&m_lock);
     return Result(c != nullptr ? 0 : -1, "RegisterTransport(%d)", channel);
 }
 
@@ -426,7 +400,7 @@ int CGipsVoiceEngine::ReceivedPacket(int channel, const void* data, int length)
     if (data == nullptr || length <= 0 || length > GIPS_MAX_PACKET)
         return Result(-1, "ReceivedPacket(%d, %d)", channel, length);
     Frame frame(static_cast<size_t>(length));
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     Channel* c = Find(channel);
     bool accepted = c != nullptr && c->playing;
     if (accepted) {
@@ -438,13 +412,12 @@ int CGipsVoiceEngine::ReceivedPacket(int channel, const void* data, int length)
         if (c->playout.size() > GIPS_PLAYOUT_QUEUE_MAX)
             c->playout.pop_front();
     }
-    LeaveCriticalSection(&m_lock);
     return Result(accepted ? 0 : -1, "ReceivedPacket(%d, %d)", channel, length);
 }
 
 int CGipsVoiceEngine::StartRecordingMic(const char* tempPathAnsi, int zero)
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int result = -1;
     if (tempPathAnsi != nullptr && tempPathAnsi[0] != '\0' && m_micRecording == nullptr) {
         FILE* file = fopen(tempPathAnsi, "wb");
@@ -455,13 +428,12 @@ int CGipsVoiceEngine::StartRecordingMic(const char* tempPathAnsi, int zero)
             fclose(file);
         }
     }
-    LeaveCriticalSection(&m_lock);
     return Result(result, "StartRecordingMic(%s, %d)", tempPathAnsi ? tempPathAnsi : "(null)", zero);
 }
 
 int CGipsVoiceEngine::StopRecordingMic()
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int result = -1;
     if (m_micRecording != nullptr) {
         fclose(m_micRecording);
@@ -473,32 +445,29 @@ int CGipsVoiceEngine::StopRecordingMic()
         if (!sending)
             CloseInput();
     }
-    LeaveCriticalSection(&m_lock);
     return Result(result, "StopRecordingMic()");
 }
 
 int CGipsVoiceEngine::StartRecordingPlayout(const char* tempPathAnsi, int zero)
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int result = -1;
     if (tempPathAnsi != nullptr && tempPathAnsi[0] != '\0' && m_playoutRecording == nullptr) {
         m_playoutRecording = fopen(tempPathAnsi, "wb");
         result = m_playoutRecording != nullptr ? 0 : -1;
     }
-    LeaveCriticalSection(&m_lock);
     return Result(result, "StartRecordingPlayout(%s, %d)", tempPathAnsi ? tempPathAnsi : "(null)", zero);
 }
 
 int CGipsVoiceEngine::StopRecordingPlayout()
 {
-    EnterCriticalSection(&m_lock);
+    CCriticalSectionLock lock(*m_lock);
     int result = -1;
     if (m_playoutRecording != nullptr) {
         fclose(m_playoutRecording);
         m_playoutRecording = nullptr;
         result = 0;
     }
-    LeaveCriticalSection(&m_lock);
     return Result(result, "StopRecordingPlayout()");
 }
 
@@ -712,7 +681,7 @@ void CGipsVoiceEngine::Run()
         if (now > next + 10 * GIPS_TICK_MS)
             next = now;
         DWORD wait = next > now ? static_cast<DWORD>(next - now) : 0;
-        if (WaitForSingleObject(m_stopEvent, wait) != WAIT_TIMEOUT)
+        if (m_stopEvent.Wait(wait) != WAIT_TIMEOUT)
             return;
         Tick();
     }
@@ -720,15 +689,33 @@ void CGipsVoiceEngine::Run()
 
 void CGipsVoiceEngine::Tick()
 {
-    struct Send
-    {
-        GIPS_transport* transport;
-        int channel;
-        std::vector<uint8_t> packet;
-    };
     std::vector<Send> sends;
+    {
+        CCriticalSectionLock lock(*m_lock);
+        TickUnderLock(sends);
+    }
 
-    EnterCriticalSection(&m_lock);
+    // Outside m_lock: the transport may call back into the engine. A channel
+    // stopped since the capture above sends nothing more.
+    CCriticalSectionLock sending(*m_sendLock);
+    for (Send& send : sends) {
+        if (!IsSending(send.channel, send.transport))
+            continue;
+        int result = send.transport->SendPacket(send.channel, send.packet.data(), static_cast<int>(send.packet.size()));
+        Log("SendPacket(%d, %d) -> %d", send.channel, static_cast<int>(send.packet.size()), result);
+    }
+}
+
+bool CGipsVoiceEngine::IsSending(int channel, GIPS_transport* transport)
+{
+    CCriticalSectionLock lock(*m_lock);
+    Channel* found = Find(channel);
+    return found != nullptr && found->own && found->transport == transport;
+}
+
+// Under m_lock: capture, encode into sends, mix and play.
+void CGipsVoiceEngine::TickUnderLock(std::vector<Send>& sends)
+{
     bool capturing = m_micRecording != nullptr;
     for (const auto& entry : m_channels)
         capturing = capturing || (entry.second.own && !entry.second.scripted);
@@ -795,20 +782,4 @@ void CGipsVoiceEngine::Tick()
                 out[i] = Saturate(mix[i] + captured.back()[i]);
         AppendRaw(m_playoutRecording, out);
     }
-    LeaveCriticalSection(&m_lock);
-
-    // Outside m_lock: the transport may call back into the engine. A channel
-    // stopped since the capture above sends nothing more.
-    EnterCriticalSection(&m_sendLock);
-    for (Send& send : sends) {
-        EnterCriticalSection(&m_lock);
-        Channel* channel = Find(send.channel);
-        bool sending = channel != nullptr && channel->own && channel->transport == send.transport;
-        LeaveCriticalSection(&m_lock);
-        if (!sending)
-            continue;
-        int result = send.transport->SendPacket(send.channel, send.packet.data(), static_cast<int>(send.packet.size()));
-        Log("SendPacket(%d, %d) -> %d", send.channel, static_cast<int>(send.packet.size()), result);
-    }
-    LeaveCriticalSection(&m_sendLock);
 }

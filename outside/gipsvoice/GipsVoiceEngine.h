@@ -37,9 +37,11 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "outside/include/gips_engine.h"
 
 enum
@@ -100,9 +102,20 @@ private:
         bool scripted = false;
     };
 
+    // A packet the engine thread hands to a channel's transport.
+    struct Send
+    {
+        GIPS_transport* transport;
+        int channel;
+        std::vector<uint8_t> packet;
+    };
+
     static DWORD WINAPI ThreadMain(void* self);
     void Run();
     void Tick();
+    void TickUnderLock(std::vector<Send>& sends);
+    bool IsSending(int channel, GIPS_transport* transport);
+    void SetInitialised(bool on);
     bool CaptureFrame(Frame& frame);
     bool OpenInput();
     void CloseInput();
@@ -118,14 +131,16 @@ private:
 
     // Guards every member below but m_thread and m_stopEvent, which only
     // Init and Terminate touch. Never held while the transport is called.
-    CRITICAL_SECTION m_lock;
+    // Held through pointers: the destructor leaves both to the process's end
+    // while the engine thread still runs.
+    std::unique_ptr<CCriticalSection> m_lock;
     // Held by the engine thread while it hands packets to transports, and by
     // the stops, so that no packet of a channel leaves once its stop has
     // returned. Taken before m_lock.
-    CRITICAL_SECTION m_sendLock;
+    std::unique_ptr<CCriticalSection> m_sendLock;
 
-    HANDLE m_thread = nullptr;
-    HANDLE m_stopEvent = nullptr;
+    CHandle m_thread;
+    CManualResetEvent m_stopEvent;
 
     bool m_initialised = false;
     int m_startFlag = 0;

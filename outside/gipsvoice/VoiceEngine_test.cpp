@@ -11,10 +11,10 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
 #include "outside/gipsvoice/WavFormat.h"
 #include "outside/include/gips_engine.h"
@@ -42,7 +42,7 @@ class RecordingTransport : public GIPS_transport
 public:
     int SendPacket(int channel, const void* data, int length) override
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         m_sizes.push_back(length);
         m_channels.push_back(channel);
         if (m_loopEngine != nullptr)
@@ -52,13 +52,13 @@ public:
 
     std::vector<int> Sizes()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         return m_sizes;
     }
 
     std::vector<int> Channels()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         return m_channels;
     }
 
@@ -66,7 +66,7 @@ public:
     int m_loopChannel = -1;
 
 private:
-    std::mutex m_lock;
+    CCriticalSection m_lock;
     std::vector<int> m_sizes;
     std::vector<int> m_channels;
 };

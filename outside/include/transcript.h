@@ -7,19 +7,20 @@
 #include <stdarg.h>
 #include <stdio.h>
 
-#include <mutex>
+#include "classlib/Sync.h"
+
 
 // Appends one formatted line (msvcrt narrow semantics) to path; lines of
 // several threads never interleave.
 inline void AppendTranscriptLineV(const wchar_t* path, const char* format, va_list args)
 {
-    static std::mutex lock;
+    static CCriticalSection lock;
     char line[1024];
     int length = _vsnprintf(line, sizeof(line) - 1, format, args);
     if (length < 0)
         length = sizeof(line) - 1;
     line[length] = '\0';
-    std::lock_guard<std::mutex> hold(lock);
+    CCriticalSectionLock hold(lock);
     FILE* file = _wfopen(path, L"ab");
     if (file == nullptr)
         return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/String.h"
+#include "classlib/Sync.h"
 #include "outside/include/logger.h"
 
 namespace {
@@ -66,31 +67,26 @@ bool AppendToFile(const std::wstring& path, const std::string& bytes)
 {
     // FILE_APPEND_DATA alone makes every write land at the current end of
     // the file, also when another process appends to it at the same time.
-    HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
+    return WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr) && written == bytes.size();
 }
 
 class CLogFile
 {
 public:
-    CLogFile() { InitializeCriticalSection(&m_lock); }
-    ~CLogFile() { DeleteCriticalSection(&m_lock); }
+    CLogFile() {}
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
 
     void UseFolder(bool on, const wchar_t* folder)
     {
         std::wstring kept = on && folder ? folder : L"";
-        EnterCriticalSection(&m_lock);
+        CCriticalSectionLock lock(m_lock);
         m_folder.swap(kept);
-        LeaveCriticalSection(&m_lock);
     }
 
     void Append(int level, std::wstring text)
@@ -99,7 +95,7 @@ public:
         std::string body = ToUtf8(text);
         std::wstring environmentFile = EnvironmentFile();
 
-        EnterCriticalSection(&m_lock);
+        CCriticalSectionLock lock(m_lock);
         SYSTEMTIME now;
         GetLocalTime(&now);
         std::wstring path = environmentFile;
@@ -125,11 +121,10 @@ public:
             record += "\r\n";
             AppendToFile(path, record);
         }
-        LeaveCriticalSection(&m_lock);
     }
 
 private:
-    CRITICAL_SECTION m_lock;  // guards m_folder and the order of records in the file
+    CCriticalSection m_lock;  // guards m_folder and the order of records in the file
     std::wstring m_folder;    // folder of the dated log file; empty = none
 };
 

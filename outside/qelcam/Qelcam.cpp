@@ -19,6 +19,7 @@
 
 #include <string>
 
+#include "classlib/Sync.h"
 #include "outside/include/qelcam.h"
 #include "outside/include/transcript.h"
 #include "outside/qelcam/TestPattern.h"
@@ -183,15 +184,15 @@ bool DeviceExists(int device)
 // callback (which cannot wait for its own thread) leaves nothing behind.
 struct FrameRun
 {
-    HANDLE stop = nullptr;
+    CManualResetEvent stop;
     QelFrameCallback callback = nullptr;
     int width = 320;
     int height = 240;
     double fps = 15;
 };
 
-CRITICAL_SECTION g_lock;  // guards the values below and starting and stopping the frame thread
-HANDLE g_thread = nullptr;
+CCriticalSection g_lock;  // guards the values below and starting and stopping the frame thread
+CHandle g_thread;
 DWORD g_threadId = 0;
 HANDLE g_stop = nullptr;  // the running thread's stop event (owned by its FrameRun)
 int g_selected = -1;
@@ -212,7 +213,7 @@ DWORD WINAPI FrameThread(LPVOID argument)
     header.biSizeImage = static_cast<DWORD>(stride) * run->height;
     BYTE* bits = static_cast<BYTE*>(HeapAlloc(GetProcessHeap(), 0, header.biSizeImage));
     if (bits == nullptr)
-        WaitForSingleObject(run->stop, INFINITE);  // the stop event stays valid until the stop
+        run->stop.Wait();  // the stop event stays valid until the stop
     double period = 1000.0 / (run->fps > 0 ? run->fps : 15);
     LARGE_INTEGER frequency, start, now;
     QueryPerformanceFrequency(&frequency);
@@ -222,7 +223,7 @@ DWORD WINAPI FrameThread(LPVOID argument)
         double elapsed = 1000.0 * (now.QuadPart - start.QuadPart) / frequency.QuadPart;
         double due = frame * period;
         DWORD wait = due > elapsed ? static_cast<DWORD>(due - elapsed) : 0;
-        if (WaitForSingleObject(run->stop, wait) != WAIT_TIMEOUT)
+        if (run->stop.Wait(wait) != WAIT_TIMEOUT)
             break;
         DrawTestPattern(bits, run->width, run->height, frame);
         // A caller may look at or change the header; give it a fresh one each time.
@@ -231,61 +232,43 @@ DWORD WINAPI FrameThread(LPVOID argument)
     }
     if (bits != nullptr)
         HeapFree(GetProcessHeap(), 0, bits);
-    CloseHandle(run->stop);
     delete run;
     return 0;
 }
 
 // Under g_lock: tells the running thread to stop and hands back its handle,
 // to be waited for outside the lock (a callback may call into the library).
-HANDLE DetachFrames()
+CHandle DetachFrames()
 {
-    HANDLE thread = g_thread;
-    if (thread == nullptr)
-        return nullptr;
+    CHandle thread(g_thread.Detach());
+    if (!thread.IsValid())
+        return thread;
     SetEvent(g_stop);
     // A callback that stops the camera from the frame thread cannot wait for
     // itself; its thread ends when the callback returns.
-    if (GetCurrentThreadId() == g_threadId) {
-        CloseHandle(thread);
-        thread = nullptr;
-    }
-    g_thread = nullptr;
+    if (GetCurrentThreadId() == g_threadId)
+        thread.Close();
     g_stop = nullptr;
     g_threadId = 0;
     return thread;
 }
 
-void WaitFrames(HANDLE thread)
-{
-    if (thread == nullptr)
-        return;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-}
-
-class Lock
-{
-public:
-    Lock() { EnterCriticalSection(&g_lock); }
-    ~Lock() { LeaveCriticalSection(&g_lock); }
-};
-
 void StopFrames()
 {
-    HANDLE thread;
+    CHandle thread;
     {
-        Lock hold;
+        CCriticalSectionLock hold(g_lock);
         thread = DetachFrames();
     }
-    WaitFrames(thread);
+    if (thread.IsValid())
+        thread.Wait();
 }
 
 int StartFrames(double fps, QelFrameCallback callback)
 {
     StopFrames();
-    Lock hold;
-    if (g_thread != nullptr)
+    CCriticalSectionLock hold(g_lock);
+    if (g_thread.IsValid())
         return 0;  // another thread started the camera meanwhile
     if (callback == nullptr || g_selected < 0)
         return 0;
@@ -294,8 +277,7 @@ int StartFrames(double fps, QelFrameCallback callback)
     run->width = g_width;
     run->height = g_height;
     run->fps = fps;
-    run->stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (run->stop == nullptr) {
+    if (run->stop.m_handle == nullptr) {
         delete run;
         return 0;
     }
@@ -303,11 +285,10 @@ int StartFrames(double fps, QelFrameCallback callback)
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, FrameThread, run, 0, &id);
     if (thread == nullptr) {
-        CloseHandle(run->stop);
         delete run;
         return 0;
     }
-    g_thread = thread;
+    g_thread.Attach(thread);
     g_threadId = id;
     g_stop = stop;
     return 1;
@@ -332,7 +313,7 @@ OUTSIDE_API int Qel_Finalize(void)
 {
     Log("Finalize");
     StopFrames();
-    Lock hold;
+    CCriticalSectionLock hold(g_lock);
     g_selected = -1;
     return 1;
 }
@@ -354,7 +335,7 @@ OUTSIDE_API int Qel_SelectDevices(int video, int audio, char* names)
 {
     int result = video >= 0 && DeviceExists(video) ? 1 : 0;
     Log("SelectDevices %d %d -> %d", video, audio, result);
-    Lock hold;
+    CCriticalSectionLock hold(g_lock);
     if (result > 0)
         g_selected = video;
     return result;
@@ -369,7 +350,7 @@ OUTSIDE_API int Qel_SetPreviewParent(HWND parent)
 OUTSIDE_API int Qel_SetVideoFormat(int width, int height, const char* subtypeName)
 {
     Log("SetVideoFormat %d %d %s", width, height, subtypeName ? subtypeName : "(null)");
-    Lock hold;
+    CCriticalSectionLock hold(g_lock);
     // Odd or absurd sizes would make frames no encoder takes; keep the last good one.
     if (width >= 16 && height >= 16 && width <= 4096 && height <= 4096) {
         g_width = width;
@@ -419,7 +400,7 @@ OUTSIDE_API int Qel_ReleaseDevices(void)
 OUTSIDE_API int Qel_UnselectDevices(void)
 {
     Log("UnselectDevices");
-    Lock hold;
+    CCriticalSectionLock hold(g_lock);
     g_selected = -1;
     return 1;
 }
@@ -429,12 +410,6 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     switch (reason) {
     case DLL_PROCESS_ATTACH:
         DisableThreadLibraryCalls(instance);
-        InitializeCriticalSection(&g_lock);
-        break;
-    case DLL_PROCESS_DETACH:
-        // The frame thread is stopped by Qel_StopPreview or Qel_Finalize; at
-        // process exit it is gone already.
-        DeleteCriticalSection(&g_lock);
         break;
     }
     return TRUE;

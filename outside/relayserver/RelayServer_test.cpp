@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
+
 namespace {
 
 typedef std::vector<unsigned char> Bytes;
@@ -612,10 +614,8 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
     GetTempFileNameW(temp, L"rlp", 0, file);
     SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", file);
     std::wstring command = L"\"" + folder + L"RelayServer.exe\" 127.0.0.1 0 --relay-port 0 --control-port 0";
-    STARTUPINFOW si = {};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CProcess server;
+    ASSERT_TRUE(server.Create(nullptr, &command[0]));
     SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", nullptr);
 
     unsigned port = 0, control = 0;
@@ -650,10 +650,8 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
         EXPECT_STREQ("ok\n", reply);
         closesocket(s);
     }
-    TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    server.Terminate(0);
+    server.Wait();
     WSACleanup();
     DeleteFileW(file);
 }

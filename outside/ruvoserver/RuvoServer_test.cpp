@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "outside/include/ruvoserver.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -21,10 +23,10 @@ struct Received {
     DWORD thread;
 };
 
-CRITICAL_SECTION g_lock;
+CCriticalSection g_lock;
 std::vector<Received> g_received;
 volatile LONG g_inCallback = 0;
-HANDLE g_callbackEntered = nullptr;
+HANDLE g_callbackEntered = nullptr;  // a test's event, while it runs
 DWORD g_callbackSleepMs = 0;
 
 int OUTSIDE_CB Record(unsigned short command, unsigned long sub, const wchar_t* text, int length)
@@ -34,10 +36,11 @@ int OUTSIDE_CB Record(unsigned short command, unsigned long sub, const wchar_t* 
         SetEvent(g_callbackEntered);
     if (g_callbackSleepMs != 0)
         Sleep(g_callbackSleepMs);
-    EnterCriticalSection(&g_lock);
-    g_received.push_back({command, sub, text != nullptr, text != nullptr ? std::wstring(text) : std::wstring(),
-                          length, GetCurrentThreadId()});
-    LeaveCriticalSection(&g_lock);
+    {
+        CCriticalSectionLock hold(g_lock);
+        g_received.push_back({command, sub, text != nullptr, text != nullptr ? std::wstring(text) : std::wstring(),
+                              length, GetCurrentThreadId()});
+    }
     InterlockedDecrement(&g_inCallback);
     return 1;
 }
@@ -45,7 +48,6 @@ int OUTSIDE_CB Record(unsigned short command, unsigned long sub, const wchar_t* 
 class RuvoServerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { InitializeCriticalSection(&g_lock); }
     void SetUp() override
     {
         g_received.clear();
@@ -109,7 +111,8 @@ TEST_F(RuvoServerTest, TextIsTerminatedAndCutToTheLongestEvent)
 TEST_F(RuvoServerTest, NullCallbackWaitsForTheRunningCallbackAndStopsDelivery)
 {
     g_callbackSleepMs = 300;
-    g_callbackEntered = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    CAutoResetEvent entered;
+    g_callbackEntered = entered;
     RuvoServer_SetCallbackFunc(reinterpret_cast<void*>(&Record));
     RuvoServerTestEvent events[5];
     for (int i = 0; i < 5; ++i)
@@ -120,14 +123,15 @@ TEST_F(RuvoServerTest, NullCallbackWaitsForTheRunningCallbackAndStopsDelivery)
     RuvoServer_SetCallbackFunc(nullptr);
     // Nothing may still be inside the callback once unregistering returned.
     EXPECT_EQ(0, g_inCallback);
-    EnterCriticalSection(&g_lock);
-    size_t atUnregister = g_received.size();
-    LeaveCriticalSection(&g_lock);
+    size_t atUnregister = 0;
+    {
+        CCriticalSectionLock hold(g_lock);
+        atUnregister = g_received.size();
+    }
 
     ASSERT_EQ(1, RuvoServer_TestWaitIdle(10000));
     EXPECT_EQ(atUnregister, g_received.size());
     EXPECT_EQ(1u, atUnregister);
-    CloseHandle(g_callbackEntered);
     g_callbackEntered = nullptr;
 }
 
@@ -168,15 +172,9 @@ TEST_F(RuvoServerTest, TranscriptHasOneLinePerCallAndEvent)
     ASSERT_EQ(1, RuvoServer_TestWaitIdle(5000));
     SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", nullptr);
 
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, file);
-    char buffer[4096] = {};
-    DWORD read = 0;
-    ReadFile(file, buffer, sizeof(buffer) - 1, &read, nullptr);
-    CloseHandle(file);
+    ASSERT_TRUE(testsupport::FileExists(path));
+    std::string text = testsupport::ReadBytes(path);
     DeleteFileW(path.c_str());
-    std::string text(buffer, read);
     EXPECT_NE(std::string::npos, text.find("Init\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("SetCallbackFunc set\r\n")) << text;
     EXPECT_NE(std::string::npos, text.find("event 854 sub 131073 length 5\r\n")) << text;

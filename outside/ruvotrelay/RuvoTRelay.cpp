@@ -4,29 +4,30 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include "classlib/Handle.h"
+#include "classlib/Sync.h"
 #include "outside/include/ruvotrelay.h"
 #include "outside/include/transcript.h"
 
 #include <stdio.h>
 
-#include <mutex>
 #include <vector>
 
 namespace {
 
 // Guards the connection state below; never held while the callback runs or
 // while the reader is joined, since the callback takes the caller's locks.
-std::mutex g_stateLock;
+CCriticalSection g_stateLock;
 SOCKET g_socket = INVALID_SOCKET;
-HANDLE g_reader = nullptr;
+CHandle g_reader;
 DWORD g_readerId = 0;
 bool g_winsock = false;
 
 // Whole packets: the caller's threads send on the one relay stream at once.
-std::mutex g_sendLock;
+CCriticalSection g_sendLock;
 
 // Serialises ConnectTo and Disconnect of the caller's threads.
-std::mutex g_connectLock;
+CCriticalSection g_connectLock;
 
 void Transcript(const char* format, ...)
 {
@@ -62,15 +63,14 @@ DWORD WINAPI Reader(void* parameter)
 void CloseConnection()
 {
     SOCKET s;
-    HANDLE reader;
+    CHandle reader;
     DWORD readerId;
     {
-        std::lock_guard<std::mutex> hold(g_stateLock);
+        CCriticalSectionLock hold(g_stateLock);
         s = g_socket;
-        reader = g_reader;
+        reader.Attach(g_reader.Detach());
         readerId = g_readerId;
         g_socket = INVALID_SOCKET;
-        g_reader = nullptr;
         g_readerId = 0;
     }
     if (s != INVALID_SOCKET) {
@@ -78,11 +78,8 @@ void CloseConnection()
         closesocket(s);
         Transcript("disconnect");
     }
-    if (reader != nullptr) {
-        if (GetCurrentThreadId() != readerId)
-            WaitForSingleObject(reader, INFINITE);
-        CloseHandle(reader);
-    }
+    if (reader.IsValid() && GetCurrentThreadId() != readerId)
+        reader.Wait();
 }
 
 bool Resolve(const char* host, unsigned port, sockaddr_in& address)
@@ -103,12 +100,12 @@ bool Resolve(const char* host, unsigned port, sockaddr_in& address)
 
 int RuvoTRelay_ConnectTo(const char* host, const unsigned& port, TRelayRecvCallback cb)
 {
-    std::lock_guard<std::mutex> serial(g_connectLock);
+    CCriticalSectionLock serial(g_connectLock);
     CloseConnection();
     if (host == nullptr || cb == nullptr || port == 0 || port > 65535)
         return 0;
     {
-        std::lock_guard<std::mutex> hold(g_stateLock);
+        CCriticalSectionLock hold(g_stateLock);
         if (!g_winsock) {
             // Started once for the life of the process: the reader may still
             // be finishing when a caller disconnects from inside the callback.
@@ -134,7 +131,7 @@ int RuvoTRelay_ConnectTo(const char* host, const unsigned& port, TRelayRecvCallb
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     ReaderStart* start = new ReaderStart{ s, cb };
-    std::lock_guard<std::mutex> hold(g_stateLock);
+    CCriticalSectionLock hold(g_stateLock);
     DWORD readerId = 0;
     HANDLE reader = CreateThread(nullptr, 0, Reader, start, 0, &readerId);
     if (reader == nullptr) {
@@ -143,7 +140,7 @@ int RuvoTRelay_ConnectTo(const char* host, const unsigned& port, TRelayRecvCallb
         return 0;
     }
     g_socket = s;
-    g_reader = reader;
+    g_reader.Attach(reader);
     g_readerId = readerId;
     Transcript("connect %s:%u", host, port);
     return 1;
@@ -153,10 +150,10 @@ int RuvoTRelay_SendPacket(const char* data, int length)
 {
     if (data == nullptr || length <= 0)
         return 0;
-    std::lock_guard<std::mutex> whole(g_sendLock);
+    CCriticalSectionLock whole(g_sendLock);
     SOCKET s;
     {
-        std::lock_guard<std::mutex> hold(g_stateLock);
+        CCriticalSectionLock hold(g_stateLock);
         s = g_socket;
     }
     if (s == INVALID_SOCKET)
@@ -180,13 +177,13 @@ void RuvoTRelay_Disconnect(void)
     // which a ConnectTo joining this very reader may hold.
     bool fromReader;
     {
-        std::lock_guard<std::mutex> hold(g_stateLock);
-        fromReader = g_reader != nullptr && GetCurrentThreadId() == g_readerId;
+        CCriticalSectionLock hold(g_stateLock);
+        fromReader = g_reader.IsValid() && GetCurrentThreadId() == g_readerId;
     }
     if (fromReader) {
         CloseConnection();
         return;
     }
-    std::lock_guard<std::mutex> serial(g_connectLock);
+    CCriticalSectionLock serial(g_connectLock);
     CloseConnection();
 }

@@ -1,26 +1,27 @@
 // The RuvoTRelay stand-in against a plain listener and against the relay server.
-#include "outside/relayserver/RelayServer.h"
 #include "outside/include/ruvotrelay.h"
+#include "outside/relayserver/RelayServer.h"
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "classlib/Sync.h"
+
 namespace {
 
 // What the callback was given, shared with the test thread.
-std::mutex g_lock;
+CCriticalSection g_lock;
 std::string g_bytes;
 int g_ends = 0;
-HANDLE g_changed;
+CAutoResetEvent g_changed;  // the callback saw a packet or the end
 
 int OUTSIDE_CB OnPiece(const char* data, int length)
 {
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        CCriticalSectionLock hold(g_lock);
         if (data == nullptr)
             ++g_ends;
         else
@@ -36,7 +37,7 @@ bool WaitFor(size_t bytes, int ends)
 {
     for (int tries = 0; tries < 100; ++tries) {
         {
-            std::lock_guard<std::mutex> hold(g_lock);
+            CCriticalSectionLock hold(g_lock);
             if (g_bytes.size() >= bytes && g_ends >= ends)
                 return true;
         }
@@ -52,7 +53,7 @@ protected:
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        g_changed = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        g_changed.Reset();
         g_bytes.clear();
         g_ends = 0;
         m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -72,7 +73,6 @@ protected:
         if (m_peer != INVALID_SOCKET)
             closesocket(m_peer);
         closesocket(m_listener);
-        CloseHandle(g_changed);
         WSACleanup();
     }
 
@@ -102,7 +102,7 @@ TEST_F(RuvoTRelayTest, PiecesReachTheCallbackInOrderAndTheEndOnce)
     m_peer = INVALID_SOCKET;
     ASSERT_TRUE(WaitFor(sent.size(), 1));
     RuvoTRelay_Disconnect();   // joins the reader: no second end comes after
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     EXPECT_EQ(sent, g_bytes);
     EXPECT_EQ(1, g_ends);
 }
@@ -158,7 +158,7 @@ TEST_F(RuvoTRelayTest, ConnectingAgainClosesTheOldConnectionFirst)
     EXPECT_EQ(0, recv(first, &byte, 1, 0));   // the old one was closed
     closesocket(first);
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        CCriticalSectionLock hold(g_lock);
         EXPECT_EQ(1, g_ends);   // told before ConnectTo returned
     }
     ASSERT_EQ(1, RuvoTRelay_SendPacket("xyz", 3));
@@ -190,12 +190,12 @@ TEST_F(RuvoTRelayTest, RelayServerAnswersThroughTheRelay)
     ASSERT_TRUE(WaitFor(RUD_HEADER_SIZE, 0));
     size_t whole;
     {
-        std::lock_guard<std::mutex> hold(g_lock);
+        CCriticalSectionLock hold(g_lock);
         whole = RUD_HEADER_SIZE + (static_cast<unsigned char>(g_bytes[32]) | static_cast<unsigned char>(g_bytes[33]) << 8);
     }
     ASSERT_TRUE(WaitFor(whole, 0));
     RuvoTRelay_Disconnect();
-    std::lock_guard<std::mutex> hold(g_lock);
+    CCriticalSectionLock hold(g_lock);
     RelayPacketInfo info;
     ASSERT_TRUE(ReadRelayPacket(g_bytes.data(), g_bytes.size(), info));
     EXPECT_TRUE(RudIsRelayAnswer(info));

@@ -8,8 +8,9 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "classlib/Sync.h"
 
 namespace {
 
@@ -19,11 +20,11 @@ struct Connection
     const SOCKET socket;
     // Whole sends: the voice, video and UI threads send on one stream, and
     // interleaved bytes would break the receiver's framing.
-    std::mutex sendLock;
+    CCriticalSection sendLock;
 };
 
 // Guards the socket table, the next identifier and the startup count.
-std::mutex g_tableLock;
+CCriticalSection g_tableLock;
 std::map<int, std::shared_ptr<Connection>> g_sockets;
 int g_nextId = 1;
 int g_startups = 0;
@@ -39,7 +40,7 @@ void Transcript(const char* format, ...)
 
 std::shared_ptr<Connection> Find(UDT::UDTSOCKET u)
 {
-    std::lock_guard<std::mutex> hold(g_tableLock);
+    CCriticalSectionLock hold(g_tableLock);
     auto it = g_sockets.find(u);
     return it == g_sockets.end() ? nullptr : it->second;
 }
@@ -56,7 +57,7 @@ int startup()
         Transcript("startup failed %d", result);
         return ERROR;
     }
-    std::lock_guard<std::mutex> hold(g_tableLock);
+    CCriticalSectionLock hold(g_tableLock);
     ++g_startups;
     Transcript("startup %d", g_startups);
     return 0;
@@ -66,7 +67,7 @@ int cleanup()
 {
     std::map<int, std::shared_ptr<Connection>> left;
     {
-        std::lock_guard<std::mutex> hold(g_tableLock);
+        CCriticalSectionLock hold(g_tableLock);
         if (g_startups == 0) {
             Transcript("cleanup without startup");
             return 0;
@@ -91,7 +92,7 @@ UDTSOCKET socket(int af, int type, int protocol)
     // Voice packets are small and late ones are useless: no Nagle delay.
     BOOL on = TRUE;
     ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
-    std::lock_guard<std::mutex> hold(g_tableLock);
+    CCriticalSectionLock hold(g_tableLock);
     int id = g_nextId++;
     if (g_nextId <= 0)
         g_nextId = 1;
@@ -132,7 +133,7 @@ int send(UDTSOCKET u, const char* buf, int len, int flags)
     std::shared_ptr<Connection> c = Find(u);
     if (!c || buf == nullptr || len < 0)
         return ERROR;
-    std::lock_guard<std::mutex> hold(c->sendLock);
+    CCriticalSectionLock hold(c->sendLock);
     int sent = 0;
     while (sent < len) {
         int n = ::send(c->socket, buf + sent, len - sent, 0);
@@ -165,7 +166,7 @@ int close(UDTSOCKET u)
 {
     std::shared_ptr<Connection> c;
     {
-        std::lock_guard<std::mutex> hold(g_tableLock);
+        CCriticalSectionLock hold(g_tableLock);
         auto it = g_sockets.find(u);
         if (it == g_sockets.end())
             return ERROR;

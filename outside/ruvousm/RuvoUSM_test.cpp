@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "media/proxy/RelayPacket.h"
 
 namespace {
@@ -161,18 +162,17 @@ TEST_F(RuvoUSMTest, CloseWakesARecvBlockedInAnotherThread)
 {
     UDT::UDTSOCKET u = Connect();
     std::atomic<int> result(1);
-    HANDLE entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread reader([u, &result, entered] {
+    CManualResetEvent entered;
+    std::thread reader([u, &result, &entered] {
         char buffer[64];
-        SetEvent(entered);
+        entered.Set();
         result = UDT::recv(u, buffer, sizeof(buffer), 0);
     });
-    WaitForSingleObject(entered, INFINITE);
+    entered.Wait();
     Sleep(200);   // let the reader block inside recv
     EXPECT_EQ(0, UDT::close(u));
     reader.join();   // a close that did not wake it hangs here until ctest's time-out
     EXPECT_EQ(UDT::ERROR, result.load());
-    CloseHandle(entered);
 }
 
 TEST_F(RuvoUSMTest, UnknownSocketsAndRefusedConnectFail)

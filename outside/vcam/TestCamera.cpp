@@ -5,6 +5,7 @@
 #include <string.h>
 #include <uuids.h>
 
+#include "classlib/Sync.h"
 #include "dshowbase/Allocator.h"
 #include "dshowbase/Register.h"
 #include "outside/vcam/TestPattern.h"
@@ -135,7 +136,7 @@ HRESULT CTestCameraStream::SetMediaType(const CMediaType& type)
     if (agreed.VideoInfo() == nullptr)
         return VFW_E_TYPE_NOT_ACCEPTED;
     {
-        std::lock_guard<std::mutex> hold(m_formatLock);
+        CCriticalSectionLock hold(m_formatLock);
         if (info->AvgTimePerFrame == 0) {
             const VIDEOINFOHEADER* current = m_format.VideoInfo();
             info->AvgTimePerFrame = current != nullptr ? current->AvgTimePerFrame : kDefaultFrameTime;
@@ -147,7 +148,7 @@ HRESULT CTestCameraStream::SetMediaType(const CMediaType& type)
 
 CMediaType CTestCameraStream::CurrentFormat()
 {
-    std::lock_guard<std::mutex> hold(m_formatLock);
+    CCriticalSectionLock hold(m_formatLock);
     return m_format;
 }
 
@@ -211,7 +212,7 @@ STDMETHODIMP CTestCameraStream::SetFormat(AM_MEDIA_TYPE* type)
 
 HRESULT CTestCameraStream::ApplyFormat(AM_MEDIA_TYPE* type)
 {
-    std::lock_guard<std::recursive_mutex> hold(m_filter->FilterLock());
+    CCriticalSectionLock hold(m_filter->FilterLock());
     if (!m_filter->IsStopped())
         return VFW_E_NOT_STOPPED;
     if (CheckMediaType(*type) != S_OK)
@@ -224,7 +225,7 @@ HRESULT CTestCameraStream::ApplyFormat(AM_MEDIA_TYPE* type)
     info->bmiHeader.biSizeImage = static_cast<DWORD>(PatternFrameSize(info->bmiHeader.biWidth, info->bmiHeader.biHeight));
     wanted.lSampleSize = info->bmiHeader.biSizeImage;
     {
-        std::lock_guard<std::mutex> formatHold(m_formatLock);
+        CCriticalSectionLock formatHold(m_formatLock);
         m_format = wanted;
     }
     if (!IsConnected())
@@ -238,7 +239,7 @@ HRESULT CTestCameraStream::ApplyFormat(AM_MEDIA_TYPE* type)
         return S_OK;
     // Connected: the peer must take the new format, then the graph reconnects.
     if (ConnectedPin()->QueryAccept(&wanted) != S_OK) {
-        std::lock_guard<std::mutex> formatHold(m_formatLock);
+        CCriticalSectionLock formatHold(m_formatLock);
         m_format = previous;
         return VFW_E_INVALIDMEDIATYPE;
     }

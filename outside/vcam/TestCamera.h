@@ -9,9 +9,9 @@
 #include <ocidl.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "dshowbase/MediaType.h"
 #include "outside/vcam/CameraFormats.h"
 #include "outside/vcam/CameraSource.h"
@@ -57,7 +57,7 @@ private:
     HRESULT ApplyFormat(AM_MEDIA_TYPE* type);
 
     const std::vector<CameraFormat> m_formats;
-    std::mutex m_formatLock;   // guards m_format (SetFormat against the streaming thread)
+    CCriticalSection m_formatLock;   // guards m_format (SetFormat against the streaming thread)
     CMediaType m_format;
 };
 

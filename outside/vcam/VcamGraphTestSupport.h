@@ -20,11 +20,11 @@
 
 #include <stdio.h>
 
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "classlib/com/ComPtr.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
@@ -118,7 +118,7 @@ public:
         sample->GetPointer(&data);
         long length = sample->GetActualDataLength();
         collected.bytes.assign(data, data + length);
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         m_samples.push_back(std::move(collected));
         return S_OK;
     }
@@ -133,17 +133,17 @@ public:
     };
     size_t Count()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         return m_samples.size();
     }
     std::vector<Sample> Samples()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         return m_samples;
     }
 
 private:
-    std::mutex m_lock;   // guards m_samples
+    CCriticalSection m_lock;   // guards m_samples
     std::vector<Sample> m_samples;
 };
 

@@ -11,6 +11,7 @@
 // Never call this outside a throwaway prefix: it changes the machine.
 #pragma once
 
+#include "classlib/Handle.h"
 #include "outside/x264codec/ColourConvert.h"
 
 #include <windows.h>
@@ -78,23 +79,19 @@ inline bool InstallX264CodecForTests(const wchar_t* source = nullptr)
         }
     }
 
-    HKEY key;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, X264Drivers32Key(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr)
-        != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Create(HKEY_LOCAL_MACHINE, X264Drivers32Key(), KEY_SET_VALUE, 0) != ERROR_SUCCESS)
         return false;
     static const wchar_t name[] = L"X264Codec.dll";
-    LONG result = RegSetValueExW(key, L"vidc.X264", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), sizeof(name));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    return key.SetValue(L"vidc.X264", REG_SZ, name, sizeof(name)) == ERROR_SUCCESS;
 }
 
 // Removes the registration (the DLL stays); for tests of the "no codec" path.
 inline bool RemoveX264CodecForTests()
 {
-    HKEY key;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, X264Drivers32Key(), 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    CRegKey key;
+    if (key.Open(HKEY_LOCAL_MACHINE, X264Drivers32Key(), KEY_SET_VALUE) != ERROR_SUCCESS)
         return true;
-    LONG result = RegDeleteValueW(key, L"vidc.X264");
-    RegCloseKey(key);
+    LONG result = key.DeleteValue(L"vidc.X264");
     return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
 }

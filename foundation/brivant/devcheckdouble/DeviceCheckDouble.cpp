@@ -3,6 +3,7 @@
 #include <oleauto.h>
 #include <olectl.h>
 
+#include "classlib/Handle.h"
 #include "devcheck/ComDlgFactory.h"
 
 namespace {
@@ -145,18 +146,15 @@ STDAPI DllRegisterServer()
     DWORD length = GetModuleFileNameW(g_module, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return SELFREG_E_CLASS;
-    HKEY key;
+    CRegKey key;
     wchar_t subKey[128];
     wsprintfW(subKey, L"%s\\InprocServer32", kClassKey);
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, subKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+    if (key.Create(HKEY_CLASSES_ROOT, subKey, KEY_WRITE, 0) != ERROR_SUCCESS)
         return SELFREG_E_CLASS;
-    LONG result = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path),
-                                 (length + 1) * sizeof(wchar_t));
+    LONG result = key.SetValue(nullptr, REG_SZ, path, (length + 1) * sizeof(wchar_t));
     static const wchar_t apartment[] = L"Apartment";
     if (result == ERROR_SUCCESS)
-        result = RegSetValueExW(key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(apartment),
-                                sizeof(apartment));
-    RegCloseKey(key);
+        result = key.SetValue(L"ThreadingModel", REG_SZ, apartment, sizeof(apartment));
     return result == ERROR_SUCCESS ? S_OK : SELFREG_E_CLASS;
 }
 

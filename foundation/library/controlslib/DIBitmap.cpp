@@ -8,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "classlib/Handle.h"
 #include "foundation/library/controlslib/BmpFormat.h"
 
 static_assert(sizeof(BITMAPINFOHEADER) == sizeof(bmp::InfoHeader), "info header layouts agree");
@@ -171,24 +172,20 @@ BOOL CDIBitmap::LoadImageFile(const wchar_t* path, CBitmap* bitmap)
 {
     if (!bitmap || !path)
         return FALSE;
-    HANDLE file = ::CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CHandle file(::CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         return FALSE;
     const DWORD size = ::GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0) {
-        ::CloseHandle(file);
+    if (size == INVALID_FILE_SIZE || size == 0)
         return FALSE;
-    }
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!memory) {
-        ::CloseHandle(file);
+    if (!memory)
         return FALSE;
-    }
     void* data = ::GlobalLock(memory);
     DWORD read = 0;
     const BOOL readOk = data && ::ReadFile(file, data, size, &read, nullptr) && read == size;
     ::GlobalUnlock(memory);
-    ::CloseHandle(file);
+    file.Close();
     if (!readOk) {
         ::GlobalFree(memory);
         return FALSE;
