@@ -2,31 +2,18 @@
 
 #include <uuids.h>
 
-namespace {
-
-bool ReadBagText(IPropertyBag* bag, const wchar_t* name, std::wstring& text)
+HRESULT CreateSystemDeviceEnumerator(ComPtr<ICreateDevEnum>& enumerator)
 {
-    VARIANT value;
-    VariantInit(&value);
-    bool read = SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal != nullptr;
-    if (read)
-        text = value.bstrVal;
-    VariantClear(&value);
-    return read;
+    return CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                            enumerator.AsOut());
 }
 
-}  // namespace
-
-HRESULT ListDevices(REFCLSID category, std::vector<DeviceEntry>& devices)
+HRESULT ListDevices(ICreateDevEnum* enumerator, REFCLSID category, std::vector<DeviceEntry>& devices)
 {
     devices.clear();
-    ComPtr<ICreateDevEnum> system;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                  system.AsOut());
-    if (FAILED(hr))
-        return hr;
     ComPtr<IEnumMoniker> monikers;
-    hr = system->CreateClassEnumerator(category, &monikers, 0);
+    // S_FALSE and no enumerator when the category is empty.
+    HRESULT hr = enumerator->CreateClassEnumerator(category, &monikers, 0);
     if (hr != S_OK || !monikers)
         return FAILED(hr) ? hr : S_FALSE;
     ComPtr<IMoniker> moniker;
@@ -34,11 +21,40 @@ HRESULT ListDevices(REFCLSID category, std::vector<DeviceEntry>& devices)
         DeviceEntry device;
         device.moniker = moniker;
         ComPtr<IPropertyBag> bag;
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut()))) {
+        device.bagResult = moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut());
+        if (SUCCEEDED(device.bagResult)) {
             device.hasName = ReadBagText(bag, L"FriendlyName", device.friendlyName);
+            ReadBagText(bag, L"Description", device.description);
             ReadBagText(bag, L"DevicePath", device.devicePath);
         }
         devices.push_back(device);
     }
     return S_OK;
+}
+
+HRESULT ListDevices(REFCLSID category, std::vector<DeviceEntry>& devices)
+{
+    devices.clear();
+    ComPtr<ICreateDevEnum> enumerator;
+    HRESULT hr = CreateSystemDeviceEnumerator(enumerator);
+    return FAILED(hr) ? hr : ListDevices(enumerator, category, devices);
+}
+
+bool ReadBagText(IPropertyBag* bag, const wchar_t* name, std::wstring& text)
+{
+    VARIANT value;
+    VariantInit(&value);
+    bool found = SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR;
+    text = found && value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
+    VariantClear(&value);
+    return found;
+}
+
+std::wstring ReadDeviceText(IMoniker* moniker, const wchar_t* name)
+{
+    std::wstring text;
+    ComPtr<IPropertyBag> bag;
+    if (moniker != nullptr && SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut())))
+        ReadBagText(bag, name, text);
+    return text;
 }

@@ -1,6 +1,6 @@
-// The devices of a system device category (video input, audio input,
-// compressors …) in the enumerator's order: each moniker with the
-// FriendlyName and DevicePath of its property bag.
+// The devices of a DirectShow device category (video input, the kernel-
+// streaming capture category, audio input) as the system device enumerator
+// lists them, with the texts of their property bags.
 #pragma once
 
 #include <windows.h>
@@ -14,11 +14,24 @@
 struct DeviceEntry
 {
     ComPtr<IMoniker> moniker;
-    bool hasName = false;       // a moniker whose name cannot be read is still listed
+    // Of opening the property bag; without the bag every text is missing.
+    HRESULT bagResult = E_FAIL;
+    bool hasName = false;  // "FriendlyName" is there as a string, if an empty one
     std::wstring friendlyName;
-    std::wstring devicePath;
+    std::wstring description;      // "Description", empty when missing
+    std::wstring devicePath;       // "DevicePath", empty when missing
 };
 
-// S_OK with the devices; S_FALSE when the category has none; an error when
-// the system device enumerator cannot be created.
+// CoCreateInstance of the system device enumerator.
+HRESULT CreateSystemDeviceEnumerator(ComPtr<ICreateDevEnum>& enumerator);
+
+// Every device of the category, in the enumerator's order: S_OK, or S_FALSE
+// and no device when the category is empty, or the enumerator's failure.
+HRESULT ListDevices(ICreateDevEnum* enumerator, REFCLSID category, std::vector<DeviceEntry>& devices);
+// The same with an enumerator of its own; also the failure of creating it.
 HRESULT ListDevices(REFCLSID category, std::vector<DeviceEntry>& devices);
+
+// A text property of a bag: true, with the text, when it is there as a string.
+bool ReadBagText(IPropertyBag* bag, const wchar_t* name, std::wstring& text);
+// A text property of a device; empty when the device or the property has none.
+std::wstring ReadDeviceText(IMoniker* moniker, const wchar_t* name);

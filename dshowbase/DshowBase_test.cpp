@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "classlib/com/ComPtr.h"
+#include "dshowbase/DeviceList.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
 #include "dshowbase/TestProbe.h"
@@ -76,24 +77,11 @@ DWORD ExpectedChecksum(int n, Change change)
 std::vector<std::wstring> CategoryNames(REFCLSID category)
 {
     std::vector<std::wstring> names;
-    ComPtr<ICreateDevEnum> devices;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                devices.AsOut())))
-        return names;
-    ComPtr<IEnumMoniker> monikers;
-    if (devices->CreateClassEnumerator(category, &monikers, 0) != S_OK)
-        return names;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut())))
-            continue;
-        VARIANT name;
-        VariantInit(&name);
-        if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR)
-            names.push_back(name.bstrVal);
-        VariantClear(&name);
-    }
+    std::vector<DeviceEntry> devices;
+    ListDevices(category, devices);
+    for (const DeviceEntry& device : devices)
+        if (device.hasName)
+            names.push_back(device.friendlyName);
     return names;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classlib/com/ComPtr.h"
+#include "dshowbase/DeviceList.h"
 #include "foundation/LoggerBinding.h"
 #include "media/camdevice/DeviceEvent.h"
 #include "media/camdevice/Device_Change.h"
@@ -46,16 +47,7 @@ public:
 
     std::wstring DevicePath(int) override
     {
-        std::wstring path;
-        ComPtr<IPropertyBag> bag;
-        if (!m_moniker.Get() || FAILED(m_moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut())))
-            return path;
-        VARIANT value;
-        VariantInit(&value);
-        if (SUCCEEDED(bag->Read(L"DevicePath", &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal)
-            path.assign(value.bstrVal, SysStringLen(value.bstrVal));
-        VariantClear(&value);
-        return path;
+        return ReadDeviceText(m_moniker, L"DevicePath");
     }
 
     bool OpenDevice(int entry) override { return m_kit.OpenDevice(entry) >= 0; }

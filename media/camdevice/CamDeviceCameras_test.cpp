@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/com/ComPtr.h"
+#include "dshowbase/DeviceList.h"
 #include "media/camdevice/RuvoCamDevice.h"
 #include "outside/vcam/VcamTestSupport.h"
 
@@ -35,22 +36,11 @@ std::vector<std::wstring> EnumeratedCameras()
     std::vector<std::wstring> names;
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     {
-        ComPtr<ICreateDevEnum> devices;
-        ComPtr<IEnumMoniker> monikers;
-        if (SUCCEEDED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                       devices.AsOut())) &&
-            devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
-            ComPtr<IMoniker> moniker;
-            while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-                ComPtr<IPropertyBag> bag;
-                VARIANT name;
-                VariantInit(&name);
-                if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut())) &&
-                    SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR)
-                    names.push_back(name.bstrVal);
-                VariantClear(&name);
-            }
-        }
+        std::vector<DeviceEntry> devices;
+        ListDevices(CLSID_VideoInputDeviceCategory, devices);
+        for (const DeviceEntry& device : devices)
+            if (device.hasName)
+                names.push_back(device.friendlyName);
     }
     CoUninitialize();
     return names;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "dshowbase/DeviceList.h"
+#include "dshowbase/HResultLog.h"
 #include "foundation/AppUtils.h"
 #include "foundation/CritSection.h"
 #include "foundation/LoggerBinding.h"
@@ -36,16 +38,6 @@ const wchar_t kFilterProblem[] =
     L"Mpeg2TS 필터가 설치되어 있지 않은것 같습니다.\n계속해서 이 메시지가 나오면 관리자에게 문의 바랍니다.";
 const wchar_t kNoPictureEnglish[] = L"Image data does not com out.Reconnect the vistelle and then try again";
 const wchar_t kNoPicture[] = L"영상 데이터가 나오지 않습니다. 비스텔을 재연결후에 다시 시도해 주세요";
-
-std::wstring ReadBagString(IPropertyBag* bag, const wchar_t* name, bool& found)
-{
-    VARIANT value;
-    VariantInit(&value);
-    found = SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR;
-    std::wstring text = found && value.bstrVal ? value.bstrVal : L"";
-    VariantClear(&value);
-    return text;
-}
 
 // Drive and folder of the main program, with the trailing backslash.
 std::wstring MainProgramFolder()
@@ -218,29 +210,22 @@ namespace {
 HRESULT FindQelMoniker(const GUID& category, ComPtr<IMoniker>& found)
 {
     found.Reset();
-    ComPtr<ICreateDevEnum> devices;
-    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                  devices.AsOut());
+    ComPtr<ICreateDevEnum> enumerator;
+    HRESULT hr = CreateSystemDeviceEnumerator(enumerator);
     if (FAILED(hr)) {
         LogWriteln(0, L"1==> GetInputFilter ==========>>>  %d", static_cast<int>(GetLastError()));
         return hr;
     }
-    ComPtr<IEnumMoniker> monikers;
-    hr = devices->CreateClassEnumerator(category, &monikers, 0);
+    std::vector<DeviceEntry> devices;
+    hr = ListDevices(enumerator, category, devices);
     if (hr != S_OK)
         return FAILED(hr) ? hr : E_FAIL;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        hr = moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut());
+    for (const DeviceEntry& device : devices) {
+        hr = device.bagResult;
         if (FAILED(hr))
             continue;
-        bool hasName = false;
-        bool hasPath = false;
-        ReadBagString(bag, L"FriendlyName", hasName);
-        std::wstring path = ReadBagString(bag, L"DevicePath", hasPath);
-        if (hasName && CamKindFromPath(path.c_str()) == CamKindQel) {
-            found = moniker;
+        if (device.hasName && CamKindFromPath(device.devicePath.c_str()) == CamKindQel) {
+            found = device.moniker;
             break;
         }
     }
@@ -301,14 +286,17 @@ int CH264Graph::Build()
         return 1;
     if (!m_comInitialised)
         m_comInitialised = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                m_graph.AsOut()))
-        || FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICaptureGraphBuilder2, m_builder.AsOut()))) {
+    const wchar_t where[] = L"CH264Graph::Build";
+    if (FAILED(LogIfFailed(where, L"CoCreateInstance(FilterGraph)",
+                           CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                            m_graph.AsOut())))
+        || FAILED(LogIfFailed(where, L"CoCreateInstance(CaptureGraphBuilder2)",
+                              CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                               IID_ICaptureGraphBuilder2, m_builder.AsOut())))) {
         ReleaseGraph();
         return 0;
     }
-    m_builder->SetFiltergraph(m_graph);
+    LogIfFailed(where, L"SetFiltergraph", m_builder->SetFiltergraph(m_graph));
 
     if (FAILED(GetInputFilter(kKsCategoryCapture, &m_camera)) || !m_camera) {
         ReleaseGraph();
@@ -324,24 +312,28 @@ int CH264Graph::Build()
     LogWriteln(0, L"GetInputFilter - 4");
     const wchar_t* problem = g_video.english ? kFilterProblemEnglish : kFilterProblem;
     ComPtr<IBaseFilter> demux;
-    if (FAILED(CoCreateInstance(CLSID_VxMpeg2TS, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                demux.AsOut()))) {
+    if (FAILED(LogIfFailed(where, L"CoCreateInstance(VxMpeg2TS)",
+                           CoCreateInstance(CLSID_VxMpeg2TS, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                            demux.AsOut())))) {
         ShowMessageBox(nullptr, problem, kCaption, MB_ICONERROR);
         ReleaseGraph();
         return 0;
     }
-    m_graph->AddFilter(demux, L"VX MPEG2TS Decompressor");
+    LogIfFailed(where, L"AddFilter(VxMpeg2TS)", m_graph->AddFilter(demux, L"VX MPEG2TS Decompressor"));
     LogWriteln(0, L"GetInputFilter - 5");
     ComPtr<IBaseFilter> renderer;
-    if (SUCCEEDED(CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                   renderer.AsOut())))
-        m_graph->AddFilter(renderer, L"Null Renderer");
+    if (SUCCEEDED(LogIfFailed(where, L"CoCreateInstance(NullRenderer)",
+                              CoCreateInstance(kNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                               renderer.AsOut()))))
+        LogIfFailed(where, L"AddFilter(NullRenderer)", m_graph->AddFilter(renderer, L"Null Renderer"));
     LogWriteln(0, L"GetInputFilter - 6");
     ComPtr<IGrabberSample> grabber;
     if (SUCCEEDED(demux.As(grabber, IID_IGrabberSample)))
         grabber->SetCallback(&CH264Graph::OnH264Sample);
     LogWriteln(0, L"GetInputFilter -7");
-    if (FAILED(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Stream, m_camera, demux, renderer))) {
+    if (FAILED(LogIfFailed(where, L"RenderStream",
+                           m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Stream, m_camera, demux,
+                                                   renderer)))) {
         ShowMessageBox(nullptr, problem, kCaptionConnect, MB_ICONERROR);
         ReleaseGraph();
         return 0;

@@ -18,8 +18,11 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 #include "classlib/Sync.h"
+#include "dshowbase/DeviceList.h"
+#include "dshowbase/MediaType.h"
 #include "outside/include/qelcam.h"
 #include "outside/include/transcript.h"
 #include "outside/qelcam/TestPattern.h"
@@ -75,24 +78,12 @@ void SafeRelease(T*& p)
 // The video input device with that enumeration number, bound to its filter.
 IBaseFilter* BindVideoInputDevice(int device)
 {
-    ICreateDevEnum* devices = nullptr;
-    IEnumMoniker* monikers = nullptr;
     IBaseFilter* filter = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devices))))
-        return nullptr;
-    if (devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) == S_OK) {
-        IMoniker* moniker = nullptr;
-        for (int i = 0; monikers->Next(1, &moniker, nullptr) == S_OK; ++i) {
-            if (i == device)
-                moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&filter));
-            SafeRelease(moniker);
-            if (i == device)
-                break;
-        }
-    }
-    SafeRelease(monikers);
-    SafeRelease(devices);
+    std::vector<DeviceEntry> devices;
+    if (ListDevices(CLSID_VideoInputDeviceCategory, devices) == S_OK && device >= 0
+        && static_cast<size_t>(device) < devices.size())
+        devices[static_cast<size_t>(device)].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                                                   reinterpret_cast<void**>(&filter));
     return filter;
 }
 
@@ -106,16 +97,6 @@ const char* SubtypeName(const GUID& subtype)
     if (subtype == MEDIASUBTYPE_MJPG) return "MEDIASUBTYPE_MJPG";
     if (subtype == MEDIASUBTYPE_UYVY) return "MEDIASUBTYPE_UYVY";
     return nullptr;
-}
-
-void FreeMediaType(AM_MEDIA_TYPE* type)
-{
-    if (type == nullptr)
-        return;
-    if (type->cbFormat != 0)
-        CoTaskMemFree(type->pbFormat);
-    SafeRelease(type->pUnk);
-    CoTaskMemFree(type);
 }
 
 // The capture formats of a device's first output pin with stream
@@ -154,7 +135,7 @@ bool DeviceResolutionText(int device, std::string& text)
                             if (text.size() + strlen(record) < QEL_RESOLUTION_TEXT_BYTES)
                                 text += record;
                         }
-                        FreeMediaType(type);
+                        DeleteMediaType(type);
                     }
                 }
                 SafeRelease(config);

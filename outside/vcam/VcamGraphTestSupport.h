@@ -26,6 +26,7 @@
 
 #include "classlib/Sync.h"
 #include "classlib/com/ComPtr.h"
+#include "dshowbase/DeviceList.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
 
@@ -45,30 +46,10 @@ struct ListedCamera
 inline std::vector<ListedCamera> ListCategory(REFCLSID category)
 {
     std::vector<ListedCamera> cameras;
-    ComPtr<ICreateDevEnum> devices;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                devices.AsOut())))
-        return cameras;
-    ComPtr<IEnumMoniker> monikers;
-    if (devices->CreateClassEnumerator(category, &monikers, 0) != S_OK)
-        return cameras;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-        ListedCamera camera;
-        camera.moniker = moniker;
-        ComPtr<IPropertyBag> bag;
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut()))) {
-            for (auto field : {std::make_pair(L"FriendlyName", &camera.name),
-                               std::make_pair(L"DevicePath", &camera.devicePath)}) {
-                VARIANT value;
-                VariantInit(&value);
-                if (SUCCEEDED(bag->Read(field.first, &value, nullptr)) && value.vt == VT_BSTR)
-                    *field.second = value.bstrVal;
-                VariantClear(&value);
-            }
-        }
-        cameras.push_back(camera);
-    }
+    std::vector<DeviceEntry> devices;
+    ListDevices(category, devices);
+    for (const DeviceEntry& device : devices)
+        cameras.push_back(ListedCamera{device.friendlyName, device.devicePath, device.moniker});
     return cameras;
 }
 

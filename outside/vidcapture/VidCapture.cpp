@@ -9,32 +9,11 @@
 #include <vector>
 
 #include "classlib/com/ComPtr.h"
+#include "dshowbase/DeviceList.h"
+#include "dshowbase/MediaType.h"
 #include "outside/include/vidcapture.h"
 
 namespace {
-
-void FreeMediaType(AM_MEDIA_TYPE* type)
-{
-    if (!type)
-        return;
-    if (type->cbFormat != 0)
-        CoTaskMemFree(type->pbFormat);
-    if (type->pUnk)
-        type->pUnk->Release();
-    CoTaskMemFree(type);
-}
-
-// A property of the bag as text; empty when it is missing or not a string.
-std::wstring ReadTextProperty(IPropertyBag* bag, const wchar_t* name)
-{
-    VARIANT value;
-    VariantInit(&value);
-    std::wstring text;
-    if (SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal)
-        text.assign(value.bstrVal, SysStringLen(value.bstrVal));
-    VariantClear(&value);
-    return text;
-}
 
 std::string ToAnsi(const std::wstring& text)
 {
@@ -48,7 +27,8 @@ std::string ToAnsi(const std::wstring& text)
     return ansi;
 }
 
-struct DeviceEntry
+// A camera of the kit's list: its name in the ANSI code page and its moniker.
+struct KitDevice
 {
     std::string name;
     ComPtr<IMoniker> moniker;
@@ -61,7 +41,7 @@ class CVidCaptureImpl
 public:
     bool comStarted = false;
     ComPtr<IGraphBuilder> graph;
-    std::vector<DeviceEntry> devices;  // entry 0 is the device enumerated last
+    std::vector<KitDevice> devices;  // entry 0 is the device enumerated last
     ComPtr<IBaseFilter> openFilter;
     std::vector<std::pair<int, int>> formats;  // entry 0 is the last capability
 
@@ -72,27 +52,19 @@ public:
 int CVidCaptureImpl::ListDevices()
 {
     ComPtr<ICreateDevEnum> systemEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                systemEnum.AsOut())))
+    if (FAILED(CreateSystemDeviceEnumerator(systemEnum)))
         return CVidCapture::ErrorFailed;
-    ComPtr<IEnumMoniker> monikers;
-    // S_FALSE and no enumerator when the category is empty.
-    if (systemEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK || !monikers.Get())
+    std::vector<DeviceEntry> category;
+    if (::ListDevices(systemEnum, CLSID_VideoInputDeviceCategory, category) != S_OK)
         return CVidCapture::ErrorNoDevice;
-    std::vector<DeviceEntry> listed;
-    for (;;) {
-        ComPtr<IMoniker> moniker;
-        if (monikers->Next(1, &moniker, nullptr) != S_OK)
-            break;
-        ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.AsOut())))
+    std::vector<KitDevice> listed;
+    for (const DeviceEntry& device : category) {
+        if (FAILED(device.bagResult))
             continue;
-        std::wstring name = ReadTextProperty(bag.Get(), L"Description");
-        if (name.empty())
-            name = ReadTextProperty(bag.Get(), L"FriendlyName");
+        const std::wstring& name = !device.description.empty() ? device.description : device.friendlyName;
         if (name.empty())
             continue;
-        listed.push_back(DeviceEntry{ToAnsi(name), moniker});
+        listed.push_back(KitDevice{ToAnsi(name), device.moniker});
     }
     devices.assign(listed.rbegin(), listed.rend());
     return devices.empty() ? CVidCapture::ErrorNoDevice : 0;
@@ -142,7 +114,7 @@ int CVidCaptureImpl::ReadFormats(IBaseFilter* filter)
             const VIDEO_STREAM_CONFIG_CAPS* video = reinterpret_cast<const VIDEO_STREAM_CONFIG_CAPS*>(caps.data());
             found.emplace_back(int(video->InputSize.cx), int(video->InputSize.cy));
         }
-        FreeMediaType(type);
+        DeleteMediaType(type);
     }
     formats.assign(found.rbegin(), found.rend());
     return 0;
@@ -181,7 +153,7 @@ int CVidCapture::GetDeviceEntry(int device, char* name, int nameSize, IMoniker**
 {
     if (device < 0 || size_t(device) >= m_impl->devices.size())
         return ErrorRange;
-    const DeviceEntry& entry = m_impl->devices[size_t(device)];
+    const KitDevice& entry = m_impl->devices[size_t(device)];
     if (name && nameSize > 0) {
         size_t length = entry.name.size() < size_t(nameSize - 1) ? entry.name.size() : size_t(nameSize - 1);
         memcpy(name, entry.name.data(), length);
