@@ -160,37 +160,19 @@ void CConfigStore::Construct()
     std::memset(&m_camera, 0, sizeof(m_camera));
     std::memset(&m_audio, 0, sizeof(m_audio));
     std::memset(&m_option, 0, sizeof(m_option));
-    m_camera.frame = 5;
-    m_camera.width = 1920;
-    m_camera.height = 1080;
-    m_camera.device = 0;
-    // The load turns these into 0 when the keys are absent.
-    m_audio.input = -1;
-    m_audio.output = -1;
-    m_audio.inputvolume = 255;
-    m_audio.outputvolume = 255;
+    for (const UserKey& key : UserKeys())
+        if (!key.computed)
+            SetField(key, key.DefaultText());
+    // The defaults the store works out: the user's folders and the product's language.
     WideCopyTruncated(Joined(m_folders.documents, L"\\download"), m_option.general_download_down_path,
                       CONFIG_PATH_CHARS);
     // Without a documents folder the paths are relative to the drive root; nothing is made there.
     if (m_folders.documents[0])
         CreateDirectoryTree(m_option.general_download_down_path);
-    m_option.general_device_check = 1;
     m_option.general_lang_langid = (unsigned short)m_product.option_lang_langid;
-    m_option.general_login_auto_login = 0;
     WideCopyTruncated(Joined(m_folders.documents, L"\\record"), m_option.record_path, CONFIG_PATH_CHARS);
     if (m_folders.documents[0])
         CreateDirectoryTree(m_option.record_path);
-    m_option.record_auto_save = 0;
-    m_option.record_quality2 = 3;
-    m_option.record_frame2 = 4;
-    m_option.record_allow_move = 0;
-    WideCopyTruncated(L"DivX ;-) MPEG-4 Low-Motion", m_option.record_codec_name, CONFIG_PATH_CHARS);
-    m_option.record_fcctype = FourCC("vidc");
-    m_option.record_fcchandle = FourCC("DIV3");
-    m_option.share_host_use_cap_driver = 1;
-    m_option.share_host_resolution = 65536;
-    m_option.share_host_frames = 0;
-    m_option.share_viewer_use_hd_quality = 1;
 
     WideCopyTruncated(Joined(m_folders.common, L"\\Board Files\\"), m_folders.board, CONFIG_PATH_CHARS);
     CStringW userFolder = Joined(m_folders.common, L"\\config\\");
@@ -230,12 +212,75 @@ void CConfigStore::ReadInt(const wchar_t* file, const wchar_t* section, const wc
         field = int(wcstol(value, nullptr, 10));
 }
 
-void CConfigStore::ReadU16(const wchar_t* file, const wchar_t* section, const wchar_t* key,
-                           const wchar_t* defaultText, unsigned short& field) const
+CStringW CConfigStore::UserKey::DefaultText() const
 {
-    CStringW value;
-    if (ReadKey(file, section, key, defaultText, value))
-        field = (unsigned short)(wcstol(value, nullptr, 10) & 0xFFFF);
+    if (computed)
+        return CStringW();
+    if (kind == Text)
+        return CStringW(defaultText);
+    CStringW text;
+    text.Format(L"%d", defaultNumber);
+    return text;
+}
+
+std::vector<CConfigStore::UserKey> CConfigStore::UserKeys()
+{
+    const wchar_t* camera = L"CAMERA";
+    const wchar_t* audio = L"AUDIO";
+    const wchar_t* option = L"OPTION";
+    COptionConfig& o = m_option;
+    // section, key, field, default; the order is the order in the file.
+    return {
+        UserKey::Of(camera, L"name", m_camera.name, L""),
+        UserKey::Of(camera, L"device", m_camera.device, 0),
+        UserKey::Of(camera, L"frame", m_camera.frame, 5),
+        UserKey::Of(camera, L"width", m_camera.width, 1920),
+        UserKey::Of(camera, L"height", m_camera.height, 1080),
+        UserKey::Of(audio, L"input", m_audio.input, 0),
+        UserKey::Of(audio, L"output", m_audio.output, 0),
+        UserKey::Of(audio, L"inputvolume", m_audio.inputvolume, 255),
+        UserKey::Of(audio, L"outputvolume", m_audio.outputvolume, 255),
+        UserKey::Of(option, L"general.privacy.alias", o.general_privacy_alias, L""),
+        UserKey::Computed(option, L"general.download.down_path", o.general_download_down_path),
+        UserKey::Computed(option, L"record.path", o.record_path),
+        UserKey::Of(option, L"record.auto_save", o.record_auto_save, 0),
+        UserKey::Of(option, L"record.quality2", o.record_quality2, 1),
+        UserKey::Of(option, L"record.resolution2", o.record_resolution2, 3),
+        UserKey::Of(option, L"record.frame2", o.record_frame2, 4),
+        UserKey::Of(option, L"record.allow_move", o.record_allow_move, 0),
+        UserKey::Of(option, L"record.codec_name", o.record_codec_name, L"DivX ;-) MPEG-4 Low-Motion"),
+        UserKey::Of(option, L"record.fcctype", o.record_fcctype, FourCC("vidc")),
+        UserKey::Of(option, L"record.fcchandle", o.record_fcchandle, FourCC("DIV3")),
+        UserKey::Of(option, L"conference.resolution2", o.conference_resolution2, 3),
+        UserKey::Of(option, L"conference.quality2", o.conference_quality2, 2),
+        UserKey::Of(option, L"conference.frame2", o.conference_frame2, 1),
+        UserKey::Of(option, L"general.device.check", o.general_device_check, 1),
+        UserKey::Computed(option, L"general.lang.langid", o.general_lang_langid),
+        UserKey::Of(option, L"general.login.auto_login", o.general_login_auto_login, 0),
+        UserKey::Of(option, L"share.host.use_cap_driver", o.share_host_use_cap_driver, 1),
+        UserKey::Of(option, L"share.host.resolution", o.share_host_resolution, 65536),
+        UserKey::Of(option, L"share.host.frames", o.share_host_frames, 0),
+        UserKey::Of(option, L"share.viewer.use_hd_quality", o.share_viewer_use_hd_quality, 1),
+        UserKey::Of(option, L"advance.transform.use_ppt", o.advance_transform_use_ppt, 0),
+        UserKey::Of(option, L"advance.transform.use_hwp", o.advance_transform_use_hwp, 0),
+        UserKey::Of(option, L"advance.transform.use_pdf", o.advance_transform_use_pdf, 0),
+        UserKey::Of(option, L"advance.audio.use_agc", o.advance_audio_use_agc, 0),
+    };
+}
+
+void CConfigStore::SetField(const UserKey& key, const wchar_t* value)
+{
+    switch (key.kind) {
+    case UserKey::Text:
+        WideCopyTruncated(value, key.text, key.textChars);
+        break;
+    case UserKey::Number:
+        *key.number = int(wcstol(value, nullptr, 10));
+        break;
+    case UserKey::Word:
+        *key.word = (unsigned short)(wcstol(value, nullptr, 10) & 0xFFFF);
+        break;
+    }
 }
 
 void CConfigStore::LoadProductSettings()
@@ -307,45 +352,12 @@ void CConfigStore::LoadUserSettings()
         name[0] = L'\0';
     WideCopyTruncated(name, m_user.alias, CONFIG_ALIAS_CHARS);
 
-    ReadText(file, L"CAMERA", L"name", L"", m_camera.name, CONFIG_CAMERA_NAME_CHARS);
-    ReadU16(file, L"CAMERA", L"device", L"", m_camera.device);
-    ReadU16(file, L"CAMERA", L"frame", L"", m_camera.frame);
-    ReadU16(file, L"CAMERA", L"width", L"", m_camera.width);
-    ReadU16(file, L"CAMERA", L"height", L"", m_camera.height);
-
-    ReadInt(file, L"AUDIO", L"input", L"0", m_audio.input);
-    ReadInt(file, L"AUDIO", L"output", L"0", m_audio.output);
-    ReadInt(file, L"AUDIO", L"inputvolume", L"", m_audio.inputvolume);
-    ReadInt(file, L"AUDIO", L"outputvolume", L"", m_audio.outputvolume);
-
-    const wchar_t* option = L"OPTION";
-    COptionConfig& o = m_option;
-    ReadText(file, option, L"general.privacy.alias", L"", o.general_privacy_alias, CONFIG_ALIAS_CHARS);
-    ReadText(file, option, L"general.download.down_path", L"", o.general_download_down_path, CONFIG_PATH_CHARS);
-    ReadText(file, option, L"record.path", L"", o.record_path, CONFIG_PATH_CHARS);
-    ReadInt(file, option, L"record.auto_save", L"", o.record_auto_save);
-    ReadInt(file, option, L"record.quality2", L"1", o.record_quality2);
-    ReadInt(file, option, L"record.resolution2", L"3", o.record_resolution2);
-    ReadInt(file, option, L"record.frame2", L"4", o.record_frame2);
-    ReadInt(file, option, L"record.allow_move", L"", o.record_allow_move);
-    ReadText(file, option, L"record.codec_name", L"DivX ;-) MPEG-4 Low-Motion", o.record_codec_name,
-             CONFIG_PATH_CHARS);
-    ReadInt(file, option, L"record.fcctype", L"", o.record_fcctype);
-    ReadInt(file, option, L"record.fcchandle", L"", o.record_fcchandle);
-    ReadInt(file, option, L"conference.resolution2", L"3", o.conference_resolution2);
-    ReadInt(file, option, L"conference.quality2", L"2", o.conference_quality2);
-    ReadInt(file, option, L"conference.frame2", L"1", o.conference_frame2);
-    ReadInt(file, option, L"general.device.check", L"", o.general_device_check);
-    ReadU16(file, option, L"general.lang.langid", L"", o.general_lang_langid);
-    ReadInt(file, option, L"general.login.auto_login", L"", o.general_login_auto_login);
-    ReadInt(file, option, L"share.host.use_cap_driver", L"", o.share_host_use_cap_driver);
-    ReadInt(file, option, L"share.host.resolution", L"", o.share_host_resolution);
-    ReadInt(file, option, L"share.host.frames", L"", o.share_host_frames);
-    ReadInt(file, option, L"share.viewer.use_hd_quality", L"", o.share_viewer_use_hd_quality);
-    ReadInt(file, option, L"advance.transform.use_ppt", L"", o.advance_transform_use_ppt);
-    ReadInt(file, option, L"advance.transform.use_hwp", L"", o.advance_transform_use_hwp);
-    ReadInt(file, option, L"advance.transform.use_pdf", L"", o.advance_transform_use_pdf);
-    ReadInt(file, option, L"advance.audio.use_agc", L"", o.advance_audio_use_agc);
+    // An absent key gives its default; a key without a fixed default keeps the field.
+    for (const UserKey& key : UserKeys()) {
+        CStringW value;
+        if (ReadKey(file, key.section, key.key, key.DefaultText(), value))
+            SetField(key, value);
+    }
 }
 
 bool CConfigStore::WriteText(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* text)
@@ -386,44 +398,12 @@ bool CConfigStore::WriteUserKeys(const wchar_t* file)
     ok &= WriteText(file, L"USER", L"passwd", ProtectPassword(m_user.passwd));
     ok &= WriteText(file, L"USER", L"alias", m_user.alias);
 
-    ok &= WriteText(file, L"CAMERA", L"name", m_camera.name);
-    ok &= WriteInt(file, L"CAMERA", L"device", m_camera.device);
-    ok &= WriteInt(file, L"CAMERA", L"frame", m_camera.frame);
-    ok &= WriteInt(file, L"CAMERA", L"width", m_camera.width);
-    ok &= WriteInt(file, L"CAMERA", L"height", m_camera.height);
-
-    ok &= WriteInt(file, L"AUDIO", L"input", m_audio.input);
-    ok &= WriteInt(file, L"AUDIO", L"output", m_audio.output);
-    ok &= WriteInt(file, L"AUDIO", L"inputvolume", m_audio.inputvolume);
-    ok &= WriteInt(file, L"AUDIO", L"outputvolume", m_audio.outputvolume);
-
-    const wchar_t* option = L"OPTION";
-    const COptionConfig& o = m_option;
-    ok &= WriteText(file, option, L"general.privacy.alias", o.general_privacy_alias);
-    ok &= WriteText(file, option, L"general.download.down_path", o.general_download_down_path);
-    ok &= WriteText(file, option, L"record.path", o.record_path);
-    ok &= WriteInt(file, option, L"record.auto_save", o.record_auto_save);
-    ok &= WriteInt(file, option, L"record.quality2", o.record_quality2);
-    ok &= WriteInt(file, option, L"record.resolution2", o.record_resolution2);
-    ok &= WriteInt(file, option, L"record.frame2", o.record_frame2);
-    ok &= WriteInt(file, option, L"record.allow_move", o.record_allow_move);
-    ok &= WriteText(file, option, L"record.codec_name", o.record_codec_name);
-    ok &= WriteInt(file, option, L"record.fcctype", o.record_fcctype);
-    ok &= WriteInt(file, option, L"record.fcchandle", o.record_fcchandle);
-    ok &= WriteInt(file, option, L"conference.resolution2", o.conference_resolution2);
-    ok &= WriteInt(file, option, L"conference.quality2", o.conference_quality2);
-    ok &= WriteInt(file, option, L"conference.frame2", o.conference_frame2);
-    ok &= WriteInt(file, option, L"general.device.check", o.general_device_check);
-    ok &= WriteInt(file, option, L"general.lang.langid", o.general_lang_langid);
-    ok &= WriteInt(file, option, L"general.login.auto_login", o.general_login_auto_login);
-    ok &= WriteInt(file, option, L"share.host.use_cap_driver", o.share_host_use_cap_driver);
-    ok &= WriteInt(file, option, L"share.host.resolution", o.share_host_resolution);
-    ok &= WriteInt(file, option, L"share.host.frames", o.share_host_frames);
-    ok &= WriteInt(file, option, L"share.viewer.use_hd_quality", o.share_viewer_use_hd_quality);
-    ok &= WriteInt(file, option, L"advance.transform.use_ppt", o.advance_transform_use_ppt);
-    ok &= WriteInt(file, option, L"advance.transform.use_hwp", o.advance_transform_use_hwp);
-    ok &= WriteInt(file, option, L"advance.transform.use_pdf", o.advance_transform_use_pdf);
-    ok &= WriteInt(file, option, L"advance.audio.use_agc", o.advance_audio_use_agc);
+    for (const UserKey& key : UserKeys()) {
+        if (key.kind == UserKey::Text)
+            ok &= WriteText(file, key.section, key.key, key.text);
+        else
+            ok &= WriteInt(file, key.section, key.key, key.kind == UserKey::Number ? *key.number : *key.word);
+    }
     return ok;
 }
 

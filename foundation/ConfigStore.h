@@ -6,6 +6,8 @@
 // the store, so it has no lock.
 #pragma once
 
+#include <vector>
+
 #include "classlib/StringList.h"
 #include "foundation/ProfileFile.h"
 
@@ -163,8 +165,53 @@ private:
                   const wchar_t* defaultText, wchar_t* field, int fieldChars) const;
     void ReadInt(const wchar_t* file, const wchar_t* section, const wchar_t* key,
                  const wchar_t* defaultText, int& field) const;
-    void ReadU16(const wchar_t* file, const wchar_t* section, const wchar_t* key,
-                 const wchar_t* defaultText, unsigned short& field) const;
+
+    // One key of the user file's CAMERA, AUDIO and OPTION sections: its
+    // field in the records and its default, which is both the store's
+    // starting value and the value of an absent key. A computed default (a
+    // folder of the user, the product's language) is worked out by the store.
+    struct UserKey
+    {
+        enum Kind { Text, Number, Word };
+        const wchar_t* section;
+        const wchar_t* key;
+        Kind kind;
+        wchar_t* text;           // Text: the field, textChars characters
+        int textChars;
+        int* number;             // Number: the field
+        unsigned short* word;    // Word: the field
+        bool computed;
+        const wchar_t* defaultText;  // Text
+        int defaultNumber;           // Number and Word
+
+        template <int N>
+        static UserKey Of(const wchar_t* section, const wchar_t* key, wchar_t (&field)[N], const wchar_t* byDefault)
+        {
+            return {section, key, Text, field, N, nullptr, nullptr, false, byDefault, 0};
+        }
+        static UserKey Of(const wchar_t* section, const wchar_t* key, int& field, int byDefault)
+        {
+            return {section, key, Number, nullptr, 0, &field, nullptr, false, nullptr, byDefault};
+        }
+        static UserKey Of(const wchar_t* section, const wchar_t* key, unsigned short& field, int byDefault)
+        {
+            return {section, key, Word, nullptr, 0, nullptr, &field, false, nullptr, byDefault};
+        }
+        template <int N>
+        static UserKey Computed(const wchar_t* section, const wchar_t* key, wchar_t (&field)[N])
+        {
+            return {section, key, Text, field, N, nullptr, nullptr, true, nullptr, 0};
+        }
+        static UserKey Computed(const wchar_t* section, const wchar_t* key, unsigned short& field)
+        {
+            return {section, key, Word, nullptr, 0, nullptr, &field, true, nullptr, 0};
+        }
+        // The default as the file would hold it; empty for a computed one.
+        CStringW DefaultText() const;
+    };
+    // The keys bound to this store's records, in the file's order.
+    std::vector<UserKey> UserKeys();
+    void SetField(const UserKey& key, const wchar_t* value);
     bool WriteInt(const wchar_t* file, const wchar_t* section, const wchar_t* key, int value);
     bool WriteText(const wchar_t* file, const wchar_t* section, const wchar_t* key, const wchar_t* text);
     // Every user-file key into file (the copy a save writes).
