@@ -7,19 +7,14 @@
 
 #include <string>
 
+#include "testsupport/TestFolders.h"
+
 namespace {
 
 std::wstring TempRoot(const wchar_t* name)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring root = std::wstring(temp) + name;
-    std::wstring from = root + L'\0';
-    SHFILEOPSTRUCTW op = {};
-    op.wFunc = FO_DELETE;
-    op.pFrom = from.c_str();
-    op.fFlags = FOF_NO_UI;
-    SHFileOperationW(&op);
+    std::wstring root = testsupport::TempPath(name);
+    testsupport::RemoveTree(root);
     CreateDirectoryW(root.c_str(), nullptr);
     return root;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/AppUtils.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -70,15 +71,7 @@ protected:
         SetLogBaseFolder(nullptr);
         Remove();
     }
-    void Remove()
-    {
-        std::wstring from = m_folder + L'\0';
-        SHFILEOPSTRUCTW op = {};
-        op.wFunc = FO_DELETE;
-        op.pFrom = from.c_str();
-        op.fFlags = FOF_NO_UI;
-        SHFileOperationW(&op);
-    }
+    void Remove() { testsupport::RemoveTree(m_folder); }
     std::string ReadFile(const std::wstring& path)
     {
         FILE* file = _wfopen(path.c_str(), L"rb");
