@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
+
 namespace bench {
 
 // The host's path of a Windows path; empty when Wine cannot map it.
@@ -43,23 +45,16 @@ inline int RunUnixCommand(const std::string& command, const std::wstring& result
     std::wstring line = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     std::vector<wchar_t> buffer(line.begin(), line.end());
     buffer.push_back(L'\0');
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(L"Z:\\bin\\sh", buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    // The shell writes the result file; nothing else of the process is read.
+    if (!CProcess().Create(L"Z:\\bin\\sh", buffer.data()))
         return -1;
-    if (process.hThread != nullptr)
-        CloseHandle(process.hThread);
-    if (process.hProcess != nullptr)
-        CloseHandle(process.hProcess);
     for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
-        HANDLE file = CreateFileW(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        CHandle file(CreateFileW(resultFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (file.IsValid()) {
             char text[16] = {};
             DWORD read = 0;
             ReadFile(file, text, sizeof text - 1, &read, nullptr);
-            CloseHandle(file);
+            file.Close();
             DeleteFileW(resultFile.c_str());
             return atoi(text);
         }

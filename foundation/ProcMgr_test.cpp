@@ -1,4 +1,5 @@
 #include "foundation/MngrProcess.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@ namespace {
 // The helper program lies beside the test.
 std::wstring ChildPath()
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    *wcsrchr(path, L'\\') = L'\0';
-    return std::wstring(path) + L"\\procmgrchild.exe";
+    return testsupport::TestFolder() + L"\\procmgrchild.exe";
 }
 
 std::wstring Command(const wchar_t* arguments)

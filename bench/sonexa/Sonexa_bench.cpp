@@ -6,9 +6,10 @@
 // factors (seconds of sound coded per second) and the ratio Wine / native.
 //
 //   Sonexa_bench.exe [seconds of sound, default 60]
+#include "bench/UnixShell.h"
 #include "codec/sonexa/CodecSlot.h"
 #include "codec/sonexa/SpeechSignal.h"
-#include "bench/UnixShell.h"
+#include "testsupport/TestFolders.h"
 
 #include "bench/BenchClock.h"
 
@@ -72,16 +73,9 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
     return {seconds / clock.Seconds(t0, t1), seconds / clock.Seconds(t1, t2)};
 }
 
-std::wstring Folder(const std::wstring& path)
-{
-    return path.substr(0, path.find_last_of(L'\\'));
-}
-
 Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work)
 {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::string oracle = bench::UnixPath(Folder(Folder(self)) + L"\\tests\\sonexa_oracle");
+    std::string oracle = bench::UnixPath(testsupport::ProgramFolder() + L"\\tests\\sonexa_oracle");
     std::wstring output = work + L"\\native.txt";
     std::string command = "'" + oracle + "' bench " + codec.native + " '" + bench::UnixPath(pcmPath) + "' > '" +
                           bench::UnixPath(output) + "'";

@@ -20,14 +20,15 @@
 
 #include <algorithm>
 #include <fstream>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture/vantcamx/VantcamxTestSupport.h"
+#include "classlib/Sync.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ LONGLONG ProcessCpu100ns()
 // What one side's callback saw: each frame's counter and arrival time.
 struct Arrivals
 {
-    std::mutex lock;   // guards the vectors (streaming thread against the driver)
+    CCriticalSection lock;   // guards the vectors (streaming thread against the driver)
     std::vector<uint32_t> counters;
     std::vector<LONGLONG> times;
     bool measuring = false;
@@ -76,7 +77,7 @@ struct Arrivals
         uint32_t counter = 0;
         if (!ReadTestPatternCounter(bits, header.biWidth, header.biHeight, &counter))
             return;
-        std::lock_guard<std::mutex> hold(lock);
+        CCriticalSectionLock hold(lock);
         width = header.biWidth;
         height = header.biHeight;
         if (!measuring)
@@ -149,7 +150,7 @@ Figures Measure(int seconds, Start start, Stop stop)
 {
     DeleteFileW(g_transcript.c_str());
     {
-        std::lock_guard<std::mutex> hold(g_arrivals.lock);
+        CCriticalSectionLock hold(g_arrivals.lock);
         g_arrivals.counters.clear();
         g_arrivals.times.clear();
         g_arrivals.measuring = false;
@@ -158,13 +159,13 @@ Figures Measure(int seconds, Start start, Stop stop)
     start();
     // Start-up excluded: the clock starts with the first frame.
     PumpUntil([] {
-        std::lock_guard<std::mutex> hold(g_arrivals.lock);
+        CCriticalSectionLock hold(g_arrivals.lock);
         return g_arrivals.width != 0;
     }, 10000);
     LONGLONG cpuStart = ProcessCpu100ns();
     LONGLONG wallStart = Now100ns();
     {
-        std::lock_guard<std::mutex> hold(g_arrivals.lock);
+        CCriticalSectionLock hold(g_arrivals.lock);
         g_arrivals.measuring = true;
     }
     PumpUntil([] { return false; }, static_cast<DWORD>(seconds) * 1000);
@@ -172,7 +173,7 @@ Figures Measure(int seconds, Start start, Stop stop)
     std::vector<uint32_t> counters;
     std::vector<LONGLONG> times;
     {
-        std::lock_guard<std::mutex> hold(g_arrivals.lock);
+        CCriticalSectionLock hold(g_arrivals.lock);
         g_arrivals.measuring = false;
         counters = g_arrivals.counters;
         times = g_arrivals.times;
@@ -280,7 +281,7 @@ int main(int argc, char** argv)
     GetTempPathW(MAX_PATH, folder);
     g_transcript = std::wstring(folder) + L"vantcamx_bench_vcam.log";
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", g_transcript.c_str());
-    std::wstring vcam = ProgramFolderPath() + L"\\..\\tests\\vcam.ax";
+    std::wstring vcam = testsupport::ProgramFolder() + L"\\tests\\vcam.ax";
     if (RegisterTestCameras(L"rgb,colour", std::wstring(), vcam) != 0) {
         printf("cannot register the test cameras (are the tests built?)\n");
         return 1;

@@ -9,12 +9,12 @@
 #include <uuids.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "capture/vantcamx/vantcamx.h"
+#include "classlib/Sync.h"
 #include "dshowbase/DeviceList.h"
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamTestSupport.h"
@@ -181,7 +181,7 @@ public:
 
     std::vector<Seen> Take()
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         std::vector<Seen> seen;
         seen.swap(m_seen);
         return seen;
@@ -234,7 +234,7 @@ private:
                     EnumChildWindows(dialog, CollectText, reinterpret_cast<LPARAM>(&seen.text));
                 }
                 {
-                    std::lock_guard<std::mutex> hold(m_lock);
+                    CCriticalSectionLock hold(m_lock);
                     m_seen.push_back(seen);
                 }
                 PostMessageW(dialog, WM_COMMAND, seen.messageBox ? IDOK : IDCANCEL, 0);
@@ -247,7 +247,7 @@ private:
     }
 
     std::atomic<bool> m_stop{false};
-    std::mutex m_lock;   // guards m_seen
+    CCriticalSection m_lock;   // guards m_seen
     std::vector<Seen> m_seen;
     std::thread m_thread;
 };

@@ -7,10 +7,11 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "classlib/Sync.h"
 
 namespace {
 
@@ -21,15 +22,15 @@ class Collector : public CBlendor_transport
 public:
     void OnMixedData(char* data, int length) override
     {
-        std::lock_guard<std::mutex> guard(lock);
+        CCriticalSectionLock guard(lock);
         frames.push_back(Bytes(data, data + length));
     }
     size_t Count()
     {
-        std::lock_guard<std::mutex> guard(lock);
+        CCriticalSectionLock guard(lock);
         return frames.size();
     }
-    std::mutex lock;  // guards frames
+    CCriticalSection lock;  // guards frames
     std::vector<Bytes> frames;
 };
 

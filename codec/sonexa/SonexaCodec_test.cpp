@@ -3,14 +3,15 @@
 // packing (its stream read by ffmpeg's independent decoder, and a native
 // stream read by Sonexa), speex frames read by native libspeex, and the
 // refusal of blocks that do not fit.
+#include "bench/UnixShell.h"
 #include "codec/g711/G711.h"
 #include "codec/g711/G711Block.h"
 #include "codec/sonexa/CodecSlot.h"
 #include "codec/sonexa/G729Packing.h"
 #include "codec/sonexa/SpeechSignal.h"
-#include "bench/UnixShell.h"
 #include "codec/sonexa/WaveCodecG722.h"
 #include "codec/sonexa/WaveCodecSpeex.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -132,13 +133,7 @@ std::wstring WorkFolder()
     return folder;
 }
 
-std::wstring TestFolder()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
+using testsupport::TestFolder;
 
 void WriteBytes(const std::wstring& path, const void* data, size_t size)
 {

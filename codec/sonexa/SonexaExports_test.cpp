@@ -2,6 +2,7 @@
 // handles dropped by Wave_Release), a codec switched while capture and
 // playback run, and a two-way recording of running handles.
 #include "codec/sonexa/Sonexa.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -143,10 +144,7 @@ TEST_F(Exports, SwitchingTheCodecUnderLoad)
 
 std::wstring TestPath(const wchar_t* name)
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
+    return testsupport::TestFolder() + L"\\" + name;
 }
 
 TEST_F(Exports, RecordingBothDirectionsOfRunningHandles)

@@ -3,6 +3,7 @@
 // reads it in sonexarecorder_wav).
 #include "codec/sonexa/RecorderMix.h"
 #include "codec/sonexa/TwoWayRecorder.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -105,10 +106,7 @@ TEST(SonexaRecorderMix, LongBuffersAreCutIntoBlocks)
 
 std::wstring TestPath(const wchar_t* name)
 {
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L'\\') + 1) + name;
+    return testsupport::TestFolder() + L"\\" + name;
 }
 
 std::string Narrow(const std::wstring& text)

@@ -11,14 +11,13 @@
 
 #include "media/video/H264Assemble.h"
 
+#include "testsupport/TestFolders.h"
+
 namespace {
 
 std::wstring ExeFolder()
 {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path);
-    return text.substr(0, text.find_last_of(L'\\') + 1);
+    return testsupport::TestFolder() + L"\\";
 }
 
 std::string Narrow(const std::wstring& text)

@@ -1,13 +1,13 @@
 // G722.dll: the G.722 coder behind "g722codec". Knob: OUTSIDE_G722_FAILSTART=1
 // makes the start fail; OUTSIDE_G722_LOG names the transcript.
+#include "classlib/Sync.h"
+#include "outside/g722/G722Codec.h"
 #include "outside/include/g722.h"
 #include "outside/include/transcript.h"
-#include "outside/g722/G722Codec.h"
 
 #include <windows.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -15,12 +15,12 @@ namespace {
 struct Coder
 {
     int kind;
-    std::mutex lock;  // guards the coder: a handle may be shared by threads
+    CCriticalSection lock;  // guards the coder: a handle may be shared by threads
     g722::Encoder encoder;
     g722::Decoder decoder;
 };
 
-std::mutex g_coderLock;  // guards g_coders
+CCriticalSection g_coderLock;  // guards g_coders
 std::vector<std::unique_ptr<Coder>> g_coders;
 
 void Transcript(const char* format, ...)
@@ -40,7 +40,7 @@ bool StartFails()
 
 Coder* Find(int handle)
 {
-    std::lock_guard<std::mutex> guard(g_coderLock);
+    CCriticalSectionLock guard(g_coderLock);
     if (handle <= 0 || static_cast<size_t>(handle) > g_coders.size())
         return nullptr;
     return g_coders[static_cast<size_t>(handle) - 1].get();
@@ -52,7 +52,7 @@ int Create(int kind)
         return 0;
     auto coder = std::make_unique<Coder>();
     coder->kind = kind;
-    std::lock_guard<std::mutex> guard(g_coderLock);
+    CCriticalSectionLock guard(g_coderLock);
     g_coders.push_back(std::move(coder));
     return static_cast<int>(g_coders.size());
 }
@@ -61,7 +61,7 @@ int Code(Coder& coder, int words, void* in, void* out)
 {
     if (words <= 0 || in == nullptr || out == nullptr)
         return 0;
-    std::lock_guard<std::mutex> guard(coder.lock);
+    CCriticalSectionLock guard(coder.lock);
     if (coder.kind == G722_ENCODER) {
         // Whole output words only: four samples make one word.
         size_t samples = static_cast<size_t>(words) / 4 * 4;
@@ -92,7 +92,7 @@ OUTSIDE_API int g722codec(int handle, int op, int a, int b, void* in, void* out)
         Coder* coder = Find(handle);
         if (coder == nullptr)
             return -1;
-        std::lock_guard<std::mutex> guard(coder->lock);
+        CCriticalSectionLock guard(coder->lock);
         coder->encoder.Reset();
         coder->decoder.Reset();
         Transcript("reset %d", handle);
