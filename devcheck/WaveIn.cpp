@@ -18,7 +18,7 @@ const DWORD kBufferWaitMs = 500;
 }  // namespace
 
 CWaveIn::CWaveIn()
-    : m_window(nullptr), m_deviceId(WAVE_MAPPER), m_handle(nullptr), m_format(), m_stopping(0), m_event(nullptr),
+    : m_window(nullptr), m_deviceId(WAVE_MAPPER), m_handle(nullptr), m_format(), m_stopping(0),
       m_buffers(), m_samplesPerBuffer(0), m_errorSink(nullptr), m_dataSink(nullptr)
 {
 }
@@ -27,8 +27,6 @@ CWaveIn::~CWaveIn()
 {
     Stop();
     DestroyNotifyWindow();
-    if (m_event != nullptr)
-        CloseHandle(m_event);
 }
 
 void CWaveIn::UnregisterWindowClass()
@@ -75,7 +73,7 @@ void CALLBACK CWaveIn::DeviceCallback(HWAVEIN handle, UINT message, DWORD_PTR in
     switch (message) {
     case WIM_OPEN:
     case WIM_CLOSE:
-        SetEvent(self->m_event);
+        self->m_event.Set();
         break;
     case WIM_DATA:
         PostMessageW(self->m_window, kBufferMessage, reinterpret_cast<WPARAM>(handle), static_cast<LPARAM>(first));
@@ -89,18 +87,18 @@ int CWaveIn::Start(UINT samplesPerSecond, UINT bitsPerSample, UINT samplesPerBuf
         return 0;
     m_samplesPerBuffer = samplesPerBuffer;
     m_format = MonoPcmFormat(samplesPerSecond, static_cast<WORD>(bitsPerSample));
-    if (m_event == nullptr)
-        m_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_event == nullptr || m_window == nullptr || !WaveDeviceTakes(true, m_deviceId, m_format))
+    if (m_event.m_handle == nullptr)
+        m_event.Create(true, false);
+    if (m_event.m_handle == nullptr || m_window == nullptr || !WaveDeviceTakes(true, m_deviceId, m_format))
         return 0;
 
-    ResetEvent(m_event);
+    m_event.Reset();
     HWAVEIN handle = nullptr;
     if (waveInOpen(&handle, m_deviceId, &m_format, reinterpret_cast<DWORD_PTR>(&CWaveIn::DeviceCallback),
                    reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR)
         return 0;
     m_handle = handle;
-    if (WaitForSingleObject(m_event, kOpenWaitMs) != WAIT_OBJECT_0) {
+    if (m_event.Wait(kOpenWaitMs) != WAIT_OBJECT_0) {
         Stop();
         return 0;
     }
@@ -170,7 +168,7 @@ void CWaveIn::Stop()
             return;
         }
         m_handle = nullptr;
-        notified = WaitForSingleObject(m_event, kCloseWaitMs) == WAIT_OBJECT_0;
+        notified = m_event.Wait(kCloseWaitMs) == WAIT_OBJECT_0;
         if (notified)
             LogWriteln(0, L"waveInProc WIM_CLOSE : hwi=%x", handle);
         // Buffer messages posted before the close name buffers that go now.
@@ -180,10 +178,8 @@ void CWaveIn::Stop()
     }
     FreeBuffers();
     // A close notification still on its way sets the event: it stays until the next stop.
-    if (notified && m_event != nullptr) {
-        CloseHandle(m_event);
-        m_event = nullptr;
-    }
+    if (notified)
+        m_event.Close();
 }
 
 bool CWaveIn::IsCurrentBuffer(const WAVEHDR* header) const

@@ -12,6 +12,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "classlib/Sync.h"
 #include "devcheck/SonexaSinks.h"
 
 class CWaveIn
@@ -62,7 +63,7 @@ private:
     HWAVEIN m_handle;
     WAVEFORMATEX m_format;
     volatile LONG m_stopping;  // set while stopping: buffers coming back are left alone
-    HANDLE m_event;            // manual reset; set by the open and close notifications
+    CEvent m_event;            // manual reset; set by the open and close notifications
     WAVEHDR* m_buffers[kBufferCount];
     UINT m_samplesPerBuffer;
     Sonexa_error* m_errorSink;

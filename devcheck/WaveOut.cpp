@@ -20,7 +20,7 @@ bool InQueue(const WAVEHDR& header)
 }  // namespace
 
 CWaveOut::CWaveOut()
-    : m_deviceId(WAVE_MAPPER), m_format(), m_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+    : m_deviceId(WAVE_MAPPER), m_format(),
       m_samplesPerBuffer(0), m_handle(nullptr), m_buffers(), m_loopHeader(), m_next(0), m_playing(0)
 {
 }
@@ -28,33 +28,31 @@ CWaveOut::CWaveOut()
 CWaveOut::~CWaveOut()
 {
     Stop();
-    if (m_event != nullptr)
-        CloseHandle(m_event);
 }
 
 void CALLBACK CWaveOut::DeviceCallback(HWAVEOUT, UINT message, DWORD_PTR instance, DWORD_PTR, DWORD_PTR)
 {
     if (message == WOM_OPEN || message == WOM_CLOSE)
-        SetEvent(reinterpret_cast<CWaveOut*>(instance)->m_event);
+        reinterpret_cast<CWaveOut*>(instance)->m_event.Set();
 }
 
 int CWaveOut::Start(UINT samplesPerSecond, UINT bitsPerSample, UINT samplesPerBuffer)
 {
-    if (m_handle != nullptr || m_event == nullptr)
+    if (m_handle != nullptr || m_event.m_handle == nullptr)
         return 0;
     m_samplesPerBuffer = samplesPerBuffer;
     m_format = MonoPcmFormat(samplesPerSecond, static_cast<WORD>(bitsPerSample));
     if (!WaveDeviceTakes(false, m_deviceId, m_format))
         return 0;
 
-    ResetEvent(m_event);
+    m_event.Reset();
     HWAVEOUT handle = nullptr;
     if (waveOutOpen(&handle, m_deviceId, &m_format, reinterpret_cast<DWORD_PTR>(&CWaveOut::DeviceCallback),
                     reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR)
         return 0;
-    if (WaitForSingleObject(m_event, kOpenWaitMs) != WAIT_OBJECT_0) {
+    if (m_event.Wait(kOpenWaitMs) != WAIT_OBJECT_0) {
         waveOutClose(handle);
-        WaitForSingleObject(m_event, kCloseWaitMs);
+        m_event.Wait(kCloseWaitMs);
         return 0;
     }
     LogWriteln(0, L"waveOutProc WOM_OPEN hwo: %x", handle);
@@ -121,7 +119,7 @@ int CWaveOut::Stop()
     if (!WaitForHeaders(kPlayingWaitMs))
         waveOutReset(handle);
     UnprepareHeaders();
-    ResetEvent(m_event);
+    m_event.Reset();
     MMRESULT closed = waveOutClose(handle);
     if (closed != MMSYSERR_NOERROR) {
         Sleep(100);
@@ -134,7 +132,7 @@ int CWaveOut::Stop()
         LogWriteln(0, L"CWaveOut::Stop : waveOutClose=%d", closed);
         return 0;
     }
-    const bool notified = WaitForSingleObject(m_event, kCloseWaitMs) == WAIT_OBJECT_0;
+    const bool notified = m_event.Wait(kCloseWaitMs) == WAIT_OBJECT_0;
     if (notified)
         LogWriteln(0, L"waveOutProc WOM_CLOSE hwo: %x", handle);
     m_handle = nullptr;

@@ -11,6 +11,8 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "classlib/Sync.h"
+
 class CWaveOut
 {
 public:
@@ -45,7 +47,7 @@ private:
 
     UINT m_deviceId;
     WAVEFORMATEX m_format;
-    HANDLE m_event;  // auto reset; set by the open and close notifications
+    CAutoResetEvent m_event;  // set by the open and close notifications
     UINT m_samplesPerBuffer;
     HWAVEOUT m_handle;
     WAVEHDR* m_buffers[kBufferCount];

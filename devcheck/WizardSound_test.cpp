@@ -31,6 +31,7 @@
 #include "devcheck/resource.h"
 #include "foundation/LoggerBinding.h"
 #include "media/camdevice/CamDeviceTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -211,11 +212,7 @@ class WizardSound : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        wchar_t exe[MAX_PATH];
-        GetModuleFileNameW(nullptr, exe, MAX_PATH);
-        std::wstring folder(exe);
-        folder = folder.substr(0, folder.find_last_of(L'\\')) + L"\\..";
-        LoadLoggerLibrary(folder.c_str());
+        LoadLoggerLibrary(testsupport::ProgramFolder().c_str());
 
         s_parent = CreateWindowExW(0, L"Static", L"sound test", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr,
                                    nullptr);
