@@ -13,7 +13,7 @@ BOOL COwnerThreadQueue::Create()
     RECT none = {0, 0, 0, 0};
     if (!CreateEx(0, nullptr, L"", WS_POPUP, none, HWND_MESSAGE, 0))
         return FALSE;
-    std::lock_guard<std::mutex> hold(m_lock);
+    CCriticalSectionLock hold(m_lock);
     m_target = m_hWnd;
     m_ownerThread = GetCurrentThreadId();
     return TRUE;
@@ -23,7 +23,7 @@ void COwnerThreadQueue::Destroy()
 {
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         m_target = nullptr;
         dropped.swap(m_work);
     }
@@ -35,7 +35,7 @@ BOOL COwnerThreadQueue::Post(std::function<void()> work)
 {
     HWND target;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         if (m_target == nullptr)
             return FALSE;
         m_work.push_back(std::move(work));
@@ -52,7 +52,7 @@ bool COwnerThreadQueue::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         return CWnd::OnMessage(message, wParam, lParam, result);
     std::function<void()> work;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         if (m_work.empty())
             return true;
         work = std::move(m_work.front());

@@ -9,8 +9,8 @@
 
 #include <deque>
 #include <functional>
-#include <mutex>
 
+#include "classlib/Sync.h"
 #include "classlib/window/Wnd.h"
 
 class COwnerThreadQueue : private CWnd
@@ -33,7 +33,7 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
-    std::mutex m_lock;                          // guards m_work and m_target
+    CCriticalSection m_lock;                    // guards m_work and m_target
     std::deque<std::function<void()>> m_work;  // posted, not yet run
     HWND m_target = nullptr;                    // where posts go; null once destroyed
     DWORD m_ownerThread = 0;

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "classlib/com/ComPtr.h"
 
 // In oleaut32 but not declared by MinGW's oleauto.h.
@@ -19,29 +20,18 @@ class RootKey
 public:
     explicit RootKey(ClassesRoot root)
     {
-        if (root == ClassesRoot::Machine) {
-            m_key = HKEY_CLASSES_ROOT;
-            return;
-        }
-        m_result = RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, nullptr, 0,
-                                   KEY_READ | KEY_WRITE | DELETE, nullptr, &m_key, nullptr);
-        m_owned = m_result == ERROR_SUCCESS;
-    }
-    ~RootKey()
-    {
-        if (m_owned)
-            RegCloseKey(m_key);
+        if (root == ClassesRoot::User)
+            m_result = m_user.Create(HKEY_CURRENT_USER, L"Software\\Classes", KEY_READ | KEY_WRITE | DELETE, 0);
     }
     RootKey(const RootKey&) = delete;
     RootKey& operator=(const RootKey&) = delete;
 
-    HKEY Get() const { return m_key; }
+    HKEY Get() const { return m_user.m_hKey != nullptr ? m_user.m_hKey : HKEY_CLASSES_ROOT; }
     LONG Result() const { return m_result; }
 
 private:
-    HKEY m_key = nullptr;
+    CRegKey m_user;  // the user's classes; not opened for the machine's
     LONG m_result = ERROR_SUCCESS;
-    bool m_owned = false;
 };
 
 HRESULT SetString(HKEY key, const wchar_t* name, const std::wstring& value)
@@ -55,13 +45,11 @@ HRESULT SetString(HKEY key, const wchar_t* name, const std::wstring& value)
 // value only creates the key.
 HRESULT SetStringAt(HKEY root, const std::wstring& path, const wchar_t* name, const wchar_t* value)
 {
-    HKEY key;
-    LONG result = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+    CRegKey key;
+    LONG result = key.Create(root, path.c_str(), KEY_SET_VALUE, 0);
     if (result != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(result);
-    HRESULT hr = value != nullptr ? SetString(key, name, value) : S_OK;
-    RegCloseKey(key);
-    return hr;
+    return value != nullptr ? SetString(key, name, value) : S_OK;
 }
 
 HRESULT DeleteTree(HKEY root, const std::wstring& path)

@@ -138,7 +138,7 @@ STDMETHODIMP CCrossbar::Route(long output, long input)
 {
     HRESULT hr = CanRoute(output, input);
     if (hr == S_OK) {
-        std::lock_guard<std::mutex> hold(m_routeLock);
+        CCriticalSectionLock hold(m_routeLock);
         m_routes[static_cast<size_t>(output)] = input;
     }
     hr = hr == S_OK ? S_OK : E_FAIL;
@@ -152,7 +152,7 @@ STDMETHODIMP CCrossbar::get_IsRoutedTo(long output, long* input)
         return E_POINTER;
     if (output < 0 || output >= kOutputCount)
         return E_INVALIDARG;
-    std::lock_guard<std::mutex> hold(m_routeLock);
+    CCriticalSectionLock hold(m_routeLock);
     *input = m_routes[static_cast<size_t>(output)];
     return S_OK;
 }

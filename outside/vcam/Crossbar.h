@@ -10,9 +10,9 @@
 #include <strmif.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
 #include "dshowbase/PinCategory.h"
@@ -85,6 +85,6 @@ protected:
 private:
     std::vector<std::unique_ptr<CAnalogPin>> m_inputs;
     std::vector<std::unique_ptr<CAnalogPin>> m_outputs;
-    std::mutex m_routeLock;   // guards m_routes
+    CCriticalSection m_routeLock;  // guards m_routes
     std::vector<long> m_routes;   // per output, the input routed to it (-1 none)
 };

@@ -94,7 +94,7 @@ STDMETHODIMP CFileWriter::SetFileName(LPCOLESTR name, const AM_MEDIA_TYPE*)
 {
     if (name == nullptr)
         return E_POINTER;
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     m_name = name;
     return S_OK;
 }
@@ -103,7 +103,7 @@ STDMETHODIMP CFileWriter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* type)
 {
     if (name == nullptr)
         return E_POINTER;
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     size_t bytes = (m_name.size() + 1) * sizeof(wchar_t);
     *name = static_cast<LPOLESTR>(CoTaskMemAlloc(bytes));
     if (*name == nullptr)
@@ -116,7 +116,7 @@ STDMETHODIMP CFileWriter::GetCurFile(LPOLESTR* name, AM_MEDIA_TYPE* type)
 
 HRESULT CFileWriter::Open()
 {
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     if (m_name.empty())
         return E_UNEXPECTED;
     if (m_file != nullptr)
@@ -129,7 +129,7 @@ HRESULT CFileWriter::Open()
 
 HRESULT CFileWriter::WriteAt(long long position, const void* data, ULONG size, ULONG* written)
 {
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     if (written != nullptr)
         *written = 0;
     if (m_file == nullptr)
@@ -145,20 +145,20 @@ HRESULT CFileWriter::WriteAt(long long position, const void* data, ULONG size, U
 
 HRESULT CFileWriter::SeekTo(long long position)
 {
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     m_position = position;
     return S_OK;
 }
 
 long long CFileWriter::Position()
 {
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     return m_position;
 }
 
 long long CFileWriter::Size()
 {
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     if (m_file == nullptr || _fseeki64(m_file, 0, SEEK_END) != 0)
         return 0;
     return _ftelli64(m_file);
@@ -166,7 +166,7 @@ long long CFileWriter::Size()
 
 void CFileWriter::Flush()
 {
-    std::lock_guard<std::mutex> hold(m_fileLock);
+    CCriticalSectionLock hold(m_fileLock);
     if (m_file != nullptr)
         fflush(m_file);
 }

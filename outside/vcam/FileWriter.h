@@ -11,9 +11,9 @@
 
 #include <stdio.h>
 
-#include <mutex>
 #include <string>
 
+#include "classlib/Sync.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
 
@@ -80,7 +80,7 @@ protected:
 
 private:
     CFileWriterPin m_pin;
-    std::mutex m_fileLock;   // guards the file and its position (streaming threads against the graph)
+    CCriticalSection m_fileLock;  // guards the file and its position (streaming threads against the graph)
     std::wstring m_name;
     FILE* m_file = nullptr;
     long long m_position = 0;
