@@ -219,16 +219,12 @@ std::unique_ptr<CDlgVideoFrame> OpenFrame(TestConference& conference, int paneIn
     return frame;
 }
 
-TestConfig::TestConfig()
+TestConfig::TestConfig() : m_folder(L"viewtest")
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    m_folder = std::wstring(temp) + L"viewtest_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(m_folder.c_str(), nullptr);
     CConfigLocations locations;
-    locations.productFile = (m_folder + L"\\missing.rvo").c_str();
-    locations.documentsRoot = m_folder.c_str();
-    locations.commonRoot = m_folder.c_str();
+    locations.productFile = m_folder.File(L"missing.rvo").c_str();
+    locations.documentsRoot = m_folder.Path().c_str();
+    locations.commonRoot = m_folder.Path().c_str();
     locations.registryKey = L"SOFTWARE\\Tamsell\\ViewTest";
     m_store = new CConfigStore(locations);
     m_previous = g_pAppConfig;
@@ -239,7 +235,6 @@ TestConfig::~TestConfig()
 {
     g_pAppConfig = m_previous;
     delete m_store;
-    // The folder stays small; a later run of the same process number reuses it.
 }
 
 namespace {

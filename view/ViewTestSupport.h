@@ -20,6 +20,7 @@
 #include "classlib/window/Wnd.h"
 #include "conference/ModuleStarter.h"
 #include "foundation/ConfigStore.h"
+#include "testsupport/TestFolders.h"
 #include "view/ConferenceHost.h"
 #include "view/DlgVideoFrame.h"
 
@@ -127,10 +128,10 @@ public:
     TestConfig();
     ~TestConfig();
     CConfigStore& Store() { return *m_store; }
-    const std::wstring& Folder() const { return m_folder; }
+    const std::wstring& Folder() const { return m_folder.Path(); }
 
 private:
-    std::wstring m_folder;
+    testsupport::ScratchFolder m_folder;  // goes after the store
     CConfigStore* m_store;
     CConfigStore* m_previous;
 };
