@@ -20,6 +20,26 @@ public:
     void Stop();
     int UserAdd(const wchar_t* userId);
     void UserRemoveAt(const wchar_t* userId);
+    void SetSelfInfo(const wchar_t* userId);
+    void SetDataSend(int on);
+
+    // Each the export of the same name, its arguments unchanged.
+    void SetCallbackDecibel(void* callback, int local);
+    void UserRemoveAll();
+    void SetMicVolume(int volume);
+    int GetMicVolume();
+    void MicMute(int on);
+    int IsMicMute();
+    void SetSpkVolume(int volume);
+    int GetSpkVolume();
+    void SpkMute(int on);
+    int IsSpkMute();
+    int IsDataSend();
+    int StartRecording(wchar_t* path);
+    void StopRecording();
+    int SetAGCStatus(int on);
+    void AlwaySend(int on);
+    void IgnoreMicSpkMute(int on);
 
 private:
     int m_state;

@@ -4,6 +4,9 @@
 #include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/LoggerBinding.h"
+#include "media/audio/RuvoAudio.h"
+#include "media/video/RuvoVideo.h"
 
 volatile LONG g_bVoiceFlowing = 0;
 
@@ -113,4 +116,145 @@ int CMngrAudioLib::UserAdd(const wchar_t* userId)
 void CMngrAudioLib::UserRemoveAt(const wchar_t* userId)
 {
     GetModuleStarter().AudioUserRemoveAt(userId);
+}
+
+void CMngrAudioLib::SetSelfInfo(const wchar_t* userId)
+{
+    RuvoAudio_SetSelfInfo(userId);
+}
+
+void CMngrAudioLib::SetDataSend(int on)
+{
+    RuvoAudio_SetDataSend(on);
+}
+
+void CMngrAudioLib::SetCallbackDecibel(void* callback, int local)
+{
+    RuvoAudio_SetCallbackDecibel(callback, local);
+}
+
+void CMngrAudioLib::UserRemoveAll()
+{
+    RuvoAudio_UserRemoveAll();
+}
+
+void CMngrAudioLib::SetMicVolume(int volume)
+{
+    RuvoAudio_SetMicVolume(volume);
+}
+
+int CMngrAudioLib::GetMicVolume()
+{
+    return RuvoAudio_GetMicVolume();
+}
+
+void CMngrAudioLib::MicMute(int on)
+{
+    RuvoAudio_MicMute(on);
+}
+
+int CMngrAudioLib::IsMicMute()
+{
+    return RuvoAudio_IsMicMute();
+}
+
+void CMngrAudioLib::SetSpkVolume(int volume)
+{
+    RuvoAudio_SetSpkVolume(volume);
+}
+
+int CMngrAudioLib::GetSpkVolume()
+{
+    return RuvoAudio_GetSpkVolume();
+}
+
+void CMngrAudioLib::SpkMute(int on)
+{
+    RuvoAudio_SpkMute(on);
+}
+
+int CMngrAudioLib::IsSpkMute()
+{
+    return RuvoAudio_IsSpkMute();
+}
+
+int CMngrAudioLib::IsDataSend()
+{
+    return RuvoAudio_IsDataSend();
+}
+
+int CMngrAudioLib::StartRecording(wchar_t* path)
+{
+    return RuvoAudio_StartRecording(path);
+}
+
+void CMngrAudioLib::StopRecording()
+{
+    RuvoAudio_StopRecording();
+}
+
+int CMngrAudioLib::SetAGCStatus(int on)
+{
+    return RuvoAudio_SetAGCStatus(on);
+}
+
+void CMngrAudioLib::AlwaySend(int on)
+{
+    RuvoAudio_AlwaySend(on);
+}
+
+void CMngrAudioLib::IgnoreMicSpkMute(int on)
+{
+    RuvoAudio_IgnoreMicSpkMute(on);
+}
+
+void CMngrVideoLib::SetSelfInfo(const wchar_t* userId)
+{
+    RuvoVideo_SetSelfInfo(userId);
+}
+
+void CMngrVideoLib::SetCallbakFunc(void* callback, int flag)
+{
+    RuvoVideo_SetCallbakFunc(callback, flag);
+}
+
+int CMngrVideoLib::Start()
+{
+    return GetModuleStarter().VideoStart();
+}
+
+void CMngrVideoLib::Stop()
+{
+    GetModuleStarter().VideoStop();
+}
+
+void CMngrVideoLib::SetDataSend(int on)
+{
+    if (on) {
+        LogWriteln(0, L"CMngrVideoLib : video data identifier %d", g_nVideoDataId);
+        RuvoVideo_SetVideoDataId(static_cast<unsigned long>(g_nVideoDataId));
+    }
+    RuvoVideo_SetDataSend(on);
+}
+
+int CMngrVideoLib::StartCaptureH264()
+{
+    return RuvoVideo_StartCaptureH264();
+}
+
+void CMngrVideoLib::SendVRVideo(BITMAPINFO* header, char* bits)
+{
+    RuvoVideo_SendVRVideo(header, bits);
+}
+
+int CMngrVideoLib::StartRecord(wchar_t* path, HWND window, RECT rect, int camera, int width, int height, int fps)
+{
+    wchar_t videoCodec[] = L"x264vfw - H.264/MPEG-4 AVC codec";
+    wchar_t audioCodec[] = L"GSM 6.10";
+    return RuvoVideo_StartRecord(videoCodec, audioCodec, path, window, rect, camera, width, height, fps);
+}
+
+void CMngrVideoLib::StopRecord()
+{
+    RuvoVideo_StopRecord();
 }

@@ -27,6 +27,23 @@ public:
     // A remote participant's video drawn for the pane's window.
     int AddRmtUser(const wchar_t* userId, HWND window, int value);
     void RemoveAtRmtUser(const wchar_t* userId);
+
+    void SetSelfInfo(const wchar_t* userId);
+    // flag 1: the own camera's frames; 0: decoded remote frames.
+    void SetCallbakFunc(void* callback, int flag);
+    // Remote video.
+    int Start();
+    void Stop();
+    // Switching on first hands the library the conference's video data
+    // identifier (g_nVideoDataId).
+    void SetDataSend(int on);
+
+    // Each the export of the same name; StartRecord puts the codec names
+    // in front of its arguments.
+    int StartCaptureH264();
+    void SendVRVideo(BITMAPINFO* header, char* bits);
+    int StartRecord(wchar_t* path, HWND window, RECT rect, int camera, int width, int height, int fps);
+    void StopRecord();
 };
 
 extern CMngrVideoLib g_mngrVideoLib;

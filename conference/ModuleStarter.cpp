@@ -52,6 +52,16 @@ void CModuleStarter::VideoRelease()
     RuvoVideo_Release();
 }
 
+int CModuleStarter::VideoStart()
+{
+    return RuvoVideo_Start();
+}
+
+void CModuleStarter::VideoStop()
+{
+    RuvoVideo_Stop();
+}
+
 int CModuleStarter::VideoGetCount()
 {
     return RuvoVideo_GetCount();

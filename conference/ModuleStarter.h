@@ -26,6 +26,9 @@ public:
     // RuvoVideo_Init(window, mode, language) / RuvoVideo_Release().
     virtual int VideoInit(HWND window, int mode, int langId);
     virtual void VideoRelease();
+    // RuvoVideo_Start() / RuvoVideo_Stop(): remote video.
+    virtual int VideoStart();
+    virtual void VideoStop();
     // The video library's camera list: RuvoVideo_GetCount, RuvoVideo_GetName
     // (at most 255 characters and the terminator into name), RuvoVideo_GetFormatCount
     // and RuvoVideo_GetFormat.

@@ -152,7 +152,8 @@ RUVOAUDIO_API void RuvoAudio_SetSelfInfo(const wchar_t* id)
 RUVOAUDIO_API int RuvoAudio_Start(unsigned inputDevice, unsigned outputDevice, bool echoCancel)
 {
     GipsVoiceEngineLib* engine = g_voice.engine;
-    if (engine->Init() == -1)
+    // Before RuvoAudio_Init there is no engine to start.
+    if (engine == nullptr || engine->Init() == -1)
         return 0;
     if (engine->SetSoundDevices(static_cast<int>(inputDevice), static_cast<int>(outputDevice)) == -1)
         return 0;
