@@ -213,8 +213,26 @@ def ctrltext():
 
 # -------------------------------------------------------------------------
 
+# --- fax job service frames ---------------------------------------------
+
+def fax_frame(command, body):
+    return struct.pack('<III', 0xFFFF, command, 12 + len(body)) + body
+
+
+def faxframes():
+    login = fax_frame(2, struct.pack('<IIII', 1, 0, 0, 0).ljust(300, b'\0'))
+    answer = fax_frame(14, struct.pack('<II', 1, 7).ljust(24, b'\0') + b'J2026-0001'.ljust(40, b'\0'))
+    result = fax_frame(19, struct.pack('<I', 1).ljust(32, b'\0') + b'J2026-0001'.ljust(130, b'\0'))
+    return {
+        'session': b'\x00\xff\x12' + login + answer + result,
+        'one-frame': answer,
+        'bad-length': fax_frame(2, b'')[:8] + struct.pack('<I', 11),
+    }
+
+
 HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, voicepacket, videopacket,
-             bmpformat, g711, g729packing, wavformat, drawpacket, confrecords, ctrltext]
+             bmpformat, g711, g729packing, wavformat, drawpacket, confrecords, ctrltext,
+             faxframes]
 
 
 def main(names):
