@@ -181,7 +181,9 @@ protected:
         }
         ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
         ASSERT_TRUE(Pane(1)->AddRemoteUser(L"peer", FALSE));
-        PumpFor(50);
+        // Each frame's first layout, half a second after it was made, moves
+        // the slider: done before a test looks at the slider.
+        ASSERT_TRUE(PumpUntil([&] { return conference.zoomPositions.size() >= 2; }));
     }
     void TearDown() override
     {
