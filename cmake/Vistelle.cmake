@@ -85,3 +85,55 @@ function(vistelle_desktop_tests)
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
   endforeach()
 endfunction()
+
+# A DLL whose stdcall functions are exported under their decorated names
+# (_Name@N), as a 32-bit caller names them, from a list of Name@N lines
+# ('#' starts a comment). The DLL exports exactly those names in both builds
+# (without the byte count the 64-bit compiler gives no decoration); callers
+# link through the import library <target>_imports, made by dlltool, since
+# the DLL's own import library does not link from MinGW code for these names.
+# The ctest test <test> compares the DLL's export table with the list.
+#   vistelle_decorated_exports(Skarn skarn.exports TEST skarn_exports)
+function(vistelle_decorated_exports target list)
+  cmake_parse_arguments(ARG "" "TEST" "" ${ARGN})
+  set(list ${CMAKE_CURRENT_SOURCE_DIR}/${list})
+  file(STRINGS ${list} names REGEX "^[A-Za-z_][A-Za-z0-9_]*@[0-9]+$")
+  set(dll_def "LIBRARY ${target}.dll\nEXPORTS\n")
+  set(import_def "LIBRARY ${target}.dll\nEXPORTS\n")
+  foreach(decorated ${names})
+    string(REGEX REPLACE "@[0-9]+$" "" plain ${decorated})
+    if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+      set(symbol ${decorated})
+    else()
+      set(symbol ${plain})
+    endif()
+    string(APPEND dll_def "    _${decorated} = ${symbol}\n")
+    string(APPEND import_def "    ${symbol} == _${decorated}\n")
+  endforeach()
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}.def "${dll_def}")
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/${target}_import.def "${import_def}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${target}.def)
+
+  find_program(VISTELLE_DLLTOOL ${VISTELLE_TRIPLE}-dlltool REQUIRED)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(machine i386)
+  else()
+    set(machine i386:x86-64)
+  endif()
+  set(import_lib ${CMAKE_BINARY_DIR}/lib/${target}/lib${target}.a)
+  add_custom_command(OUTPUT ${import_lib}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/lib/${target}
+    COMMAND ${VISTELLE_DLLTOOL} -m ${machine} -d ${CMAKE_CURRENT_BINARY_DIR}/${target}_import.def -l ${import_lib}
+    DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}_import.def
+    COMMENT "Import library of ${target}")
+  add_custom_target(${target}_import_lib DEPENDS ${import_lib})
+  add_library(${target}_imports INTERFACE)
+  target_link_libraries(${target}_imports INTERFACE ${import_lib})
+  add_dependencies(${target}_imports ${target}_import_lib ${target})
+
+  if(ARG_TEST)
+    add_test(NAME ${ARG_TEST}
+      COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check_exports.sh ${VISTELLE_TRIPLE}-objdump $<TARGET_FILE:${target}> ${list})
+  endif()
+endfunction()

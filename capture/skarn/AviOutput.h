@@ -1,0 +1,72 @@
+// The recording's AVI file: a compressed video stream and an optional sound
+// stream. Frames come from the writer thread and sound from the sound
+// thread; AVIFile is not safe for two threads writing one file, so every
+// write into the file goes through one lock.
+#pragma once
+
+#include "capture/skarn/SkarnRules.h"
+#include "classlib/Sync.h"
+
+#include <windows.h>
+#include <vfw.h>
+
+#include <vector>
+
+namespace skarn {
+
+struct VideoSettings
+{
+    BITMAPINFOHEADER frame;  // the frames as grabbed
+    int fps;
+    AVICOMPRESSOPTIONS compression;
+};
+
+struct SoundSettings
+{
+    int codecType;      // the audio codec type: it decides the stream's time unit
+    SoundFormat format;  // as the file holds it
+};
+
+class CAviOutput
+{
+public:
+    CAviOutput() = default;
+    ~CAviOutput() { Release(); }
+    CAviOutput(const CAviOutput&) = delete;
+    CAviOutput& operator=(const CAviOutput&) = delete;
+
+    enum Result
+    {
+        kCreated,
+        kFileFailed,    // the file cannot be created
+        kStreamFailed,  // a stream or its format was refused
+    };
+    // Replaces any file of that name. sound is null for a file with video only.
+    Result Create(const wchar_t* path, const VideoSettings& video, const SoundSettings* sound);
+
+    // One frame at its index (never one index twice: AVIFile would append
+    // it and shift every later frame).
+    bool WriteFrame(LONG index, const void* bits, LONG bytes);
+    // Sound bytes, appended after those written before; whole blocks of the
+    // file's format (samples = bytes / block align).
+    bool WriteSound(const void* bytes, LONG length);
+
+    // Releases the streams and the file, whichever exist.
+    void Release();
+
+private:
+    // guards every AVIStreamWrite into the file and the sound position
+    CCriticalSection m_writeLock;
+    bool m_libraryStarted = false;  // AVIFileInit was called
+    PAVIFILE m_file = nullptr;
+    PAVISTREAM m_video = nullptr;
+    PAVISTREAM m_compressed = nullptr;
+    PAVISTREAM m_sound = nullptr;
+    LONG m_soundSamples = 0;  // the next sound sample to write
+    DWORD m_soundBlockAlign = 0;
+};
+
+// The WAVEFORMATEX of a format, with its two extra bytes.
+std::vector<BYTE> WaveFormatBytes(const SoundFormat& format);
+
+}  // namespace skarn
