@@ -1,7 +1,7 @@
 // An independent reader of AVI files for tests: it walks every RIFF chunk,
 // checks that each lies inside its parent, reads the main and stream headers
-// and formats, collects each stream's data chunks and checks the index
-// against them. No Windows header.
+// and formats, collects each stream's data chunks and, when the file has an
+// index (idx1), checks it against them. No Windows header.
 //
 //   AviFile avi;
 //   std::string error;
@@ -55,6 +55,7 @@ struct AviFile
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<AviStream> streams;
+    bool hasIndex = false;
     size_t indexEntries = 0;
 };
 
@@ -91,6 +92,7 @@ struct Walk
     std::string& error;
     size_t moviAt = 0;  // file offset of the 'movi' list type
     std::vector<DataChunk> data;
+    std::vector<DataChunk> others;  // chunks in 'movi' that are not stream data
     std::vector<uint8_t> index;
     bool haveIndex = false;
 
@@ -122,6 +124,8 @@ struct Walk
                 if (length < 4)
                     return Fail("LIST without a type");
                 std::string type = Tag(body);
+                if (type == "rec ")
+                    others.push_back(DataChunk{ type, at, length });
                 if (type == "movi")
                     moviAt = at + 8;
                 if (!List(at + 12, length - 4, type))
@@ -157,8 +161,15 @@ struct Walk
                 }
             } else if (listType == "movi" || listType == "rec ") {
                 int stream = StreamOf(id);
-                if (stream < 0)
+                // Padding and the standard index's own chunks carry no stream data.
+                bool other = id == "JUNK" || id.compare(0, 2, "ix") == 0;
+                if (stream < 0 && !other)
                     return Fail("data chunk '" + id + "' of no stream");
+                if (stream < 0) {
+                    others.push_back(DataChunk{ id, at, length });
+                    at += 8 + length + (length & 1);
+                    continue;
+                }
                 out.streams[stream].chunks.emplace_back(body, body + length);
                 out.streams[stream].dataBytes += length;
                 data.push_back(DataChunk{ id, at, length });
@@ -178,23 +189,31 @@ struct Walk
     // not follow the file's order).
     bool CheckIndex()
     {
+        out.hasIndex = haveIndex;
         if (!haveIndex)
-            return Fail("no index");
+            return true;
         if (index.size() % 16 != 0)
             return Fail("index of a partial entry");
         out.indexEntries = index.size() / 16;
-        if (out.indexEntries != data.size())
-            return Fail("index has " + std::to_string(out.indexEntries) + " entries for " +
-                        std::to_string(data.size()) + " data chunks");
         std::map<size_t, size_t> chunkAt;  // file offset -> data chunk
         for (size_t i = 0; i < data.size(); ++i)
             chunkAt[data[i].at] = i;
+        std::map<size_t, std::string> otherAt;
+        for (const DataChunk& other : others)
+            otherAt[other.at] = other.id;
         std::vector<bool> indexed(data.size(), false);
+        size_t dataEntries = 0;
         for (size_t i = 0; i < out.indexEntries; ++i) {
             const uint8_t* entry = index.data() + i * 16;
             std::string id = Tag(entry);
             uint32_t offset = Read32(entry + 8);
             uint32_t size = Read32(entry + 12);
+            if (StreamOf(id) < 0) {
+                // An entry of the index's own chunks or of a record list.
+                if (otherAt.count(moviAt + offset) == 0 && otherAt.count(offset) == 0)
+                    return Fail("index entry " + std::to_string(i) + " ('" + id + "') points at no chunk");
+                continue;
+            }
             auto found = chunkAt.find(moviAt + offset);
             if (found == chunkAt.end())
                 found = chunkAt.find(offset);
@@ -206,14 +225,19 @@ struct Walk
                             " bytes) does not match its chunk ('" + chunk.id + "', " + std::to_string(chunk.size) +
                             " bytes)");
             indexed[found->second] = true;
+            ++dataEntries;
         }
+        if (dataEntries != data.size())
+            return Fail("index has " + std::to_string(dataEntries) + " entries for " + std::to_string(data.size()) +
+                        " data chunks");
         return true;
     }
 };
 
 }  // namespace avi_walk
 
-// False with a reason when the bytes are not a well-formed, indexed AVI.
+// False with a reason when the bytes are not a well-formed AVI, or when its
+// index does not match its chunks.
 inline bool WalkAvi(const std::string& bytes, AviFile& out, std::string& error)
 {
     out = AviFile();

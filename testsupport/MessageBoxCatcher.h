@@ -24,7 +24,7 @@ public:
     MessageBoxCatcher()
     {
         Current() = this;
-        m_hook = SetWindowsHookExW(WH_CBT, Hook, nullptr, GetCurrentThreadId());
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId());
     }
     ~MessageBoxCatcher()
     {
@@ -44,24 +44,26 @@ private:
         return current;
     }
 
+    // Sees each box once its dialog is initialised, whether or not it ever
+    // becomes the active window (another program on the display may be).
     static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
     {
         MessageBoxCatcher* self = Current();
-        if (code == HCBT_ACTIVATE && self != nullptr) {
-            HWND window = reinterpret_cast<HWND>(wParam);
+        const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && self != nullptr && call->message == WM_INITDIALOG) {
             wchar_t className[16] = {};
-            GetClassNameW(window, className, 16);
-            HWND textItem = GetDlgItem(window, 0xFFFF);
+            GetClassNameW(call->hwnd, className, 16);
+            HWND textItem = GetDlgItem(call->hwnd, 0xFFFF);
             if (wcscmp(className, L"#32770") == 0 && textItem != nullptr) {
                 Box box;
                 wchar_t text[1024] = {};
-                GetWindowTextW(window, text, 1024);
+                GetWindowTextW(call->hwnd, text, 1024);
                 box.caption = text;
                 text[0] = L'\0';
                 GetWindowTextW(textItem, text, 1024);
                 box.text = text;
                 self->m_seen.push_back(box);
-                PostMessageW(window, WM_COMMAND, IDOK, 0);
+                PostMessageW(call->hwnd, WM_COMMAND, IDOK, 0);
             }
         }
         return CallNextHookEx(nullptr, code, wParam, lParam);

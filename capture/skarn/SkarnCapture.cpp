@@ -13,6 +13,17 @@ namespace {
 
 constexpr DWORD kStepMs = 10;  // pause and stop are seen within one step
 
+// The owner of the library's message boxes: the foreground window when it is
+// one of this process's (a box owned by another process's window may not
+// show at all).
+HWND BoxOwner()
+{
+    HWND foreground = GetForegroundWindow();
+    DWORD process = 0;
+    GetWindowThreadProcessId(foreground, &process);
+    return process == GetCurrentProcessId() ? foreground : nullptr;
+}
+
 int ScreenBitsPerPixel()
 {
     HDC screen = GetDC(nullptr);
@@ -40,7 +51,7 @@ CSkarnCapture* CSkarnCapture::Create(HDC dc, HBITMAP bitmap)
         return capture;
     }
     if (ScreenBitsPerPixel() < 16) {
-        ShowMessageBox(GetForegroundWindow(), L"sorry! still not support less than 16bpp screen.", L"Error",
+        ShowMessageBox(BoxOwner(), L"sorry! still not support less than 16bpp screen.", L"Error",
                        MB_OK | MB_ICONERROR);
         capture->m_lastError = kErrorScreenDepth;
         delete capture;
@@ -243,7 +254,7 @@ bool CSkarnCapture::Start(bool withAudio)
             if (waveInGetErrorTextW(result, text, MAXERRORLENGTH) != MMSYSERR_NOERROR || text[0] == L'\0')
                 wcsncpy(text, ErrorText(kErrorAudioOpen), MAXERRORLENGTH - 1);
             LogWriteln(0, L"CSkarnCapture::Start : wave-in device %u: %s (%u)", m_audioDevice, text, result);
-            ShowMessageBox(GetForegroundWindow(), text, L"Audio Error", MB_OK | MB_ICONWARNING);
+            ShowMessageBox(BoxOwner(), text, L"Audio Error", MB_OK | MB_ICONWARNING);
             if (!opened)
                 m_lastError = kErrorAudioOpen;
             EndRecording();

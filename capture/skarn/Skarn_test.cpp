@@ -98,6 +98,7 @@ void Walk(const std::wstring& path, Walked& walked)
 {
     std::string error;
     ASSERT_TRUE(WalkAvi(ReadFileBytes(path), walked.avi, error)) << error;
+    EXPECT_TRUE(walked.avi.hasIndex);
     for (const AviStream& stream : walked.avi.streams) {
         if (stream.type == "vids")
             walked.video = &stream;
@@ -195,14 +196,14 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     SetVideo(15);
     ASSERT_EQ(1, SkarnSetAviAudioCodecs(capture, 2, 1, 16, 8000));
 
-    DWORD started = timeGetTime();
     ASSERT_EQ(1, SkarnStart(capture, TRUE)) << SkarnGetLastError(capture);
+    DWORD started = timeGetTime();
     Sleep(1500);
     surface.Fill(RGB(0, 0, 200));
     Sleep(2000);
     EXPECT_EQ(2, SkarnGetCaptureState(capture));
-    ASSERT_EQ(1, SkarnStop(capture));
     double seconds = (timeGetTime() - started) / 1000.0;
+    ASSERT_EQ(1, SkarnStop(capture));
     EXPECT_EQ(6, SkarnGetCaptureState(capture));
     EXPECT_EQ(0, SkarnGetLastError(capture));
     int captured = SkarnGetCaptureFrames(capture);
@@ -221,9 +222,10 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     EXPECT_EQ(mmioFOURCC('H', '2', '6', '4'), video.compression);
     EXPECT_EQ(15u, video.rate / video.scale);
     // Every frame lands at the index the clock gives it: the length follows
-    // the wall time however many frames were grabbed.
-    EXPECT_LE(double(video.length), seconds * 15 + 1);
-    EXPECT_GE(double(video.length), seconds * 15 * 0.8 - 2);
+    // the wall time however many frames were grabbed (the few still queued
+    // at the stop are not written).
+    EXPECT_LE(double(video.length), seconds * 15 + 2);
+    EXPECT_GE(double(video.length), seconds * 15 * 0.9 - 6);
     EXPECT_EQ(size_t(captured), video.NonEmptyChunks());
 
     ASSERT_NE(nullptr, walked.sound);
@@ -233,8 +235,8 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     EXPECT_EQ(2u, sound.blockAlign);
     EXPECT_EQ(18u, sound.formatBytes);
     EXPECT_EQ(0u, sound.dataBytes % 2);
-    EXPECT_LE(double(sound.dataBytes), seconds * 16000 * 1.1);
-    EXPECT_GE(double(sound.dataBytes), seconds * 16000 * 0.5);
+    EXPECT_LE(double(sound.dataBytes), (seconds + 0.5) * 16000);
+    EXPECT_GE(double(sound.dataBytes), (seconds - 0.5) * 16000);
 
     AviFrameReader frames(path.c_str());
     ASSERT_TRUE(frames.IsOpen());
@@ -324,11 +326,11 @@ TEST_F(SkarnRecording, ScreenRectangleWithGsmSound)
     ASSERT_EQ(1, SkarnSetRecordCursor(capture, TRUE));
     ASSERT_EQ(1, SkarnSetFileName(capture, path.c_str()));
 
-    DWORD started = timeGetTime();
     ASSERT_EQ(1, SkarnStart(capture, TRUE)) << SkarnGetLastError(capture);
+    DWORD started = timeGetTime();
     PumpFor(3500);
-    ASSERT_EQ(1, SkarnStop(capture));
     double seconds = (timeGetTime() - started) / 1000.0;
+    ASSERT_EQ(1, SkarnStop(capture));
     DestroyWindow(window);
 
     Walked walked;
@@ -336,7 +338,8 @@ TEST_F(SkarnRecording, ScreenRectangleWithGsmSound)
     EXPECT_EQ(400, walked.video->width);
     EXPECT_EQ(300, walked.video->height);
     EXPECT_EQ(20u, walked.video->rate / walked.video->scale);
-    EXPECT_GE(double(walked.video->length), seconds * 20 * 0.8 - 2);
+    EXPECT_LE(double(walked.video->length), seconds * 20 + 2);
+    EXPECT_GE(double(walked.video->length), seconds * 20 * 0.9 - 6);
     ASSERT_NE(nullptr, walked.sound);
     const AviStream& sound = *walked.sound;
     EXPECT_EQ(0x31, sound.formatTag);
@@ -344,8 +347,8 @@ TEST_F(SkarnRecording, ScreenRectangleWithGsmSound)
     EXPECT_EQ(65u, sound.blockAlign);
     EXPECT_EQ(20u, sound.formatBytes);
     EXPECT_EQ(0u, sound.dataBytes % 65);
-    EXPECT_LE(double(sound.dataBytes), seconds * 8957 * 1.1);
-    EXPECT_GE(double(sound.dataBytes), seconds * 8957 * 0.5);
+    EXPECT_LE(double(sound.dataBytes), (seconds + 0.5) * 8957);
+    EXPECT_GE(double(sound.dataBytes), (seconds - 0.5) * 8957);
 
     AviFrameReader frames(path.c_str());
     COLORREF centre = 0;
