@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "capture/vantcamx/AviWalk.h"
 #include "capture/vantcamx/VantcamxTestSupport.h"
 #include "outside/vcam/VcamGraphTestSupport.h"
 #include "outside/x264codec/H264Decoder.h"
+#include "testsupport/AviWalk.h"
 
 namespace {
 
@@ -320,28 +320,28 @@ TEST_P(VantcamxCapture, WritesAnAviThatWalksCleanly)
     TVR_UnselectDevices();
     EXPECT_GE(Frames().frames.load(), 20) << "the preview beside the capture";
 
-    AviSummary avi;
+    AviFile avi;
     std::string error;
     std::vector<uint8_t> file = ReadFile(path);
-    ASSERT_TRUE(WalkAvi(file, avi, error)) << error << " (" << file.size() << " bytes)";
+    ASSERT_TRUE(WalkAvi(std::string(file.begin(), file.end()), avi, error)) << error << " (" << file.size() << " bytes)";
     // No audio device: video only.
     ASSERT_EQ(1u, avi.streams.size());
     EXPECT_EQ("vids", avi.streams[0].type);
     EXPECT_EQ(640, avi.streams[0].width);
     EXPECT_EQ(480, avi.streams[0].height);
-    ASSERT_GE(avi.videoChunks.size(), 10u);
+    ASSERT_GE(avi.streams[0].chunks.size(), 10u);
     if (!c.compressed) {
         EXPECT_EQ(0u, avi.streams[0].compression);
-        for (const std::vector<uint8_t>& chunk : avi.videoChunks)
+        for (const std::vector<uint8_t>& chunk : avi.streams[0].chunks)
             ASSERT_EQ(640u * 480u * 3u, chunk.size());
         uint32_t counter = 0;
-        EXPECT_TRUE(ReadTestPatternCounter(avi.videoChunks.back().data(), 640, 480, &counter));
+        EXPECT_TRUE(ReadTestPatternCounter(avi.streams[0].chunks.back().data(), 640, 480, &counter));
     } else {
         EXPECT_NE(0u, avi.streams[0].compression);
         CH264Decoder decoder;
         ASSERT_TRUE(decoder.Open());
         int pictures = 0;
-        for (const std::vector<uint8_t>& chunk : avi.videoChunks) {
+        for (const std::vector<uint8_t>& chunk : avi.streams[0].chunks) {
             CDecodedPicture picture;
             CH264Decoder::Result result = decoder.Decode(chunk.data(), chunk.size(), picture);
             ASSERT_NE(CH264Decoder::Error, result) << "chunk " << pictures;
@@ -351,7 +351,7 @@ TEST_P(VantcamxCapture, WritesAnAviThatWalksCleanly)
                 ++pictures;
             }
         }
-        EXPECT_GE(pictures, static_cast<int>(avi.videoChunks.size()) - 1);
+        EXPECT_GE(pictures, static_cast<int>(avi.streams[0].chunks.size()) - 1);
     }
     DeleteFileW(path.c_str());
 }
