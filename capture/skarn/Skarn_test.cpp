@@ -5,7 +5,7 @@
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
-#include "testsupport/MessageBoxCatcher.h"
+#include "testsupport/DialogCatcher.h"
 
 #include <gtest/gtest.h>
 
@@ -377,7 +377,7 @@ TEST_F(SkarnRecording, FailedStartsEndStopped)
     ASSERT_EQ(1, SkarnSetAviAudioCodecs(capture, 2, 1, 16, 8000));
     ASSERT_EQ(1, SkarnSetAudioDevice(capture, 1000));
     {
-        MessageBoxCatcher boxes;
+        DialogCatcher boxes;
         ASSERT_TRUE(boxes.IsHooked());
         EXPECT_EQ(0, SkarnStart(capture, TRUE));
         ASSERT_EQ(1u, boxes.Seen().size());

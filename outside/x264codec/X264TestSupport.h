@@ -13,6 +13,7 @@
 
 #include "classlib/Handle.h"
 #include "outside/x264codec/ColourConvert.h"
+#include "testsupport/SystemFolder.h"
 
 #include <windows.h>
 
@@ -52,32 +53,8 @@ inline const wchar_t* X264Drivers32Key()
 inline bool InstallX264CodecForTests(const wchar_t* source = nullptr)
 {
     std::wstring from = source ? std::wstring(source) : X264TestModuleFolder() + L"X264Codec.dll";
-    wchar_t system[MAX_PATH];
-    UINT length = GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    if (!CopyIntoSystemFolder(from, L"X264Codec.dll"))
         return false;
-    std::wstring to = std::wstring(system) + L"\\X264Codec.dll";
-    // Tests run side by side in one prefix: a copy that is already in place
-    // (CopyFile keeps the write time) stays; a new one is copied under another
-    // name and renamed, so that no process loads a half-written DLL. When the
-    // rename fails because another process has the old copy loaded, that copy
-    // (from the same build) serves.
-    WIN32_FILE_ATTRIBUTE_DATA sourceData, installedData;
-    if (!GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &sourceData))
-        return false;
-    bool current = GetFileAttributesExW(to.c_str(), GetFileExInfoStandard, &installedData)
-        && installedData.nFileSizeLow == sourceData.nFileSizeLow
-        && CompareFileTime(&installedData.ftLastWriteTime, &sourceData.ftLastWriteTime) == 0;
-    if (!current) {
-        std::wstring temporary = to + L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
-        if (!CopyFileW(from.c_str(), temporary.c_str(), FALSE))
-            return false;
-        if (!MoveFileExW(temporary.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            DeleteFileW(temporary.c_str());
-            if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES)
-                return false;
-        }
-    }
 
     CRegKey key;
     if (key.Create(HKEY_LOCAL_MACHINE, X264Drivers32Key(), KEY_SET_VALUE, 0) != ERROR_SUCCESS)
