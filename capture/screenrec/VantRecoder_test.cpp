@@ -2,6 +2,7 @@
 // program folder, over the TSCREC3 stand-in installed in the system folder,
 // whose transcript shows what the library asked of the SDK.
 #include "capture/screenrec/VantRecorder.h"
+#include "classlib/Handle.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/DialogCatcher.h"
@@ -61,8 +62,7 @@ public:
         transcript = TempPath("sdk.log");
         DeleteFileA(transcript.c_str());
         SetEnvironmentVariableA("OUTSIDE_TSCREC3_LOG", transcript.c_str());
-        module = LoadLibraryW((ProgramFolder() + L"\\VantRecoder.dll").c_str());
-        ASSERT_NE(nullptr, module);
+        ASSERT_TRUE(module.Load((ProgramFolder() + L"\\VantRecoder.dll").c_str()));
         init = Resolve<VantRecorderInitFn>("VantRecorder_Init");
         release = Resolve<VantRecorderReleaseFn>("VantRecorder_Release");
         start = Resolve<VantRecorderStartRecordFn>("VantRecorder_StartRecord");
@@ -77,8 +77,7 @@ public:
     {
         if (release != nullptr)
             release();
-        if (module != nullptr)
-            FreeLibrary(module);
+        module.Free();
         for (const char* knob : { "OUTSIDE_TSCREC3_START_ERROR", "OUTSIDE_TSCREC3_NEVER_STOPS",
                                   "OUTSIDE_TSCREC3_FAIL", "VANTRECODER_STOP_TIMEOUT_MS", "OUTSIDE_TSCREC3_LOG" })
             SetEnvironmentVariableA(knob, nullptr);
@@ -90,7 +89,7 @@ public:
     template <class Function>
     Function Resolve(const char* name)
     {
-        return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+        return module.GetProc<Function>(name);
     }
 
     int Start(int fps = 10, BOOL audio = FALSE)
@@ -98,7 +97,7 @@ public:
         return start(nullptr, avi.c_str(), 100, 100, 421, 341, fps, kX264, 10, TRUE, audio, -1);
     }
 
-    HMODULE module = nullptr;
+    CModule module;
     VantRecorderInitFn init = nullptr;
     VantRecorderReleaseFn release = nullptr;
     VantRecorderStartRecordFn start = nullptr;

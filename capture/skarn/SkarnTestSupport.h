@@ -1,0 +1,134 @@
+// What the Skarn tests share: the caller's own surface, the recording
+// fixture with the 'X264' codec installed, and reading a recording back.
+#pragma once
+
+#include "capture/skarn/Skarn.h"
+#include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/AviFrames.h"
+#include "testsupport/AviWalk.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace skarntest {
+
+inline const DWORD kX264 = mmioFOURCC('X', '2', '6', '4');
+
+inline std::wstring TempFile(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder);
+    return std::wstring(folder) + L"skarn_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
+}
+
+inline std::string ReadFileBytes(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Keeps the thread's windows painted while time passes.
+inline void PumpFor(DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+// The caller's own surface: a memory DC with a 32-bit DIB section it paints.
+struct CallerSurface
+{
+    CallerSurface(int width, int height) : width(width), height(height)
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        dc = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        previous = SelectObject(dc, bitmap);
+    }
+    ~CallerSurface()
+    {
+        SelectObject(dc, previous);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    void Fill(COLORREF colour)
+    {
+        HBRUSH brush = CreateSolidBrush(colour);
+        RECT all = { 0, 0, width, height };
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+        GdiFlush();
+    }
+
+    int width, height;
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ previous = nullptr;
+};
+
+struct Walked
+{
+    AviFile avi;
+    const AviStream* video = nullptr;
+    const AviStream* sound = nullptr;
+};
+
+inline void Walk(const std::wstring& path, Walked& walked)
+{
+    std::string error;
+    ASSERT_TRUE(WalkAvi(ReadFileBytes(path), walked.avi, error)) << error;
+    EXPECT_TRUE(walked.avi.hasIndex);
+    for (const AviStream& stream : walked.avi.streams) {
+        if (stream.type == "vids")
+            walked.video = &stream;
+        else if (stream.type == "auds")
+            walked.sound = &stream;
+    }
+    ASSERT_NE(nullptr, walked.video);
+}
+
+class SkarnRecording : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(InstallX264CodecForTests()); }
+    void TearDown() override
+    {
+        if (capture != nullptr) {
+            SkarnStop(capture);
+            SkarnDestroyCapture(capture);
+        }
+        DeleteFileW(path.c_str());
+    }
+
+    // The X264 codec at fps frames per second, as the main program asks for it.
+    void SetVideo(int fps)
+    {
+        ASSERT_EQ(1, SkarnSetAviVideoCodecProperty(capture, ICTYPE_VIDEO, kX264, 30, 8, 1000 / fps, 1));
+        ASSERT_EQ(1, SkarnSetFileName(capture, path.c_str()));
+    }
+
+    HSKARNCAPTURE capture = nullptr;
+    std::wstring path;
+};
+
+}  // namespace skarntest
