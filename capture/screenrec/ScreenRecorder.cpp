@@ -165,30 +165,29 @@ bool ScreenRecorder::StartRecord(HWND owner, const char* aviPath, int left, int 
 
     // In this order; the first setter that fails ends the start, without a message.
     const int h = m_handle;
-    bool set = CamSetInput(h, settings.inputKind, owner, settings.left, settings.top, settings.right, settings.bottom) &&
-               CamSetOptimalCaptureFrameRate(h, settings.optimalFrameRate) &&
-               CamSetOptimalFrameRateProperties(h, 15, 1, 95, 1000) &&
-               CamSetCaptureFrameRate(h, settings.frameRate, settings.frameRateFrames,
-                                      UnitSeconds(settings.frameRateUnit)) &&
-               CamSetStartPaused(h, settings.startPaused);
+    bool set = CamSetInput(h, settings.inputKind, owner, settings.left, settings.top, settings.right,
+                           settings.bottom) &&
+        CamSetOptimalCaptureFrameRate(h, settings.optimalFrameRate) &&
+        CamSetOptimalFrameRateProperties(h, 15, 1, 95, 1000) &&
+        CamSetCaptureFrameRate(h, settings.frameRate, settings.frameRateFrames, UnitSeconds(settings.frameRateUnit)) &&
+        CamSetStartPaused(h, settings.startPaused);
     if (!set)
         return false;
     CamSetCaptureLayeredWindows(h, settings.captureLayeredWindows);  // the SDK may refuse it; that is no failure
     set = CamSetCursorHighlight(h, settings.cursorHighlight) &&
-               CamSetClickHighlight(h, 0, settings.clickHighlight[0]) &&
-               CamSetClickHighlight(h, 1, settings.clickHighlight[1]) &&
-               CamSetClickHighlight(h, 2, settings.clickHighlight[2]) &&
-               CamSetCaptureMode(h, settings.captureMode) && CamSetVideoCallback(h, nullptr, nullptr, 0) &&
-               CamSetAudioCallback(h, nullptr, this) && CamSetCompressedVideoCallback(h, nullptr, this) &&
-               CamSetRecordCursor(h, settings.recordCursor) && CamSetBoostPriority(h, settings.boostPriority) &&
-               CamSetRoundFrameSize(h, 1) && CamSetHideCaptureRectangle(h, settings.hideCaptureRectangle) &&
-               CamSetCaptureRectanglePan(h, settings.captureRectanglePan) && CamSetOutput(h, settings.output) &&
-               CamSetAudioSource(h, settings.audioSource) &&
-               CamSetAudioCaptureDevice(h, settings.audioCaptureDevice) &&
-               CamSetTempFolderA(h, settings.tempFolder, 0) && CamSetFileSaveDialog(h, 0) &&
-               CamSetFileSaveDialogOwnerWindow(h, owner) && CamSetFileNameA(h, settings.aviPath) &&
-               CamSetSaveAudioFile(h, 0) && CamSetAviInterleave(h, 2, 1) && CamSetAviCustomPlaybackFrameRate(h, 0) &&
-               CamSetAviPlaybackFrameRate(h, 5, 1, 1);
+        CamSetClickHighlight(h, 0, settings.clickHighlight[0]) &&
+        CamSetClickHighlight(h, 1, settings.clickHighlight[1]) &&
+        CamSetClickHighlight(h, 2, settings.clickHighlight[2]) && CamSetCaptureMode(h, settings.captureMode) &&
+        CamSetVideoCallback(h, nullptr, nullptr, 0) && CamSetAudioCallback(h, nullptr, this) &&
+        CamSetCompressedVideoCallback(h, nullptr, this) && CamSetRecordCursor(h, settings.recordCursor) &&
+        CamSetBoostPriority(h, settings.boostPriority) && CamSetRoundFrameSize(h, 1) &&
+        CamSetHideCaptureRectangle(h, settings.hideCaptureRectangle) &&
+        CamSetCaptureRectanglePan(h, settings.captureRectanglePan) && CamSetOutput(h, settings.output) &&
+        CamSetAudioSource(h, settings.audioSource) && CamSetAudioCaptureDevice(h, settings.audioCaptureDevice) &&
+        CamSetTempFolderA(h, settings.tempFolder, 0) && CamSetFileSaveDialog(h, 0) &&
+        CamSetFileSaveDialogOwnerWindow(h, owner) && CamSetFileNameA(h, settings.aviPath) &&
+        CamSetSaveAudioFile(h, 0) && CamSetAviInterleave(h, 2, 1) && CamSetAviCustomPlaybackFrameRate(h, 0) &&
+        CamSetAviPlaybackFrameRate(h, 5, 1, 1);
     if (!set)
         return false;
 

@@ -117,7 +117,9 @@ SKARN_API int __stdcall SkarnSetAviVideoCodec(HSKARNCAPTURE capture, int value, 
 SKARN_API int __stdcall SkarnSetAviVideoCodecProperty(HSKARNCAPTURE capture, DWORD type, DWORD handler,
                                                       int keyFrameEvery, int quality, DWORD interval, DWORD flags)
 {
-    return Set(capture, [&](CSkarnCapture& object) { object.SetAviVideoCodecProperty(type, handler, keyFrameEvery, quality, interval, flags); });
+    return Set(capture, [&](CSkarnCapture& object) {
+        object.SetAviVideoCodecProperty(type, handler, keyFrameEvery, quality, interval, flags);
+    });
 }
 
 SKARN_API int __stdcall SkarnSetAviAudioCodec(HSKARNCAPTURE capture, int type)

@@ -60,18 +60,9 @@ TEST_F(SkarnRecording, ScreenRectangleWithGsmSound)
     ASSERT_NO_FATAL_FAILURE(Walk(path, walked));
     EXPECT_EQ(400, walked.video->width);
     EXPECT_EQ(300, walked.video->height);
-    EXPECT_EQ(20u, walked.video->rate / walked.video->scale);
-    EXPECT_LE(double(walked.video->length), seconds * 20 + 2);
-    EXPECT_GE(double(walked.video->length), seconds * 20 * 0.9 - 6);
-    ASSERT_NE(nullptr, walked.sound);
-    const AviStream& sound = *walked.sound;
-    EXPECT_EQ(0x31, sound.formatTag);
-    EXPECT_EQ(44100u, sound.samplesPerSec);
-    EXPECT_EQ(65u, sound.blockAlign);
-    EXPECT_EQ(20u, sound.formatBytes);
-    EXPECT_EQ(0u, sound.dataBytes % 65);
-    EXPECT_LE(double(sound.dataBytes), (seconds + 0.5) * 8957);
-    EXPECT_GE(double(sound.dataBytes), (seconds - 0.5) * 8957);
+    CheckFrameTiming(*walked.video, 20, seconds);
+    // GSM 6.10 (tag 0x31) in 65-byte blocks of 320 samples.
+    CheckSound(walked.sound, ExpectedSound{ 0x31, 44100, 65, 20, 8957 }, seconds);
 
     AviFrameReader frames(path.c_str());
     COLORREF centre = 0;

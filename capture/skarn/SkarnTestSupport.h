@@ -107,6 +107,39 @@ inline void Walk(const std::wstring& path, Walked& walked)
     ASSERT_NE(nullptr, walked.video);
 }
 
+// Every frame lands at the index the clock gives it: the video's length
+// follows the recording's wall time however many frames were grabbed (the
+// few still queued at the stop are not written).
+inline void CheckFrameTiming(const AviStream& video, int fps, double seconds)
+{
+    EXPECT_EQ(unsigned(fps), video.rate / video.scale);
+    EXPECT_LE(double(video.length), seconds * fps + 2);
+    EXPECT_GE(double(video.length), seconds * fps * 0.9 - 6);
+}
+
+struct ExpectedSound
+{
+    uint16_t formatTag;
+    uint32_t samplesPerSec;
+    uint16_t blockAlign;
+    uint32_t formatBytes;
+    uint32_t bytesPerSecond;
+};
+
+// The sound stream's format, whole blocks, and about as many bytes as the
+// recording's wall time gives (Skarn makes up for a device that starts late).
+inline void CheckSound(const AviStream* sound, const ExpectedSound& expected, double seconds)
+{
+    ASSERT_NE(nullptr, sound);
+    EXPECT_EQ(expected.formatTag, sound->formatTag);
+    EXPECT_EQ(expected.samplesPerSec, sound->samplesPerSec);
+    EXPECT_EQ(expected.blockAlign, sound->blockAlign);
+    EXPECT_EQ(expected.formatBytes, sound->formatBytes);
+    EXPECT_EQ(0u, sound->dataBytes % expected.blockAlign);
+    EXPECT_LE(double(sound->dataBytes), (seconds + 0.5) * expected.bytesPerSecond);
+    EXPECT_GE(double(sound->dataBytes), (seconds - 0.5) * expected.bytesPerSecond);
+}
+
 class SkarnRecording : public ::testing::Test
 {
 protected:
@@ -118,6 +151,16 @@ protected:
             SkarnDestroyCapture(capture);
         }
         DeleteFileW(path.c_str());
+    }
+
+    // A capture of the whole surface at fps frames per second.
+    void CreateOnSurface(CallerSurface& surface, int fps)
+    {
+        capture = SkarnCreateCapture(0, surface.dc, surface.bitmap);
+        ASSERT_NE(nullptr, capture);
+        RECT rect = { 0, 0, surface.width, surface.height };
+        ASSERT_EQ(1, SkarnSetScreenInput(capture, 2, nullptr, &rect));
+        SetVideo(fps);
     }
 
     // The X264 codec at fps frames per second, as the main program asks for it.

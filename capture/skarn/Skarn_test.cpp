@@ -67,11 +67,7 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     path = TempFile(L"surface.avi");
     CallerSurface surface(320, 240);
     surface.Fill(RGB(200, 0, 0));
-    capture = SkarnCreateCapture(0, surface.dc, surface.bitmap);
-    ASSERT_NE(nullptr, capture);
-    RECT rect = { 0, 0, surface.width, surface.height };
-    ASSERT_EQ(1, SkarnSetScreenInput(capture, 2, nullptr, &rect));
-    SetVideo(15);
+    ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, 15));
     ASSERT_EQ(1, SkarnSetAviAudioCodecs(capture, 2, 1, 16, 8000));
 
     ASSERT_EQ(1, SkarnStart(capture, TRUE)) << SkarnGetLastError(capture);
@@ -98,23 +94,9 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     EXPECT_EQ(320, video.width);
     EXPECT_EQ(240, video.height);
     EXPECT_EQ(mmioFOURCC('H', '2', '6', '4'), video.compression);
-    EXPECT_EQ(15u, video.rate / video.scale);
-    // Every frame lands at the index the clock gives it: the length follows
-    // the wall time however many frames were grabbed (the few still queued
-    // at the stop are not written).
-    EXPECT_LE(double(video.length), seconds * 15 + 2);
-    EXPECT_GE(double(video.length), seconds * 15 * 0.9 - 6);
+    CheckFrameTiming(video, 15, seconds);
     EXPECT_EQ(size_t(captured), video.NonEmptyChunks());
-
-    ASSERT_NE(nullptr, walked.sound);
-    const AviStream& sound = *walked.sound;
-    EXPECT_EQ(1, sound.formatTag);
-    EXPECT_EQ(8000u, sound.samplesPerSec);
-    EXPECT_EQ(2u, sound.blockAlign);
-    EXPECT_EQ(18u, sound.formatBytes);
-    EXPECT_EQ(0u, sound.dataBytes % 2);
-    EXPECT_LE(double(sound.dataBytes), (seconds + 0.5) * 16000);
-    EXPECT_GE(double(sound.dataBytes), (seconds - 0.5) * 16000);
+    CheckSound(walked.sound, ExpectedSound{ 1, 8000, 2, 18, 16000 }, seconds);
 
     AviFrameReader frames(path.c_str());
     ASSERT_TRUE(frames.IsOpen());
@@ -132,11 +114,7 @@ TEST_F(SkarnRecording, PauseAndResume)
     path = TempFile(L"pause.avi");
     CallerSurface surface(64, 48);
     surface.Fill(RGB(0, 150, 0));
-    capture = SkarnCreateCapture(0, surface.dc, surface.bitmap);
-    ASSERT_NE(nullptr, capture);
-    RECT rect = { 0, 0, surface.width, surface.height };
-    ASSERT_EQ(1, SkarnSetScreenInput(capture, 2, nullptr, &rect));
-    SetVideo(10);
+    ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, 10));
 
     ASSERT_EQ(1, SkarnStart(capture, FALSE));
     Sleep(1000);
@@ -163,15 +141,10 @@ TEST_F(SkarnRecording, PauseAndResume)
 
 TEST_F(SkarnRecording, FailedStartsEndStopped)
 {
-    CallerSurface surface(64, 48);
-    capture = SkarnCreateCapture(0, surface.dc, surface.bitmap);
-    ASSERT_NE(nullptr, capture);
-    RECT rect = { 0, 0, 64, 48 };
-    ASSERT_EQ(1, SkarnSetScreenInput(capture, 2, nullptr, &rect));
-
     // The file cannot be created.
+    CallerSurface surface(64, 48);
     path = TempFile(L"missing\\folder\\x.avi");
-    SetVideo(10);
+    ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, 10));
     EXPECT_EQ(0, SkarnStart(capture, FALSE));
     EXPECT_EQ(17, SkarnGetLastError(capture));
     EXPECT_EQ(6, SkarnGetCaptureState(capture));

@@ -278,7 +278,10 @@ OUTSIDE_API int CamDestroyCapture(int h)
 OUTSIDE_API int CamSetInput(int h, int kind, HWND owner, int left, int top, int right, int bottom)
 {
     Log("CamSetInput %d %d %d %d %d %d", h, kind, left, top, right, bottom);
-    return Set("CamSetInput", h, [&](Capture& capture) { capture.inputKind = kind; SetRect(&capture.rect, left, top, right, bottom); });
+    return Set("CamSetInput", h, [&](Capture& capture) {
+        capture.inputKind = kind;
+        SetRect(&capture.rect, left, top, right, bottom);
+    });
 }
 
 OUTSIDE_API int CamSetOptimalCaptureFrameRate(int h, int on)
@@ -296,7 +299,11 @@ OUTSIDE_API int CamSetOptimalFrameRateProperties(int h, int minFps, int step, in
 OUTSIDE_API int CamSetCaptureFrameRate(int h, int fps, int frames, int seconds)
 {
     Log("CamSetCaptureFrameRate %d %d %d %d", h, fps, frames, seconds);
-    return Set("CamSetCaptureFrameRate", h, [&](Capture& capture) { capture.fps = fps; capture.frames = frames; capture.seconds = seconds; });
+    return Set("CamSetCaptureFrameRate", h, [&](Capture& capture) {
+        capture.fps = fps;
+        capture.frames = frames;
+        capture.seconds = seconds;
+    });
 }
 
 OUTSIDE_API int CamSetStartPaused(int h, int on)
@@ -503,7 +510,9 @@ OUTSIDE_API int CamGetAviVideoCodec(int h, DWORD* fourcc)
 
 OUTSIDE_API int CamGetAviKeyframeRate(int h, int* rate)
 {
-    return On("CamGetAviKeyframeRate", h, [&](Capture& capture) { return rate ? (*rate = capture.keyFrameRate, 1) : 0; });
+    return On("CamGetAviKeyframeRate", h, [&](Capture& capture) {
+        return rate ? (*rate = capture.keyFrameRate, 1) : 0;
+    });
 }
 
 OUTSIDE_API int CamGetAviDataRate(int h, int* rate)
@@ -534,7 +543,9 @@ static int CopyOut(const std::vector<BYTE>& stored, void* buffer, int* size)
 
 OUTSIDE_API int CamGetAviVideoCodecState(int h, void* state, int* size)
 {
-    return On("CamGetAviVideoCodecState", h, [&](Capture& capture) { return CopyOut(capture.codecState, state, size); });
+    return On("CamGetAviVideoCodecState", h, [&](Capture& capture) {
+        return CopyOut(capture.codecState, state, size);
+    });
 }
 
 OUTSIDE_API int CamGetAviAudioFormat(int h, void* format, int* size)
