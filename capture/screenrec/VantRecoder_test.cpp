@@ -7,6 +7,7 @@
 #include "testsupport/AviWalk.h"
 #include "testsupport/DialogCatcher.h"
 #include "testsupport/SystemFolder.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +22,6 @@
 namespace {
 
 const DWORD kX264 = mmioFOURCC('X', '2', '6', '4');
-
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    folder = folder.substr(0, folder.find_last_of(L"\\/"));  // bin\tests
-    return folder.substr(0, folder.find_last_of(L"\\/"));    // bin
-}
 
 std::string TempPath(const char* name)
 {
@@ -58,11 +50,11 @@ public:
     void SetUp() override
     {
         ASSERT_TRUE(InstallX264CodecForTests());
-        ASSERT_TRUE(CopyIntoSystemFolder(ProgramFolder() + L"\\TSCRec3.dll", L"TSCRec3.dll"));
+        ASSERT_TRUE(CopyIntoSystemFolder(testsupport::ProgramFolder() + L"\\TSCRec3.dll", L"TSCRec3.dll"));
         transcript = TempPath("sdk.log");
         DeleteFileA(transcript.c_str());
         SetEnvironmentVariableA("OUTSIDE_TSCREC3_LOG", transcript.c_str());
-        ASSERT_TRUE(module.Load((ProgramFolder() + L"\\VantRecoder.dll").c_str()));
+        ASSERT_TRUE(module.Load((testsupport::ProgramFolder() + L"\\VantRecoder.dll").c_str()));
         init = Resolve<VantRecorderInitFn>("VantRecorder_Init");
         release = Resolve<VantRecorderReleaseFn>("VantRecorder_Release");
         start = Resolve<VantRecorderStartRecordFn>("VantRecorder_StartRecord");
@@ -126,11 +118,9 @@ TEST_F(VantRecoder, RecordsAnAviThroughTheSdk)
     EXPECT_TRUE(Contains(calls, "CamSetAudioSource 1 1"));
     EXPECT_TRUE(Contains(calls, "recording finished"));
 
-    std::ifstream in(avi.c_str(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     AviFile file;
     std::string error;
-    ASSERT_TRUE(WalkAvi(bytes, file, error)) << error;
+    ASSERT_TRUE(WalkAvi(ReadText(avi), file, error)) << error;
     ASSERT_EQ(2u, file.streams.size());
     EXPECT_EQ("vids", file.streams[0].type);
     EXPECT_EQ(320, file.streams[0].width);  // the SDK rounds the frame to even sizes

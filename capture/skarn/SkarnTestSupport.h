@@ -4,16 +4,15 @@
 
 #include "capture/skarn/Skarn.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/AviChecks.h"
 #include "testsupport/AviFrames.h"
-#include "testsupport/AviWalk.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace skarntest {
@@ -22,17 +21,7 @@ inline const DWORD kX264 = mmioFOURCC('X', '2', '6', '4');
 
 inline std::wstring TempFile(const wchar_t* name)
 {
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + L"skarn_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name;
-}
-
-inline std::string ReadFileBytes(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return testsupport::TempPath(L"skarn_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name);
 }
 
 // Keeps the thread's windows painted while time passes.
@@ -85,60 +74,6 @@ struct CallerSurface
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
 };
-
-struct Walked
-{
-    AviFile avi;
-    const AviStream* video = nullptr;
-    const AviStream* sound = nullptr;
-};
-
-inline void Walk(const std::wstring& path, Walked& walked)
-{
-    std::string error;
-    ASSERT_TRUE(WalkAvi(ReadFileBytes(path), walked.avi, error)) << error;
-    EXPECT_TRUE(walked.avi.hasIndex);
-    for (const AviStream& stream : walked.avi.streams) {
-        if (stream.type == "vids")
-            walked.video = &stream;
-        else if (stream.type == "auds")
-            walked.sound = &stream;
-    }
-    ASSERT_NE(nullptr, walked.video);
-}
-
-// Every frame lands at the index the clock gives it: the video's length
-// follows the recording's wall time however many frames were grabbed (the
-// few still queued at the stop are not written).
-inline void CheckFrameTiming(const AviStream& video, int fps, double seconds)
-{
-    EXPECT_EQ(unsigned(fps), video.rate / video.scale);
-    EXPECT_LE(double(video.length), seconds * fps + 2);
-    EXPECT_GE(double(video.length), seconds * fps * 0.9 - 6);
-}
-
-struct ExpectedSound
-{
-    uint16_t formatTag;
-    uint32_t samplesPerSec;
-    uint16_t blockAlign;
-    uint32_t formatBytes;
-    uint32_t bytesPerSecond;
-};
-
-// The sound stream's format, whole blocks, and about as many bytes as the
-// recording's wall time gives (Skarn makes up for a device that starts late).
-inline void CheckSound(const AviStream* sound, const ExpectedSound& expected, double seconds)
-{
-    ASSERT_NE(nullptr, sound);
-    EXPECT_EQ(expected.formatTag, sound->formatTag);
-    EXPECT_EQ(expected.samplesPerSec, sound->samplesPerSec);
-    EXPECT_EQ(expected.blockAlign, sound->blockAlign);
-    EXPECT_EQ(expected.formatBytes, sound->formatBytes);
-    EXPECT_EQ(0u, sound->dataBytes % expected.blockAlign);
-    EXPECT_LE(double(sound->dataBytes), (seconds + 0.5) * expected.bytesPerSecond);
-    EXPECT_GE(double(sound->dataBytes), (seconds - 0.5) * expected.bytesPerSecond);
-}
 
 class SkarnRecording : public ::testing::Test
 {

@@ -10,7 +10,7 @@
 //   OUTSIDE_TSCREC3_FAIL=<function>     that function returns 0 (e.g. CamSetOutput)
 #include "outside/include/tscrec3.h"
 
-#include "capture/skarn/Skarn.h"
+#include "outside/skarnrec/SkarnRecording.h"
 #include "classlib/Handle.h"
 #include "classlib/Sync.h"
 #include "outside/include/transcript.h"
@@ -139,19 +139,6 @@ std::wstring Wide(const std::string& text)
     return wide;
 }
 
-// The recorder's codec, whatever was asked for (such as the default 'MP43',
-// which no system of the suite has): 'X264' when the system has it, else
-// uncompressed frames.
-DWORD ChooseHandler()
-{
-    const DWORD x264 = mmioFOURCC('X', '2', '6', '4');
-    HIC codec = ICOpen(ICTYPE_VIDEO, x264, ICMODE_COMPRESS);
-    if (codec == nullptr)
-        return mmioFOURCC('D', 'I', 'B', ' ');
-    ICClose(codec);
-    return x264;
-}
-
 int StartRecording(Capture& capture)
 {
     std::string error = Environment("OUTSIDE_TSCREC3_START_ERROR");
@@ -183,26 +170,24 @@ int StartRecording(Capture& capture)
         return 0;
     }
 
-    HSKARNCAPTURE recorder = SkarnCreateCapture(0, nullptr, nullptr);
+    // The recorder's codec, whatever was asked for (such as the default
+    // 'MP43', which no system of the suite has).
+    SkarnRecordingSettings settings;
+    settings.rect = rect;
+    settings.fps = fps;
+    settings.handler = X264OrUncompressed();
+    settings.keyFrameEvery = capture.keyFrameRate > 0 ? capture.keyFrameRate : 1;
+    settings.recordCursor = capture.recordCursor;
+    settings.path = Wide(capture.fileName);
+    settings.sound = capture.audio;
+    settings.soundDevice = UINT(capture.audioDevice);
+    int skarnError = 0;
+    HSKARNCAPTURE recorder = StartSkarnRecording(settings, &skarnError);
     if (recorder == nullptr) {
-        capture.lastError = kErrorVideoFileOpen;
+        capture.lastError = skarnError == 12 ? kErrorAudioDeviceOpen : kErrorVideoFileOpen;
         return 0;
     }
-    DWORD handler = ChooseHandler();
-    int keyFrames = capture.keyFrameRate > 0 ? capture.keyFrameRate : 1;
-    std::wstring path = Wide(capture.fileName);
-    bool set = SkarnSetScreenInput(recorder, SKARN_INPUT_RECT, nullptr, &rect) &&
-               SkarnSetAviVideoCodecProperty(recorder, ICTYPE_VIDEO, handler, keyFrames, 10, 1000 / fps,
-                                             AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_VALID) &&
-               SkarnSetAviOptions(recorder, fps, 10, keyFrames) &&
-               SkarnSetRecordCursor(recorder, capture.recordCursor) && SkarnSetFileName(recorder, path.c_str()) &&
-               SkarnSetAudioDevice(recorder, UINT(capture.audioDevice)) &&
-               SkarnSetAviAudioCodecs(recorder, 2, 1, 16, 22050);
-    if (!set || !SkarnStart(recorder, capture.audio)) {
-        capture.lastError = SkarnGetLastError(recorder) == 12 ? kErrorAudioDeviceOpen : kErrorVideoFileOpen;
-        SkarnDestroyCapture(recorder);
-        return 0;
-    }
+    const DWORD handler = settings.handler;
     Log("CamStartCapture: recording %ldx%ld at %d fps with %.4s%s", rect.right - rect.left, rect.bottom - rect.top,
         fps, reinterpret_cast<const char*>(&handler), capture.audio ? " and sound" : "");
     capture.recorder = recorder;
@@ -218,8 +203,7 @@ int StartRecording(Capture& capture)
 DWORD WINAPI FinishRecording(void* context)
 {
     Capture* capture = static_cast<Capture*>(context);
-    SkarnStop(capture->recorder);
-    SkarnDestroyCapture(capture->recorder);
+    EndSkarnRecording(capture->recorder);
     capture->recorder = nullptr;
     bool neverStops = Environment("OUTSIDE_TSCREC3_NEVER_STOPS") == "1";
     Log(neverStops ? "recording finished; the state stays as asked" : "recording finished");
@@ -268,10 +252,7 @@ OUTSIDE_API int CamDestroyCapture(int h)
         g_captures.erase(found);
     }
     WaitForStopper(*capture);
-    if (capture->recorder != nullptr) {
-        SkarnStop(capture->recorder);
-        SkarnDestroyCapture(capture->recorder);
-    }
+    EndSkarnRecording(capture->recorder);
     return 1;
 }
 
