@@ -1,40 +1,21 @@
 // Skarn recording the screen, as the main program asks for it: a rectangle
 // with a window under it, and the microphone as GSM 6.10 at 44.1 kHz.
 #include "capture/skarn/SkarnTestSupport.h"
+#include "testsupport/ColourWindow.h"
+
+#include <memory>
 
 namespace {
 
 using namespace skarntest;
-
-LRESULT CALLBACK PaintGreen(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message == WM_PAINT) {
-        PAINTSTRUCT paint;
-        HDC dc = BeginPaint(window, &paint);
-        RECT client;
-        GetClientRect(window, &client);
-        HBRUSH brush = CreateSolidBrush(RGB(0, 180, 0));
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
-        EndPaint(window, &paint);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wParam, lParam);
-}
 
 // The main program's calls for a rectangle of the screen: the window under
 // it is recorded, and the microphone as GSM 6.10 at 44.1 kHz.
 TEST_F(SkarnRecording, ScreenRectangleWithGsmSound)
 {
     path = TempFile(L"screen.avi");
-    WNDCLASSW windowClass = {};
-    windowClass.lpfnWndProc = PaintGreen;
-    windowClass.hInstance = GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = L"SkarnTestWindow";
-    RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP | WS_VISIBLE, 100, 120, 400,
-                                  300, nullptr, nullptr, windowClass.hInstance, nullptr);
-    ASSERT_NE(nullptr, window);
+    std::unique_ptr<ColourWindow> window(new ColourWindow(RGB(0, 180, 0), 100, 120, 400, 300));
+    ASSERT_TRUE(window->IsOpen());
     SetCursorPos(1000, 900);
     PumpFor(300);
 
@@ -54,7 +35,7 @@ TEST_F(SkarnRecording, ScreenRectangleWithGsmSound)
     PumpFor(3500);
     double seconds = (timeGetTime() - started) / 1000.0;
     ASSERT_EQ(1, SkarnStop(capture));
-    DestroyWindow(window);
+    window.reset();
 
     Walked walked;
     ASSERT_NO_FATAL_FAILURE(Walk(path, walked));

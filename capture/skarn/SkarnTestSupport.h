@@ -24,20 +24,6 @@ inline std::wstring TempFile(const wchar_t* name)
     return testsupport::TempPath(L"skarn_" + std::to_wstring(GetCurrentProcessId()) + L"_" + name);
 }
 
-// Keeps the thread's windows painted while time passes.
-inline void PumpFor(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < milliseconds) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
 // The caller's own surface: a memory DC with a 32-bit DIB section it paints.
 struct CallerSurface
 {

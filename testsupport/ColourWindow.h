@@ -1,0 +1,73 @@
+// For tests that record or read back the screen: a topmost window painted in
+// one colour, and a pump that keeps the thread's windows painted while time
+// passes. Register such tests with vistelle_desktop_tests.
+//
+//   ColourWindow window(RGB(0, 180, 0), 100, 120, 400, 300);
+//   ASSERT_TRUE(window.IsOpen());
+//   PumpFor(300);
+#pragma once
+
+#include <windows.h>
+
+inline void PumpFor(DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < milliseconds) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+class ColourWindow
+{
+public:
+    // A visible popup at (left, top) in screen coordinates, width by height.
+    ColourWindow(COLORREF colour, int left, int top, int width, int height)
+    {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = Paint;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"TestColourWindow";
+        windowClass.cbWndExtra = sizeof(COLORREF);
+        RegisterClassW(&windowClass);  // fails harmlessly when a window of the class was made before
+        m_window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"", WS_POPUP, left, top, width, height,
+                                   nullptr, nullptr, windowClass.hInstance, nullptr);
+        if (m_window != nullptr) {
+            SetWindowLongW(m_window, 0, LONG(colour));
+            ShowWindow(m_window, SW_SHOW);
+            UpdateWindow(m_window);
+        }
+    }
+    ~ColourWindow()
+    {
+        if (m_window != nullptr)
+            DestroyWindow(m_window);
+    }
+    ColourWindow(const ColourWindow&) = delete;
+    ColourWindow& operator=(const ColourWindow&) = delete;
+
+    bool IsOpen() const { return m_window != nullptr; }
+    HWND Handle() const { return m_window; }
+
+private:
+    static LRESULT CALLBACK Paint(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message != WM_PAINT)
+            return DefWindowProcW(window, message, wParam, lParam);
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client;
+        GetClientRect(window, &client);
+        HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongW(window, 0)));
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        EndPaint(window, &paint);
+        return 0;
+    }
+
+    HWND m_window = nullptr;
+};
