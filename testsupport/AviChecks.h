@@ -65,3 +65,15 @@ inline void CheckSound(const AviStream* sound, const ExpectedSound& expected, do
     EXPECT_LE(double(sound->dataBytes), (seconds + 0.5) * expected.bytesPerSecond);
     EXPECT_GE(double(sound->dataBytes), (seconds - 0.5) * expected.bytesPerSecond);
 }
+
+// The index of the stream's last frame that carries a picture (a frame the
+// recorder skipped, or the codec dropped, is an empty chunk, which shows
+// nothing of its own); -1 when there is none.
+inline long LastPictureIndex(const AviStream& video)
+{
+    for (size_t i = video.chunks.size(); i-- > 0;) {
+        if (!video.chunks[i].empty())
+            return long(i);
+    }
+    return -1;
+}

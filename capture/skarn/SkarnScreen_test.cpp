@@ -47,7 +47,7 @@ TEST_F(SkarnRecording, ScreenRectangleWithGsmSound)
 
     AviFrameReader frames(path.c_str());
     COLORREF centre = 0;
-    ASSERT_TRUE(frames.Pixel(frames.Length() - 1, 200, 150, &centre));
+    ASSERT_TRUE(frames.Pixel(LastPictureIndex(*walked.video), 200, 150, &centre));
     EXPECT_TRUE(NearColour(RGB(0, 180, 0), centre)) << std::hex << centre;
 }
 

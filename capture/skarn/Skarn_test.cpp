@@ -102,7 +102,7 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     ASSERT_TRUE(frames.IsOpen());
     COLORREF first = 0, last = 0;
     ASSERT_TRUE(frames.Pixel(0, 160, 120, &first));
-    ASSERT_TRUE(frames.Pixel(frames.Length() - 1, 160, 120, &last));
+    ASSERT_TRUE(frames.Pixel(LastPictureIndex(video), 160, 120, &last));
     EXPECT_TRUE(NearColour(RGB(200, 0, 0), first)) << std::hex << first;
     EXPECT_TRUE(NearColour(RGB(0, 0, 200), last)) << std::hex << last;
 }
