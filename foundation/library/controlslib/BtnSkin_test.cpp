@@ -240,14 +240,25 @@ TEST_P(BtnSkinStrips, ImageOfEachStateByTheNumberOfImages)
     EXPECT_EQ(20, button.GetHeight());
 
     // The pointer rests where the button is pressed: a captured button that
-    // sees the pointer elsewhere lets go of its pushed state.
+    // sees the pointer elsewhere lets go of its pushed state. So does a button
+    // whose window loses the focus, which another program's new window can
+    // take at any moment: the picture counts only when the button was still
+    // pushed after it was read, else the press is made again.
     POINT at = {5, 5};
     ::ClientToScreen(button.m_hWnd, &at);
-    ::SetCursorPos(at.x, at.y);
-    button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
-    Repaint(button.m_hWnd);
-    EXPECT_EQ(kImageColour[c.pressedImage], CCapture(button.m_hWnd).At(5, 5)) << "pressed";
-    button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    COLORREF pressed = CLR_INVALID;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        ::SetForegroundWindow(m_host.m_hWnd);
+        ::SetCursorPos(at.x, at.y);
+        button.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+        Repaint(button.m_hWnd);
+        pressed = CCapture(button.m_hWnd).At(5, 5);
+        const bool stillPushed = (button.SendMessage(BM_GETSTATE) & BST_PUSHED) != 0;
+        button.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+        if (stillPushed)
+            break;
+    }
+    EXPECT_EQ(kImageColour[c.pressedImage], pressed) << "pressed";
 
     button.EnableWindow(FALSE);
     Repaint(button.m_hWnd);
