@@ -31,6 +31,7 @@
 #include "devcheck/resource.h"
 #include "foundation/LoggerBinding.h"
 #include "media/camdevice/CamDeviceTestSupport.h"
+#include "testsupport/MessagePump.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -86,30 +87,8 @@ double ToneShare(const std::vector<int16_t>& recording, std::initializer_list<do
     return shares[shares.size() / 2];
 }
 
-// Runs this thread's messages (the recorders' buffers arrive through them)
-// until done() or the limit.
-template <class Done>
-bool PumpUntil(Done done, DWORD limitMs)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start >= limitMs)
-            return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
-
-void PumpFor(DWORD ms)
-{
-    PumpUntil([] { return false; }, ms);
-}
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 // What a recorder hands its sinks.
 class Collector : public Sonexa_transport, public Sonexa_error

@@ -9,18 +9,9 @@
 
 #include <windows.h>
 
-inline void PumpFor(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < milliseconds) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-}
+#include "testsupport/MessagePump.h"
+
+using testsupport::PumpFor;
 
 class ColourWindow
 {

@@ -42,36 +42,6 @@ struct GdiplusSession
 
 namespace view_test {
 
-void PumpFor(DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(1);
-    } while (GetTickCount() - start < milliseconds);
-}
-
-bool PumpUntil(const std::function<bool()>& done, DWORD timeLimit)
-{
-    DWORD start = GetTickCount();
-    for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        if (GetTickCount() - start >= timeLimit)
-            return done();
-        Sleep(2);
-    }
-}
-
 TestConference::TestConference(const RECT& rect, bool waitOnScreen)
 {
     // Shown without taking the activation: the window that has it takes

@@ -20,16 +20,19 @@
 #include "classlib/window/Wnd.h"
 #include "conference/ModuleStarter.h"
 #include "foundation/ConfigStore.h"
+#include "testsupport/MessagePump.h"
 #include "testsupport/TestFolders.h"
 #include "view/ConferenceHost.h"
 #include "view/DlgVideoFrame.h"
 
 namespace view_test {
 
-// Runs the thread's messages for the given time.
-void PumpFor(DWORD milliseconds);
-// Runs messages until done() or the time limit; the last answer of done().
-bool PumpUntil(const std::function<bool()>& done, DWORD timeLimit = 5000);
+using testsupport::PumpFor;
+// Runs messages until done() or the time limit (5 s unless given).
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeLimit = 5000)
+{
+    return testsupport::PumpUntil(done, timeLimit);
+}
 
 // The conference window as the camera view sees it: a top-level window
 // (the frames' parent) and the answers a test sets.

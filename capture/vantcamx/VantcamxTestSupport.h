@@ -19,6 +19,7 @@
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/MessagePump.h"
 
 // The cameras the tests use: the RGB camera with a crossbar in front of
 // its analog input, a camera whose first VIDEOINFOHEADER format is YUY2,
@@ -59,23 +60,7 @@ inline std::string X264CompressorName()
     return std::string();
 }
 
-// Handles the thread's messages for up to milliseconds, or until done().
-template <class Done>
-bool PumpUntil(Done done, DWORD milliseconds)
-{
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= milliseconds)
-            return false;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
+using testsupport::PumpUntil;
 
 // What reaches the frame callback (one process-wide recorder, as the
 // callback is a plain function).
