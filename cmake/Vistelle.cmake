@@ -137,3 +137,10 @@ function(vistelle_decorated_exports target list)
       COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/check_exports.sh ${VISTELLE_TRIPLE}-objdump $<TARGET_FILE:${target}> ${list})
   endif()
 endfunction()
+
+# An in-process COM server: its module defines ThisComServer(); this adds the
+# five DLL exports that answer from it (its .def file names the ones it offers).
+function(vistelle_com_server target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/classlib/com/ServerExports.cpp)
+  target_link_libraries(${target} PRIVATE classlib_com)
+endfunction()

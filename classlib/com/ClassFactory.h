@@ -48,6 +48,10 @@ struct ComServer
     bool typeLib = false;
 };
 
+// The server of this module. Each server module defines it; the five DLL
+// exports (ServerExports.cpp, added by vistelle_com_server) answer from it.
+const ComServer& ThisComServer();
+
 class CClassFactory : public IClassFactory, public CUnknown
 {
 public:
