@@ -192,6 +192,63 @@ JobBytes BuildJobResultRequest(int32_t serviceType, const std::string& userId, c
     return BuildJobFrame(JOB_CMD_RESULT, body);
 }
 
+namespace {
+
+// The head that job and task requests share: service type, registration id,
+// recipient count, user, replace text, start time, subject and sender.
+JobBytes JobSendHead(size_t size, const JobSendFields& f)
+{
+    JobBytes body = Body(size);
+    PutJobU32(body, 0, uint32_t(f.serviceType));
+    PutJobU32(body, 4, uint32_t(f.regId));
+    PutJobU32(body, 16, uint32_t(f.recipientCount));
+    PutJobText(body, 32, JOB_USER_ID_FIELD, f.userId);
+    PutJobText(body, 82, JOB_SEND_TEXT_FIELD, f.replace);
+    PutJobText(body, 210, JOB_START_TIME_FIELD, f.startTime);
+    PutJobText(body, 235, JOB_SEND_TEXT_FIELD, f.subject);
+    PutJobText(body, 363, JOB_USER_ID_FIELD, f.from);
+    return body;
+}
+
+void PutRecipient(JobBytes& body, size_t at, const JobSendFields& f)
+{
+    PutJobText(body, at, JOB_USER_ID_FIELD, f.to);
+    for (size_t i = 0; i < 4; ++i)
+        PutJobText(body, at + 50 + i * JOB_SEND_TEXT_FIELD, JOB_SEND_TEXT_FIELD, f.refs[i]);
+}
+
+} // namespace
+
+JobBytes BuildJobSend(const JobSendFields& fields)
+{
+    JobBytes body = JobSendHead(418, fields);
+    PutJobText(body, 413, JOB_TYPE_WORD_FIELD, fields.typeWord);
+    return BuildJobFrame(JOB_CMD_JOB_SEND, body);
+}
+
+JobBytes BuildTextJobSend(const JobSendFields& fields)
+{
+    JobBytes body = JobSendHead(1437, fields);
+    PutJobText(body, 413, JOB_CONTENTS_TEXT_FIELD, fields.contentsText);
+    return BuildJobFrame(JOB_CMD_TEXT_JOB_SEND, body);
+}
+
+JobBytes BuildTaskSend(const JobSendFields& fields)
+{
+    JobBytes body = JobSendHead(980, fields);
+    PutJobText(body, 413, JOB_TYPE_WORD_FIELD, fields.typeWord);
+    PutRecipient(body, 418, fields);
+    return BuildJobFrame(JOB_CMD_TASK_SEND, body);
+}
+
+JobBytes BuildTextTaskSend(const JobSendFields& fields)
+{
+    JobBytes body = JobSendHead(1999, fields);
+    PutRecipient(body, 413, fields);
+    PutJobText(body, 975, JOB_CONTENTS_TEXT_FIELD, fields.contentsText);
+    return BuildJobFrame(JOB_CMD_TEXT_TASK_SEND, body);
+}
+
 JobBytes BuildJobChunk(uint32_t command, int32_t serviceType, int32_t regId, int32_t contentsType,
                        uint32_t flag, const uint8_t* data, size_t count)
 {

@@ -29,6 +29,10 @@ enum
     JOB_PASSWORD_FIELD = 50,
     JOB_ADDRESS_FIELD = 50,
     JOB_ID_FIELD = 30,
+    JOB_SEND_TEXT_FIELD = 128,
+    JOB_START_TIME_FIELD = 25,
+    JOB_TYPE_WORD_FIELD = 5,
+    JOB_CONTENTS_TEXT_FIELD = 1024,
 };
 
 enum JobCommand
@@ -126,6 +130,28 @@ JobBytes BuildJobResend(int32_t serviceType, int32_t sendType, const std::string
 JobBytes BuildJobCancel(int32_t serviceType, const std::string& userId, const std::string& jobId); // 18
 JobBytes BuildJobResultRequest(int32_t serviceType, const std::string& userId,
                                const std::string& jobId);                       // 19
+
+// What the job and task requests (14, 22, 24, 25) carry from the pending
+// job. Texts are cut to their wire fields.
+struct JobSendFields
+{
+    int32_t serviceType = 0;
+    int32_t regId = 0;
+    int32_t recipientCount = 0;   // address lines for 14 and 22; 1 for 24 and 25
+    std::string userId;
+    std::string replace;          // empty in 22 and in plain task sends
+    std::string startTime;
+    std::string subject;
+    std::string from;
+    std::string typeWord;         // contents type word (14, 24)
+    std::string contentsText;     // the contents of a text job (22, 25)
+    std::string to;               // recipient (24, 25)
+    std::string refs[4];          // reference texts (24, 25)
+};
+JobBytes BuildJobSend(const JobSendFields& fields);      // 14
+JobBytes BuildTextJobSend(const JobSendFields& fields);  // 22
+JobBytes BuildTaskSend(const JobSendFields& fields);     // 24
+JobBytes BuildTextTaskSend(const JobSendFields& fields); // 25
 
 // One file chunk frame (commands 15, 16, 23); count is at most 4096.
 JobBytes BuildJobChunk(uint32_t command, int32_t serviceType, int32_t regId, int32_t contentsType,

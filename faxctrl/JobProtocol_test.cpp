@@ -256,6 +256,72 @@ TEST(FaxFrames, RequestsHaveTheirLayout)
     EXPECT_EQ(0xFFFFFFFFu, JobU32(resend, JOB_HEADER_SIZE + 4));
 }
 
+struct SendField
+{
+    size_t offset;
+    size_t field;
+    std::string text;
+};
+
+struct SendCase
+{
+    const char* name;
+    JobBytes frame;
+    uint32_t command;
+    uint32_t length;
+    std::vector<SendField> fields;
+};
+
+TEST(FaxFrames, JobAndTaskSendsHaveTheirLayout)
+{
+    JobSendFields f;
+    f.serviceType = -2;
+    f.regId = 77;
+    f.recipientCount = 3;
+    f.userId = "alice";
+    f.replace = "rep";
+    f.startTime = std::string(40, 't');  // cut to 24
+    f.subject = "subject";
+    f.from = "0212345678";
+    f.typeWord = "jpeg2";                // five characters: cut to four
+    f.contentsText = "hello fax";
+    f.to = "0298765432";
+    f.refs[0] = "r1";
+    f.refs[3] = std::string(200, 'z');   // cut to 127
+    const std::vector<SendField> head = {{32, 50, "alice"}, {82, 128, "rep"}, {210, 25, std::string(24, 't')},
+                                         {235, 128, "subject"}, {363, 50, "0212345678"}};
+    auto with = [&head](std::vector<SendField> more) {
+        more.insert(more.begin(), head.begin(), head.end());
+        return more;
+    };
+    std::vector<SendCase> cases = {
+        {"job send", BuildJobSend(f), 14, 430, with({{413, 5, "jpeg"}})},
+        {"text job send", BuildTextJobSend(f), 22, 1449, with({{413, 1024, "hello fax"}})},
+        {"task send", BuildTaskSend(f), 24, 992,
+         with({{413, 5, "jpeg"}, {418, 50, "0298765432"}, {468, 128, "r1"}, {596, 128, ""}, {724, 128, ""},
+               {852, 128, std::string(127, 'z')}})},
+        {"text task send", BuildTextTaskSend(f), 25, 2011,
+         with({{413, 50, "0298765432"}, {463, 128, "r1"}, {847, 128, std::string(127, 'z')},
+               {975, 1024, "hello fax"}})},
+    };
+    for (const SendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.length, c.frame.size());
+        EXPECT_EQ(c.command, JobU32(c.frame, 4));
+        EXPECT_EQ(c.length, JobU32(c.frame, 8));
+        JobBytes body(c.frame.begin() + JOB_HEADER_SIZE, c.frame.end());
+        EXPECT_EQ(0xFFFFFFFEu, JobU32(body, 0));
+        EXPECT_EQ(77u, JobU32(body, 4));
+        EXPECT_EQ(3u, JobU32(body, 16));
+        for (size_t zero : {8u, 12u, 20u, 24u, 28u})
+            EXPECT_EQ(0u, JobU32(body, zero)) << zero;
+        for (const SendField& field : c.fields) {
+            EXPECT_EQ(field.text, JobText(body, field.offset, field.field)) << field.offset;
+            EXPECT_EQ(0, body[field.offset + field.field - 1]) << "last byte of the field at " << field.offset;
+        }
+    }
+}
+
 struct ChunkCase
 {
     const char* name;
