@@ -824,27 +824,7 @@ const ComServer kServer = {kClasses, sizeof(kClasses) / sizeof(kClasses[0]), tru
 
 } // namespace
 
-STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
+const ComServer& ThisComServer()
 {
-    return ServerGetClassObject(kServer, clsid, iid, object);
-}
-
-STDAPI DllCanUnloadNow()
-{
-    return ServerCanUnloadNow();
-}
-
-STDAPI DllRegisterServer()
-{
-    return ServerRegister(kServer);
-}
-
-STDAPI DllUnregisterServer()
-{
-    return ServerUnregister(kServer);
-}
-
-STDAPI DllInstall(BOOL install, LPCWSTR commandLine)
-{
-    return ServerInstall(kServer, install, commandLine);
+    return kServer;
 }
