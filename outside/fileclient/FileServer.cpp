@@ -89,7 +89,7 @@ void CFileServer::Stop()
         m_acceptor.join();
     std::vector<std::thread> servers;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         for (SOCKET client : m_clients)
             closesocket(client);
         m_clients.clear();
@@ -109,7 +109,7 @@ void CFileServer::Accept()
         SOCKET client = accept(m_listener, nullptr, nullptr);
         if (client == INVALID_SOCKET)
             return;
-        std::lock_guard<std::mutex> hold(m_lock);
+        CCriticalSectionLock hold(m_lock);
         m_clients.push_back(client);
         m_servers.emplace_back([this, client]() { Serve(client); });
     }
@@ -205,7 +205,7 @@ void CFileServer::Serve(SOCKET client)
     }
     upload.Close(false);
     AppendTranscriptLine(transcript, "session ended");
-    std::lock_guard<std::mutex> hold(m_lock);
+    CCriticalSectionLock hold(m_lock);
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (*it == client) {
             m_clients.erase(it);

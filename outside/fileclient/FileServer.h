@@ -7,10 +7,11 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "classlib/Sync.h"
 
 struct FileServerSettings
 {
@@ -46,7 +47,7 @@ private:
     SOCKET m_listener = INVALID_SOCKET;
     int m_port = 0;
     std::thread m_acceptor;
-    std::mutex m_lock;                 // guards m_clients and m_servers
-    std::vector<SOCKET> m_clients;     // open connections, closed by Stop to end their threads
+    CCriticalSection m_lock;         // guards m_clients and m_servers
+    std::vector<SOCKET> m_clients;   // open connections, closed by Stop to end their threads
     std::vector<std::thread> m_servers;
 };
