@@ -24,7 +24,8 @@ winenv_start() {
   # A freshly booted prefix is kept as a template: booting takes far longer than copying.
   local wine_version template
   wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
-  template="$winenv_cache/prefix-$winenv_arch-$wine_version"
+  # The number after the version names the settings made below: raise it when they change.
+  template="$winenv_cache/prefix-$winenv_arch-$wine_version-2"
   mkdir -p "$winenv_cache"
   (
     # Runs started at the same time share one template: one boots it, the others wait.
@@ -40,6 +41,10 @@ winenv_start() {
         LC_ALL=C.UTF-8 WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
           /v "$face" /t REG_SZ /d NanumGothic /f </dev/null >/dev/null 2>&1 || true
       done
+      # A crash prints its backtrace and ends the program instead of waiting
+      # in the crash dialog until ctest's time-out.
+      WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\WineDbg' \
+        /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
       WINEPREFIX="$template.tmp" /usr/lib/wine/wineserver -w
       rm -rf "$template"
       mv "$template.tmp" "$template"
