@@ -1,86 +1,618 @@
+// The assembling program: its dialog joining fixture pairs into an AVI file
+// (run in the test's process, with its message boxes answered), every failure
+// tag, a close during the save, the upload to the file server, and the
+// program itself started as the recordings start it.
+#include <winsock2.h>
 #include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+#include <vfw.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/window/MessageBox.h"
+#include "outside/fileclient/FileServer.h"
+#include "reelsmith/ReelsmithDlg.h"
+#include "reelsmith/ToolLog.h"
+#include "testsupport/AviWalk.h"
+#include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
 
-using testsupport::TestFolder;
+using testsupport::ReadBytes;
+using testsupport::ScratchFolder;
 
-// The program folder's "files" subfolder, beside the test folder.
-std::wstring ProgramPath()
+std::string Narrow(const std::wstring& text)
 {
-    return testsupport::ProgramFolder() + L"\\files\\Reelsmith.exe";
+    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1)
+        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
+    return out;
 }
 
-std::string ReadText(const std::wstring& path)
+std::wstring Wide(const std::string& text)
 {
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], n);
+    return out;
 }
 
-// Started as the recording starts it: the program path apart from the line.
-DWORD Start(const std::wstring& line)
+bool Exists(const std::string& path)
 {
-    std::wstring program = ProgramPath();
-    std::vector<wchar_t> buffer(line.begin(), line.end());
-    buffer.push_back(L'\0');
-    CProcess process;
-    if (!process.Create(program.c_str(), buffer.data(), DETACHED_PROCESS))
-        return ::GetLastError() | 0x80000000u;
-    process.Wait(30000);
-    DWORD code = 1;
-    process.GetExitCode(&code);
-    return code;
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+const int kWidth = 64, kHeight = 48, kFps = 10;
+
+// An uncompressed video AVI of frames frames, each of one shade.
+void WriteVideo(const std::string& path, int frames)
+{
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(S_OK, AVIFileOpenA(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr));
+    AVISTREAMINFOA info = {};
+    info.fccType = streamtypeVIDEO;
+    info.fccHandler = mmioFOURCC('D', 'I', 'B', ' ');
+    info.dwScale = 1;
+    info.dwRate = kFps;
+    info.dwSuggestedBufferSize = kWidth * kHeight * 3;
+    SetRect(&info.rcFrame, 0, 0, kWidth, kHeight);
+    PAVISTREAM stream = nullptr;
+    ASSERT_EQ(S_OK, AVIFileCreateStreamA(file, &stream, &info));
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = kWidth;
+    header.biHeight = kHeight;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = DWORD(kWidth * kHeight * 3);
+    ASSERT_EQ(S_OK, AVIStreamSetFormat(stream, 0, &header, sizeof(header)));
+    std::vector<BYTE> bits(header.biSizeImage);
+    for (int i = 0; i < frames; ++i) {
+        std::fill(bits.begin(), bits.end(), BYTE(i * 7));
+        ASSERT_EQ(S_OK, AVIStreamWrite(stream, i, 1, bits.data(), LONG(bits.size()), AVIIF_KEYFRAME, nullptr, nullptr));
+    }
+    AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+}
+
+// A PCM WAV file: 8 kHz, 16-bit, mono.
+void WriteWav(const std::string& path, uint32_t samples)
+{
+    std::string bytes;
+    auto put32 = [&bytes](uint32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&bytes](uint16_t v) { bytes.append(reinterpret_cast<const char*>(&v), 2); };
+    bytes += "RIFF";
+    put32(36 + samples * 2);
+    bytes += "WAVEfmt ";
+    put32(16), put16(1), put16(1), put32(8000), put32(16000), put16(2), put16(16);
+    bytes += "data";
+    put32(samples * 2);
+    for (uint32_t i = 0; i < samples; ++i)
+        put16(uint16_t((i * 37) & 0x7FFF));
+    ASSERT_TRUE(testsupport::WriteBytes(Wide(path), bytes));
+}
+
+struct Box
+{
+    std::wstring text;
+    std::wstring caption;
+    UINT type;
+};
+std::vector<Box> g_boxes;
+
+int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
+{
+    g_boxes.push_back(Box{text ? text : L"", caption ? caption : L"", type});
+    return IDOK;
+}
+
+// What the dialog added to today's log while it ran.
+class LogTail
+{
+public:
+    LogTail()
+    {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        char name[32];
+        snprintf(name, sizeof(name), "\\%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
+        m_path = ToolLogFolder() + name;
+        m_start = ReadBytes(Wide(m_path)).size();
+    }
+    std::string Added() const { return ReadBytes(Wide(m_path)).substr(m_start); }
+    bool Has(const std::string& message) const { return Added().find("] [RuvoReelsmith] " + message + "\r\n") != std::string::npos; }
+
+private:
+    std::string m_path;
+    size_t m_start;
+};
+
+// Timer procedures that watch the dialog from its own thread.
+HWND DialogWindow()
+{
+    return FindWindowW(nullptr, L"Reelsmith");
+}
+
+int ProgressOf(HWND dialog)
+{
+    HWND bar = dialog != nullptr ? GetDlgItem(dialog, 1001) : nullptr;
+    return bar != nullptr ? int(SendMessageW(bar, PBM_GETPOS, 0, 0)) : -1;
+}
+
+// Closes the dialog once the save shows progress.
+bool g_closed = false;
+void CALLBACK CloseOnceSaving(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = DialogWindow();
+    if (!g_closed && ProgressOf(dialog) >= 2) {
+        g_closed = true;
+        SendMessageW(dialog, WM_CLOSE, 0, 0);
+    }
+}
+
+bool g_sawOpenAfterJoin = false;
+const std::string* g_output = nullptr;
+void CALLBACK WatchJoinedWhileOpen(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (GetFileAttributesA(g_output->c_str()) != INVALID_FILE_ATTRIBUTES && DialogWindow() != nullptr)
+        g_sawOpenAfterJoin = true;
+}
+
+int g_highest = 0;
+void CALLBACK WatchProgress(HWND, UINT, UINT_PTR, DWORD)
+{
+    g_highest = std::max(g_highest, ProgressOf(DialogWindow()));
+}
+
+// Files in a folder, by name.
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
 }
 
 class Reelsmith : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        OleInitialize(nullptr);
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        SetMessageBoxHandler(RecordBox);
+    }
+    static void TearDownTestSuite()
+    {
+        SetMessageBoxHandler(nullptr);
+        OleUninitialize();
+    }
+
     void SetUp() override
     {
-        m_log = TestFolder() + L"\\reelsmith_test.log";
-        ::DeleteFileW(m_log.c_str());
-        ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", m_log.c_str());
+        g_boxes.clear();
+        // A folder of its own for each case of a table.
+        m_folder = Narrow(m_scratch.Path()) + "\\case" + std::to_string(++m_cases);
+        CreateDirectoryA(m_folder.c_str(), nullptr);
+        m_args.videoPath = m_folder + "\\record_1.avi";
+        m_args.audioPath = m_folder + "\\record_1.wav";
+        m_args.h264Path = m_folder + "\\record_1.H264";
+        m_args.outputPath = m_folder + "\\out.avi";
     }
-    void TearDown() override
+
+    // The three inputs: frames of video, samples of sound, a raw H.264 file.
+    void WriteInputs(int frames, uint32_t samples)
     {
-        ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
-        ::DeleteFileW(m_log.c_str());
+        WriteVideo(m_args.videoPath, frames);
+        WriteWav(m_args.audioPath, samples);
+        testsupport::WriteBytes(Wide(m_args.h264Path), std::string("\0\0\0\1\x67", 5));
     }
-    std::wstring m_log;
+
+    INT_PTR Run()
+    {
+        CReelsmithDlg dialog(m_args);
+        return dialog.DoModal();
+    }
+
+    bool InputsKept() const
+    {
+        return Exists(m_args.videoPath) && Exists(m_args.audioPath) && Exists(m_args.h264Path);
+    }
+    bool InputsGone() const
+    {
+        return !Exists(m_args.videoPath) && !Exists(m_args.audioPath) && !Exists(m_args.h264Path);
+    }
+
+    ScratchFolder m_scratch{L"reelsmith"};
+    std::string m_folder;
+    int m_cases = 0;
+    ReelsmithArgs m_args;
 };
 
-TEST_F(Reelsmith, AppendsEachCommandLineAsOneUtf8Line)
+struct JoinCase
 {
+    const char* what;
+    int frames;
+    uint32_t samples;
+    bool sound;
+};
+
+// Each pair is joined into an AVI that walks cleanly, with the video's frames
+// at its rate and the sound's bytes; the inputs go only then, and no
+// temporary file stays beside them.
+TEST_F(Reelsmith, JoinsEachPairIntoOneAvi)
+{
+    const JoinCase cases[] = {
+        {"video and sound", 25, 20000, true},
+        {"a WAV without samples: the video alone", 12, 0, false},
+        {"one frame", 1, 800, true},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteInputs(c.frames, c.samples);
+        testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
+        LogTail log;
+        EXPECT_EQ(IDOK, Run());
+        EXPECT_TRUE(g_boxes.empty());
+
+        AviFile avi;
+        std::string error;
+        ASSERT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+        ASSERT_EQ(c.sound ? 2u : 1u, avi.streams.size());
+        const AviStream& video = avi.streams[0];
+        EXPECT_EQ("vids", video.type);
+        EXPECT_EQ(uint32_t(c.frames), video.length);
+        EXPECT_EQ(unsigned(kFps), video.rate / video.scale);
+        EXPECT_EQ(size_t(c.frames), video.NonEmptyChunks());
+        EXPECT_EQ(kWidth, video.width);
+        if (c.sound) {
+            const AviStream& sound = avi.streams[1];
+            EXPECT_EQ("auds", sound.type);
+            EXPECT_EQ(1, sound.formatTag);
+            EXPECT_EQ(8000u, sound.samplesPerSec);
+            EXPECT_EQ(uint64_t(c.samples) * 2, sound.dataBytes);
+        }
+        EXPECT_TRUE(InputsGone());
+        EXPECT_EQ(std::vector<std::string>{"out.avi"}, FilesIn(m_folder));
+        EXPECT_TRUE(log.Has("Name : " + m_args.outputPath));
+        EXPECT_TRUE(log.Has("Port : 0"));
+    }
+}
+
+struct FailureCase
+{
+    const char* what;
+    int frames;        // -1: no video file
+    int samples;       // -1: no WAV file
+    bool videoIsWav;   // the video path names a WAV file
+    const wchar_t* text;
+    const char* log;
+    bool namesAudio;
+};
+
+// Every failure shows its tag, logs its line and touches nothing: the inputs
+// and an earlier output stay, no partial file is left, and with no joined
+// file nothing is uploaded: the dialog ends with Cancel.
+TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
+{
+    const FailureCase cases[] = {
+        {"missing video", -1, 800, false, L"Failed to save (3-1): AVIERR_FILEOPEN", "Failed to make avi file(A) : ",
+         false},
+        {"a video path holding sound", 0, 800, true, L"Failed to save (3-2): AVIERR_NODATA",
+         "Failed to make avi file(B) : ", false},
+        {"missing WAV", 10, -1, false, L"Failed to save (3-4): AVIERR_FILEOPEN", "Failed to make avi file(D) : ",
+         true},
+        {"a video without frames", 0, 800, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false},
+        {"nothing in either", 0, 0, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        if (c.videoIsWav) {
+            m_args.videoPath = m_folder + "\\record_1v.wav";
+            WriteWav(m_args.videoPath, 800);
+        } else if (c.frames >= 0) {
+            WriteVideo(m_args.videoPath, c.frames);
+        }
+        if (c.samples >= 0)
+            WriteWav(m_args.audioPath, uint32_t(c.samples));
+        testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
+        testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
+        m_args.upload = 1;  // never reached
+        m_args.serverAddress = "127.0.0.1";
+        m_args.serverPort = 1;
+        std::vector<std::string> before = FilesIn(m_folder);
+
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(c.text, g_boxes[0].text);
+        EXPECT_EQ(L"Reelsmith", g_boxes[0].caption);
+        EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), g_boxes[0].type);
+        EXPECT_TRUE(log.Has(c.log + (c.namesAudio ? m_args.audioPath : m_args.videoPath)));
+        EXPECT_EQ(std::string::npos, log.Added().find("Open Session"));
+        EXPECT_EQ(before, FilesIn(m_folder));
+        EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
+        g_boxes.clear();
+    }
+}
+
+// A close during the save stops it: the save's abort is reported, the
+// partial file goes, the inputs stay, and the dialog ends with Cancel.
+TEST_F(Reelsmith, CloseDuringTheSaveAborts)
+{
+    WriteInputs(3000, 8000 * 300);
+    g_closed = false;
+    UINT_PTR poll = SetTimer(nullptr, 0, 5, CloseOnceSaving);
+    EXPECT_EQ(IDCANCEL, Run());
+    KillTimer(nullptr, poll);
+    EXPECT_TRUE(g_closed);
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(L"Failed to save (3-10): AVIERR_USERABORT", g_boxes[0].text);
+    EXPECT_TRUE(InputsKept());
+    EXPECT_EQ(3u, FilesIn(m_folder).size());
+}
+
+// Modes 1 and 2 wait a second on the dialog's own timer before the step
+// after the merge: the joined file is in place while the dialog still shows.
+TEST_F(Reelsmith, ModeTwoEndsAfterItsTimer)
+{
+    WriteInputs(5, 800);
+    m_args.mode = 2;
+    g_sawOpenAfterJoin = false;
+    g_output = &m_args.outputPath;
+    UINT_PTR poll = SetTimer(nullptr, 0, 5, WatchJoinedWhileOpen);
+    EXPECT_EQ(IDOK, Run());
+    KillTimer(nullptr, poll);
+    EXPECT_TRUE(g_sawOpenAfterJoin);
+    EXPECT_TRUE(InputsGone());
+}
+
+// The upload through the file-client control to the file server.
+class ReelsmithUpload : public Reelsmith
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Reelsmith::SetUpTestSuite();
+        ASSERT_EQ(0, testsupport::RunRegsvr32(testsupport::TestFolder() + L"\\FileClient.dll", false));
+    }
+    static void TearDownTestSuite()
+    {
+        testsupport::RunRegsvr32(testsupport::TestFolder() + L"\\FileClient.dll", true);
+        Reelsmith::TearDownTestSuite();
+    }
+
+    void StartServer(FileServerSettings settings)
+    {
+        settings.root = m_root.Path();
+        ASSERT_TRUE(m_server.Start(settings));
+        m_args.upload = 1;
+        m_args.serverAddress = "127.0.0.1";
+        m_args.serverPort = m_server.GetPort();
+        m_args.serverFolder = "recordings";
+    }
+    std::wstring Stored() const { return m_root.File(L"recordings\\out.avi"); }
+
+    ScratchFolder m_root{L"reelsmith-server"};
+    CFileServer m_server;
+};
+
+TEST_F(ReelsmithUpload, UploadsTheJoinedFileWithProgress)
+{
+    WriteInputs(200, 8000 * 4);
+    StartServer(FileServerSettings());
+    g_highest = 0;
+    UINT_PTR poll = SetTimer(nullptr, 0, 2, WatchProgress);
+    LogTail log;
+    EXPECT_EQ(IDOK, Run());
+    KillTimer(nullptr, poll);
+    EXPECT_TRUE(g_boxes.empty());
+    std::string joined = ReadBytes(Wide(m_args.outputPath));
+    ASSERT_FALSE(joined.empty());
+    EXPECT_EQ(joined, ReadBytes(Stored()));
+    EXPECT_GT(g_highest, 1);
+    EXPECT_TRUE(log.Has("IP : 127.0.0.1"));
+    EXPECT_TRUE(log.Has("Server Folder : recordings"));
+    EXPECT_TRUE(log.Has("Open Session Success"));
+    EXPECT_TRUE(log.Has("Success upload file : " + m_args.outputPath));
+}
+
+struct UploadFailure
+{
+    const char* what;
+    uint32_t reject;
+    int64_t closeAfter;
+    int64_t answer;
+    const wchar_t* box;      // empty: no box
+    const char* logLine;
+};
+
+// Refused, closed and failed uploads end with Cancel and keep the joined file.
+TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
+{
+    const UploadFailure cases[] = {
+        {"session rejected", 302, -1, -1, L"Record file upload failed. (5-1)", "Open Session Rejected : Access denied"},
+        {"server answers an error", 0, -1, 212, L"", "Failed to upload file(ECode) : Cannot open file (client)"},
+        {"connection closed mid-upload", 0, 1000, -1, L"", nullptr},
+    };
+    for (const UploadFailure& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteInputs(50, 8000);
+        FileServerSettings settings;
+        settings.rejectCode = c.reject;
+        settings.closeAfter = c.closeAfter;
+        settings.answerCode = c.answer;
+        m_server.Stop();
+        StartServer(settings);
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        if (c.box[0] != L'\0') {
+            ASSERT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(c.box, g_boxes[0].text);
+        } else {
+            EXPECT_TRUE(g_boxes.empty());
+        }
+        if (c.logLine != nullptr)
+            EXPECT_TRUE(log.Has(c.logLine)) << log.Added();
+        else
+            EXPECT_TRUE(log.Added().find("Session Closed : ") != std::string::npos ||
+                        log.Added().find("Failed to upload file(ECode) : ") != std::string::npos)
+                << log.Added();
+        EXPECT_FALSE(ReadBytes(Wide(m_args.outputPath)).empty());
+        EXPECT_TRUE(InputsGone());
+        g_boxes.clear();
+    }
+}
+
+// Without the control registered: its creation is logged; a joined file
+// without upload still ends with OK, an upload asked for ends with Cancel
+// instead of waiting for events that cannot come.
+TEST_F(Reelsmith, WithoutTheControl)
+{
+    testsupport::RunRegsvr32(testsupport::TestFolder() + L"\\FileClient.dll", true);
+    WriteInputs(5, 800);
+    LogTail log;
+    EXPECT_EQ(IDOK, Run());
+    EXPECT_TRUE(log.Has("Init Failed===> 0, , 0"));
+    EXPECT_TRUE(g_boxes.empty());
+
+    SetUp();
+    WriteInputs(5, 800);
+    m_args.upload = 1;
+    m_args.serverAddress = "127.0.0.1";
+    m_args.serverPort = 7100;
+    LogTail second;
+    EXPECT_EQ(IDCANCEL, Run());
+    EXPECT_TRUE(second.Has("Init Failed===> 1, 127.0.0.1, 7100"));
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(L"Record file upload failed. (4-1)", g_boxes[0].text);
+    EXPECT_FALSE(ReadBytes(Wide(m_args.outputPath)).empty());
+}
+
+// The program itself, started as the recordings start it: the program path
+// apart from the line.
+class ReelsmithProgram : public ::testing::Test
+{
+protected:
+    static std::wstring ProgramPath() { return testsupport::ProgramFolder() + L"\\files\\Reelsmith.exe"; }
+
+    bool Start(const std::wstring& line, CProcess& process)
+    {
+        std::vector<wchar_t> buffer(line.begin(), line.end());
+        buffer.push_back(L'\0');
+        return process.Create(ProgramPath().c_str(), buffer.data(), DETACHED_PROCESS);
+    }
+};
+
+struct FoundBox
+{
+    DWORD process;
+    std::wstring text;
+};
+
+BOOL CALLBACK AnswerIfBoxOf(HWND window, LPARAM context)
+{
+    FoundBox* box = reinterpret_cast<FoundBox*>(context);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    wchar_t name[16] = {};
+    GetClassNameW(window, name, 16);
+    HWND text = GetDlgItem(window, 0xFFFF);
+    if (owner != box->process || wcscmp(name, L"#32770") != 0 || text == nullptr)
+        return TRUE;
+    wchar_t buffer[512] = {};
+    GetWindowTextW(text, buffer, 512);
+    box->text = buffer;
+    PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return FALSE;
+}
+
+// Answers the program's message box, once it shows, and reads its text.
+std::wstring AnswerBoxOf(CProcess& process)
+{
+    FoundBox found = {process.m_processId, L""};
+    for (int i = 0; i < 3000 && found.text.empty(); ++i) {
+        EnumWindows(AnswerIfBoxOf, reinterpret_cast<LPARAM>(&found));
+        if (found.text.empty() && process.Wait(10) == WAIT_OBJECT_0)
+            break;
+    }
+    return found.text;
+}
+
+TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
+{
+    ScratchFolder folder(L"reelsmith-program");
+    std::string base = Narrow(folder.Path());
+    WriteVideo(base + "\\v.avi", 8);
+    WriteWav(base + "\\s.wav", 1600);
+    std::wstring line = Wide(base + "\\v.avi|" + base + "\\s.wav|" + base + "\\joined.avi|0||1|");
+    CProcess process;
+    ASSERT_TRUE(Start(line, process));
+    ASSERT_EQ(WAIT_OBJECT_0, process.Wait(120000));
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WalkAvi(ReadBytes(Wide(base + "\\joined.avi")), avi, error)) << error;
+    ASSERT_EQ(2u, avi.streams.size());
+    EXPECT_EQ(8u, avi.streams[0].length);
+    EXPECT_FALSE(Exists(base + "\\v.avi"));
+    EXPECT_FALSE(Exists(base + "\\s.wav"));
+}
+
+TEST_F(ReelsmithProgram, RefusesFewerThanThreeFields)
+{
+    CProcess process;
+    ASSERT_TRUE(Start(L"a|b", process));
+    EXPECT_EQ(L"Invalide parameter!!! (1-2)", AnswerBoxOf(process));
+    EXPECT_EQ(WAIT_OBJECT_0, process.Wait(60000));
+}
+
+// The starters' tests name a transcript: the program only records its line.
+TEST_F(ReelsmithProgram, AppendsEachCommandLineToTheStartersTranscript)
+{
+    std::wstring log = testsupport::TestFolder() + L"\\reelsmith_test.log";
+    ::DeleteFileW(log.c_str());
+    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", log.c_str());
     const std::wstring first =
         L"C:\\rec\\video.avi|C:\\ProgramData\\Tamsell\\RecordTemp.wav|C:\\녹화\\out.avi|0|"
         L"\"C:\\Program Files\\Vistelle\\files\\avc2avi.exe\" -f 30.000000 -i \"a b.H264\" -o \"v.avi\"|1|";
     const std::wstring second = L"v|w|o|0||0|";
-    ASSERT_EQ(Start(first), 0u);
-    ASSERT_EQ(Start(second), 0u);
-    EXPECT_EQ(ReadText(m_log),
-              "C:\\rec\\video.avi|C:\\ProgramData\\Tamsell\\RecordTemp.wav|C:\\\xEB\x85\xB9\xED\x99\x94\\out.avi|0|"
-              "\"C:\\Program Files\\Vistelle\\files\\avc2avi.exe\" -f 30.000000 -i \"a b.H264\" -o \"v.avi\"|1|\r\n"
-              "v|w|o|0||0|\r\n");
-}
-
-TEST_F(Reelsmith, WritesBesideItselfWithoutTheVariable)
-{
+    for (const std::wstring& line : {first, second}) {
+        CProcess process;
+        ASSERT_TRUE(Start(line, process));
+        ASSERT_EQ(WAIT_OBJECT_0, process.Wait(60000));
+    }
     ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
-    std::wstring program = ProgramPath();
-    std::wstring beside = program.substr(0, program.find_last_of(L'\\')) + L"\\Reelsmith.log";
-    ::DeleteFileW(beside.c_str());
-    ASSERT_EQ(Start(L"a|b|c|"), 0u);
-    EXPECT_EQ(ReadText(beside), "a|b|c|\r\n");
-    ::DeleteFileW(beside.c_str());
+    EXPECT_EQ("C:\\rec\\video.avi|C:\\ProgramData\\Tamsell\\RecordTemp.wav|C:\\\xEB\x85\xB9\xED\x99\x94\\out.avi|0|"
+              "\"C:\\Program Files\\Vistelle\\files\\avc2avi.exe\" -f 30.000000 -i \"a b.H264\" -o \"v.avi\"|1|\r\n"
+              "v|w|o|0||0|\r\n",
+              ReadBytes(log));
+    ::DeleteFileW(log.c_str());
 }
 
-} // namespace
+}  // namespace

@@ -1,0 +1,184 @@
+#include "reelsmith/AviMerge.h"
+
+#include <windows.h>
+#include <vfw.h>
+
+#include <cstdio>
+
+#include "reelsmith/ReelsmithTexts.h"
+
+namespace {
+
+// AVISaveV's progress callback has no context: the save's own progress is
+// reached through the thread that runs it.
+thread_local const MergeProgress* t_progress = nullptr;
+
+BOOL CALLBACK SaveProgressCallback(int percent)
+{
+    if (t_progress != nullptr && *t_progress && !(*t_progress)(percent))
+        return TRUE;  // AVISaveV answers AVIERR_USERABORT
+    return FALSE;
+}
+
+// The streams a merge holds, released on every way out.
+struct MergeStreams
+{
+    PAVIFILE videoFile = nullptr;
+    PAVISTREAM videoSource = nullptr;
+    PAVISTREAM video = nullptr;
+    PAVISTREAM audioSource = nullptr;
+    PAVISTREAM audio = nullptr;
+
+    ~MergeStreams()
+    {
+        for (PAVISTREAM stream : {videoSource, video, audioSource, audio}) {
+            if (stream != nullptr)
+                AVIStreamRelease(stream);
+        }
+        if (videoFile != nullptr)
+            AVIFileRelease(videoFile);
+    }
+};
+
+struct AviLibrary
+{
+    AviLibrary() { AVIFileInit(); }
+    ~AviLibrary() { AVIFileExit(); }
+};
+
+bool Fail(MergeFailure& failure, int step, HRESULT code = S_OK)
+{
+    failure.step = step;
+    failure.code = code;
+    return false;
+}
+
+}  // namespace
+
+char MergeFailureLetter(const MergeFailure& failure)
+{
+    switch (failure.step) {
+    case MergeFailure::OpenVideo: return 'A';
+    case MergeFailure::VideoStream: return 'B';
+    case MergeFailure::CopyVideo: return 'C';
+    case MergeFailure::OpenAudio: return 'D';
+    case MergeFailure::CopyAudio: return 'E';
+    case MergeFailure::NotVideo: return 'F';
+    case MergeFailure::NotAudio: return 'G';
+    case MergeFailure::Save: return 'H';
+    case MergeFailure::NoVideoFrames: return 'I';
+    case MergeFailure::MoveOutput: return 'J';
+    default: return '?';
+    }
+}
+
+bool MergeFailureNamesAudio(const MergeFailure& failure)
+{
+    return failure.step == MergeFailure::OpenAudio || failure.step == MergeFailure::CopyAudio;
+}
+
+std::string MergeFailureSuffix(const MergeFailure& failure)
+{
+    char tag[16];
+    std::snprintf(tag, sizeof(tag), " (3-%d)", failure.step);
+    switch (failure.step) {
+    case MergeFailure::NotVideo:
+    case MergeFailure::NotAudio:
+    case MergeFailure::NoVideoFrames:
+    case MergeFailure::MoveOutput:
+        return tag;
+    default:
+        return std::string(tag) + ": " + AviErrorName(failure.code);
+    }
+}
+
+bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
+                     const MergeProgress& progress, MergeFailure& failure)
+{
+    failure = MergeFailure();
+    AviLibrary library;
+    MergeStreams s;
+
+    HRESULT hr = AVIFileOpenA(&s.videoFile, videoPath.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr);
+    if (FAILED(hr))
+        return Fail(failure, MergeFailure::OpenVideo, hr);
+    hr = AVIFileGetStream(s.videoFile, &s.videoSource, streamtypeVIDEO, 0);
+    if (FAILED(hr))
+        return Fail(failure, MergeFailure::VideoStream, hr);
+    hr = CreateEditableStream(&s.video, s.videoSource);
+    if (FAILED(hr))
+        return Fail(failure, MergeFailure::CopyVideo, hr);
+    AVIStreamRelease(s.videoSource), s.videoSource = nullptr;
+    AVIFileRelease(s.videoFile), s.videoFile = nullptr;
+
+    hr = AVIStreamOpenFromFileA(&s.audioSource, audioPath.c_str(), streamtypeAUDIO, 0, OF_READ | OF_SHARE_DENY_NONE,
+                                nullptr);
+    if (FAILED(hr))
+        return Fail(failure, MergeFailure::OpenAudio, hr);
+    hr = CreateEditableStream(&s.audio, s.audioSource);
+    if (FAILED(hr))
+        return Fail(failure, MergeFailure::CopyAudio, hr);
+    AVIStreamRelease(s.audioSource), s.audioSource = nullptr;
+
+    AVISTREAMINFOA videoInfo = {};
+    AVISTREAMINFOA audioInfo = {};
+    AVIStreamInfoA(s.video, &videoInfo, sizeof(videoInfo));
+    AVIStreamInfoA(s.audio, &audioInfo, sizeof(audioInfo));
+    if (videoInfo.fccType != streamtypeVIDEO)
+        return Fail(failure, MergeFailure::NotVideo);
+    if (audioInfo.fccType != streamtypeAUDIO)
+        return Fail(failure, MergeFailure::NotAudio);
+    // Sound alone is no recording of the picture: the raw inputs stay.
+    if (videoInfo.dwLength == 0)
+        return Fail(failure, MergeFailure::NoVideoFrames);
+
+    // Both streams are copied as they are; the sound only sets the
+    // interleaving. A sound format in its record would make AVISaveV convert
+    // the sound through the audio compression manager, which Wine refuses.
+    AVICOMPRESSOPTIONS videoOptions = {};
+    videoOptions.fccType = streamtypeVIDEO;
+    videoOptions.dwKeyFrameEvery = DWORD(-1);
+    videoOptions.dwQuality = DWORD(-1);
+    videoOptions.dwFlags = AVICOMPRESSF_INTERLEAVE | AVICOMPRESSF_DATARATE | AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_VALID;
+    videoOptions.dwInterleaveEvery = 20;
+    AVICOMPRESSOPTIONS audioOptions = {};
+    audioOptions.fccType = streamtypeAUDIO;
+    audioOptions.dwFlags = AVICOMPRESSF_INTERLEAVE | AVICOMPRESSF_VALID;
+    audioOptions.dwInterleaveEvery = 20;
+
+    PAVISTREAM streams[2] = {s.video, s.audio};
+    LPAVICOMPRESSOPTIONS options[2] = {&videoOptions, &audioOptions};
+    const int count = audioInfo.dwLength != 0 ? 2 : 1;
+
+    t_progress = &progress;
+    hr = AVISaveVA(target.c_str(), nullptr, SaveProgressCallback, count, streams, options);
+    t_progress = nullptr;
+    if (FAILED(hr)) {
+        DeleteFileA(target.c_str());
+        return Fail(failure, MergeFailure::Save, hr);
+    }
+    return true;
+}
+
+bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure)
+{
+    size_t slash = args.videoPath.find_last_of('\\');
+    std::string folder = slash == std::string::npos ? std::string() : args.videoPath.substr(0, slash);
+    char name[32];
+    std::snprintf(name, sizeof(name), "\\%ld.avi", static_cast<long>(GetTickCount()));
+    std::string joined = folder + name;
+
+    if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure))
+        return false;
+    if (!MoveFileExA(joined.c_str(), args.outputPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+        // The joined file stays under its temporary name, beside the inputs.
+        failure.step = MergeFailure::MoveOutput;
+        failure.code = HRESULT_FROM_WIN32(GetLastError());
+        return false;
+    }
+    DeleteFileA(args.videoPath.c_str());
+    DeleteFileA(args.audioPath.c_str());
+    if (!args.h264Path.empty())
+        DeleteFileA(args.h264Path.c_str());
+    return true;
+}

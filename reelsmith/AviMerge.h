@@ -1,0 +1,50 @@
+// Joining the video stream of a recorded AVI file and the sound stream of a
+// WAV file into a new AVI file through the platform's AVIFile functions, and
+// putting the joined file in place of the target.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "reelsmith/ReelsmithArgs.h"
+
+// Why a merge failed: the step (the number in the message's tag) and the
+// AVIFile result where the step has one.
+struct MergeFailure
+{
+    enum Step {
+        None = 0,
+        OpenVideo = 1,      // (3-1)
+        VideoStream = 2,    // (3-2)
+        CopyVideo = 3,      // (3-3)
+        OpenAudio = 4,      // (3-4)
+        CopyAudio = 5,      // (3-5)
+        NotVideo = 6,       // (3-6)
+        NotAudio = 7,       // (3-7)
+        NoVideoFrames = 8,  // (3-8): nothing to show, so nothing to join
+        MoveOutput = 9,     // (3-9): the joined file could not take the output's place
+        Save = 10,          // (3-10)
+    };
+    int step = None;
+    long code = 0;
+};
+
+// The log letter ('A' ...) of the failed step, whether the log line names the
+// sound input (else the video input), and the suffix after the message head.
+char MergeFailureLetter(const MergeFailure& failure);
+bool MergeFailureNamesAudio(const MergeFailure& failure);
+std::string MergeFailureSuffix(const MergeFailure& failure);
+
+// The percentage of the save so far; false stops the save.
+typedef std::function<bool(int percent)> MergeProgress;
+
+// Saves the video stream (it must have frames) and, when the WAV file has
+// samples, its sound into target. On failure target is not left behind.
+bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
+                     const MergeProgress& progress, MergeFailure& failure);
+
+// Joins beside the video input under a temporary name, then moves the joined
+// file onto the output path (replacing it, copying across volumes) and only
+// then deletes the video, sound and H.264 inputs. On failure nothing of the
+// inputs or of an earlier output is touched.
+bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure);
