@@ -1,12 +1,21 @@
-// Time per parse of a 38,399-character packet text with 1, 100 and 5,000
-// fields, for the tokenizer and for the scratch-area algorithm it replaced
-// (each token built through one shared 38,400-character area cleared first).
+// How the tokenizer's cost grows with its input: texts of 1,000 to 640,000
+// characters made of short (15-character) or long (5,000-character) fields,
+// in nanoseconds per character. Beside it, in the same run and the same
+// number of rounds, best of five timings:
+//  - a plain split: each token copied into its own string straight from the
+//    text, cut at a null inside it as the tokenizer does: the least work any
+//    tokenizer that keeps its tokens must do (the fair reference; the ratio
+//    printed is reference time / tokenizer time);
+//  - the scratch-area algorithm the tokenizer replaced (each token built
+//    through one shared 38,400-character area cleared first), timed once.
 #include "foundation/PktParser.h"
 
 #include "bench/BenchClock.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -29,48 +38,83 @@ int ScratchAreaParse(const wchar_t* text, int count, std::vector<std::wstring>& 
     return count;
 }
 
-std::wstring MakeText(int fields)
+int PlainSplit(const wchar_t* text, int count, std::vector<std::wstring>& tokens)
 {
-    const int length = 38399;
+    tokens.clear();
+    int start = 0;
+    for (int i = 0; i < count; ++i) {
+        if (text[i] == 1 || text[i] == 2) {
+            // A null inside a field ends the token's text, as in the tokenizer.
+            tokens.emplace_back(text + start, wcsnlen(text + start, size_t(i - start)));
+            start = i + 1;
+        }
+    }
+    return count;
+}
+
+// Fields of fieldLength characters, each ended by U+0001, the last by U+0002;
+// the text is cut or filled to length characters.
+std::wstring MakeText(int length, int fieldLength)
+{
     std::wstring text;
     text.reserve(length);
-    const int fieldLength = length / fields - 1;
-    for (int f = 0; f < fields; ++f) {
-        text.append(fieldLength, L'a' + f % 26);
-        text.push_back(f + 1 == fields ? L'\x0002' : L'\x0001');
+    for (int f = 0; static_cast<int>(text.size()) < length; ++f) {
+        text.append(fieldLength, static_cast<wchar_t>(L'a' + f % 26));
+        text.push_back(L'\x0001');
     }
-    text.resize(length, L'z');
+    text.resize(length);
+    text.back() = L'\x0002';
     return text;
 }
 
+template <class Parse>
+double NanosecondsPerCharacter(const CBenchClock& clock, const std::wstring& text, int rounds, Parse parse)
+{
+    LARGE_INTEGER a = clock.Now();
+    for (int r = 0; r < rounds; ++r)
+        parse(text.data(), static_cast<int>(text.size()));
+    LARGE_INTEGER b = clock.Now();
+    return clock.Seconds(a, b) * 1e9 / (double(rounds) * double(text.size()));
+}
 
 } // namespace
 
 int main()
 {
     const CBenchClock clock;
-    std::printf("%-8s %14s %14s %10s\n", "fields", "tokenizer_us", "scratch_us", "tokens");
-    for (int fields : {1, 100, 5000}) {
-        std::wstring text = MakeText(fields);
-        const int count = static_cast<int>(text.size());
-        const int rounds = fields >= 5000 ? 20 : 200;
+    const int kCharactersPerSide = 1000000;  // each side parses about this many characters per timing
+    const int kRuns = 5;
+    std::printf("%-8s %-7s %8s %7s %14s %14s %14s %8s\n", "chars", "fields", "tokens", "rounds", "tokenizer_ns/c",
+                "plain_ns/c", "scratch_ns/c", "ratio");
+    for (int fieldLength : {15, 5000}) {
+        for (int length : {1000, 4000, 10000, 40000, 160000, 640000}) {
+            std::wstring text = MakeText(length, std::min(fieldLength, length - 1));
+            const int rounds = std::max(2, kCharactersPerSide / length);
 
-        CPktParserW parser;
-        LARGE_INTEGER a, b;
-        a = clock.Now();
-        for (int r = 0; r < rounds; ++r)
-            parser.Parse(text.data(), count);
-        b = clock.Now();
-        double tokenizer = clock.Seconds(a, b) / rounds * 1e6;
+            // The tokenizer and the reference take turns, best of kRuns each;
+            // the scratch area, far slower, is timed once.
+            CPktParserW parser;
+            std::vector<std::wstring> plain, scratch;
+            double tokenizer = 1e30, reference = 1e30;
+            for (int run = 0; run < kRuns; ++run) {
+                tokenizer = std::min(tokenizer, NanosecondsPerCharacter(clock, text, rounds, [&](const wchar_t* t, int n) {
+                                         return parser.Parse(t, n);
+                                     }));
+                reference = std::min(reference, NanosecondsPerCharacter(clock, text, rounds, [&](const wchar_t* t, int n) {
+                                         return PlainSplit(t, n, plain);
+                                     }));
+            }
+            double area = NanosecondsPerCharacter(
+                clock, text, rounds, [&](const wchar_t* t, int n) { return ScratchAreaParse(t, n, scratch); });
 
-        std::vector<std::wstring> tokens;
-        a = clock.Now();
-        for (int r = 0; r < rounds; ++r)
-            ScratchAreaParse(text.data(), count, tokens);
-        b = clock.Now();
-        double scratch = clock.Seconds(a, b) / rounds * 1e6;
-
-        std::printf("%-8d %14.1f %14.1f %10d\n", fields, tokenizer, scratch, parser.GetCount());
+            // All three must find the same tokens.
+            bool same = parser.GetCount() == static_cast<int>(plain.size()) && plain == scratch;
+            for (int i = 0; same && i < parser.GetCount(); ++i)
+                same = plain[i] == parser.GetAt(i);
+            std::printf("%-8d %-7s %8d %7d %14.2f %14.2f %14.2f %7.2fx%s\n", length, fieldLength < 100 ? "short" : "long",
+                        parser.GetCount(), rounds, tokenizer, reference, area, reference / tokenizer,
+                        same ? "" : "  TOKENS DIFFER");
+        }
     }
     return 0;
 }

@@ -43,17 +43,19 @@ public:
         if (text == nullptr || count <= 0)
             return 0;
         int start = 0;
+        int end = -1;  // the first null of the field, which ends the token's text
         for (int i = 0; i < count; ++i) {
-            if (text[i] != m_sep1 && text[i] != m_sep2)
+            const Char c = text[i];
+            if (c != m_sep1 && c != m_sep2) {
+                if (c == Char(0) && end < 0)
+                    end = i;
                 continue;
+            }
             if (i - start > MaxTokenLength)
                 return i;
-            // A null inside a field ends that token's text.
-            int end = start;
-            while (end < i && text[end] != Char(0))
-                ++end;
-            m_tokens.emplace_back(text + start, text + end);
+            m_tokens.emplace_back(text + start, text + (end < 0 ? i : end));
             start = i + 1;
+            end = -1;
         }
         return count;
     }

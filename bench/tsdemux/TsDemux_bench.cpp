@@ -4,9 +4,12 @@
 // and PMT before each key frame), beside the host's native ffmpeg demuxing
 // the same file (-c copy -f null) in the same run.
 //
-// Under Wine a Unix program started with CreateProcess gets no process handle,
-// so ffmpeg runs inside /bin/sh, which writes its exit code, its wall time and
-// ffmpeg's frame count to a file the driver waits for.
+// Both sides are timed over their demuxing loop only, best of the same number
+// of runs: the demultiplexer from its first block to its last (reading the
+// file, and again from memory), ffmpeg by its own -benchmark figure, which
+// leaves out its start-up and the probing of the input. Once, the bytes the
+// demultiplexer delivers are compared with ffmpeg's elementary stream
+// (-c copy -f h264).
 //
 //   TsDemux_bench.exe [file.ts]     (default: %TEMP%\tsdemux_bench.ts, removed at the end)
 #include "classlib/Handle.h"
@@ -303,7 +306,8 @@ private:
     uint8_t m_videoCc = 0, m_pmtCc = 0, m_patCc = 0;
 };
 
-int WriteStream(const std::wstring& path)
+// Returns the number of access units written, and the size of the last.
+int WriteStream(const std::wstring& path, size_t& lastSize)
 {
     FILE* file = _wfopen(path.c_str(), L"wb");
     if (file == nullptr)
@@ -313,7 +317,9 @@ int WriteStream(const std::wstring& path)
     while (writer.Written() < kTarget) {
         if (units % 30 == 0)
             writer.Tables();
-        writer.Pes(AccessUnit(units), 90000 + uint64_t(units) * 3000);
+        Bytes au = AccessUnit(units);
+        lastSize = au.size();
+        writer.Pes(au, 90000 + uint64_t(units) * 3000);
         ++units;
     }
     fclose(file);
@@ -326,6 +332,7 @@ struct Count
 {
     long long units = 0;
     long long bytes = 0;
+    Bytes* keep = nullptr;      // the delivered bytes, when asked for
 };
 
 int CountUnit(PesPayload* payload, uint32_t, intptr_t user)
@@ -333,6 +340,8 @@ int CountUnit(PesPayload* payload, uint32_t, intptr_t user)
     Count* count = reinterpret_cast<Count*>(user);
     ++count->units;
     count->bytes += payload->length;
+    if (count->keep != nullptr)
+        count->keep->insert(count->keep->end(), payload->data, payload->data + payload->length);
     return 0;
 }
 
@@ -343,6 +352,8 @@ double Demux(const CBenchClock& clock, const uint8_t* data, long long length, HA
     TsChannelDesc desc = { kVideoPid, TS_CHANNEL_KIND_PES, CountUnit, reinterpret_cast<intptr_t>(&count) };
     TsDemuxAddChannel(demux, &desc);
     std::vector<uint8_t> block(kBlock);
+    if (file != nullptr)
+        SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     LARGE_INTEGER a = clock.Now();
     if (file != nullptr) {
         DWORD got = 0;
@@ -361,71 +372,65 @@ double Demux(const CBenchClock& clock, const uint8_t* data, long long length, HA
 
 using bench::UnixPath;
 
-struct FfmpegRun
+std::string ReadText(const std::wstring& path)
 {
-    bool ran = false;
-    int exitCode = -1;
-    double seconds = 0;
-    long long frames = -1;
-    std::string note;
-};
+    std::string text;
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    if (file == nullptr)
+        return text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    fclose(file);
+    return text;
+}
 
-FfmpegRun RunFfmpeg(const std::wstring& tsPath, const std::wstring& folder)
+// The real time of ffmpeg's own demuxing loop (-benchmark: from the end of
+// opening and probing the input to the last packet), in seconds; negative
+// when ffmpeg did not run.
+double FfmpegLoop(const std::string& ts, const std::wstring& folder)
 {
-    FfmpegRun run;
-    std::wstring resultPath = folder + L"tsdemux_bench_ffmpeg.txt";
-    std::wstring progressPath = folder + L"tsdemux_bench_progress.txt";
-    DeleteFileW(resultPath.c_str());
-    DeleteFileW(progressPath.c_str());
-    std::string ts = UnixPath(tsPath), result = UnixPath(resultPath), progress = UnixPath(progressPath);
-    if (ts.empty() || result.empty()) {
-        run.note = "not under Wine: no host ffmpeg to start";
-        return run;
+    std::wstring log = folder + L"tsdemux_bench_ffmpeg.log";
+    std::string command = "ffmpeg -hide_banner -nostdin -loglevel info -benchmark -i '" + ts +
+                          "' -c copy -f null - 2>'" + UnixPath(log) + "'";
+    int code = bench::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000);
+    std::string text = ReadText(log);
+    DeleteFileW(log.c_str());
+    size_t at = text.rfind("rtime=");
+    if (code != 0 || at == std::string::npos)
+        return -1;
+    return atof(text.c_str() + at + 6);
+}
+
+// ffmpeg's elementary stream of the file (-c copy -f h264); empty when it did not run.
+Bytes FfmpegStream(const std::string& ts, const std::wstring& folder)
+{
+    std::wstring out = folder + L"tsdemux_bench_ffmpeg.264";
+    std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -i '" + ts + "' -c copy -f h264 '" +
+                          UnixPath(out) + "'";
+    Bytes bytes;
+    if (bench::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000) == 0) {
+        std::string text = ReadText(out);
+        bytes.assign(text.begin(), text.end());
     }
-    // The wall time of ffmpeg alone, measured by the shell around it.
-    std::string script = "s=$(date +%s%N); ffmpeg -hide_banner -nostdin -loglevel error -i '" + ts +
-                         "' -c copy -progress '" + progress + "' -f null - >/dev/null 2>&1; r=$?; e=$(date +%s%N); "
-                         "f=$(grep '^frame=' '" + progress + "' | tail -n 1 | cut -d= -f2); "
-                         "echo $r $((e - s)) ${f:--1} > '" + result + ".tmp'; mv '" + result + ".tmp' '" + result + "'";
-    std::wstring command = L"/bin/sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
-    std::vector<wchar_t> line(command.begin(), command.end());
-    line.push_back(L'\0');
-    // The shell writes the result file; nothing else of the process is read.
-    if (!CProcess().Create(L"Z:\\bin\\sh", line.data())) {
-        run.note = "/bin/sh could not be started";
-        return run;
-    }
-    for (int wait = 0; wait < 6000; ++wait) {
-        FILE* file = _wfopen(resultPath.c_str(), L"r");
-        if (file != nullptr) {
-            long long nanoseconds = 0;
-            if (fscanf(file, "%d %lld %lld", &run.exitCode, &nanoseconds, &run.frames) >= 2) {
-                run.ran = true;
-                run.seconds = nanoseconds / 1e9;
-            }
-            fclose(file);
-            break;
-        }
-        Sleep(50);
-    }
-    if (!run.ran)
-        run.note = "no result from ffmpeg within 300 s (is ffmpeg installed?)";
-    DeleteFileW(resultPath.c_str());
-    DeleteFileW(progressPath.c_str());
-    return run;
+    DeleteFileW(out.c_str());
+    return bytes;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    const int kRuns = 3;
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring folder = temp;
     bool own = argc < 2;
     std::wstring path = own ? folder + L"tsdemux_bench.ts" : argv[1];
 
-    int units = WriteStream(path);
+    size_t last = 0;
+    int units = WriteStream(path, last);
     if (units < 0) {
         fwprintf(stderr, L"cannot write %s\n", path.c_str());
         return 1;
@@ -443,39 +448,57 @@ int wmain(int argc, wchar_t** argv)
 
     const CBenchClock clock;
     const double megabytes = double(size.QuadPart) / 1e6;
-    printf("stream: %.1f MB (10^6 bytes), %d access units on PID 0x401, blocks of %d bytes\n", megabytes, units,
-           kBlock);
-    printf("%-34s %10s %10s %12s\n", "demuxer", "seconds", "MB/s", "units");
+    printf("stream: %.1f MB (10^6 bytes), %d access units on PID 0x401, blocks of %d bytes; best of %d runs each\n",
+           megabytes, units, kBlock, kRuns);
+    printf("%-44s %10s %10s %12s\n", "demuxer", "seconds", "MB/s", "units");
 
-    double best = 1e30;
+    double inMemory = 1e30, fromFile = 1e30;
     Count count;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRuns; ++round) {
         Count c;
-        double s = Demux(clock, data.data(), size.QuadPart, nullptr, c);
-        if (s < best) {
-            best = s;
-            count = c;
-        }
+        inMemory = std::min(inMemory, Demux(clock, data.data(), size.QuadPart, nullptr, c));
+        count = c;
     }
-    printf("%-34s %10.3f %10.1f %12lld\n", "TsDemux, in memory (best of 3)", best, megabytes / best, count.units);
+    printf("%-44s %10.3f %10.1f %12lld\n", "TsDemux, in memory", inMemory, megabytes / inMemory, count.units);
+    for (int round = 0; round < kRuns; ++round) {
+        Count c;
+        fromFile = std::min(fromFile, Demux(clock, nullptr, 0, file, c));
+    }
+    printf("%-44s %10.3f %10.1f %12lld\n", "TsDemux, read from the file", fromFile, megabytes / fromFile, count.units);
 
-    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    Count fromFile;
-    double s = Demux(clock, nullptr, 0, file, fromFile);
+    // ffmpeg reads the file itself; its start-up and probing stay outside its timed loop.
+    std::string ts = UnixPath(path);
+    double ffmpeg = 1e30;
+    for (int round = 0; round < kRuns && !ts.empty(); ++round) {
+        double s = FfmpegLoop(ts, folder);
+        if (s < 0) {
+            ffmpeg = -1;
+            break;
+        }
+        ffmpeg = std::min(ffmpeg, s);
+    }
+    if (ts.empty() || ffmpeg < 0) {
+        printf("ffmpeg: %s\n", ts.empty() ? "not under Wine: no host ffmpeg to start" : "did not run (installed?)");
+    } else {
+        printf("%-44s %10.3f %10.1f\n", "ffmpeg -benchmark -c copy -f null (its loop)", ffmpeg, megabytes / ffmpeg);
+        printf("ratio (ffmpeg seconds / TsDemux seconds): %.2fx read from the file, %.2fx in memory\n",
+               ffmpeg / fromFile, ffmpeg / inMemory);
+
+        // The delivered bytes against ffmpeg's elementary stream, once.
+        Bytes mine;
+        Count keep;
+        keep.keep = &mine;
+        Demux(clock, data.data(), size.QuadPart, nullptr, keep);
+        Bytes theirs = FfmpegStream(ts, folder);
+        // The last access unit waits for a start that never comes; ffmpeg ends it at the end of the file.
+        bool same = !theirs.empty() && theirs.size() == mine.size() + last &&
+                    std::equal(mine.begin(), mine.end(), theirs.begin());
+        printf("bytes: TsDemux %zu in %lld units, ffmpeg -c copy -f h264 %zu in %d units: %s\n", mine.size(),
+               keep.units, theirs.size(), units,
+               same ? "the same bytes (ffmpeg also ends the last unit, which has no successor here)" : "DIFFERENT");
+    }
+
     file.Close();
-    printf("%-34s %10.3f %10.1f %12lld\n", "TsDemux, read from the file", s, megabytes / s, fromFile.units);
-
-    FfmpegRun ffmpeg = RunFfmpeg(path, folder);
-    if (ffmpeg.ran && ffmpeg.exitCode == 0)
-        printf("%-34s %10.3f %10.1f %12lld\n", "ffmpeg -c copy -f null (process)", ffmpeg.seconds,
-               megabytes / ffmpeg.seconds, ffmpeg.frames);
-    else if (ffmpeg.ran)
-        printf("ffmpeg exited with %d\n", ffmpeg.exitCode);
-    else
-        printf("ffmpeg: %s\n", ffmpeg.note.c_str());
-    // The last access unit waits for a start that never comes.
-    printf("units: the demultiplexer delivers one fewer than written (the last one has no successor)\n");
-
     if (own)
         DeleteFileW(path.c_str());
     return 0;
