@@ -26,6 +26,29 @@ CPacketNode* CPacketQueue::NewNode()
     return node;
 }
 
+void CPacketQueue::DeleteNode(CPacketNode* node)
+{
+    delete[] node->text;
+    delete node;
+}
+
+bool CPacketQueue::Reserve(CPacketNode* node, int length)
+{
+    if (length < node->capacity)
+        return true;
+    // Whole steps of 64 characters, so texts of about one size share a block.
+    int capacity = (length + 1 + 63) & ~63;
+    if (capacity > CPacketNode::TextSize)
+        capacity = CPacketNode::TextSize;
+    wchar_t* text = new (std::nothrow) wchar_t[capacity];
+    if (text == nullptr)
+        return false;
+    delete[] node->text;
+    node->text = text;
+    node->capacity = capacity;
+    return true;
+}
+
 void CPacketQueue::Reset()
 {
     m_write = m_read = NewNode();
@@ -44,7 +67,7 @@ void CPacketQueue::FreeNodes()
     CPacketNode* node = m_write;
     do {
         CPacketNode* next = node->next;
-        delete node;
+        DeleteNode(node);
         node = next;
     } while (node != m_write);
     m_write = m_read = nullptr;
@@ -95,21 +118,21 @@ void CPacketQueue::Push(unsigned short command, unsigned short subValue, const w
     int waiting = 0;
     {
         CSyncGuard guard;
+        int copied = (text == nullptr || length < 0) ? 0 : length;
+        if (copied > MaxTextLength)
+            copied = MaxTextLength;
         CPacketNode* node = m_count > m_capacity ? nullptr : TakeFreeNode();
-        if (node == nullptr) {
+        if (node == nullptr || !Reserve(node, copied)) {
             dropped = ++m_dropped;
             waiting = m_count;
         } else {
-            // Every field but the next pointer is set anew; the text beyond
-            // its terminator is never read, so it need not be cleared.
+            // Every field but the block and the next pointer is set anew; the
+            // text beyond its terminator is never read, so it need not be cleared.
             node->command = command;
             node->subValue = subValue;
             std::wmemset(node->senderId, L'\0', CPacketNode::IdSize);
             if (senderId != nullptr)
                 std::wcsncpy(node->senderId, senderId, CPacketNode::IdSize - 1);
-            int copied = (text == nullptr || length < 0) ? 0 : length;
-            if (copied > MaxTextLength)
-                copied = MaxTextLength;
             if (copied > 0)
                 std::wmemcpy(node->text, text, copied);
             node->text[copied] = L'\0';
@@ -186,4 +209,18 @@ unsigned CPacketQueue::GetDroppedCount()
 {
     CSyncGuard guard;
     return m_dropped;
+}
+
+int CPacketQueue::GetTextCapacity()
+{
+    CSyncGuard guard;
+    int characters = 0;
+    if (m_write != nullptr) {
+        CPacketNode* node = m_write;
+        do {
+            characters += node->capacity;
+            node = node->next;
+        } while (node != m_write);
+    }
+    return characters;
 }

@@ -1,9 +1,13 @@
 // Server events carried from the server library's thread to the UI thread.
 //
-// A first-in first-out ring of fixed-size nodes: it starts with one node,
-// grows by one node when every node is in use and never shrinks. Once more
-// than 100 events wait, further events are dropped (so at most 101 wait and
-// memory stays bounded); every dropped event is logged and counted.
+// A first-in first-out ring of nodes: it starts with one node, grows by one
+// node when every node is in use and never shrinks. Once more than 100 events
+// wait, further events are dropped (so at most 101 wait and memory stays
+// bounded); every dropped event is logged and counted.
+//
+// A node's text block is sized by the texts it carries: it grows when a
+// longer text comes and is reused by the next events, so an event copies its
+// own characters only and a ring of short events stays small.
 #pragma once
 
 #include "foundation/CritSection.h"
@@ -17,7 +21,8 @@ struct CPacketNode
     unsigned short subValue;
     wchar_t senderId[IdSize];      // only for events pushed with PushFromUser
     int length;                    // characters of text, without the terminator
-    wchar_t text[TextSize];        // terminated, so at most TextSize - 1 characters
+    int capacity;                  // characters the text block holds, terminator included
+    wchar_t* text;                 // terminated; at most TextSize - 1 characters
     CPacketNode* next;
 };
 
@@ -49,6 +54,8 @@ public:
     int GetCount();
     int GetNodeCount();
     unsigned GetDroppedCount();
+    // Characters the nodes' text blocks hold in all.
+    int GetTextCapacity();
 
 private:
     // Guards every queue's nodes, positions and counters; class-wide, so
@@ -63,6 +70,10 @@ private:
     };
 
     static CPacketNode* NewNode();
+    static void DeleteNode(CPacketNode* node);
+    // Makes room for length characters and the terminator; false when the
+    // block cannot grow (the node keeps its old block).
+    static bool Reserve(CPacketNode* node, int length);
     void FreeNodes();
     void Reset();
     void Push(unsigned short command, unsigned short subValue, const wchar_t* senderId,

@@ -171,6 +171,59 @@ TEST_P(PacketQueueText, KeepsAtMostTheNodesText)
 INSTANTIATE_TEST_SUITE_P(Cases, PacketQueueText, testing::ValuesIn(kTextCases),
                          [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
 
+// One node carries texts of changing length: its block grows for a longer
+// text and is reused for shorter ones, each text whole and terminated.
+TEST_F(PacketQueueTest, OneNodeCarriesTextsOfEveryLength)
+{
+    const int lengths[] = {30000, 3, 0, 63, 64, 65, CPacketQueue::MaxTextLength, 1, 127, 128};
+    for (int i = 0; i < static_cast<int>(sizeof(lengths) / sizeof(lengths[0])); ++i) {
+        std::wstring text(lengths[i], static_cast<wchar_t>(L'a' + i));
+        queue.PushCommand(static_cast<unsigned short>(i), 1, text.c_str(), static_cast<int>(text.size()));
+        Event e;
+        ASSERT_TRUE(Pop(e));
+        EXPECT_EQ(e.command, i);
+        EXPECT_EQ(e.length, lengths[i]);
+        EXPECT_EQ(e.text, text) << "length " << lengths[i];
+    }
+    EXPECT_EQ(queue.GetNodeCount(), 1);
+}
+
+// A full ring of texts of many lengths: each event comes out with its own
+// text, in order, after the ring grew around them.
+TEST_F(PacketQueueTest, FullRingOfMixedLengthsKeepsEachText)
+{
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < 101; ++i) {
+        texts.push_back(std::wstring((i * 7919) % 5000, static_cast<wchar_t>(L'A' + i % 50)));
+        queue.PushCommand(static_cast<unsigned short>(i), 0, texts.back().c_str(), static_cast<int>(texts.back().size()));
+    }
+    for (int i = 0; i < 101; ++i) {
+        Event e;
+        ASSERT_TRUE(Pop(e));
+        ASSERT_EQ(e.command, i);
+        ASSERT_EQ(e.text, texts[i]);
+    }
+}
+
+// Short events keep the ring small: a full ring of them holds a few dozen
+// characters per node, not the longest text an event may carry; blocks are
+// reused, so the same traffic again takes no more.
+TEST_F(PacketQueueTest, NodesHoldTheirTextsSizeAndAreReused)
+{
+    for (int i = 0; i < 101; ++i)
+        Push(i * 1000);
+    const int held = queue.GetTextCapacity();
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, 101 * 64);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 101; ++i)
+            ASSERT_EQ(PopNumber() >= 0, true);
+        for (int i = 0; i < 101; ++i)
+            Push(i * 1000);
+    }
+    EXPECT_EQ(queue.GetTextCapacity(), held);
+}
+
 TEST_F(PacketQueueTest, SenderIdentifierForm)
 {
     const std::wstring longId(80, L'u');
