@@ -2,10 +2,15 @@
 # builds from Debian's source packages into ${VISTELLE_CACHE}/thirdparty
 # (scripts/build.sh runs it before CMake). Each is thirdparty::<package>;
 # VISTELLE_<PACKAGE>_LICENSE names the source package's copyright file, which
-# goes beside every deliverable that links the library.
+# goes beside every deliverable that links the library. A second argument
+# names the library file when it differs from the package (lib<name>.a).
 set(VISTELLE_THIRDPARTY ${VISTELLE_CACHE}/thirdparty)
 
 function(vistelle_thirdparty_library package)
+  set(library ${package})
+  if(ARGC GREATER 1)
+    set(library ${ARGV1})
+  endif()
   set(prefix ${VISTELLE_THIRDPARTY}/${CMAKE_SYSTEM_PROCESSOR}/${package})
   if(NOT EXISTS ${prefix}/.stamp)
     message(WARNING "${package} is not built for ${CMAKE_SYSTEM_PROCESSOR} in ${VISTELLE_THIRDPARTY}: run scripts/thirdparty.sh")
@@ -13,7 +18,7 @@ function(vistelle_thirdparty_library package)
   endif()
   add_library(thirdparty::${package} STATIC IMPORTED GLOBAL)
   set_target_properties(thirdparty::${package} PROPERTIES
-    IMPORTED_LOCATION ${prefix}/lib/lib${package}.a
+    IMPORTED_LOCATION ${prefix}/lib/lib${library}.a
     INTERFACE_INCLUDE_DIRECTORIES ${prefix}/include)
   string(TOUPPER ${package} upper)
   set(VISTELLE_${upper}_LICENSE ${prefix}/share/licenses/${package}.txt PARENT_SCOPE)
@@ -23,6 +28,9 @@ vistelle_thirdparty_library(openh264)
 # The upstream console encoder and decoder, built for this machine: the
 # reference of the codec benchmark and the native reader of the codec's test.
 set(VISTELLE_NATIVE_OPENH264_BIN ${VISTELLE_THIRDPARTY}/native/openh264/bin)
+
+# Colour conversions of the 'X264' codec.
+vistelle_thirdparty_library(libyuv yuv)
 
 # Speech coding of Sonexa: speex and speexdsp (BSD), bcg729 (GPL-3, linked
 # only into Sonexa.dll). The native builds serve the codec test's reference

@@ -18,7 +18,7 @@ set -euo pipefail
 cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
 base=$cache/thirdparty
 jobs=$(nproc)
-packages=(openh264 speex speexdsp bcg729)
+packages=(openh264 speex speexdsp bcg729 libyuv)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(i686 x86_64 native)
 
@@ -115,6 +115,31 @@ build_bcg729() {
   cmake --build "$build/out" -j "$jobs"
   cmake --install "$build/out"
   rm -rf "$prefix/share/Bcg729" "$prefix/lib/pkgconfig" "$prefix/lib/cmake"
+}
+
+# ------------------------------------------------------------------ libyuv
+# Colour conversions of the 'X264' codec (BSD-3), SIMD rows chosen at run
+# time. Only the static library: no JPEG, no tools; nothing native.
+recipe_libyuv=1
+build_libyuv() {
+  local target=$1 src=$2 build=$3 prefix=$4
+  case $target in
+    native) mkdir -p "$prefix"; return 0 ;;
+  esac
+  local flags="-O2"
+  # 32-bit Windows callers (msvfw32 calling the codec) keep only 4-byte
+  # stack alignment: realign for SSE spills.
+  [ "$target" = i686 ] && flags="-O2 -mstackrealign"
+  local args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON
+              -DCMAKE_C_COMPILER="$(tool "$target" gcc)-posix" -DCMAKE_CXX_COMPILER="$(tool "$target" g++)-posix"
+              -DCMAKE_RC_COMPILER="$(tool "$target" windres)" -DCMAKE_SYSTEM_PROCESSOR="$target"
+              -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags")
+  [ -n "$launcher" ] && args+=(-DCMAKE_C_COMPILER_LAUNCHER="$launcher" -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher")
+  cmake -S "$build" -B "$build/out" "${args[@]}"
+  cmake --build "$build/out" -j "$jobs" --target yuv
+  mkdir -p "$prefix/lib"
+  cp "$build/out/libyuv.a" "$prefix/lib/"
+  cp -r "$build/include" "$prefix/include"
 }
 
 # ----------------------------------------------------------------- common

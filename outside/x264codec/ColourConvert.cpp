@@ -1,84 +1,47 @@
 #include "outside/x264codec/ColourConvert.h"
 
+#include "libyuv/convert.h"
+#include "libyuv/convert_argb.h"
+#include "libyuv/convert_from.h"
+
+#include <vector>
+
+// libyuv's names count channels from the lowest byte up as little-endian
+// words: its RGB24 is the DIB's B,G,R; ARGB the B,G,R,X of 32-bit rows;
+// ARGB1555 the X1R5G5B5 word. A negative height walks the RGB rows from the
+// last, which is how a bottom-up DIB is read and written. Its BT.601 matrix is
+// the studio range of the engine.
 namespace ColourConvert
 {
-namespace
-{
-inline uint8_t Clip(int value)
-{
-    return uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
-}
-
-inline void ReadPixel(const uint8_t* row, int x, int bitCount, int& r, int& g, int& b)
-{
-    if (bitCount == 16) {
-        unsigned word = row[x * 2] | (row[x * 2 + 1] << 8);
-        unsigned b5 = word & 0x1F, g5 = (word >> 5) & 0x1F, r5 = (word >> 10) & 0x1F;
-        b = int((b5 << 3) | (b5 >> 2));
-        g = int((g5 << 3) | (g5 >> 2));
-        r = int((r5 << 3) | (r5 >> 2));
-        return;
-    }
-    const uint8_t* p = row + x * (bitCount / 8);
-    b = p[0];
-    g = p[1];
-    r = p[2];
-}
-}
-
 void RgbToI420(const uint8_t* rgb, int width, int height, int bitCount, bool bottomUp, const CPlanes& out)
 {
-    const size_t stride = DibStride(width, bitCount);
-    for (int y = 0; y < height; y += 2) {
-        const uint8_t* rows[2];
-        for (int i = 0; i < 2; ++i) {
-            int line = bottomUp ? height - 1 - (y + i) : y + i;
-            rows[i] = rgb + size_t(line) * stride;
-        }
-        uint8_t* outY[2] = { out.y + size_t(y) * out.strideY, out.y + size_t(y + 1) * out.strideY };
-        uint8_t* outU = out.u + size_t(y / 2) * out.strideUV;
-        uint8_t* outV = out.v + size_t(y / 2) * out.strideUV;
-        for (int x = 0; x < width; x += 2) {
-            int sumR = 0, sumG = 0, sumB = 0;
-            for (int i = 0; i < 2; ++i) {
-                for (int j = 0; j < 2; ++j) {
-                    int r, g, b;
-                    ReadPixel(rows[i], x + j, bitCount, r, g, b);
-                    outY[i][x + j] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-                    sumR += r;
-                    sumG += g;
-                    sumB += b;
-                }
-            }
-            // Chroma from the block's mean colour, rounded.
-            int r = (sumR + 2) / 4, g = (sumG + 2) / 4, b = (sumB + 2) / 4;
-            outU[x / 2] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-            outV[x / 2] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-        }
+    const int stride = int(DibStride(width, bitCount));
+    const int rows = bottomUp ? -height : height;
+    switch (bitCount) {
+    case 16:
+        libyuv::ARGB1555ToI420(rgb, stride, out.y, out.strideY, out.u, out.strideUV, out.v, out.strideUV, width, rows);
+        break;
+    case 24:
+        libyuv::RGB24ToI420(rgb, stride, out.y, out.strideY, out.u, out.strideUV, out.v, out.strideUV, width, rows);
+        break;
+    default:
+        libyuv::ARGBToI420(rgb, stride, out.y, out.strideY, out.u, out.strideUV, out.v, out.strideUV, width, rows);
+        break;
     }
 }
 
 void I420ToRgb(const CConstPlanes& in, int width, int height, uint8_t* rgb, int bitCount, bool bottomUp)
 {
-    const size_t stride = DibStride(width, bitCount);
-    const int bytes = bitCount / 8;
-    for (int y = 0; y < height; ++y) {
-        int line = bottomUp ? height - 1 - y : y;
-        uint8_t* row = rgb + size_t(line) * stride;
-        const uint8_t* srcY = in.y + size_t(y) * in.strideY;
-        const uint8_t* srcU = in.u + size_t(y / 2) * in.strideUV;
-        const uint8_t* srcV = in.v + size_t(y / 2) * in.strideUV;
-        for (int x = 0; x < width; ++x) {
-            int c = 298 * (srcY[x] - 16);
-            int d = srcU[x / 2] - 128;
-            int e = srcV[x / 2] - 128;
-            uint8_t* p = row + x * bytes;
-            p[0] = Clip((c + 516 * d + 128) >> 8);
-            p[1] = Clip((c - 100 * d - 208 * e + 128) >> 8);
-            p[2] = Clip((c + 409 * e + 128) >> 8);
-            if (bytes == 4)
-                p[3] = 0;
-        }
+    const int stride = int(DibStride(width, bitCount));
+    const int rows = bottomUp ? -height : height;
+    if (bitCount == 24) {
+        libyuv::I420ToRGB24(in.y, in.strideY, in.u, in.strideUV, in.v, in.strideUV, rgb, stride, width, rows);
+        return;
     }
+    // The fourth byte is written as 0: one row of zeros serves as the alpha
+    // plane of every row (stride 0).
+    std::vector<uint8_t> zeros(size_t(width > 0 ? width : 1), 0);
+    libyuv::I420AlphaToARGB(in.y, in.strideY, in.u, in.strideUV, in.v, in.strideUV, zeros.data(), 0, rgb, stride,
+                            width, rows, 0);
 }
 }

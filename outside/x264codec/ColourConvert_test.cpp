@@ -54,7 +54,10 @@ TEST(ColourConvert, DibRowsArePaddedToFourBytes)
 }
 
 // Flat colours survive RGB -> I420 -> RGB within the rounding of the studio
-// range (and of 5-bit channels at 16 bpp), for every input depth.
+// range (and of 5-bit channels at 16 bpp), for every input depth. Each
+// direction is within 2 of the formulas (MatchesTheFormulasOnNoise); the
+// fixed-point blue gain of the SIMD rows (2.0 for 2.018) makes saturated
+// blue the worst case of the round trip, 4 below.
 TEST(ColourConvert, FlatColoursRoundTrip)
 {
     const int colours[][3] = { { 0, 0, 0 }, { 255, 255, 255 }, { 255, 0, 0 }, { 0, 255, 0 }, { 0, 0, 255 }, { 128, 128, 128 }, { 200, 100, 40 } };
@@ -68,7 +71,7 @@ TEST(ColourConvert, FlatColoursRoundTrip)
             ColourConvert::RgbToI420(in.bits.data(), 6, 4, bitCount, true, yuv.Planes());
             Image out(6, 4, 32);
             ColourConvert::I420ToRgb(yuv.ConstPlanes(), 6, 4, out.bits.data(), 32, true);
-            const int tolerance = bitCount == 16 ? 10 : 3;
+            const int tolerance = bitCount == 16 ? 10 : 4;
             for (int y = 0; y < 4; ++y) {
                 for (int x = 0; x < 6; ++x) {
                     const uint8_t* p = out.Row(y) + x * 4;
@@ -121,6 +124,155 @@ TEST(ColourConvert, RowPaddingIsNotWritten)
         EXPECT_EQ(0xCD, out.Row(line)[9]);
         EXPECT_EQ(0xCD, out.Row(line)[11]);
         EXPECT_NE(0xCD, out.Row(line)[8]);
+    }
+}
+
+// The straightforward per-pixel conversions, written from the BT.601 studio
+// range formulas: the oracle the fast conversions must match, pixel by pixel,
+// within the rounding of their fixed-point steps.
+namespace Reference
+{
+inline uint8_t Clip(int value)
+{
+    return uint8_t(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+inline void ReadPixel(const uint8_t* row, int x, int bitCount, int& r, int& g, int& b)
+{
+    if (bitCount == 16) {
+        unsigned word = row[x * 2] | (row[x * 2 + 1] << 8);
+        unsigned b5 = word & 0x1F, g5 = (word >> 5) & 0x1F, r5 = (word >> 10) & 0x1F;
+        b = int((b5 << 3) | (b5 >> 2));
+        g = int((g5 << 3) | (g5 >> 2));
+        r = int((r5 << 3) | (r5 >> 2));
+        return;
+    }
+    const uint8_t* p = row + x * (bitCount / 8);
+    b = p[0];
+    g = p[1];
+    r = p[2];
+}
+
+void RgbToI420(const uint8_t* rgb, int width, int height, int bitCount, bool bottomUp, const CPlanes& out)
+{
+    const size_t stride = ColourConvert::DibStride(width, bitCount);
+    for (int y = 0; y < height; y += 2) {
+        const uint8_t* rows[2];
+        for (int i = 0; i < 2; ++i)
+            rows[i] = rgb + size_t(bottomUp ? height - 1 - (y + i) : y + i) * stride;
+        uint8_t* outY[2] = { out.y + size_t(y) * out.strideY, out.y + size_t(y + 1) * out.strideY };
+        for (int x = 0; x < width; x += 2) {
+            int sumR = 0, sumG = 0, sumB = 0;
+            for (int i = 0; i < 2; ++i) {
+                for (int j = 0; j < 2; ++j) {
+                    int r, g, b;
+                    ReadPixel(rows[i], x + j, bitCount, r, g, b);
+                    outY[i][x + j] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+                    sumR += r;
+                    sumG += g;
+                    sumB += b;
+                }
+            }
+            int r = (sumR + 2) / 4, g = (sumG + 2) / 4, b = (sumB + 2) / 4;
+            out.u[size_t(y / 2) * out.strideUV + x / 2] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+            out.v[size_t(y / 2) * out.strideUV + x / 2] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+        }
+    }
+}
+
+void I420ToRgb(const CConstPlanes& in, int width, int height, uint8_t* rgb, int bitCount, bool bottomUp)
+{
+    const size_t stride = ColourConvert::DibStride(width, bitCount);
+    const int bytes = bitCount / 8;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = rgb + size_t(bottomUp ? height - 1 - y : y) * stride;
+        for (int x = 0; x < width; ++x) {
+            int c = 298 * (in.y[size_t(y) * in.strideY + x] - 16);
+            int d = in.u[size_t(y / 2) * in.strideUV + x / 2] - 128;
+            int e = in.v[size_t(y / 2) * in.strideUV + x / 2] - 128;
+            uint8_t* p = row + x * bytes;
+            p[0] = Clip((c + 516 * d + 128) >> 8);
+            p[1] = Clip((c - 100 * d - 208 * e + 128) >> 8);
+            p[2] = Clip((c + 409 * e + 128) >> 8);
+            if (bytes == 4)
+                p[3] = 0;
+        }
+    }
+}
+}
+
+uint32_t g_noise = 2463534242u;
+
+uint8_t Noise()
+{
+    g_noise ^= g_noise << 13;
+    g_noise ^= g_noise >> 17;
+    g_noise ^= g_noise << 5;
+    return uint8_t(g_noise >> 11);
+}
+
+struct SizeCase
+{
+    int width, height, bitCount;
+    bool bottomUp;
+};
+
+// Widths below, at and past the SIMD steps (8, 16, 32 pixels) and their
+// remainders; a camera frame; both row orders; every input depth.
+const SizeCase kSizeCases[] = {
+    { 2, 2, 24, true }, { 6, 4, 32, false }, { 14, 6, 16, true }, { 34, 18, 24, false }, { 66, 10, 32, true },
+    { 98, 8, 16, false }, { 640, 480, 24, true }, { 640, 480, 32, true }, { 176, 144, 16, true },
+};
+
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int most = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+}
+
+// Camera noise (every value, every neighbour unlike) through both directions:
+// the fast conversions agree with the formulas to within one step of rounding
+// for luma and two for chroma and RGB, and write the same bytes of the rows.
+TEST(ColourConvert, MatchesTheFormulasOnNoise)
+{
+    for (const SizeCase& c : kSizeCases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " " << c.bitCount << " bpp"
+                                        << (c.bottomUp ? " bottom-up" : " top-down"));
+        Image in(c.width, c.height, c.bitCount);
+        for (uint8_t& byte : in.bits)
+            byte = Noise();
+        Yuv fast(c.width, c.height), slow(c.width, c.height);
+        ColourConvert::RgbToI420(in.bits.data(), c.width, c.height, c.bitCount, c.bottomUp, fast.Planes());
+        Reference::RgbToI420(in.bits.data(), c.width, c.height, c.bitCount, c.bottomUp, slow.Planes());
+        EXPECT_LE(MaxDifference(fast.y, slow.y), 1);
+        EXPECT_LE(MaxDifference(fast.u, slow.u), 2);
+        EXPECT_LE(MaxDifference(fast.v, slow.v), 2);
+
+        // Back to RGB from noisy planes; the padding bytes are the caller's.
+        const int outBits = c.bitCount == 16 ? 24 : c.bitCount;
+        for (uint8_t& byte : fast.y)
+            byte = Noise();
+        for (uint8_t& byte : fast.u)
+            byte = Noise();
+        for (uint8_t& byte : fast.v)
+            byte = Noise();
+        Image mine(c.width - 1, c.height, outBits), theirs(c.width - 1, c.height, outBits);
+        std::fill(mine.bits.begin(), mine.bits.end(), 0xCD);
+        std::fill(theirs.bits.begin(), theirs.bits.end(), 0xCD);
+        ColourConvert::I420ToRgb(fast.ConstPlanes(), c.width - 1, c.height, mine.bits.data(), outBits, c.bottomUp);
+        Reference::I420ToRgb(fast.ConstPlanes(), c.width - 1, c.height, theirs.bits.data(), outBits, c.bottomUp);
+        EXPECT_LE(MaxDifference(mine.bits, theirs.bits), 2);
+        const size_t stride = ColourConvert::DibStride(c.width - 1, outBits);
+        const size_t used = size_t(c.width - 1) * size_t(outBits / 8);
+        for (int line = 0; line < c.height; ++line) {
+            const uint8_t* row = mine.Row(line);
+            for (size_t i = used; i < stride; ++i)
+                ASSERT_EQ(0xCD, row[i]) << "padding of row " << line;
+            for (size_t i = 3; outBits == 32 && i < used; i += 4)
+                ASSERT_EQ(0, row[i]) << "fourth byte of row " << line;
+        }
     }
 }
 }
