@@ -7,12 +7,14 @@
 //   X264Codec_bench.exe <output folder> [frames]
 #include "bench/BenchClock.h"
 #include "outside/x264codec/ColourConvert.h"
+#include "outside/x264codec/ColourFormulas.h"
 #include "outside/x264codec/TestSequence.h"
 #include "outside/x264codec/X264TestSupport.h"
 
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,6 +28,40 @@ struct Size
 {
     int width, height;
 };
+
+// The codec's two conversions alone, milliseconds per frame (best of three
+// passes over the frames), beside the straight per-pixel formulas they
+// replaced: the share of the ICM figures that is not the engine's.
+void Conversions(const char* tag, int w, int h, int frames)
+{
+    CBenchClock clock;
+    std::vector<uint8_t> rgb24 = X264TestFrame(w, h, 24, 0);
+    std::vector<uint8_t> planes(ColourConvert::I420Size(w, h));
+    std::vector<uint8_t> rgb32(ColourConvert::DibStride(w, 32) * size_t(h));
+    CPlanes out = ColourConvert::I420Planes(planes.data(), w, h);
+    CConstPlanes in = ColourConvert::ConstPlanes(out);
+    double best[4] = { 1e30, 1e30, 1e30, 1e30 };
+    for (int pass = 0; pass < 3; ++pass) {
+        LARGE_INTEGER t[5];
+        t[0] = clock.Now();
+        for (int i = 0; i < frames; ++i)
+            ColourConvert::RgbToI420(rgb24.data(), w, h, 24, true, out);
+        t[1] = clock.Now();
+        for (int i = 0; i < frames; ++i)
+            ColourFormulas::RgbToI420(rgb24.data(), w, h, 24, true, out);
+        t[2] = clock.Now();
+        for (int i = 0; i < frames; ++i)
+            ColourConvert::I420ToRgb(in, w, h, rgb32.data(), 32, true);
+        t[3] = clock.Now();
+        for (int i = 0; i < frames; ++i)
+            ColourFormulas::I420ToRgb(in, w, h, rgb32.data(), 32, true);
+        t[4] = clock.Now();
+        for (int k = 0; k < 4; ++k)
+            best[k] = std::min(best[k], clock.Seconds(t[k], t[k + 1]) * 1000.0 / frames);
+    }
+    std::printf("convert %s rgb24-to-i420 ms=%.3f formulas-ms=%.3f i420-to-rgb32 ms=%.3f formulas-ms=%.3f\n", tag,
+                best[0], best[1], best[2], best[3]);
+}
 
 bool Run(const std::string& folder, Size size, int frames)
 {
@@ -103,6 +139,7 @@ bool Run(const std::string& folder, Size size, int frames)
     std::printf("icm-encode %s frames=%d fps=%.1f kbit/s=%.0f\n", tag, frames, frames / encodeSeconds,
                 totalBytes * 8.0 / 1000.0 / (frames / 30.0));
     std::printf("icm-decode %s frames=%d fps=%.1f\n", tag, frames, frames / decodeSeconds);
+    Conversions(tag, w, h, frames);
     return true;
 }
 }

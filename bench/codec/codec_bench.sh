@@ -26,6 +26,7 @@ mkdir -p "$work"
   </dev/null >"$work/icm.txt" 2>&1 || { cat "$work/icm.txt"; exit 1; }
 
 fps_of() { awk '/^FPS:/ { printf "%.1f", $2; exit }' "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
 
 printf '%-10s %-22s %10s %10s\n' size engine encode-fps decode-fps
 for size in 640x480 1280x720; do
@@ -38,6 +39,14 @@ for size in 640x480 1280x720; do
   icm_enc=$(awk -v s="$size" '$1 == "icm-encode" && $2 == s { sub("fps=", "", $4); print $4 }' "$work/icm.txt")
   icm_dec=$(awk -v s="$size" '$1 == "icm-decode" && $2 == s { sub("fps=", "", $4); print $4 }' "$work/icm.txt")
   printf '%-10s %-22s %10s %10s\n' "$size" "ICM X264 under Wine" "$icm_enc" "$icm_dec"
-  printf '%-10s %-22s %10s %10s\n' "$size" "native OpenH264" "$(fps_of "$work/enc_$size.txt")" "$(fps_of "$work/dec_$size.txt")"
+  native_enc=$(fps_of "$work/enc_$size.txt") native_dec=$(fps_of "$work/dec_$size.txt")
+  printf '%-10s %-22s %10s %10s\n' "$size" "native OpenH264" "$native_enc" "$native_dec"
+  printf '%-10s %-22s %10s %10s\n' "$size" "ratio" "$(ratio "$icm_enc" "$native_enc")" "$(ratio "$icm_dec" "$native_dec")"
 done
 echo "frames per run: $frames; ICM encode includes the RGB to I420 conversion, ICM decode the I420 to RGB32 one"
+echo "ratio: ICM fps / native fps; both sides one thread, one slice, the same bit rate and key-frame period"
+for size in 640x480 1280x720; do
+  awk -v s="$size" '$1 == "convert" && $2 == s {
+    sub("ms=", "", $4); sub("formulas-ms=", "", $5); sub("ms=", "", $7); sub("formulas-ms=", "", $8)
+    printf "%-10s conversions, ms per frame: RGB24->I420 %s (straight formulas %s), I420->RGB32 %s (straight formulas %s)\n", s, $4, $5, $7, $8 }' "$work/icm.txt"
+done
