@@ -1,14 +1,14 @@
 // Two relay proxies through the relay server on loopback, beside a plain TCP
-// echo over loopback in the same run: packets per second and p50/p99
-// latency for a 58-byte voice packet, a 3,198-byte video chunk and a
-// 1,200-byte chat record.
+// forwarder over loopback in the same run (the fair reference: block reads,
+// the relay framing at every hop, one send per read): packets per second and
+// p50/p99 one-way latency for a 58-byte voice packet, a 3,198-byte video
+// chunk and a 1,200-byte chat record, with the ratio and the latency the
+// relay adds.
 //
 // This process runs the relay server and the receiving proxy; the sending
 // proxy runs in RelayBenchPeer.exe (one proxy per process). Packets per
 // second come from a burst (first send to last arrival); latency from paced
-// packets sent one at a time. The relay path is proxy -> server -> proxy,
-// two TCP hops; the echo's round trip is two hops as well, and its one-way
-// figure is client -> echo.
+// packets sent one at a time. Both paths are two TCP hops.
 //
 //   RelayProxy_bench.exe [burst count] [paced count]
 #include <winsock2.h>
@@ -18,12 +18,14 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/relay/RelayBenchStamp.h"
 #include "classlib/Sync.h"
+#include "media/proxy/RelayPacket.h"
 #include "media/proxy/RuvoProxy.h"
 #include "outside/relayserver/RelayServer.h"
 #include "testsupport/PeerTestSupport.h"
@@ -55,7 +57,6 @@ struct Figures
     int received = 0;
     double packetsPerSecond = 0;
     double p50 = 0, p99 = 0;             // one-way, microseconds
-    double roundP50 = 0, roundP99 = 0;   // round trip (echo only)
 };
 
 double Percentile(std::vector<int64_t> ticks, double fraction)
@@ -248,27 +249,19 @@ bool SendAll(SOCKET s, const char* data, int length)
     return true;
 }
 
-bool ReceiveAll(SOCKET s, char* data, int length)
-{
-    while (length > 0) {
-        int got = recv(s, data, length, 0);
-        if (got <= 0)
-            return false;
-        data += got;
-        length -= got;
-    }
-    return true;
-}
-
 void NoDelay(SOCKET s)
 {
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
 }
 
-// A plain TCP echo of fixed-size messages over loopback: the echo thread
-// notes each paced message's one-way latency, the client its round trip.
-Figures RunEcho(const RelayBenchKind& kind, int burst, int paced)
+// The fair reference of the relay path: a plain TCP forwarder between two
+// sockets over loopback. The sender builds each relay packet and writes it;
+// the forwarder reads blocks as large as the relay server's, cuts the whole
+// packets out with the same framer and writes all of one read's packets to
+// the receiver in one send; the receiver reads blocks and frames them too.
+// Two TCP hops, as the relay path (proxy -> server -> proxy).
+Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced)
 {
     Figures result;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -276,71 +269,106 @@ Figures RunEcho(const RelayBenchKind& kind, int burst, int paced)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int addressLength = sizeof(address);
-    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 1) != 0 ||
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 2) != 0 ||
         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0) {
         closesocket(listener);
         return result;
     }
-    std::vector<int64_t> oneWay;
-    std::thread echo([&] {
-        SOCKET s = accept(listener, nullptr, nullptr);
-        if (s == INVALID_SOCKET)
-            return;
-        NoDelay(s);
-        std::vector<char> message(size_t(kind.size));
-        while (ReceiveAll(s, message.data(), kind.size)) {
-            int64_t now = Now();
-            RelayBenchStamp stamp;
-            if (RelayBenchRead(message.data(), message.size(), stamp) && stamp.phase == RelayBenchPaced)
-                oneWay.push_back(now - stamp.sentAt);
-            if (!SendAll(s, message.data(), kind.size))
-                break;
-        }
-        closesocket(s);
-    });
-    SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
-        NoDelay(client);
-        // The burst: a writer thread, so that the echo never waits for a
-        // client that is itself blocked writing.
-        int64_t firstSent = Now();
-        std::thread writer([&] {
-            std::vector<char> message(size_t(kind.size));
-            for (int i = 0; i < burst; ++i) {
-                RelayBenchFill(message.data(), kind.size, RelayBenchBurst, uint32_t(i), Now());
-                if (!SendAll(client, message.data(), kind.size))
-                    break;
-            }
-        });
-        std::vector<char> message(size_t(kind.size));
-        int echoed = 0;
-        int64_t lastArrival = firstSent;
-        while (echoed < burst && ReceiveAll(client, message.data(), kind.size)) {
-            lastArrival = Now();
-            ++echoed;
-        }
-        writer.join();
-        result.received = echoed;
-        if (lastArrival > firstSent)
-            result.packetsPerSecond = echoed * 1e6 / Microseconds(lastArrival - firstSent);
-        std::vector<int64_t> roundTrip;
-        for (int i = 0; i < paced; ++i) {
-            int64_t sentAt = Now();
-            RelayBenchFill(message.data(), kind.size, RelayBenchPaced, uint32_t(i), sentAt);
-            if (!SendAll(client, message.data(), kind.size) || !ReceiveAll(client, message.data(), kind.size))
-                break;
-            roundTrip.push_back(Now() - sentAt);
-            Sleep(RelayBenchPaceMs);
-        }
-        result.roundP50 = Percentile(roundTrip, 0.50);
-        result.roundP99 = Percentile(roundTrip, 0.99);
-    }
-    shutdown(client, SD_BOTH);
-    closesocket(client);
-    echo.join();
+    SOCKET sender = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET receiver = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET fromSender = INVALID_SOCKET, toReceiver = INVALID_SOCKET;
+    if (connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        fromSender = accept(listener, nullptr, nullptr);
+    if (connect(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        toReceiver = accept(listener, nullptr, nullptr);
     closesocket(listener);
-    result.p50 = Percentile(oneWay, 0.50);
-    result.p99 = Percentile(oneWay, 0.99);
+    if (fromSender == INVALID_SOCKET || toReceiver == INVALID_SOCKET) {
+        for (SOCKET s : {sender, receiver, fromSender, toReceiver})
+            if (s != INVALID_SOCKET)
+                closesocket(s);
+        return result;
+    }
+    for (SOCKET s : {sender, receiver, fromSender, toReceiver})
+        NoDelay(s);
+
+    std::thread forwarder([&] {
+        std::vector<char> block(RUD_MAX_PAYLOAD);
+        std::vector<char> out;
+        CPacketVerifier framer;
+        for (;;) {
+            int got = recv(fromSender, block.data(), int(block.size()), 0);
+            if (got <= 0 || !framer.Append(block.data(), size_t(got)))
+                break;
+            out.clear();
+            const unsigned char* packet;
+            size_t length;
+            while (framer.NextPacket(packet, length) == CPacketVerifier::Packet)
+                out.insert(out.end(), packet, packet + length);
+            if (!out.empty() && !SendAll(toReceiver, out.data(), int(out.size())))
+                break;
+        }
+        shutdown(toReceiver, SD_SEND);
+    });
+
+    // The burst, then the paced packets, from a thread of their own.
+    int64_t firstSent = 0;
+    std::atomic<bool> burstArrived{false};
+    std::thread writer([&] {
+        std::vector<char> payload(size_t(kind.size));
+        std::vector<unsigned char> packet;
+        const int type = RudDirectType(kind.channel);
+        firstSent = Now();
+        for (int i = 0; i < burst + paced; ++i) {
+            bool pacedPhase = i >= burst;
+            // Paced packets start once the burst has arrived, as on the relay path.
+            while (i == burst && !burstArrived)
+                Sleep(1);
+            RelayBenchFill(payload.data(), kind.size, pacedPhase ? RelayBenchPaced : RelayBenchBurst,
+                           uint32_t(pacedPhase ? i - burst : i), Now());
+            BuildRelayPacket(type, RUD_DIRECTION_CLIENT, Room, "bench-tx", payload.data(), payload.size(), packet);
+            if (!SendAll(sender, reinterpret_cast<const char*>(packet.data()), int(packet.size())))
+                break;
+            if (pacedPhase)
+                Sleep(RelayBenchPaceMs);
+        }
+        shutdown(sender, SD_SEND);
+    });
+
+    std::vector<char> block(RUD_MAX_PAYLOAD);
+    CPacketVerifier framer;
+    std::vector<int64_t> latency;
+    int64_t lastBurstArrival = 0;
+    for (bool open = true; open;) {
+        int got = recv(receiver, block.data(), int(block.size()), 0);
+        if (got <= 0 || !framer.Append(block.data(), size_t(got)))
+            break;
+        int64_t now = Now();
+        const unsigned char* packet;
+        size_t length;
+        while (framer.NextPacket(packet, length) == CPacketVerifier::Packet) {
+            RelayPacketInfo info;
+            RelayBenchStamp stamp;
+            if (!ReadRelayPacket(packet, length, info) || !RelayBenchRead(info.payload, info.payloadLength, stamp))
+                continue;
+            if (stamp.phase == RelayBenchBurst) {
+                lastBurstArrival = now;
+                if (++result.received == burst)
+                    burstArrived = true;
+            } else {
+                latency.push_back(now - stamp.sentAt);
+                if (int(latency.size()) == paced)
+                    open = false;
+            }
+        }
+    }
+    writer.join();
+    forwarder.join();
+    for (SOCKET s : {sender, receiver, fromSender, toReceiver})
+        closesocket(s);
+    if (lastBurstArrival > firstSent)
+        result.packetsPerSecond = result.received * 1e6 / Microseconds(lastBurstArrival - firstSent);
+    result.p50 = Percentile(latency, 0.50);
+    result.p99 = Percentile(latency, 0.99);
     return result;
 }
 
@@ -359,27 +387,30 @@ int main(int argc, char** argv)
 
     std::vector<Figures> relay;
     bool relayOk = RunRelay(burst, paced, relay);
-    std::vector<Figures> echo;
+    std::vector<Figures> reference;
     for (int k = 0; k < RelayBenchKindCount; ++k)
-        echo.push_back(RunEcho(RelayBenchKinds[k], burst, paced));
+        reference.push_back(RunForwarder(RelayBenchKinds[k], burst, paced));
 
-    printf("burst of %d packets for packets/s; %d paced packets (%u ms apart) for latency, microseconds\n", burst,
-           paced, RelayBenchPaceMs);
-    printf("%-6s %6s | %-34s | %-52s\n", "packet", "bytes", "relay: 2 proxies via relay server",
-           "plain TCP echo over loopback");
-    printf("%-6s %6s | %10s %11s %11s | %10s %9s %9s %10s %10s\n", "", "", "packets/s", "one-way p50",
-           "one-way p99", "packets/s", "1-way p50", "1-way p99", "round p50", "round p99");
+    printf("burst of %d packets for packets/s; %d paced packets (%u ms apart) for one-way latency, microseconds\n",
+           burst, paced, RelayBenchPaceMs);
+    printf("%-6s %6s | %-28s | %-28s | %-7s %-15s\n", "packet", "bytes", "relay: proxy, server, proxy",
+           "reference: TCP forwarder", "ratio", "added latency");
+    printf("%-6s %6s | %10s %8s %8s | %10s %8s %8s | %7s %7s %7s\n", "", "", "packets/s", "p50", "p99", "packets/s",
+           "p50", "p99", "", "p50", "p99");
     for (int k = 0; k < RelayBenchKindCount; ++k) {
         const RelayBenchKind& kind = RelayBenchKinds[k];
         Figures r = k < int(relay.size()) ? relay[k] : Figures();
-        const Figures& e = echo[k];
-        printf("%-6s %6d | %10.0f %11.0f %11.0f | %10.0f %9.0f %9.0f %10.0f %10.0f\n", kind.name, kind.size,
-               r.packetsPerSecond, r.p50, r.p99, e.packetsPerSecond, e.p50, e.p99, e.roundP50, e.roundP99);
+        const Figures& f = reference[k];
+        double ratio = f.packetsPerSecond > 0 ? r.packetsPerSecond / f.packetsPerSecond : 0;
+        printf("%-6s %6d | %10.0f %8.0f %8.0f | %10.0f %8.0f %8.0f | %6.2fx %7.0f %7.0f\n", kind.name, kind.size,
+               r.packetsPerSecond, r.p50, r.p99, f.packetsPerSecond, f.p50, f.p99, ratio, r.p50 - f.p50,
+               r.p99 - f.p99);
         if (r.received < burst)
             printf("  relay %s: %d of %d burst packets arrived\n", kind.name, r.received, burst);
-        if (e.received < burst)
-            printf("  echo %s: %d of %d burst packets came back\n", kind.name, e.received, burst);
+        if (f.received < burst)
+            printf("  reference %s: %d of %d burst packets arrived\n", kind.name, f.received, burst);
     }
+    printf("ratio: relay packets/s / reference packets/s; added latency: relay one-way minus the reference's\n");
     WSACleanup();
     return relayOk ? 0 : 1;
 }
