@@ -314,6 +314,7 @@ void CRelayServer::Serve()
                     if (polled[linksAt + i].revents != 0)
                         ServeLink(*polledLinks[i], polled[linksAt + i].revents);
                 }
+                FlushQueued();
             }
         } catch (const std::bad_alloc&) {
             Transcript("out of memory while serving; the round is dropped");
@@ -425,7 +426,17 @@ void CRelayServer::FlushLink(Link& link)
     }
 }
 
-void CRelayServer::SendTo(Link& link, const unsigned char* packet, size_t length)
+// Writes what the round's media left queued: one send per receiver for all
+// the packets of a wake-up.
+void CRelayServer::FlushQueued()
+{
+    for (auto& link : m_links) {
+        if (!link->closing && !link->pending.empty())
+            FlushLink(*link);
+    }
+}
+
+void CRelayServer::SendTo(Link& link, const unsigned char* packet, size_t length, bool now)
 {
     if (link.closing)
         return;
@@ -442,7 +453,8 @@ void CRelayServer::SendTo(Link& link, const unsigned char* packet, size_t length
         return;
     link.pending.append(reinterpret_cast<const char*>(packet), length);
     m_backlog += length;
-    FlushLink(link);
+    if (now)
+        FlushLink(link);
 }
 
 // Disconnects the receivers with the longest queues until length more bytes
@@ -465,36 +477,46 @@ bool CRelayServer::MakeRoom(Link& link, size_t length)
     return true;
 }
 
+// A full read means more is waiting: it is read in the same turn (a few
+// times at most, so that one busy sender cannot hold the others up), which
+// saves a poll per block while a stream is busy.
 void CRelayServer::ReadLink(Link& link)
 {
+    const int kReadsPerTurn = 8;
     char buffer[RUD_MAX_PAYLOAD];
-    int n = recv(link.socket, buffer, sizeof(buffer), 0);
-    if (n == 0) {
-        CloseLink(link, "closed by the peer");
-        return;
+    for (int reads = 0; reads < kReadsPerTurn && !link.closing; ++reads) {
+        int n = recv(link.socket, buffer, sizeof(buffer), 0);
+        if (n == 0) {
+            CloseLink(link, "closed by the peer");
+            return;
+        }
+        if (n == SOCKET_ERROR) {
+            if (WSAGetLastError() != WSAEWOULDBLOCK)
+                CloseLink(link, "receive failed");
+            return;
+        }
+        if (link.kind == ControlLink) {
+            ReadControl(link, buffer, n);
+        } else {
+            if (link.framer == nullptr)
+                link.framer.reset(new CPacketVerifier);
+            if (!link.framer->Append(buffer, static_cast<size_t>(n))) {
+                CloseLink(link, "broken stream: framer overflow");
+                return;
+            }
+            const unsigned char* packet;
+            size_t length;
+            CPacketVerifier::Result result;
+            while (!link.closing && (result = link.framer->NextPacket(packet, length)) == CPacketVerifier::Packet)
+                HandlePacket(link, packet, length);
+            if (!link.closing && result == CPacketVerifier::Broken) {
+                CloseLink(link, "broken stream: payload length over 38400");
+                return;
+            }
+        }
+        if (n < static_cast<int>(sizeof(buffer)))
+            return;
     }
-    if (n == SOCKET_ERROR) {
-        if (WSAGetLastError() != WSAEWOULDBLOCK)
-            CloseLink(link, "receive failed");
-        return;
-    }
-    if (link.kind == ControlLink) {
-        ReadControl(link, buffer, n);
-        return;
-    }
-    if (link.framer == nullptr)
-        link.framer.reset(new CPacketVerifier);
-    if (!link.framer->Append(buffer, static_cast<size_t>(n))) {
-        CloseLink(link, "broken stream: framer overflow");
-        return;
-    }
-    const unsigned char* packet;
-    size_t length;
-    CPacketVerifier::Result result;
-    while (!link.closing && (result = link.framer->NextPacket(packet, length)) == CPacketVerifier::Packet)
-        HandlePacket(link, packet, length);
-    if (!link.closing && result == CPacketVerifier::Broken)
-        CloseLink(link, "broken stream: payload length over 38400");
 }
 
 void CRelayServer::ReadControl(Link& link, const char* data, int length)
@@ -570,6 +592,9 @@ void CRelayServer::ReadUdp()
 
 void CRelayServer::TranscriptPacket(const Link& link, const char* direction, const RelayPacketInfo& info)
 {
+    // Decoding costs more than forwarding: none without a transcript.
+    if (m_settings.transcriptPath.empty())
+        return;
     std::string decoded;
     int channel = RudChannelOfType(info.type);
     const unsigned char* media = info.payload;
@@ -769,7 +794,7 @@ void CRelayServer::Forward(Link& from, const unsigned char* packet, size_t lengt
             || (to.kind == RelayLink) != relay)
             continue;
         TranscriptPacket(to, "out", info);
-        SendTo(to, packet, length);
+        SendTo(to, packet, length, false);
     }
 }
 
@@ -803,6 +828,6 @@ void CRelayServer::FanOut(Link& from, const RelayPacketInfo& info)
             continue;
         }
         TranscriptPacket(*to, "out", out);
-        SendTo(*to, packet.data(), packet.size());
+        SendTo(*to, packet.data(), packet.size(), false);
     }
 }

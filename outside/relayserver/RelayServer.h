@@ -129,7 +129,10 @@ private:
     void Forward(Link& from, const unsigned char* packet, size_t length, Kind audience);
     void FanOut(Link& from, const RelayPacketInfo& info);
     void Answer(Link& link, int type, uint32_t conference, const std::vector<unsigned char>& payload, bool late);
-    void SendTo(Link& link, const unsigned char* packet, size_t length);
+    // Queues packet for link; now: written at once, else by FlushQueued at
+    // the end of the serving round.
+    void SendTo(Link& link, const unsigned char* packet, size_t length, bool now = true);
+    void FlushQueued();
     void CloseLink(Link& link, const char* why);
     Link* FindLink(int number);
     std::string Execute(const std::string& line);
