@@ -4,7 +4,8 @@
 #   bench/codec/codec_bench.sh [frames]     (after ./test.sh -R none)
 # The native encoder reads the I420 frames the driver wrote (the codec's own
 # RGB conversion, which the ICM figures include) at the codec's default
-# settings; the native decoder reads the stream the codec produced.
+# settings; the native decoder reads the stream the codec produced and writes
+# its pictures nowhere (/dev/null), as the ICM side keeps them in memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VISTELLE_BUILD:-$root/build}
@@ -35,7 +36,7 @@ for size in 640x480 1280x720; do
   "$native/h264enc" -utype 0 -org "$work/frames_$size.yuv" -sw "$w" -sh "$h" -frin 30 -numl 1 \
     -dw 0 "$w" -dh 0 "$h" -frout 0 30 -ltarb 0 "$kbps" -tarb "$kbps" -rc 1 -iper 30 \
     -threadIdc 1 -slcmd 0 0 -scene 0 -fs 0 -bf "$work/native_$size.264" >"$work/enc_$size.txt" 2>&1
-  "$native/h264dec" "$work/icm_$size.264" "$work/dec_$size.yuv" >"$work/dec_$size.txt" 2>&1
+  "$native/h264dec" "$work/icm_$size.264" /dev/null >"$work/dec_$size.txt" 2>&1
   icm_enc=$(awk -v s="$size" '$1 == "icm-encode" && $2 == s { sub("fps=", "", $4); print $4 }' "$work/icm.txt")
   icm_dec=$(awk -v s="$size" '$1 == "icm-decode" && $2 == s { sub("fps=", "", $4); print $4 }' "$work/icm.txt")
   printf '%-10s %-22s %10s %10s\n' "$size" "ICM X264 under Wine" "$icm_enc" "$icm_dec"
