@@ -97,16 +97,25 @@ int main()
             std::vector<std::wstring> plain, scratch;
             double tokenizer = 1e30, reference = 1e30;
             for (int run = 0; run < kRuns; ++run) {
+                // Each side starts from the same heap, holding none of the
+                // other's tokens (each keeps its own list's room): the heap's
+                // state otherwise favours the side timed first.
+                plain.clear();
                 tokenizer = std::min(tokenizer, NanosecondsPerCharacter(clock, text, rounds, [&](const wchar_t* t, int n) {
                                          return parser.Parse(t, n);
                                      }));
+                parser.Clear();
                 reference = std::min(reference, NanosecondsPerCharacter(clock, text, rounds, [&](const wchar_t* t, int n) {
                                          return PlainSplit(t, n, plain);
                                      }));
             }
+            parser.Clear();
+            plain.clear();
             double area = NanosecondsPerCharacter(
                 clock, text, rounds, [&](const wchar_t* t, int n) { return ScratchAreaParse(t, n, scratch); });
 
+            parser.Parse(text.data(), static_cast<int>(text.size()));
+            PlainSplit(text.data(), static_cast<int>(text.size()), plain);
             // All three must find the same tokens.
             bool same = parser.GetCount() == static_cast<int>(plain.size()) && plain == scratch;
             for (int i = 0; same && i < parser.GetCount(); ++i)
