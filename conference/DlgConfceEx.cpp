@@ -1,15 +1,159 @@
 #include "conference/DlgConfceEx.h"
 
+#include <windows.h>
+#include <commctrl.h>
+#include <mmsystem.h>
+#include <wininet.h>
+
+#include <stdlib.h>
+
+#include <vector>
+
 #include "classlib/window/MessageBox.h"
+#include "conference/DlgChat.h"
+#include "conference/DlgLogin.h"
+#include "conference/DlgMenuBar.h"
+#include "conference/DlgUserList.h"
+#include "conference/LocalAddress.h"
+#include "conference/MngrAudioLib.h"
+#include "conference/MngrConfUserList.h"
 #include "conference/MngrConfce.h"
+#include "conference/MngrCtrlPacket.h"
+#include "conference/MngrLoggedInUserList.h"
+#include "conference/MngrServer.h"
+#include "conference/MngrVideoLib.h"
+#include "conference/ModuleStarter.h"
+#include "conference/ServerProtocol.h"
 #include "foundation/AppGlobals.h"
+#include "foundation/AppUtils.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/DlgWait.h"
 #include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
+#include "foundation/OptionTables.h"
+#include "foundation/PathUtils.h"
+#include "foundation/library/controlslib/BtnSkin.h"
+#include "media/proxy/RuvoProxy.h"
+#include "media/video/RuvoVideo.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
+#include "view/ConferenceHost.h"
+#include "view/DlgVideo.h"
+#include "view/DlgVideoFrame.h"
 
-CDlgConfceEx::CDlgConfceEx(CWnd* parent) : CDialog(IDD_DLGCONFCEEX, parent), m_activeDialog(nullptr)
+using namespace conflayout;
+
+namespace {
+
+const int kButtonStates = 4;
+const int kButtonCursor = 129;
+const wchar_t kRegistryKey[] = L"SOFTWARE\\Tamsell";
+
+void SetLoginState(int state)
 {
+    g_nPrevLoginState = g_nLoginState;
+    g_nLoginState = state;
+    LogWriteln(0, L"CDlgConfceEx : login state %d", state);
+}
+
+bool IsQelCamera()
+{
+    return GetModuleStarter().VideoIsQelCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
+}
+
+bool IsZedCamera()
+{
+    return GetModuleStarter().VideoIsZedCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
+}
+
+// The video library's frames, on its threads.
+void __stdcall OnLocalVideoFrame(const wchar_t*, BITMAPINFOHEADER* header, BYTE* bits)
+{
+    CDlgConfceEx* window = g_pConfceDlg;
+    if (window == nullptr)
+        return;
+    CDlgVideoFrame* frame = window->GetVideoFrame(0);
+    if (frame != nullptr && frame->GetPane() != nullptr)
+        frame->GetPane()->DrawFrame(header, bits);
+}
+
+void __stdcall OnRemoteVideoFrame(const wchar_t* userId, BITMAPINFOHEADER* header, BYTE* bits)
+{
+    CDlgConfceEx* window = g_pConfceDlg;
+    if (window == nullptr)
+        return;
+    int index = window->FindFrameByUserId(userId);
+    CDlgVideoFrame* frame = window->GetVideoFrame(index);
+    if (frame != nullptr && frame->GetPane() != nullptr)
+        frame->GetPane()->DrawFrame(header, bits);
+}
+
+}  // namespace
+
+// What the camera view asks of this window.
+class CDlgConfceEx::CHost : public CConferenceHost
+{
+public:
+    explicit CHost(CDlgConfceEx* window) : m_window(window) {}
+    CWnd* GetWindow() override { return m_window; }
+    BOOL IsCameraRecording() override { return m_window->IsCameraRecording(); }
+    BOOL IsWindowRecording() override { return m_window->IsWindowRecording(); }
+    void SetZoomPos(int position) override { m_window->SetZoomPos(position); }
+    void HideWindows() override { m_window->HideWindows(); }
+    void RestoreWindows() override { m_window->RestoreWindows(); }
+    void ArrangeLayout(int resizeToCamera, int resizeToRemote) override
+    {
+        m_window->ArrangeLayout(resizeToCamera, resizeToRemote);
+    }
+    void SetUserListTopmost(BOOL on) override { m_window->SetUserListTopmost(on); }
+    CStringW GetDisplayName() override { return g_strConfUserName; }
+    CStringW GetPublicIp() override { return g_strPublicIp; }
+
+private:
+    CDlgConfceEx* m_window;
+};
+
+CDlgConfceEx::CDlgConfceEx(CWnd* parent)
+    : CDlgSkin(IDD_DLGCONFCEEX, parent),
+      m_inviteBusy(0),
+      m_zoomPos(0),
+      m_wasMaximized(0),
+      m_zoomSlider(nullptr),
+      m_userList(nullptr),
+      m_chat(nullptr),
+      m_cameraRecording(FALSE),
+      m_windowRecording(FALSE),
+      m_inviteCancel(0),
+      m_cameraRecordIdle(1),
+      m_windowRecordIdle(1),
+      m_layoutMode(1),
+      m_recordStart(0),
+      m_statusRect(470, 11, 540, 31),
+      m_savedCameraWidth(-1),
+      m_savedCameraHeight(-1),
+      m_savedClientRect(0, 0, 0, 0),
+      m_activeDialog(nullptr),
+      m_remoteSize(1280, 720),
+      m_recordMethod(0),
+      m_inviteStartTick(0),
+      m_inviteTimedOut(0),
+      m_peerEnded(0),
+      m_userListShown(0),
+      m_conferenceAvailable(1),
+      m_toolBarShown(1),
+      m_toolBar(nullptr),
+      m_toolBarTop(g_nUiType == 2 ? 42 : 33),
+      m_toolBarHeight(g_nUiType == 2 ? 78 : 32),
+      m_host(nullptr)
+{
+    m_videoFrame[0] = m_videoFrame[1] = nullptr;
+    for (CBtnSkin*& button : m_button)
+        button = nullptr;
+}
+
+CDlgConfceEx::~CDlgConfceEx()
+{
+    delete m_host;
 }
 
 BOOL CDlgConfceEx::CreateWindowFor(CWnd* mainDialog)
@@ -17,37 +161,191 @@ BOOL CDlgConfceEx::CreateWindowFor(CWnd* mainDialog)
     return Create(IDD_DLGCONFCEEX, mainDialog);
 }
 
-bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+CStringW CDlgConfceEx::ImagePath(UINT stringId) const
 {
-    switch (message) {
-    case WM_SERVER_CONNECTION_LOST:
-        result = OnServerConnectionLost();
-        return true;
-    case WM_DESTROY:
-        OnDestroy();
-        break;  // the default processing follows
-    }
-    return CDialog::OnMessage(message, wParam, lParam, result);
+    return GetModuleFolderText() + g_strSkinFolder + LoadResString(stringId);
 }
 
-LRESULT CDlgConfceEx::OnServerConnectionLost()
+// ------------------------------------------------------------ creation
+
+int CDlgConfceEx::OnCreate()
 {
-    LogWriteln(0, L"CDlgConfceEx : server connection lost");
-    ShowMessageBox(m_hWnd, LoadResString(IDS_SERVER_CONNECTION_LOST), g_strAppTitle, MB_OK | MB_ICONINFORMATION);
-    return 1;
+    if (IsZedCamera()) {
+        g_nZoomMin = 100;
+        g_nZoomStep = 100;
+        g_nZoomMax = 600;
+    }
+    m_toolBarTop = g_nUiType == 2 ? 42 : 33;
+    m_toolBarHeight = g_nUiType == 2 ? 78 : 32;
+    if (g_pAppConfig->GetProductConfig()->login_login_method == 0)
+        m_conferenceAvailable = 0;
+
+    SkinPieces pieces;
+    if (!MainSkinPieces(g_nUiType, pieces))
+        return -1;
+
+    m_toolBar = new CDlgMenuBar(this);
+    if (!m_toolBar->CreateBar()) {
+        delete m_toolBar;
+        m_toolBar = nullptr;
+        return -1;
+    }
+    m_toolBar->ShowWindow(SW_SHOW);
+    SetResizable(TRUE);
+    for (int i = 0; i < 8; ++i)
+        m_bitmapMap.SetRect(i, pieces.piece[i].left, pieces.piece[i].top, pieces.piece[i].right,
+                            pieces.piece[i].bottom);
+    SetBackgroundImage(ImagePath(IDS_SKIN_MAIN), SkinFrame, g_nUiType == 2 ? RGB(53, 53, 63) : RGB(0, 0, 0));
+
+    if (!CreateToolButtons()) {
+        ShowMessageBox(m_hWnd, LoadResString(IDS_SKIN_LOAD_FAILED), g_strAppTitle, MB_OK | MB_ICONERROR);
+        if (HWND mainWindow = g_hMainDlgWnd)
+            ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+        return -1;
+    }
+
+    m_host = new CHost(this);
+    SetConferenceHost(m_host);
+    for (int i = 0; i < 2; ++i) {
+        m_videoFrame[i] = new CDlgVideoFrame(i, this);
+        if (!m_videoFrame[i]->CreateFrame()) {
+            delete m_videoFrame[i];
+            m_videoFrame[i] = nullptr;
+            continue;
+        }
+        m_videoFrame[i]->ShowWindow(SW_HIDE);
+    }
+    return 0;
+}
+
+bool CDlgConfceEx::CreateToolButtons()
+{
+    CStringW images[kToolButtonCount];
+    for (int i = 0; i < kToolButtonCount; ++i)
+        images[i] = ImagePath(static_cast<UINT>(ToolButton(i).imageString));
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        if (!ToolButtonExists(g_nUiType, i, m_conferenceAvailable != 0))
+            continue;
+        const ToolButtonSpec& spec = ToolButton(i);
+        // In UI type 1 the device check button sits on the window below the
+        // user list, where PlaceCaptionButtons puts it.
+        const bool onToolBar = spec.onToolBar && !(g_nUiType == 1 && i == 12);
+        CWnd* parent = onToolBar ? static_cast<CWnd*>(m_toolBar) : static_cast<CWnd*>(this);
+        const POINT position = g_nUiType == 2 ? POINT{spec.x2, spec.y2} : POINT{spec.x, spec.y};
+        CBtnSkin* button = new CBtnSkin;
+        if (!button->CreateFromFile(WS_CHILD | WS_VISIBLE | WS_TABSTOP, position, images[i], kButtonStates, TRUE,
+                                    kButtonCursor, parent, static_cast<UINT>(kFirstToolCommand + i))) {
+            delete button;
+            return false;
+        }
+        m_button[i] = button;
+        const bool shown = g_nUiType == 2 ? spec.shown2 : spec.shown;
+        button->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    }
+    return true;
+}
+
+BOOL CDlgConfceEx::OnInitDialog()
+{
+    CDlgSkin::OnInitDialog();
+    ModifyStyleEx(0, WS_EX_APPWINDOW);
+    CStringW title = LoadResString(IDS_MAIN_CAPTION);
+    SetWindowText(title);
+
+    // The media callbacks and the modules.
+    RuvoVideo_SetCallbakFunc(reinterpret_cast<void*>(&OnLocalVideoFrame), 1);
+    RuvoVideo_SetCallbakFunc(reinterpret_cast<void*>(&OnRemoteVideoFrame), 0);
+    g_mngrVideoLib.SetDataSend(0);
+    g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
+    g_mngrAudioLib.SetDataSend(0);
+    g_mngrAudioLib.StartConfigured();
+    g_mngrVideoLib.Start();
+
+    MoveWindow(0, 0, 800, 600);
+    CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
+    if (IsQelCamera() || IsZedCamera()) {
+        camera->width = 1920;
+        camera->height = 1080;
+    } else {
+        camera->width = 320;
+        camera->height = 240;
+    }
+    g_pAppConfig->SaveUserSettings();
+
+    UpdateToolButtons();
+    UpdateCaptureImages();
+    // The own camera in frame 0.
+    if (CDlgVideoFrame* frame = m_videoFrame[0]) {
+        g_mngrVideoLib.SetDataSend(0);
+        frame->AddRemoteUser(g_strConfUserId, TRUE);
+        if (g_mngrVideoLib.GetCount() > 0)
+            RestartCamera(0, 0);
+    }
+    ArrangeLayout(1, 1);
+    CentreOnDesktop();
+
+    if (g_nUiType == 1) {
+        ShowUserListWindow();
+        SetTimer(kTimerLoginAtStart, 100);
+    } else if (g_nUiType == 2) {
+        ShowUserListWindow();
+        if (!m_userListShown && m_userList != nullptr)
+            m_userList->ShowWindow(SW_HIDE);
+    }
+    EnableButton(11, false);
+    ShowWindow(SW_SHOWMAXIMIZED);
+    return TRUE;
 }
 
 void CDlgConfceEx::OnDestroy()
 {
-    // No server event may follow the window: it logs out and disconnects.
+    CDlgWait wait(nullptr, g_strAppTitle, LoadResString(IDS_PROGRAM_EXITING), nullptr, 0, 0);
+    KillTimer(kTimerRecordTime);
+    m_recordStart = 0;
+    SetStatusText(L"");
+    KillTimer(kTimerRecordButton);
+    if (g_nLoginState == 2)
+        SendReply(m_peerId, dfCTRL_REPLY_LEFT);
+    if (g_nLoginState != 0)
+        Logout();
+    // No server event may follow the window.
     RuvoServer_DisconnectFromServer();
+    RuvoVideo_SetCallbakFunc(nullptr, 1);
+    RuvoVideo_SetCallbakFunc(nullptr, 0);
+    g_mngrAudioLib.Stop();
+    g_mngrVideoLib.Stop();
+
+    SetConferenceHost(nullptr);
+    for (CBtnSkin*& button : m_button) {
+        if (button != nullptr) {
+            button->DestroyWindow();
+            delete button;
+            button = nullptr;
+        }
+    }
+    for (CDlgVideoFrame*& frame : m_videoFrame) {
+        if (frame != nullptr) {
+            frame->DestroyWindow();
+            delete frame;
+            frame = nullptr;
+        }
+    }
+    DestroyUserList();
+    DestroyChat();
+    if (m_toolBar != nullptr) {
+        m_toolBar->DestroyWindow();
+        delete m_toolBar;
+        m_toolBar = nullptr;
+    }
+    m_zoomSlider = nullptr;
+    wait.Close();
     LogWriteln(0, L"CDlgConfceEx : destroyed, disconnected from the server");
 }
 
 void CDlgConfceEx::LeaveProgram()
 {
     CStringW question = LoadResString(IDS_LEAVE_PROGRAM);
-    if (ShowMessageBox(m_hWnd, question, g_strAppTitle, MB_YESNO | MB_ICONQUESTION) == IDNO)
+    if (ShowMessageBox(m_hWnd, question, g_strAppTitle, MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) == IDNO)
         return;
     if (HWND mainWindow = g_hMainDlgWnd)
         ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
@@ -55,39 +353,669 @@ void CDlgConfceEx::LeaveProgram()
 
 void CDlgConfceEx::OnCancel()
 {
-    // Escape and the close box leave the program only after the question.
-    LeaveProgram();
+    // Escape does nothing; the quit button leaves the program.
 }
 
-void CDlgConfceEx::OnUserLogin(const wchar_t* userId)
+// ------------------------------------------------------------ messages
+
+bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    LogWriteln(0, L"사용자 로그인 => ID : %s", userId);
+    switch (message) {
+    case WM_CREATE:
+        result = Default(message, wParam, lParam);
+        if (result != -1)
+            result = OnCreate();
+        return true;
+    case WM_DESTROY:
+        OnDestroy();
+        break;  // the skin's clean-up follows
+    case WM_SERVER_CONNECTION_LOST:
+        result = OnServerConnectionLost();
+        return true;
+    case WM_INVITATION:
+        result = OnInvitationMessage(lParam);
+        return true;
+    case WM_LAYOUT_MODE:
+        if (g_nLoginState == 2) {
+            m_layoutMode = static_cast<int>(lParam);
+            ArrangeLayout(0, 1);
+        }
+        result = 1;
+        return true;
+    case WM_RUN_LOGIN_BUTTON:
+        OnLoginButton();
+        result = 1;
+        return true;
+    case WM_TIMER:
+        OnTimer(static_cast<UINT_PTR>(wParam));
+        result = 0;
+        return true;
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        if (id >= kFirstToolCommand && id <= kLastToolCommand) {
+            OnToolButton(id);
+            result = 0;
+            return true;
+        }
+        if (id == IDOK || id == IDCANCEL) {
+            result = 0;
+            return true;
+        }
+        break;
+    }
+    case WM_SIZING:
+        result = CDlgSkin::OnMessage(message, wParam, lParam, result) ? result : TRUE;
+        OnSizing(static_cast<UINT>(wParam), reinterpret_cast<RECT*>(lParam));
+        result = TRUE;
+        return true;
+    case WM_SIZE:
+        CDlgSkin::OnMessage(message, wParam, lParam, result);
+        OnSize(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        result = 0;
+        return true;
+    case WM_PAINT:
+        OnPaint();
+        result = 0;
+        return true;
+    case WM_LBUTTONDOWN:
+        CDlgSkin::OnMessage(message, wParam, lParam, result);
+        if ((!m_cameraRecording && !m_windowRecording) || m_recordMethod == 2)
+            ::PostMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
+        result = 0;
+        return true;
+    case WM_LBUTTONDBLCLK:
+        if (!m_cameraRecording && !m_windowRecording && static_cast<short>(HIWORD(lParam)) < 39)
+            ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+        result = 0;
+        return true;
+    case WM_MOVE:
+        for (CDlgVideoFrame* frame : m_videoFrame)
+            if (frame != nullptr && frame->GetPane() != nullptr)
+                frame->GetPane()->PositionOverlay();
+        break;
+    case WM_ENABLE:
+        if (m_userList != nullptr && m_userList->m_hWnd != nullptr)
+            m_userList->EnableWindow(static_cast<BOOL>(wParam));
+        for (CDlgVideoFrame* frame : m_videoFrame)
+            if (frame != nullptr && frame->m_hWnd != nullptr)
+                frame->EnableWindow(static_cast<BOOL>(wParam));
+        break;
+    case WM_SHOWWINDOW:
+        if (!wParam) {
+            m_wasMaximized = ::IsZoomed(m_hWnd) ? 1 : 0;
+        } else if (m_wasMaximized && !::IsZoomed(m_hWnd)) {
+            ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        if (!wParam)
+            SetUserListTopmost(FALSE);
+        break;
+    }
+    return CDlgSkin::OnMessage(message, wParam, lParam, result);
 }
 
-void CDlgConfceEx::OnUserLogout(const wchar_t* userId)
+void CDlgConfceEx::OnTimer(UINT_PTR id)
 {
-    LogWriteln(0, L"사용자 로그아웃 => ID : %s", userId);
-    OnUserLeaveRoom(0, userId);
+    switch (id) {
+    case kTimerAutoAnswer:
+        KillTimer(kTimerAutoAnswer);
+        PressBox(IDS_INVITATION_CAPTION);
+        break;
+    case kTimerAutoReject: {
+        const DWORD limit = static_cast<DWORD>(g_pAppConfig->GetProductConfig()->option_call_auto_reject) * 1000;
+        if (GetTickCount() - m_inviteStartTick > limit) {
+            KillTimer(kTimerAutoReject);
+            KillTimer(kTimerAutoAnswer);
+            m_inviteTimedOut = 1;
+            PressBox(IDS_INVITATION_CAPTION);
+        }
+        break;
+    }
+    case kTimerRecordButton:
+        KillTimer(kTimerRecordButton);
+        EnableButton(7, true);
+        break;
+    case kTimerLoginAtStart:
+        KillTimer(kTimerLoginAtStart);
+        PostMessage(WM_RUN_LOGIN_BUTTON);
+        break;
+    case kTimerCloseEndBox:
+        KillTimer(kTimerCloseEndBox);
+        PressBox(IDS_MEETING_TERMINATED_CAPTION);
+        break;
+    }
 }
 
-void CDlgConfceEx::OnUserEnterRoom(int room, const wchar_t* userId)
+namespace {
+
+struct BoxSearch {
+    const wchar_t* title;
+    HWND found;
+};
+
+BOOL CALLBACK MatchBoxTitle(HWND window, LPARAM data)
 {
-    LogWriteln(0, L"사용자 회의실 입장 => ID : %s, 룸번호 : %d", userId, room);
-    g_mngrConfce.AddUser(room, userId);
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
+    wchar_t text[256] = {};
+    ::GetWindowTextW(window, text, 256);
+    if (::IsWindowVisible(window) && lstrcmpW(text, search->title) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
 }
 
-void CDlgConfceEx::MarkUserRoom(const wchar_t*, int)
+}  // namespace
+
+HWND CDlgConfceEx::FindBoxByTitle(const wchar_t* title)
 {
+    BoxSearch search = {title, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &MatchBoxTitle, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
-void CDlgConfceEx::OnUserLeaveRoom(int room, const wchar_t* userId)
+void CDlgConfceEx::PressBox(UINT titleId)
 {
-    LogWriteln(0, L"사용자 회의실 퇴장 => ID : %s, 룸번호 : %d", userId, room);
-    g_mngrConfce.RemoveUser(room, userId);
+    if (HWND box = FindBoxByTitle(LoadResString(titleId)))
+        ::PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
 }
 
-void CDlgConfceEx::UnmarkUserRoom(const wchar_t*, int)
+// ------------------------------------------------------------ login
+
+int CDlgConfceEx::Login()
 {
+    DWORD flags = 0;
+    if (!InternetGetConnectedState(&flags, 0) &&
+        ShowMessageBox(m_hWnd, LoadResString(IDS_NO_INTERNET), g_strAppTitle,
+                       MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) == IDNO)
+        return 0;
+    LogWriteln(1, L"CDlgConfceEx::Login 1");
+    CDlgLogin dialog(this);
+    if (dialog.DoModal() != IDOK)
+        return 0;
+    HCURSOR previousCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
+    struct CursorBack {
+        HCURSOR cursor;
+        ~CursorBack() { ::SetCursor(cursor); }
+    } cursorBack = {previousCursor};
+
+    LogWriteln(1, L"CDlgConfceEx::Login 2");
+    CStringW name = dialog.GetName();
+    if (name.GetLength() > 39)
+        name = name.Left(39);
+    CUserConfig* user = g_pAppConfig->GetUserConfig();
+    lstrcpynW(user->alias, name, CONFIG_ALIAS_CHARS);
+    g_pAppConfig->SaveUserSettings();
+    // REG_SZ with its terminating zero.
+    RegWriteValue(kRegistryKey, L"Name", static_cast<const wchar_t*>(name),
+                  static_cast<DWORD>((name.GetLength() + 1) * sizeof(wchar_t)), REG_SZ);
+
+    LogWriteln(1, L"CDlgConfceEx::Login 3");
+    g_strConfUserName.Format(L"%s(%s)", static_cast<const wchar_t*>(g_strGroup), static_cast<const wchar_t*>(name));
+    g_strConfUserId = g_strConfUserName;
+
+    const CServerConfig* server = g_pAppConfig->GetServerConfig();
+    if (!g_mngrServer.Connect(server->host, static_cast<unsigned>(server->port))) {
+        ShowBox(LoadResString(IDS_SERVER_NO_RESPONSE), MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    LogWriteln(1, L"CDlgConfceEx::Login 4");
+    g_mngrLoggedInUserList.Load();
+    if (g_mngrLoggedInUserList.Contains(g_strConfUserId)) {
+        g_mngrServer.Disconnect();
+        CStringW text;
+        text.Format(LoadResString(IDS_ID_IN_USE), static_cast<const wchar_t*>(g_strConfUserId));
+        ShowBox(text, MB_TOPMOST | MB_ICONINFORMATION);
+        return 0;
+    }
+    LogWriteln(1, L"CDlgConfceEx::Login 5");
+    // The user password of the configuration store: its digest is what the
+    // server compares with its own.
+    if (!g_mngrServer.Login(g_strConfUserId, user->passwd, g_strConfUserName, g_strConfUserName, L'F')) {
+        g_mngrServer.Disconnect();
+        CStringW text = g_mngrServer.GetErrorText();
+        if (text.IsEmpty())
+            text = LoadResString(IDS_LOGIN_FAILED);
+        ShowBox(text, MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    LogWriteln(1, L"CDlgConfceEx::Login 6");
+    wchar_t localIp[24] = {}, secondAddress[24] = {};
+    if (!GetLocalIP(localIp, secondAddress)) {
+        g_mngrServer.Disconnect();
+        ShowBox(LoadResString(IDS_NETWORK_INFO_FAILED), MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    LogWriteln(1, L"CDlgConfceEx::Login 7");
+    RuvoRUDProxy_SetSelfInfo(g_strConfUserId);
+    RuvoRUDProxy_SetExchangeType(1);
+    LogWriteln(1, L"CDlgConfceEx::Login 8");
+    LogWriteln(1, L"CDlgConfceEx::Login 9-1 : %s", server->host);
+    wchar_t publicIp[24] = {};
+    unsigned publicPort = 0;
+    if (!RuvoRUDProxy_GetNATInfo(server->host, publicIp, publicPort)) {
+        Logout();
+        ShowBox(LoadResString(IDS_UDP_NO_RESPONSE), MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    LogWriteln(1, L"CDlgConfceEx::Login 9-2");
+    g_strPublicIp = publicIp;
+    g_nPublicPort = static_cast<int>(publicPort);
+    g_strSecondAddress = secondAddress;
+    g_mngrServer.SetUserFlags(L'N', L'N', L'N', localIp);
+    if (!g_mngrServer.SetNetAddress(publicIp, static_cast<int>(publicPort), secondAddress, localIp,
+                                    static_cast<int>(publicPort))) {
+        Logout();
+        ShowBox(LoadResString(IDS_USER_UPDATE_FAILED), MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    LogWriteln(1, L"CDlgConfceEx::Login 10");
+    SetLoginState(1);
+    LogWriteln(1, L"CDlgConfceEx::Login 11");
+    OnLoginStateChanged();
+    LogWriteln(1, L"CDlgConfceEx::Login 12");
+    if (g_nUiType == 2) {
+        m_userListShown = 1;
+        if (m_userList != nullptr)
+            m_userList->ShowWindow(SW_SHOW);
+        SetButtonImage(11, IDS_BUTTON_SHOWLIST1);
+        EnableButton(11, true);
+        ArrangeLayout(1, 1);
+    }
+    return 1;
+}
+
+int CDlgConfceEx::GetLocalIP(wchar_t* localIp, wchar_t* secondAddress)
+{
+    CLocalAddress address;
+    if (!address.Read())
+        return 0;
+    for (const CStringW& line : address.logLines)
+        LogWriteln(0, L"%s", static_cast<const wchar_t*>(line));
+    lstrcpynW(localIp, address.local, 24);
+    lstrcpynW(secondAddress, address.second, 24);
+    return 1;
+}
+
+void CDlgConfceEx::SetDataSend(int on)
+{
+    g_mngrAudioLib.SetDataSend(on);
+    g_mngrVideoLib.SetDataSend(on);
+}
+
+void CDlgConfceEx::Logout()
+{
+    SetDataSend(0);
+    g_mngrServer.Disconnect();
+    GetModuleStarter().ProxyConfExit();
+    RuvoRUDProxy_Logout();
+    SetLoginState(0);
+    UpdateLoginImage();
+    OnLoginStateChanged();
+    if (m_userList != nullptr)
+        m_userList->Clear();
+    if (g_nUiType == 2) {
+        m_userListShown = 0;
+        if (m_userList != nullptr)
+            m_userList->ShowWindow(SW_HIDE);
+        SetButtonImage(11, IDS_BUTTON_SHOWLIST0);
+        EnableButton(11, false);
+        ArrangeLayout(1, 1);
+    }
+}
+
+LRESULT CDlgConfceEx::OnServerConnectionLost()
+{
+    LogWriteln(0, L"CDlgConfceEx : server connection lost");
+    // The meeting ends here, without a word to the server that is gone: the
+    // remote frame lets its user go, the room manager forgets the room and
+    // the relay leaves its conference and logs out. A new login then starts
+    // from nothing.
+    SetDataSend(0);
+    const bool wasLoggedIn = g_nLoginState != 0;
+    if (wasLoggedIn) {
+        if (m_videoFrame[1] != nullptr)
+            m_videoFrame[1]->RemoveRemoteUser();
+        m_peerId = L"";
+        g_mngrConfce.ResetRoom();
+        GetModuleStarter().ProxyConfExit();
+        RuvoRUDProxy_Logout();
+        g_mngrServer.Disconnect();
+    }
+    ShowMessageBox(m_hWnd, LoadResString(IDS_SERVER_CONNECTION_LOST), g_strAppTitle, MB_OK | MB_ICONINFORMATION);
+    if (!wasLoggedIn)
+        return 1;
+    SetLoginState(1);
+    OnLoginStateChanged();
+    SetLoginState(0);
+    UpdateCaptureImages();
+    OnLoginStateChanged();
+    if (m_userList != nullptr)
+        m_userList->Clear();
+    return 1;
+}
+
+void CDlgConfceEx::LeaveConference()
+{
+    if (m_windowRecording) {
+        KillTimer(kTimerRecordTime);
+        m_recordStart = 0;
+        SetStatusText(L"");
+        m_windowRecording = FALSE;
+        UpdateWindowRecordImage();
+    }
+    SetDataSend(0);
+    ShowWindow(SW_RESTORE);
+    g_mngrConfce.LeaveRoom();
+    if (m_videoFrame[1] != nullptr)
+        m_videoFrame[1]->RemoveRemoteUser();
+    m_peerId = L"";
+    SetLoginState(1);
+    OnLoginStateChanged();
+}
+
+void CDlgConfceEx::OnLoginButton()
+{
+    switch (g_nLoginState) {
+    case 0:
+        Login();
+        break;
+    case 1:
+        Logout();
+        break;
+    default:
+        LeaveConference();
+        break;
+    }
+}
+
+void CDlgConfceEx::PumpMessages(int times, DWORD pauseMs)
+{
+    for (int i = 0; i < times; ++i) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        if (pauseMs > 0)
+            ::Sleep(pauseMs);
+    }
+}
+
+void CDlgConfceEx::OnLoginStateChanged()
+{
+    if (g_nLoginState == 0) {
+        ShowLoggedOutView();
+        ArrangeLayout(0, 1);
+        m_savedCameraWidth = m_savedCameraHeight = -1;
+        return;
+    }
+    if (g_nLoginState == 1) {
+        if (g_nPrevLoginState == 2) {
+            g_bConferenceCamera = 0;
+            const bool qel = IsQelCamera();
+            if (qel)
+                RuvoVideo_StopCaptureH264();
+            const bool saved = m_savedCameraWidth >= 0 && m_savedCameraHeight >= 0;
+            if (saved) {
+                CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
+                camera->width = static_cast<unsigned short>(m_savedCameraWidth);
+                camera->height = static_cast<unsigned short>(m_savedCameraHeight);
+                g_pAppConfig->SaveUserSettings();
+            }
+            if (qel)
+                PumpMessages(50, 10);
+            if (saved) {
+                RestartCamera(0, 0);
+                ArrangeLayout(1, 1);
+                CentreOnDesktop();
+            }
+        }
+        ShowLoggedInView();
+        return;
+    }
+    ShowConferenceView();
+    CentreOnDesktop();
+    PumpMessages(1, 0);
+    SetConferenceCamera();
+}
+
+void CDlgConfceEx::SetConferenceCamera()
+{
+    CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
+    m_savedCameraWidth = camera->width;
+    m_savedCameraHeight = camera->height;
+    COptionConfig* option = g_pAppConfig->GetOptionConfig();
+    if (IsQelCamera()) {
+        bool restarted = false;
+        if (camera->width > 640 || camera->height > 480) {
+            RestartCamera(640, 25);
+            ArrangeLayout(0, 1);
+            CentreOnDesktop();
+            PumpMessages(50, 10);
+            restarted = true;
+        }
+        const unsigned targets[5] = {
+            0,
+            GetBitRate(static_cast<unsigned>(option->conference_quality2), 1),
+            static_cast<unsigned>(GetFrameRateOfType(static_cast<unsigned>(option->conference_frame2))),
+            static_cast<unsigned>(GetResolutionCode(static_cast<unsigned>(option->conference_resolution2))),
+            1000,
+        };
+        for (unsigned unit : {3u, 2u, 1u, 4u}) {
+            unsigned value = 0;
+            RuvoVideo_GetQelExtentionUnit(unit, value);
+            if (value != targets[unit])
+                RuvoVideo_QelExtentionUnit(unit, targets[unit]);
+        }
+        RuvoVideo_StartCaptureH264();
+        if (!restarted) {
+            ArrangeLayout(0, 1);
+            CentreOnDesktop();
+        }
+    } else if (IsZedCamera()) {
+        RestartCamera(GetResolutionWidth(static_cast<unsigned>(option->conference_resolution2)),
+                      GetQualityFrameRate(static_cast<unsigned>(option->conference_quality2)));
+        ArrangeLayout(0, 1);
+        CentreOnDesktop();
+    } else if (camera->width > 160 || camera->height > 120) {
+        RestartCamera(160, 3);
+        ArrangeLayout(0, 1);
+        CentreOnDesktop();
+    }
+    g_bConferenceCamera = 1;
+}
+
+void CDlgConfceEx::ShowLoggedOutView()
+{
+    if (g_nUiType == 0)
+        DestroyUserList();
+    DestroyChat();
+    ShowButton(4, false);
+    UpdateLoginImage();
+    UpdateCaptureImages();
+    PlaceToolButtons();
+    UpdateToolButtons();
+}
+
+void CDlgConfceEx::ShowLoggedInView()
+{
+    DestroyChat();
+    ShowUserListWindow();
+    ShowButton(4, false);
+    LogWriteln(0, L"비디오 설정");
+    UpdateLoginImage();
+    LogWriteln(0, L"로그인 버튼 설정");
+    UpdateCaptureImages();
+    LogWriteln(0, L"완료");
+    PlaceToolButtons();
+    UpdateToolButtons();
+}
+
+void CDlgConfceEx::ShowConferenceView()
+{
+    DestroyChat();
+    if (g_nUiType == 0 || g_nUiType == 2) {
+        m_chat = new CDlgChat(this);
+        if (!m_chat->CreateChat(this)) {
+            delete m_chat;
+            m_chat = nullptr;
+        }
+    }
+    ShowButton(4, true);
+    if (m_videoFrame[0] != nullptr)
+        m_videoFrame[0]->SetPaused(0);
+    UpdateLoginImage();
+    UpdateCaptureImages();
+    PlaceToolButtons();
+    UpdateToolButtons();
+}
+
+void CDlgConfceEx::DestroyChat()
+{
+    if (m_chat == nullptr)
+        return;
+    m_chat->DestroyWindow();
+    delete m_chat;
+    m_chat = nullptr;
+}
+
+void CDlgConfceEx::DestroyUserList()
+{
+    if (m_userList == nullptr)
+        return;
+    m_userList->DestroyWindow();
+    delete m_userList;
+    m_userList = nullptr;
+}
+
+void CDlgConfceEx::ShowUserListWindow()
+{
+    if (m_userList != nullptr) {
+        m_userList->Refresh();
+        return;
+    }
+    m_userList = new CDlgUserList(this);
+    if (!m_userList->CreateList(this, g_nUiType != 0)) {
+        delete m_userList;
+        m_userList = nullptr;
+        return;
+    }
+    CRect client, window;
+    GetClientRect(&client);
+    GetWindowRect(&window);
+    const Rect r = UserListRect(g_nUiType, Size{client.Width(), client.Height()},
+                                Rect{window.left, window.top, window.right, window.bottom},
+                                ::GetSystemMetrics(SM_CXSCREEN));
+    m_userList->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+int CDlgConfceEx::RestartCamera(int width, int frameRate)
+{
+    if (g_mngrVideoLib.GetCount() <= 0)
+        return 1;
+    for (CDlgVideoFrame* frame : m_videoFrame)
+        if (frame != nullptr)
+            frame->RequestBufferReset();
+    if (!g_bConferenceCamera && !g_bCameraRecording && m_videoFrame[0] != nullptr)
+        m_videoFrame[0]->StartLocalCamera(width, frameRate);
+    return 1;
+}
+
+// ------------------------------------------------------------ invitations
+
+CStringW CDlgConfceEx::UserName(const wchar_t* userId) const
+{
+    const CLoggedInUserInfo* user = g_mngrLoggedInUserList.FindById(userId);
+    return user != nullptr ? CStringW(user->name) : CStringW(userId);
+}
+
+void CDlgConfceEx::ShowBox(const CStringW& text, UINT type)
+{
+    ShowMessageBox(m_hWnd, text, g_strAppTitle, MB_OK | type);
+}
+
+void CDlgConfceEx::AddChatLine(const CStringW& line)
+{
+    if (m_chat != nullptr)
+        m_chat->AddLine(line);
+}
+
+void CDlgConfceEx::SendReply(const wchar_t* targetId, int value)
+{
+    g_mngrCtrlPacket.SendInviteReply(targetId, value);
+}
+
+void CDlgConfceEx::SetMediaSelf()
+{
+    g_mngrVideoLib.SetSelfInfo(g_strConfUserId);
+    g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
+}
+
+int CDlgConfceEx::InviteUser(const wchar_t* userId)
+{
+    if (m_videoFrame[1] == nullptr)
+        return 0;
+    if (m_cameraRecording) {
+        ShowBox(LoadResString(IDS_NO_INVITE_WHILE_RECORDING), MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    if (g_mngrConfce.IsInRoom() && m_videoFrame[1]->IsInUse()) {
+        CStringW text;
+        text.Format(LoadResString(IDS_IN_MEETING), static_cast<const wchar_t*>(UserName(m_peerId)));
+        ShowBox(text, MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    if (!g_mngrLoggedInUserList.Contains(userId)) {
+        ShowBox(LoadResString(IDS_INVITE_FAILED), MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    }
+    const CStringW name = UserName(userId);
+    CStringW question;
+    question.Format(LoadResString(IDS_INVITE_QUESTION), static_cast<const wchar_t*>(name));
+    if (ShowMessageBox(m_hWnd, question, g_strAppTitle, MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) != IDYES)
+        return 0;
+    CStringW failed;
+    failed.Format(LoadResString(IDS_INVITE_SEND_FAILED), static_cast<const wchar_t*>(name));
+    if (g_mngrConfce.IsInRoom()) {
+        if (!g_mngrCtrlPacket.SendInvite(userId, g_mngrConfce.GetRoom())) {
+            ShowBox(failed, MB_TOPMOST | MB_ICONERROR);
+            return 0;
+        }
+    } else {
+        int room = 0;
+        if (!g_mngrServer.CreateRoom(g_strConfUserId, 1, room)) {
+            ShowBox(LoadResString(IDS_ROOM_NOT_ALLOCATED), MB_TOPMOST | MB_ICONERROR);
+            return 0;
+        }
+        if (!g_mngrConfce.JoinRoom(room)) {
+            ShowBox(LoadResString(IDS_ROOM_NOT_ALLOCATED), MB_TOPMOST | MB_ICONERROR);
+            return 0;
+        }
+        if (!g_mngrCtrlPacket.SendInvite(userId, room)) {
+            // The room was made for this invitation: nobody will come.
+            g_mngrConfce.LeaveRoom();
+            ShowBox(failed, MB_TOPMOST | MB_ICONERROR);
+            return 0;
+        }
+    }
+    if (!g_mngrConfce.NotifyRoom()) {
+        LeaveConference();
+        return 0;
+    }
+    // The partner is known before the state changes: an answer handled
+    // while the view changes finds it.
+    m_peerId = userId;
+    SetLoginState(2);
+    OnLoginStateChanged();
+    CStringW line;
+    line.Format(LoadResString(IDS_INVITED), static_cast<const wchar_t*>(name));
+    AddChatLine(line);
+    SetMediaSelf();
+    g_mngrAudioLib.SetDataSend(1);
+    return 1;
 }
 
 void CDlgConfceEx::OnInvitation(const wchar_t* senderId, int room, int tick)
@@ -99,11 +1027,6 @@ void CDlgConfceEx::OnInvitation(const wchar_t* senderId, int room, int tick)
     m_invitations.push_back(invitation);
     if (m_hWnd != nullptr)
         PostMessage(WM_INVITATION, 0, room);
-}
-
-void CDlgConfceEx::OnInviteReply(const wchar_t* senderId, int value)
-{
-    LogWriteln(0, L"CDlgConfceEx : answer %d to the invitation from %s", value, senderId);
 }
 
 bool CDlgConfceEx::TakeInvitation(CInvitation& invitation)
@@ -119,4 +1042,667 @@ void CDlgConfceEx::AdoptInvitation(const CInvitation& invitation)
 {
     m_peerId = invitation.inviterId;
     g_nVideoDataId = invitation.tick;
+}
+
+LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
+{
+    CInvitation invitation;
+    if (!TakeInvitation(invitation))
+        return 0;
+    const CStringW inviter = invitation.inviterId;
+    if (m_inviteBusy) {
+        SendReply(inviter, dfCTRL_REPLY_INVITED);
+        return 0;
+    }
+    m_inviteBusy = 1;
+    struct BusyEnd {
+        int& busy;
+        ~BusyEnd() { busy = 0; }
+    } busyEnd = {m_inviteBusy};
+
+    if (m_videoFrame[1] == nullptr)
+        return 0;
+    if (g_mngrConfce.IsInRoom() && m_videoFrame[1]->IsInUse()) {
+        SendReply(inviter, dfCTRL_REPLY_BUSY);
+        return 0;
+    }
+    if (m_cameraRecording) {
+        SendReply(inviter, dfCTRL_REPLY_RECORDING);
+        return 0;
+    }
+    if (!g_mngrLoggedInUserList.Contains(inviter)) {
+        // The inviter waits in its room for an answer: tell it none comes.
+        SendReply(inviter, dfCTRL_REPLY_NO_ANSWER);
+        return 0;
+    }
+
+    wchar_t module[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    wchar_t drive[_MAX_DRIVE] = {}, folder[_MAX_DIR] = {};
+    _wsplitpath(module, drive, folder, nullptr, nullptr);
+    CStringW ring;
+    ring.Format(L"%s%sfiles\\ringing.wav", drive, folder);
+    ::PlaySoundW(ring, nullptr, SND_FILENAME | SND_LOOP | SND_ASYNC | SND_NODEFAULT);
+    if (m_activeDialog != nullptr && m_activeDialog->m_hWnd != nullptr)
+        m_activeDialog->PostMessage(WM_CLOSE);
+    m_inviterId = inviter;
+    m_inviteCancel = 0;
+    m_inviteTimedOut = 0;
+    const CProductConfig* product = g_pAppConfig->GetProductConfig();
+    if (product->option_call_auto_answer != 0)
+        SetTimer(kTimerAutoAnswer, 3000);
+    if (product->option_call_auto_reject > 0) {
+        m_inviteStartTick = GetTickCount();
+        SetTimer(kTimerAutoReject, 1000);
+    }
+    CStringW question;
+    question.Format(LoadResString(IDS_INVITATION_QUESTION), static_cast<const wchar_t*>(UserName(inviter)));
+    const int answer = ShowMessageBox(m_hWnd, question, LoadResString(IDS_INVITATION_CAPTION),
+                                      MB_YESNO | MB_TOPMOST | MB_ICONQUESTION);
+    KillTimer(kTimerAutoAnswer);
+    KillTimer(kTimerAutoReject);
+    ::PlaySoundW(nullptr, nullptr, SND_PURGE | SND_NODEFAULT);
+    m_inviterId = L"";
+
+    if (answer != IDYES && m_inviteCancel == 0 && !m_inviteTimedOut) {
+        SendReply(inviter, dfCTRL_REPLY_REJECT);
+        return 0;
+    }
+    if (m_inviteCancel > 0)
+        return 0;
+    if (m_inviteTimedOut) {
+        SendReply(inviter, dfCTRL_REPLY_NO_ANSWER);
+        return 0;
+    }
+
+    ShowWindow(SW_RESTORE);
+    if (g_mngrConfce.IsInRoom())
+        LeaveConference();
+    if (!g_mngrConfce.JoinRoom(invitation.room)) {
+        SendReply(inviter, dfCTRL_REPLY_NO_ANSWER);
+        return 0;
+    }
+    // The meeting's video data identifier is the inviter's tick.
+    g_nVideoDataId = invitation.tick;
+    SetLoginState(2);
+    OnLoginStateChanged();
+    SetMediaSelf();
+    for (int i = 0; i < g_mngrConfUserList.GetCount(); ++i)
+        if (const CConfUserInfo* user = g_mngrConfUserList.GetAt(i))
+            AttachRemoteUser(user->userId);
+    g_mngrAudioLib.SetDataSend(1);
+    if (!g_mngrConfce.NotifyRoom()) {
+        LeaveConference();
+        return 0;
+    }
+    m_peerId = inviter;
+    return 1;
+}
+
+void CDlgConfceEx::OnInviteReply(const wchar_t* senderId, int value)
+{
+    LogWriteln(0, L"CDlgConfceEx : answer %d to the invitation from %s", value, senderId);
+    const CLoggedInUserInfo* sender = g_mngrLoggedInUserList.FindById(senderId);
+    if (sender == nullptr)
+        return;
+    // Only the partner of this meeting, or the user our open invitation went
+    // to, may end it; a stale answer about an earlier meeting is dropped.
+    const bool fromPeer = !m_peerId.IsEmpty() && SameIdIgnoringCase(senderId, m_peerId);
+    if (!fromPeer || g_nLoginState != 2) {
+        LogWriteln(0, L"CDlgConfceEx : answer from %s ignored", senderId);
+        return;
+    }
+    UINT textId = 0;
+    switch (value) {
+    case dfCTRL_REPLY_BUSY:
+        textId = IDS_INVITE_BUSY;
+        break;
+    case dfCTRL_REPLY_REJECT:
+        textId = IDS_INVITE_REJECTED;
+        break;
+    case dfCTRL_REPLY_RECORDING:
+        textId = IDS_INVITE_RECORDING;
+        break;
+    case dfCTRL_REPLY_NO_ANSWER:
+        textId = IDS_INVITE_NO_ANSWER;
+        break;
+    case dfCTRL_REPLY_INVITED:
+        textId = IDS_INVITE_INVITED;
+        break;
+    case dfCTRL_REPLY_LEFT:
+        m_peerEnded = 1;
+        if (m_userList != nullptr)
+            m_userList->SetConference(false);
+        return;
+    default:
+        return;
+    }
+    CStringW text;
+    text.Format(LoadResString(textId), sender->name);
+    AddChatLine(text);
+    ShowMessageBox(m_hWnd, text, g_strAppTitle, MB_OK | MB_ICONINFORMATION);
+    LeaveConference();
+    if (m_userList != nullptr)
+        m_userList->SetConference(false);
+}
+
+void CDlgConfceEx::EndConference()
+{
+    if (g_nLoginState != 2)
+        return;
+    SendReply(m_peerId, dfCTRL_REPLY_LEFT);
+    LeaveConference();
+}
+
+int CDlgConfceEx::AttachRemoteUser(const wchar_t* userId)
+{
+    CSyncGuard guard;
+    if (SameIdIgnoringCase(userId, g_strConfUserId))
+        return 1;
+    CDlgVideoFrame* frame = m_videoFrame[1];
+    if (frame == nullptr || frame->IsInUse())
+        return 0;
+    if (!frame->AddRemoteUser(userId, FALSE))
+        return 0;
+    if (g_mngrLoggedInUserList.Contains(userId)) {
+        CStringW line;
+        line.Format(LoadResString(IDS_ENTERED_ROOM), static_cast<const wchar_t*>(UserName(userId)));
+        AddChatLine(line);
+    }
+    UpdateToolButtons();
+    g_mngrVideoLib.SetDataSend(1);
+    m_peerEnded = 0;
+    return 1;
+}
+
+int CDlgConfceEx::DetachRemoteUser(const wchar_t* userId)
+{
+    CSyncGuard guard;
+    // Our own identifier never leaves a frame: the own camera is frame 0's
+    // and stays; only the remote frame lets a user go.
+    if (SameIdIgnoringCase(userId, g_strConfUserId))
+        return 0;
+    CDlgVideoFrame* frame = m_videoFrame[1];
+    if (frame == nullptr || !frame->IsInUse() || frame->GetPane() == nullptr ||
+        !SameIdIgnoringCase(frame->GetPane()->GetUserId(), userId))
+        return 0;
+    CStringW line;
+    line.Format(LoadResString(IDS_LEFT_ROOM), static_cast<const wchar_t*>(UserName(userId)));
+    AddChatLine(line);
+    frame->RemoveRemoteUser();
+    if (m_peerEnded == 0) {
+        LogWriteln(0, L"CDlgConfceEx : meeting ended without its partner's word");
+        SetTimer(kTimerCloseEndBox, 5000);
+        ShowMessageBox(m_hWnd, LoadResString(IDS_MEETING_TERMINATED), LoadResString(IDS_MEETING_TERMINATED_CAPTION),
+                       MB_OK | MB_TOPMOST | MB_ICONEXCLAMATION);
+        KillTimer(kTimerCloseEndBox);
+    }
+    OnLoginButton();
+    UpdateToolButtons();
+    return 1;
+}
+
+void CDlgConfceEx::OnUserLogin(const wchar_t* userId)
+{
+    LogWriteln(0, L"사용자 로그인 => ID : %s", userId);
+    if (m_userList != nullptr)
+        m_userList->AddUser(userId);
+}
+
+void CDlgConfceEx::OnUserLogout(const wchar_t* userId)
+{
+    LogWriteln(0, L"사용자 로그아웃 => ID : %s", userId);
+    if (!m_inviterId.IsEmpty() && SameIdIgnoringCase(userId, m_inviterId)) {
+        m_inviteCancel = 1;
+        PressBox(IDS_INVITATION_CAPTION);
+    }
+    if (m_userList != nullptr)
+        m_userList->RemoveUser(userId);
+    OnUserLeaveRoom(0, userId);
+}
+
+void CDlgConfceEx::OnUserEnterRoom(int room, const wchar_t* userId)
+{
+    LogWriteln(0, L"사용자 회의실 입장 => ID : %s, 룸번호 : %d", userId, room);
+    if (g_mngrConfce.AddUser(room, userId))
+        AttachRemoteUser(userId);
+}
+
+void CDlgConfceEx::MarkUserRoom(const wchar_t* userId, int room)
+{
+    if (m_userList != nullptr)
+        m_userList->MarkRoom(userId, room);
+}
+
+void CDlgConfceEx::OnUserLeaveRoom(int room, const wchar_t* userId)
+{
+    LogWriteln(0, L"사용자 회의실 퇴장 => ID : %s, 룸번호 : %d", userId, room);
+    g_mngrConfce.RemoveUser(room, userId);
+    DetachRemoteUser(userId);
+}
+
+void CDlgConfceEx::UnmarkUserRoom(const wchar_t* userId, int)
+{
+    if (!m_inviterId.IsEmpty() && SameIdIgnoringCase(userId, m_inviterId)) {
+        m_inviteCancel = 2;
+        PressBox(IDS_INVITATION_CAPTION);
+    }
+    if (m_userList != nullptr)
+        m_userList->UnmarkRoom(userId);
+}
+
+// ------------------------------------------------------------ frames
+
+int CDlgConfceEx::FindFrameByUserId(const wchar_t* userId) const
+{
+    for (int i = 0; i < 2; ++i) {
+        const CDlgVideoFrame* frame = m_videoFrame[i];
+        if (frame != nullptr && frame->IsInUse() && frame->GetPane() != nullptr &&
+            SameIdIgnoringCase(frame->GetPane()->GetUserId(), userId))
+            return i;
+    }
+    return -1;
+}
+
+int CDlgConfceEx::FindFreeFrame(int start) const
+{
+    for (int i = start < 0 ? 0 : start; i < 2; ++i)
+        if (m_videoFrame[i] != nullptr && !m_videoFrame[i]->IsInUse())
+            return i;
+    return -1;
+}
+
+void CDlgConfceEx::HideWindows()
+{
+    if (m_userList != nullptr)
+        m_userList->ShowWindow(SW_HIDE);
+    ShowWindow(SW_HIDE);
+}
+
+void CDlgConfceEx::RestoreWindows()
+{
+    if (m_userListShown && m_userList != nullptr)
+        m_userList->ShowWindow(SW_RESTORE);
+    ShowWindow(m_wasMaximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
+}
+
+void CDlgConfceEx::SetZoomSlider(HWND slider)
+{
+    m_zoomSlider = slider;
+    m_zoomPos = slider != nullptr ? static_cast<int>(::SendMessageW(slider, TBM_GETPOS, 0, 0)) : 0;
+}
+
+void CDlgConfceEx::SetZoomPos(int position)
+{
+    if (m_zoomSlider != nullptr)
+        ::SendMessageW(m_zoomSlider, TBM_SETPOS, TRUE, position);
+}
+
+void CDlgConfceEx::OnZoomSliderMoved()
+{
+    const int position = m_zoomSlider != nullptr ? static_cast<int>(::SendMessageW(m_zoomSlider, TBM_GETPOS, 0, 0)) : 0;
+    if (position < g_nZoomMin) {
+        m_zoomPos = g_nZoomMin;
+        return;
+    }
+    if (position == m_zoomPos)
+        return;
+    m_zoomPos = position;
+    if (m_videoFrame[0] != nullptr && m_videoFrame[0]->m_hWnd != nullptr)
+        m_videoFrame[0]->PostMessage(WM_SET_ZOOM, static_cast<WPARAM>(position), 0);
+}
+
+void CDlgConfceEx::SetUserListTopmost(BOOL on)
+{
+    if (m_userList == nullptr || m_userList->m_hWnd == nullptr || (on != FALSE) == (g_bUserListTopmost != 0))
+        return;
+    m_userList->SetWindowPos(on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    g_bUserListTopmost = on ? 1 : 0;
+}
+
+void CDlgConfceEx::OnToolButton(UINT id)
+{
+    const int index = static_cast<int>(id) - kFirstToolCommand;
+    switch (index) {
+    case 10:
+        if (g_nLoginState == 2)
+            SendReply(m_peerId, dfCTRL_REPLY_LEFT);
+        OnLoginButton();
+        break;
+    case 11:
+        m_userListShown = !m_userListShown;
+        if (m_userList != nullptr)
+            m_userList->ShowWindow(m_userListShown ? SW_SHOW : SW_HIDE);
+        SetButtonImage(11, m_userListShown ? IDS_BUTTON_SHOWLIST1 : IDS_BUTTON_SHOWLIST0);
+        ArrangeLayout(1, 1);
+        break;
+    case 13:
+        m_toolBarShown = !m_toolBarShown;
+        if (m_toolBar != nullptr)
+            m_toolBar->ShowWindow(m_toolBarShown ? SW_SHOW : SW_HIDE);
+        SetButtonImage(13, m_toolBarShown ? IDS_BUTTON_SHOWMENU1 : IDS_BUTTON_SHOWMENU0);
+        ArrangeLayout(1, 1);
+        break;
+    case 14:
+        if (!m_cameraRecording)
+            ShowWindow(SW_MINIMIZE);
+        break;
+    case 15:
+        if (!m_cameraRecording) {
+            if (::IsZoomed(m_hWnd)) {
+                ShowWindow(SW_RESTORE);
+            } else {
+                ShowWindow(SW_MAXIMIZE);
+                CentreOnDesktop();
+            }
+        }
+        break;
+    case 16:
+        LeaveProgram();
+        break;
+    default:
+        LogWriteln(0, L"CDlgConfceEx::OnToolButton : %u", id);
+        break;
+    }
+}
+
+// ------------------------------------------------------------ buttons
+
+void CDlgConfceEx::SetButtonImage(int index, UINT stringId)
+{
+    CBtnSkin* button = GetButton(index);
+    if (button == nullptr)
+        return;
+    button->SetBitmapFile(ImagePath(stringId), kButtonStates, TRUE);
+    button->Invalidate(TRUE);
+}
+
+void CDlgConfceEx::ShowButton(int index, bool shown)
+{
+    if (CBtnSkin* button = GetButton(index))
+        button->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+}
+
+void CDlgConfceEx::EnableButton(int index, bool enabled)
+{
+    if (CBtnSkin* button = GetButton(index))
+        button->EnableWindow(enabled ? TRUE : FALSE);
+}
+
+void CDlgConfceEx::UpdateToolButtons()
+{
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        EnableButton(i, true);
+        ShowButton(i, true);
+    }
+    const bool makerCamera = IsQelCamera() || IsZedCamera();
+    EnableButton(7, makerCamera);
+    // Buttons the UI type keeps hidden until their state shows them.
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        const ToolButtonSpec& spec = ToolButton(i);
+        if (!(g_nUiType == 2 ? spec.shown2 : spec.shown) && i != 4 && i != 8)
+            ShowButton(i, false);
+    }
+    SetResizable(TRUE);
+    if (m_cameraRecording || m_windowRecording) {
+        SetResizable(FALSE);
+        EnableButton(14, false);
+        EnableButton(15, false);
+        EnableButton(0, false);
+        EnableButton(3, true);
+        EnableButton(7, m_cameraRecording != FALSE);
+        EnableButton(8, m_windowRecording != FALSE);
+    } else {
+        ShowButton(10, true);
+        if (g_nUiType == 2) {
+            wchar_t name[256] = {};
+            g_mngrVideoLib.GetName(g_pAppConfig->GetCameraConfig()->device, name);
+            bool enabled = false;
+            if (lstrcmpiW(name, L"Vistelle VT-700") == 0)
+                enabled = !g_bCustomFlag;
+            else if (IsZedCamera())
+                enabled = true;
+            EnableButton(10, enabled);
+        }
+    }
+    if (g_nLoginState == 0)
+        EnableButton(11, false);
+    if (g_nLoginState != 2) {
+        EnableButton(4, false);
+        ShowButton(4, false);
+        ShowButton(8, false);
+        ShowButton(12, true);
+    } else {
+        if (m_videoFrame[1] == nullptr || !m_videoFrame[1]->IsInUse())
+            EnableButton(4, false);
+        EnableButton(0, false);
+        ShowButton(2, false);
+        ShowButton(8, true);
+        ShowButton(12, false);
+    }
+}
+
+void CDlgConfceEx::UpdateLoginImage()
+{
+    SetButtonImage(10, g_nLoginState == 0 ? IDS_BUTTON_LOGIN : g_nLoginState == 1 ? IDS_BUTTON_LOGOUT
+                                                                                  : IDS_BUTTON_EXIT_CONFERENCE);
+    if (m_userList != nullptr)
+        m_userList->SetConference(g_nLoginState == 2);
+}
+
+void CDlgConfceEx::UpdateCaptureImages()
+{
+    if (g_nLoginState != 2) {
+        SetButtonImage(3, IDS_BUTTON_CAPTURE0);
+    } else {
+        SetButtonImage(3, IDS_BUTTON_CAPTURE1);
+        SetButtonImage(4, IDS_BUTTON_CAPTURE2);
+    }
+}
+
+void CDlgConfceEx::UpdatePauseImage()
+{
+    const bool paused = m_videoFrame[0] != nullptr && m_videoFrame[0]->GetPane() != nullptr &&
+                        m_videoFrame[0]->GetPane()->IsPaused();
+    SetButtonImage(2, paused ? IDS_BUTTON_PREVIEW_PLAY : IDS_BUTTON_PREVIEW_PAUSE);
+}
+
+void CDlgConfceEx::UpdateCameraRecordImage()
+{
+    SetButtonImage(7, m_cameraRecording ? IDS_BUTTON_MY_RECORD_STOP : IDS_BUTTON_MY_RECORD_START);
+    m_cameraRecordIdle = m_cameraRecording ? 0 : 1;
+}
+
+void CDlgConfceEx::UpdateWindowRecordImage()
+{
+    SetButtonImage(8, m_windowRecording ? IDS_BUTTON_FULL_RECORD_STOP : IDS_BUTTON_FULL_RECORD_START);
+    m_windowRecordIdle = m_windowRecording ? 0 : 1;
+}
+
+// ------------------------------------------------------------ layout
+
+LayoutInput CDlgConfceEx::LayoutState() const
+{
+    LayoutInput in;
+    in.uiType = g_nUiType;
+    in.loginState = g_nLoginState;
+    CRect client;
+    GetClientRect(&client);
+    in.client = Size{client.Width(), client.Height()};
+    in.remote = Size{m_remoteSize.cx, m_remoteSize.cy};
+    const CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
+    in.camera = Size{camera->width, camera->height};
+    in.screen = Size{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    in.maximized = m_hWnd != nullptr && ::IsZoomed(m_hWnd);
+    in.layoutMode = m_layoutMode;
+    in.toolBarShown = m_toolBarShown != 0;
+    in.toolBarTop = m_toolBarTop;
+    in.userListShown = m_userListShown != 0;
+    in.conferenceAvailable = m_conferenceAvailable != 0;
+    return in;
+}
+
+void CDlgConfceEx::MoveChild(CWnd* child, const Rect& r)
+{
+    if (child == nullptr || child->m_hWnd == nullptr)
+        return;
+    child->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CDlgConfceEx::CentreOnDesktop()
+{
+    if (m_hWnd != nullptr && !::IsZoomed(m_hWnd))
+        CenterWindow(::GetDesktopWindow());
+}
+
+void CDlgConfceEx::ArrangeLayout(int resizeToCamera, int resizeToRemote)
+{
+    if (m_hWnd == nullptr)
+        return;
+    if (g_nLoginState == 2) {
+        if (m_savedClientRect.IsRectEmpty())
+            GetClientRect(&m_savedClientRect);
+        if (resizeToRemote) {
+            const Size size = ConferenceWindowSize(LayoutState());
+            SetWindowPos(nullptr, 0, 0, size.w, size.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        const Children children = PlaceChildren(LayoutState());
+        if (m_chat != nullptr) {
+            if (children.chatShown)
+                MoveChild(m_chat, children.chat);
+            else
+                m_chat->ShowWindow(SW_HIDE);
+        }
+        const int small = m_layoutMode == 1 ? 0 : 1;
+        MoveChild(m_videoFrame[small], children.frame[small]);
+        if (small == 1 && m_videoFrame[1] != nullptr)
+            m_videoFrame[1]->UpdatePreviewRect();
+        MoveChild(m_videoFrame[1 - small], children.frame[1 - small]);
+    } else {
+        if (!m_savedClientRect.IsRectEmpty()) {
+            m_savedClientRect.SetRectEmpty();
+            m_remoteSize = CSize(1280, 720);
+        }
+        CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
+        const Size raised = RaisedCamera(Size{camera->width, camera->height});
+        if (raised.w != camera->width || raised.h != camera->height) {
+            camera->width = static_cast<unsigned short>(raised.w);
+            camera->height = static_cast<unsigned short>(raised.h);
+            g_pAppConfig->SaveUserSettings();
+        }
+        if (resizeToCamera) {
+            const Size size = CameraWindowSize(LayoutState());
+            CRect window;
+            GetWindowRect(&window);
+            MoveWindow(window.left, window.top, size.w, size.h);
+            if (g_pAppConfig->GetProductConfig()->option_record_method != 2)
+                CentreOnDesktop();
+        }
+        if (m_videoFrame[1] != nullptr)
+            m_videoFrame[1]->ShowWindow(SW_HIDE);
+        const Children children = PlaceChildren(LayoutState());
+        MoveChild(m_videoFrame[0], children.frame[0]);
+        if (m_videoFrame[0] != nullptr)
+            m_videoFrame[0]->UpdatePreviewRect();
+    }
+    if (::IsZoomed(m_hWnd))
+        PlaceCaptionButtons();
+}
+
+void CDlgConfceEx::PlaceCaptionButtons()
+{
+    if (m_hWnd == nullptr)
+        return;
+    CBtnSkin* login = GetButton(10);
+    CBtnSkin* list = GetButton(11);
+    const CaptionPlacement place = conflayout::PlaceCaptionButtons(
+        LayoutState(), login != nullptr ? login->GetWidth() : 0, list != nullptr ? list->GetWidth() : 0,
+        list != nullptr ? list->GetHeight() : 0);
+    for (int i = 0; i < 3; ++i)
+        if (CBtnSkin* button = GetButton(14 + i))
+            button->SetWindowPos(nullptr, place.captionX[i], place.captionY, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (place.userListPlaced && m_userList != nullptr && m_userList->m_hWnd != nullptr)
+        m_userList->SetWindowPos(nullptr, place.userList.left, place.userList.top,
+                                 place.userList.right - place.userList.left,
+                                 place.userList.bottom - place.userList.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (place.deviceButtonPlaced)
+        if (CBtnSkin* device = GetButton(12))
+            device->SetWindowPos(nullptr, place.deviceX, place.deviceY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (login != nullptr)
+        login->SetWindowPos(nullptr, place.loginX, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (place.listButtonPlaced && list != nullptr)
+        list->SetWindowPos(nullptr, place.listX, place.listY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (m_zoomSlider != nullptr)
+        ::InvalidateRect(m_zoomSlider, nullptr, TRUE);
+}
+
+void CDlgConfceEx::PlaceToolButtons()
+{
+    const ToolPlacement place = conflayout::PlaceToolButtons(g_nUiType, g_nLoginState);
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        CBtnSkin* button = GetButton(i);
+        if (button == nullptr)
+            continue;
+        if (place.x[i] >= 0)
+            button->SetWindowPos(nullptr, place.x[i], 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (place.shown[i] >= 0)
+            button->ShowWindow(place.shown[i] ? SW_SHOW : SW_HIDE);
+    }
+    const RECT status = {470, 11, 630, 31};
+    ::InvalidateRect(m_hWnd, &status, TRUE);
+}
+
+void CDlgConfceEx::SetStatusText(const wchar_t* text)
+{
+    m_statusText = text != nullptr ? text : L"";
+    const RecordingKind kind = m_cameraRecording ? CameraRecording : m_windowRecording ? WindowRecording : NoRecording;
+    const Rect old = {m_statusRect.left, m_statusRect.top, m_statusRect.right, m_statusRect.bottom};
+    const Rect now = StatusRect(g_nUiType, g_nLoginState, kind, old);
+    m_statusRect = CRect(now.left, now.top, now.right, now.bottom);
+    if (m_hWnd == nullptr)
+        return;
+    RECT both = {old.left < now.left ? old.left : now.left, old.top < now.top ? old.top : now.top,
+                 old.right > now.right ? old.right : now.right, old.bottom > now.bottom ? old.bottom : now.bottom};
+    ::InvalidateRect(m_hWnd, &both, TRUE);
+}
+
+void CDlgConfceEx::OnPaint()
+{
+    PAINTSTRUCT paint;
+    HDC dc = ::BeginPaint(m_hWnd, &paint);
+    if (!m_statusText.IsEmpty()) {
+        ::SetTextColor(dc, RGB(255, 0, 0));
+        ::SetBkMode(dc, TRANSPARENT);
+        RECT r = m_statusRect;
+        ::DrawTextW(dc, m_statusText, -1, &r, DT_LEFT | DT_SINGLELINE);
+    }
+    ::EndPaint(m_hWnd, &paint);
+}
+
+void CDlgConfceEx::OnSizing(UINT edge, RECT* rect)
+{
+    if (rect == nullptr)
+        return;
+    if (rect->right - rect->left < 640) {
+        if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMRIGHT)
+            rect->right = rect->left + 640;
+        else
+            rect->left = rect->right - 640;
+    }
+    if (rect->bottom - rect->top < 480) {
+        if (edge == WMSZ_RIGHT || edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT)
+            rect->bottom = rect->top + 480;
+        else
+            rect->top = rect->bottom - 480;
+    }
+}
+
+void CDlgConfceEx::OnSize(int cx, int)
+{
+    if (m_toolBar != nullptr && m_toolBar->m_hWnd != nullptr)
+        m_toolBar->SetWindowPos(nullptr, 0, m_toolBarTop, cx, m_toolBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    ArrangeLayout(0, 0);
+    PlaceCaptionButtons();
 }

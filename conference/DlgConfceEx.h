@@ -1,17 +1,46 @@
-// The conference window, the user's main window, as far as the start-up and
-// the server event intake use it. The conference client grows this class.
+// The conference window, the user's main window: a skinned pop-up that holds
+// the tool bar, the tool buttons, the own camera's and the remote
+// participant's video frames, the chat and the user list, and draws the
+// recording time. It logs the user in and out, answers and sends
+// invitations, follows the server's user and room events, and lays itself
+// out for the UI type and the login state.
+//
+// UI thread, but for the class-wide lock that attaching and detaching the
+// remote participant take.
 #pragma once
 
 #include <deque>
 
-#include "classlib/window/Dialog.h"
+#include "classlib/String.h"
+#include "classlib/window/Types.h"
+#include "conference/ConfLayout.h"
 #include "foundation/MultiThreadSync.h"
-#include "foundation/PacketQueue.h"
+#include "foundation/library/controlslib/DlgSkin.h"
+
+class CBtnSkin;
+class CDlgChat;
+class CDlgMenuBar;
+class CDlgUserList;
+class CDlgVideoFrame;
 
 // Posted to itself for each invitation received; lParam is the room.
 const UINT WM_INVITATION = WM_USER + 161;
+// lParam: the layout mode; nothing in the program sends it.
+const UINT WM_LAYOUT_MODE = WM_USER + 162;
 // Posted by the server event callback when the server connection is lost.
 const UINT WM_SERVER_CONNECTION_LOST = WM_USER + 163;
+// Runs the login button's action (the login at start in UI type 1).
+const UINT WM_RUN_LOGIN_BUTTON = WM_USER + 166;
+
+// Timers of the window.
+enum ConfceTimer {
+    kTimerRecordTime = 1,
+    kTimerAutoAnswer = 2,
+    kTimerAutoReject = 3,
+    kTimerRecordButton = 4,
+    kTimerLoginAtStart = 5,
+    kTimerCloseEndBox = 6
+};
 
 // An invitation received and not yet answered.
 struct CInvitation
@@ -21,10 +50,11 @@ struct CInvitation
     int tick = 0;     // the inviter's video data identifier for the meeting
 };
 
-class CDlgConfceEx : public CDialog, public CMultiThreadSync<CDlgConfceEx>
+class CDlgConfceEx : public CDlgSkin, public CMultiThreadSync<CDlgConfceEx>
 {
 public:
     explicit CDlgConfceEx(CWnd* parent = nullptr);
+    ~CDlgConfceEx() override;
 
     // Creates the window from its template with the main dialog as parent.
     virtual BOOL CreateWindowFor(CWnd* mainDialog);
@@ -36,14 +66,32 @@ public:
     // dialog is told to close.
     void LeaveProgram();
 
+    // ------------------------------------------------ login and states
+    // 1 when logged in; 0 when cancelled or failed (after its message).
+    int Login();
+    void Logout();
+    void LeaveConference();
+    // Logs in when logged out, out when logged in, leaves a conference.
+    void OnLoginButton();
+    void OnLoginStateChanged();
+    void ShowUserListWindow();
+    int RestartCamera(int width, int frameRate);
+    // This host's address and the second address text of its primary
+    // network card; each output holds 24 characters. 0 when the network
+    // information library fails.
+    int GetLocalIP(wchar_t* localIp, wchar_t* secondAddress);
+
+    // ------------------------------------------------ invitations
+    // 1 when the conference started.
+    int InviteUser(const wchar_t* userId);
+    void EndConference();
+
     // Server events, from the event dispatcher on the UI thread.
     virtual void OnUserLogin(const wchar_t* userId);
     // Also treats the user as leaving its room.
     virtual void OnUserLogout(const wchar_t* userId);
-    // Asks the room manager to add the user.
     virtual void OnUserEnterRoom(int room, const wchar_t* userId);
     virtual void MarkUserRoom(const wchar_t* userId, int room);
-    // Asks the room manager to remove the user.
     virtual void OnUserLeaveRoom(int room, const wchar_t* userId);
     virtual void UnmarkUserRoom(const wchar_t* userId, int room);
 
@@ -61,16 +109,134 @@ public:
     const CStringW& GetPeerId() const { return m_peerId; }
     void SetPeerId(const wchar_t* peerId) { m_peerId = peerId; }
 
-protected:
-    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    int AttachRemoteUser(const wchar_t* userId);
+    int DetachRemoteUser(const wchar_t* userId);
+
+    // ------------------------------------------------ layout
+    void ArrangeLayout(int resizeToCamera, int resizeToRemote);
+    void PlaceCaptionButtons();
+    void PlaceToolButtons();
+    void SetStatusText(const wchar_t* text);
+    void UpdateToolButtons();
+    void UpdateCaptureImages();
+    void UpdatePauseImage();
+    void UpdateCameraRecordImage();
+    void UpdateWindowRecordImage();
+    void UpdateLoginImage();
+
+    // ------------------------------------------------ frames and others
+    // The frame index (0 or 1) whose pane is in use and shows the user
+    // (ignoring case), or -1.
+    int FindFrameByUserId(const wchar_t* userId) const;
+    // The first frame from start whose pane is not in use, or -1.
+    int FindFreeFrame(int start) const;
+    bool HasUserFrame(const wchar_t* userId) const { return FindFrameByUserId(userId) >= 0; }
+    void HideWindows();
+    void RestoreWindows();
+    BOOL IsCameraRecording() const { return m_cameraRecording; }
+    BOOL IsWindowRecording() const { return m_windowRecording; }
+    void SetZoomPos(int position);
+    void SetUserListTopmost(BOOL on);
+
+    // From the tool bar.
+    void OnToolButton(UINT id);
+    void OnZoomSliderMoved();
+    void SetZoomSlider(HWND slider);
+
+    // What tests and the camera view look at.
+    CBtnSkin* GetButton(int index) const { return index >= 0 && index < conflayout::kToolButtonCount ? m_button[index] : nullptr; }
+    CDlgVideoFrame* GetVideoFrame(int index) const { return index == 0 || index == 1 ? m_videoFrame[index] : nullptr; }
+    CDlgMenuBar* GetToolBar() const { return m_toolBar; }
+    CDlgUserList* GetUserList() const { return m_userList; }
+    CDlgChat* GetChat() const { return m_chat; }
+    const CRect& GetStatusRect() const { return m_statusRect; }
+    const CStringW& GetStatusText() const { return m_statusText; }
+    int GetZoomPosValue() const { return m_zoomPos; }
+    CSize GetRemoteSize() const { return m_remoteSize; }
+
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
     void OnCancel() override;
 
-private:
-    LRESULT OnServerConnectionLost();
-    void OnDestroy();
+    // The inviter's question box and the box that reports the end of a
+    // meeting are found by their titles.
+    static HWND FindBoxByTitle(const wchar_t* title);
 
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // The image file of a string-table image path: program folder, skin
+    // folder, then the string.
+    CStringW ImagePath(UINT stringId) const;
+
+private:
+    int OnCreate();
+    void OnDestroy();
+    bool CreateToolButtons();
+    void SetButtonImage(int index, UINT stringId);
+    void ShowButton(int index, bool shown);
+    void EnableButton(int index, bool enabled);
+    conflayout::LayoutInput LayoutState() const;
+    void MoveChild(CWnd* child, const conflayout::Rect& rect);
+    void CentreOnDesktop();
+    void PumpMessages(int times, DWORD pauseMs);
+
+    LRESULT OnServerConnectionLost();
+    LRESULT OnInvitationMessage(LPARAM room);
+    void OnTimer(UINT_PTR id);
+    void OnSizing(UINT edge, RECT* rect);
+    void OnSize(int cx, int cy);
+    void OnPaint();
+    void PressBox(UINT titleId);
+
+    void ShowLoggedOutView();
+    void ShowLoggedInView();
+    void ShowConferenceView();
+    void SetConferenceCamera();
+    void DestroyChat();
+    void DestroyUserList();
+    void AddChatLine(const CStringW& line);
+    CStringW UserName(const wchar_t* userId) const;
+    void ShowBox(const CStringW& text, UINT type);
+    void SendReply(const wchar_t* targetId, int value);
+    void SetMediaSelf();
+    void SetDataSend(int on);
+
+    CStringW m_inviterId;
+    CDlgVideoFrame* m_videoFrame[2];
+    int m_inviteBusy;
+    int m_zoomPos;
+    int m_wasMaximized;
+    HWND m_zoomSlider;
+    CBtnSkin* m_button[conflayout::kToolButtonCount];
+    CDlgUserList* m_userList;
+    CDlgChat* m_chat;
+    BOOL m_cameraRecording;   // the recorder's flags, kept here until recordings come
+    BOOL m_windowRecording;
+    CStringW m_peerId;
+    int m_inviteCancel;       // 1: the inviter logged out, 2: the inviter left its room
+    int m_cameraRecordIdle;
+    int m_windowRecordIdle;
+    int m_layoutMode;
+    long long m_recordStart;
+    CStringW m_statusText;
+    CRect m_statusRect;
+    int m_savedCameraWidth;
+    int m_savedCameraHeight;
+    CRect m_savedClientRect;
     CWnd* m_activeDialog;
-    CPacketQueue m_queue;  // the conference client's own queue; nothing uses it yet
-    CStringW m_peerId;     // the other participant of the meeting
+    CSize m_remoteSize;
+    int m_recordMethod;
+    DWORD m_inviteStartTick;
+    int m_inviteTimedOut;
+    int m_peerEnded;
+    int m_userListShown;
+    int m_conferenceAvailable;
+    int m_toolBarShown;
+    CDlgMenuBar* m_toolBar;
+    int m_toolBarTop;
+    int m_toolBarHeight;
+
     std::deque<CInvitation> m_invitations;  // received, oldest first
+    class CHost;
+    CHost* m_host;            // what the camera view asks of this window
 };

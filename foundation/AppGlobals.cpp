@@ -13,6 +13,12 @@ int g_nCustomType = 0;
 BOOL g_bCustomFlag = FALSE;
 CConfigStore* g_pAppConfig = nullptr;
 int g_nVideoDataId = 0;
+int g_nLoginState = 0;
+int g_nPrevLoginState = 0;
+int g_nPublicPort = 0;
+int g_bConferenceCamera = 0;
+int g_bCameraRecording = 0;
+int g_bUserListTopmost = 0;
 int g_nZoomMin = 120;
 int g_nZoomStep = 50;
 int g_nZoomMax = 500;
@@ -25,6 +31,8 @@ CStringW g_strSkinFolder(L"\\skins");
 CStringW g_strConfUserId(L"Qel");
 CStringW g_strConfUserName;
 CStringW g_strConfPassword;
+CStringW g_strPublicIp;
+CStringW g_strSecondAddress;
 
 int GetUserLanguage()
 {

@@ -38,6 +38,21 @@ extern CStringW g_strConfUserId;        // starts as "Qel"
 extern CStringW g_strConfUserName;
 extern CStringW g_strConfPassword;
 
+// Login states: 0 logged out, 1 logged in, 2 in a conference; the state
+// before the last change. Written by the conference window. UI thread.
+extern int g_nLoginState;
+extern int g_nPrevLoginState;
+// This host as the relay library sees it, and the second address text of
+// its primary network card; set at login.
+extern CStringW g_strPublicIp;
+extern int g_nPublicPort;
+extern CStringW g_strSecondAddress;
+// The camera was set up for a conference; a camera recording started from
+// the tool bar runs; the user list window is topmost.
+extern int g_bConferenceCamera;
+extern int g_bCameraRecording;
+extern int g_bUserListTopmost;
+
 // The conference's video data identifier: the inviter's tick at the
 // invitation, taken by the invitee when it accepts. UI thread only.
 extern int g_nVideoDataId;

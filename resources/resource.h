@@ -8,6 +8,9 @@
 #define IDD_DLGCONFCEEX         130   // the conference window
 #define IDD_DLGSETCAMERA        132   // camera settings
 #define IDD_DLGLOGIN            135   // the login name
+#define IDD_DLGUSERLIST         136   // the user list
+#define IDD_DLGCHAT             137   // the chat of a conference
+#define IDD_DLGMENUBAR          168   // the conference tool bar
 #define IDD_DLGSETCONFIG        141   // options
 #define IDD_CONFIG_GENERAL      142   // options page: language and group
 #define IDD_CONFIG_RECORD       143   // options page: recording
@@ -30,6 +33,13 @@
 // Controls.
 #define IDC_PEN_SIZE            1005
 #define IDC_WAIT_TEXT           1019
+
+// Conference tool bar, user list, chat.
+#define IDB_ZOOM_LABEL          164
+#define IDC_MENUBAR_SLIDER      1031
+#define IDC_MENUBAR_PICTURE     1032
+#define IDC_USERLIST_LIST       1040
+#define IDC_CHAT_LINES          1041
 
 // Login name dialog.
 #define IDC_LOGIN_NAME          1001
@@ -93,7 +103,59 @@
 #define IDS_INVITE_INVITED      299
 #define IDS_CAMERA_NOT_AVAILABLE 293
 #define IDS_SKIN_LOAD_FAILED    295
-#define IDS_MAIN_WINDOW_FAILED  310
+#define IDS_MAIN_WINDOW_FAILED  330
 #define IDS_GROUP_NOT_SAVED     311
+
+// Conference window: texts, skin images and tool button images.
+#define IDS_PROGRAM_EXITING             153
+#define IDS_SERVER_NO_RESPONSE          154
+#define IDS_NETWORK_INFO_FAILED         155
+#define IDS_UDP_NO_RESPONSE             156
+#define IDS_USER_UPDATE_FAILED          158
+#define IDS_INVITE_QUESTION             183
+#define IDS_INVITE_SEND_FAILED          184
+#define IDS_ROOM_NOT_ALLOCATED          185
+#define IDS_INVITED                     186
+#define IDS_INVITATION_QUESTION         187
+#define IDS_ENTERED_ROOM                188
+#define IDS_LEFT_ROOM                   189
+#define IDS_IN_MEETING                  191
+#define IDS_INVITE_FAILED               193
+#define IDS_INVITATION_CAPTION          195
+#define IDS_ID_IN_USE                   210
+#define IDS_SKIN_MAIN                   244
+#define IDS_BUTTON_FILE                 247
+#define IDS_BUTTON_CAPTURE1             249
+#define IDS_BUTTON_CAPTURE2             250
+#define IDS_BUTTON_PEN                  251
+#define IDS_BUTTON_ERASE                252
+#define IDS_BUTTON_MY_RECORD_START      253
+#define IDS_BUTTON_LOGIN                254
+#define IDS_BUTTON_LOGOUT               255
+#define IDS_BUTTON_MIN                  256
+#define IDS_BUTTON_MAX                  257
+#define IDS_BUTTON_QUIT                 258
+#define IDS_BUTTON_CAPTURE0_1           259
+#define IDS_BUTTON_CAPTURE0             260
+#define IDS_BUTTON_CAPTURE1_1           261
+#define IDS_BUTTON_CAPTURE2_1           262
+#define IDS_BUTTON_MY_RECORD_STOP       263
+#define IDS_BUTTON_EXIT_CONFERENCE      264
+#define IDS_BUTTON_FULL_RECORD_START    284
+#define IDS_BUTTON_FULL_RECORD_STOP     285
+#define IDS_NO_INVITE_WHILE_RECORDING   286
+#define IDS_BUTTON_ROTATE               290
+#define IDS_MEETING_TERMINATED          292
+#define IDS_NO_INTERNET                 294
+#define IDS_BUTTON_DEVICECHECK          296
+#define IDS_MEETING_TERMINATED_CAPTION  300
+#define IDS_BUTTON_SHOWLIST0            301
+#define IDS_BUTTON_SHOWLIST1            302
+#define IDS_BUTTON_PREVIEW_PAUSE        303
+#define IDS_BUTTON_SHOWMENU0            305
+#define IDS_BUTTON_SHOWMENU1            306
+#define IDS_SKIN_MENUBAR                308
+#define IDS_BUTTON_PREVIEW_PLAY         309
+#define IDS_BUTTON_AUTOFOCUS            310
 
 #endif

@@ -94,6 +94,29 @@ public:
         return 1;
     }
     void AudioRelease() override { Note(L"AudioRelease"); }
+    // What the conference window and its panes start: nothing runs.
+    int VideoStart() override { return 1; }
+    void VideoStop() override {}
+    int VideoGetCount() override { return 0; }
+    int VideoIsQelCamera(int) override { return 0; }
+    int VideoIsZedCamera(int) override { return 0; }
+    int VideoStartCapture(HWND, RECT, int, int, int, int) override { return 1; }
+    void VideoStopCapture() override {}
+    void VideoSetFPS(int) override {}
+    void VideoSetPreviewRect(RECT) override {}
+    int VideoAddRmtUser(const wchar_t*, HWND, int) override { return 1; }
+    void VideoRemoveAtRmtUser(const wchar_t*) override {}
+    void AudioSetCallbackDeviceUse(void*) override {}
+    int AudioStart(unsigned, unsigned, bool) override { return 1; }
+    void AudioStop() override {}
+    int AudioUserAdd(const wchar_t*) override { return 1; }
+    void AudioUserRemoveAt(const wchar_t*) override {}
+    int ProxyAddRmtInConf(const wchar_t*, const wchar_t*, unsigned, const wchar_t*, unsigned, int, int) override
+    {
+        return 1;
+    }
+    void ProxyRemoveRmtFromConf(const wchar_t*) override {}
+    int ProxyConfExit() override { return 1; }
 
 private:
     void Note(const std::wstring& call)

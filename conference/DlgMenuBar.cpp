@@ -1,0 +1,116 @@
+#include "conference/DlgMenuBar.h"
+
+#include <commctrl.h>
+
+#include "conference/ConfLayout.h"
+#include "conference/DlgConfceEx.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/LoadResString.h"
+#include "foundation/PathUtils.h"
+#include "resources/resource.h"
+
+CDlgMenuBar::CDlgMenuBar(CDlgConfceEx* window)
+    : CDlgSkin(IDD_DLGMENUBAR, window), m_window(window), m_sliderBrush(nullptr)
+{
+}
+
+CDlgMenuBar::~CDlgMenuBar()
+{
+    if (m_sliderBrush != nullptr)
+        ::DeleteObject(m_sliderBrush);
+}
+
+BOOL CDlgMenuBar::CreateBar()
+{
+    return Create(IDD_DLGMENUBAR, m_window);
+}
+
+void CDlgMenuBar::SetUpSkin()
+{
+    const conflayout::SkinPieces pieces = conflayout::MenuBarSkinPieces(g_nUiType);
+    for (int i = 0; i < 8; ++i) {
+        const conflayout::Rect& r = pieces.piece[i];
+        m_bitmapMap.SetRect(i, r.left, r.top, r.right, r.bottom);
+    }
+    CStringW image = GetModuleFolderText() + g_strSkinFolder + LoadResString(IDS_SKIN_MENUBAR);
+    const COLORREF fill = g_nUiType == 2 ? RGB(47, 49, 57) : RGB(26, 26, 26);
+    SetBackgroundImage(image, SkinFrame, fill);
+    if (g_nUiType == 2)
+        m_sliderBrush = ::CreateSolidBrush(RGB(33, 36, 40));
+}
+
+BOOL CDlgMenuBar::OnInitDialog()
+{
+    CDlgSkin::OnInitDialog();
+    HWND slider = GetSlider();
+    HWND picture = ::GetDlgItem(m_hWnd, 1032);
+    // The slider starts at the lowest zoom it offers: its first paint then
+    // reports that zoom, which the window already has, and sends nothing.
+    ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(g_nZoomMin, g_nZoomMax + 10));
+    ::SendMessageW(slider, TBM_SETPOS, TRUE, g_nZoomMin);
+    if (m_window != nullptr)
+        m_window->SetZoomSlider(slider);
+    if (g_nUiType == 2) {
+        ::SetWindowPos(slider, HWND_TOP, 118, 45, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        ::SetWindowPos(picture, nullptr, 112, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
+    } else {
+        ::ShowWindow(picture, SW_HIDE);
+        ::ShowWindow(slider, SW_HIDE);
+    }
+    return TRUE;
+}
+
+LRESULT CDlgMenuBar::OnSliderNotify(NMHDR* header)
+{
+    if (header->code == TRBN_THUMBPOSCHANGING) {
+        NMTRBTHUMBPOSCHANGING* change = reinterpret_cast<NMTRBTHUMBPOSCHANGING*>(header);
+        if (static_cast<int>(change->dwPos) < g_nZoomMin) {
+            change->dwPos = static_cast<DWORD>(g_nZoomMin);
+            return -1;
+        }
+        return 0;
+    }
+    if (header->code == NM_CUSTOMDRAW) {
+        NMCUSTOMDRAW* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
+        if (draw->dwDrawStage == CDDS_PREPAINT && m_window != nullptr)
+            m_window->OnZoomSliderMoved();
+        return 0;
+    }
+    return 0;
+}
+
+bool CDlgMenuBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_CREATE:
+        result = Default(message, wParam, lParam);
+        if (result != -1)
+            SetUpSkin();
+        return true;
+    case WM_COMMAND: {
+        const UINT id = LOWORD(wParam);
+        if (id >= conflayout::kFirstToolCommand && id <= conflayout::kLastToolCommand) {
+            if (m_window != nullptr)
+                m_window->OnToolButton(id);
+            result = 0;
+            return true;
+        }
+        break;
+    }
+    case WM_NOTIFY: {
+        NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header != nullptr && header->idFrom == 1031) {
+            result = OnSliderNotify(header);
+            return true;
+        }
+        break;
+    }
+    case WM_CTLCOLORSTATIC:
+        if (m_sliderBrush != nullptr && reinterpret_cast<HWND>(lParam) == GetSlider()) {
+            result = reinterpret_cast<LRESULT>(m_sliderBrush);
+            return true;
+        }
+        break;
+    }
+    return CDlgSkin::OnMessage(message, wParam, lParam, result);
+}

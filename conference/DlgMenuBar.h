@@ -1,0 +1,31 @@
+// The conference tool bar: the skinned strip below the conference window's
+// caption that carries most tool buttons and, in UI type 2, the zoom slider
+// of the own camera's picture. It hands every tool command and every slider
+// move to the conference window.
+#pragma once
+
+#include "foundation/library/controlslib/DlgSkin.h"
+
+class CDlgConfceEx;
+
+class CDlgMenuBar : public CDlgSkin
+{
+public:
+    explicit CDlgMenuBar(CDlgConfceEx* window);
+    ~CDlgMenuBar() override;
+
+    BOOL CreateBar();
+    HWND GetSlider() const { return ::GetDlgItem(m_hWnd, 1031); }
+
+    BOOL OnInitDialog() override;
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void SetUpSkin();
+    LRESULT OnSliderNotify(NMHDR* header);
+
+    CDlgConfceEx* m_window;
+    HBRUSH m_sliderBrush;  // UI type 2: behind the slider
+};

@@ -1,0 +1,352 @@
+// The conference window on the display in UI types 0, 1 and 2, logged out,
+// logged in and in a meeting: which buttons exist and show, where the frames,
+// the chat and the user list sit, and what the screen shows of the buttons;
+// a missing button image stops the start with its text; the zoom slider's
+// first paint sends no zoom.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "conference/ConfLayout.h"
+#include "conference/DlgChat.h"
+#include "conference/DlgConfceEx.h"
+#include "conference/DlgMenuBar.h"
+#include "conference/DlgUserList.h"
+#include "conference/MngrConfUserList.h"
+#include "conference/MngrLoggedInUserList.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/LoadResString.h"
+#include "foundation/library/controlslib/BtnSkin.h"
+#include "foundation/brivant/BrivantApp.h"
+#include "foundation/brivant/TestSupport.h"
+#include "resources/resource.h"
+#include "view/DlgVideo.h"
+#include "view/DlgVideoFrame.h"
+#include "testsupport/MessagePump.h"
+#include "testsupport/SkinTestSupport.h"
+
+using namespace brivant_test;
+using namespace conflayout;
+
+namespace {
+
+using testsupport::PumpFor;
+
+// The login dialog that UI type 1 opens at the start is cancelled; counted.
+int g_loginDialogs = 0;
+BOOL CALLBACK CancelLoginDialog(HWND window, LPARAM)
+{
+    if (IsWindowVisible(window) && GetDlgItem(window, IDC_LOGIN_AUTO) != nullptr &&
+        GetPropW(window, L"cancelled") == nullptr) {
+        SetPropW(window, L"cancelled", reinterpret_cast<HANDLE>(1));
+        ++g_loginDialogs;
+        PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    }
+    return TRUE;
+}
+void CALLBACK WatchLoginDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), &CancelLoginDialog, 0);
+}
+
+// Zoom messages posted to frame 0, seen as the window's thread takes them.
+std::vector<int> g_zooms;
+HWND g_zoomTarget = nullptr;
+LRESULT CALLBACK WatchZoom(int code, WPARAM wParam, LPARAM lParam)
+{
+    const MSG* msg = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && msg->message == WM_SET_ZOOM &&
+        (g_zoomTarget == nullptr || msg->hwnd == g_zoomTarget))
+        g_zooms.push_back(static_cast<int>(msg->wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// The participant record of the peer: 17 fields.
+const wchar_t kPeer[] = L"grp(bob)";
+const wchar_t kPeerRecord[] =
+    L"grp(bob)\x0001M\x0001" L"bob\x0001N\x0001N\x0001N\x0001N\x0001N\x0001\x0001" L"127.0.0.1\x0001Student\x0001"
+    L"127.0.0.1\x0001" L"9000\x0001\x0001\x0001\x0001\x0002";
+const wchar_t kPeerLoggedIn[] = L"grp(bob)\x0001" L"bob\x0001N\x0001N\x0001N\x0001N\x0001" L"0\x0001\x0001\x0001\x0002";
+
+class ConfWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+        m_uiType = g_nUiType;
+        m_skins = g_strSkinFolder;
+        m_camera = *theApp.m_config.GetCameraConfig();
+        m_product = *theApp.m_config.GetProductConfig();
+        m_userId = g_strConfUserId;
+        m_locale = GetThreadLocale();
+        SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
+        theApp.m_config.GetProductConfig()->login_login_method = 1;
+        SetCursorPos(0, 0);
+        g_loginDialogs = 0;
+        m_loginWatch = SetTimer(nullptr, 0, 50, &WatchLoginDialog);
+    }
+    void TearDown() override
+    {
+        Close();
+        KillTimer(nullptr, m_loginWatch);
+        g_nUiType = m_uiType;
+        g_strSkinFolder = m_skins;
+        *theApp.m_config.GetCameraConfig() = m_camera;
+        *theApp.m_config.GetProductConfig() = m_product;
+        g_strConfUserId = m_userId;
+        g_nLoginState = g_nPrevLoginState = 0;
+        g_mngrConfUserList.Clear();
+        g_mngrLoggedInUserList.Clear();
+        SetThreadLocale(m_locale);
+    }
+
+    bool Open(int uiType)
+    {
+        g_nUiType = uiType;
+        g_strSkinFolder = uiType == 1 ? L"\\skins1" : L"\\skins";
+        g_nLoginState = g_nPrevLoginState = 0;
+        m_window = new CDlgConfceEx(nullptr);
+        g_pConfceDlg = m_window;
+        if (!m_window->CreateWindowFor(nullptr)) {
+            delete m_window;
+            m_window = nullptr;
+            g_pConfceDlg = nullptr;
+            return false;
+        }
+        // UI type 1 opens the login dialog at once.
+        if (uiType == 1)
+            testsupport::PumpUntil([] { return g_loginDialogs > 0; }, 10000);
+        PumpFor(300);
+        return true;
+    }
+    void Close()
+    {
+        if (m_window == nullptr)
+            return;
+        g_nLoginState = 0;
+        m_window->DestroyWindow();
+        delete m_window;
+        m_window = nullptr;
+        g_pConfceDlg = nullptr;
+        PumpFor(50);
+    }
+    // From the state before: 1 logs in, 2 starts a meeting with the peer.
+    void EnterState(int state)
+    {
+        if (state == 1) {
+            g_nPrevLoginState = 0;
+            g_nLoginState = 1;
+            m_window->OnLoginStateChanged();
+        }
+        if (state == 2) {
+            g_mngrLoggedInUserList.ParseRecord(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
+            g_mngrConfUserList.ParseRecord(kPeerRecord, static_cast<int>(wcslen(kPeerRecord)));
+            g_nPrevLoginState = 1;
+            g_nLoginState = 2;
+            m_window->OnLoginStateChanged();
+            m_window->AttachRemoteUser(kPeer);
+            m_window->ArrangeLayout(0, 1);
+        }
+        PumpFor(300);
+    }
+
+    // The child's rectangle in the window's client coordinates.
+    Rect ClientRectOf(HWND child) const
+    {
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, m_window->m_hWnd, reinterpret_cast<POINT*>(&r), 2);
+        return Rect{r.left, r.top, r.right, r.bottom};
+    }
+    LayoutInput Input() const
+    {
+        LayoutInput in;
+        in.uiType = g_nUiType;
+        in.loginState = g_nLoginState;
+        RECT client;
+        GetClientRect(m_window->m_hWnd, &client);
+        in.client = Size{client.right, client.bottom};
+        in.toolBarTop = g_nUiType == 2 ? 42 : 33;
+        in.userListShown = false;
+        return in;
+    }
+
+    RecordingStarter m_modules;
+    BoxRecorder m_boxes;
+    CDlgConfceEx* m_window = nullptr;
+
+private:
+    int m_uiType;
+    CStringW m_skins;
+    CCameraConfig m_camera;
+    CProductConfig m_product;
+    CStringW m_userId;
+    LCID m_locale;
+    UINT_PTR m_loginWatch = 0;
+};
+
+// A pixel of the button's own image at (x, y) of its normal state.
+COLORREF ImagePixel(const std::wstring& file, int x, int y)
+{
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (bitmap == nullptr)
+        return CLR_INVALID;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    COLORREF colour = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return colour;
+}
+
+bool Near(COLORREF a, COLORREF b)
+{
+    return abs(GetRValue(a) - GetRValue(b)) < 8 && abs(GetGValue(a) - GetGValue(b)) < 8 &&
+           abs(GetBValue(a) - GetBValue(b)) < 8;
+}
+
+struct StateCase {
+    int uiType;
+    int state;
+};
+
+class ConfWindowStates : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    void Check(const StateCase c);
+};
+
+// One window per UI type goes through the states logged out, logged in and
+// in a meeting (a shown window takes seconds to destroy under Wine).
+TEST_P(ConfWindowStates, ButtonsFramesAndPanelsAsTheLayoutSays)
+{
+    const int uiType = GetParam();
+    ASSERT_TRUE(Open(uiType));
+    for (int state = 0; state <= 2; ++state) {
+        SCOPED_TRACE("state " + std::to_string(state));
+        if (state > 0)
+            EnterState(state);
+        Check(StateCase{uiType, state});
+    }
+}
+
+void ConfWindowStates::Check(const StateCase c)
+{
+    HWND window = m_window->m_hWnd;
+    ASSERT_TRUE(IsWindowVisible(window));
+
+    // Buttons: exactly those of the UI type.
+    for (int i = 0; i < kToolButtonCount; ++i)
+        EXPECT_EQ(ToolButtonExists(c.uiType, i, true), m_window->GetButton(i) != nullptr) << "button " << i;
+    auto visible = [&](int i) { return m_window->GetButton(i) != nullptr && IsWindowVisible(*m_window->GetButton(i)); };
+    if (c.uiType != 1) {
+        EXPECT_TRUE(visible(10)) << "login button";
+        EXPECT_EQ(c.state == 2, visible(8)) << "window recording shows only in a meeting";
+        EXPECT_EQ(c.state == 2, visible(4)) << "the second capture shows only in a meeting";
+    } else {
+        EXPECT_TRUE(visible(14) && visible(15) && visible(16));
+        EXPECT_EQ(c.state != 2, visible(12)) << "the device check hides in a meeting";
+    }
+
+    // Frames where the layout puts them.
+    const Children want = PlaceChildren(Input());
+    CDlgVideoFrame* own = m_window->GetVideoFrame(0);
+    CDlgVideoFrame* remote = m_window->GetVideoFrame(1);
+    ASSERT_TRUE(own != nullptr && remote != nullptr);
+    EXPECT_TRUE(IsWindowVisible(*own));
+    EXPECT_EQ(want.frame[0], ClientRectOf(*own));
+    EXPECT_EQ(c.state == 2, IsWindowVisible(*remote) != FALSE);
+    if (c.state == 2) {
+        EXPECT_EQ(want.frame[1], ClientRectOf(*remote));
+        EXPECT_TRUE(remote->IsInUse());
+        EXPECT_EQ(0, m_window->FindFrameByUserId(L"GRP(BOB)") - 1) << "frame 1 shows the peer, any case";
+    }
+
+    // Chat in a meeting (not in UI type 1); user list once logged in (and
+    // from the start in UI types 1 and 2).
+    const bool chat = c.state == 2 && c.uiType != 1;
+    EXPECT_EQ(chat, m_window->GetChat() != nullptr && IsWindowVisible(*m_window->GetChat()));
+    if (chat) {
+        EXPECT_EQ(want.chat, ClientRectOf(*m_window->GetChat()));
+    }
+    const bool list = c.state >= 1 || c.uiType != 0;
+    EXPECT_EQ(list, m_window->GetUserList() != nullptr);
+    if (c.uiType == 1 && c.state == 1) {
+        const CaptionPlacement place = PlaceCaptionButtons(Input(), 0, 0, 0);
+        EXPECT_EQ(place.userList, ClientRectOf(*m_window->GetUserList()));
+    }
+
+    // UI type 1 offers the login at the start; the others wait for the button.
+    EXPECT_EQ(c.uiType == 1 ? 1 : 0, g_loginDialogs);
+
+    // The window shows the buttons' own pictures: a pixel inside the quit
+    // button's normal image, read back from the button's window.
+    CBtnSkin* quit = m_window->GetButton(16);
+    ASSERT_NE(nullptr, quit);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(100);
+    const int x = quit->GetWidth() / 2, y = 2;
+    std::wstring file = ProgramFolder() + L"\\tests" + std::wstring(g_strSkinFolder) + L"\\buttons\\quit.bmp";
+    COLORREF expected = ImagePixel(file, x, y);
+    ASSERT_NE(CLR_INVALID, expected) << "the skin set beside the tests";
+    const skintest::CCapture shown(*quit);
+    EXPECT_TRUE(Near(expected, shown.At(x, y))) << std::hex << expected << " vs " << shown.At(x, y);
+}
+
+INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowStates, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+TEST_F(ConfWindowTest, MissingButtonImageStopsTheStartWithItsText)
+{
+    HWND main = CreateWindowExW(0, L"STATIC", L"main", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND previous = g_hMainDlgWnd;
+    g_hMainDlgWnd = main;
+    g_nUiType = 0;
+    g_strSkinFolder = L"\\no-skins";
+    CDlgConfceEx* window = new CDlgConfceEx(nullptr);
+    g_pConfceDlg = window;
+    EXPECT_FALSE(window->CreateWindowFor(nullptr));
+    delete window;
+    g_pConfceDlg = nullptr;
+    g_hMainDlgWnd = previous;
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    EXPECT_EQ(std::wstring(LoadResString(IDS_SKIN_LOAD_FAILED)), m_boxes.texts[0]);
+    MSG msg;
+    EXPECT_TRUE(PeekMessageW(&msg, main, WM_CLOSE, WM_CLOSE, PM_REMOVE)) << "the main dialog is told to close";
+    DestroyWindow(main);
+}
+
+TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
+{
+    g_zooms.clear();
+    g_zoomTarget = nullptr;
+    HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchZoom, nullptr, GetCurrentThreadId());
+    ASSERT_TRUE(Open(2));
+    HWND slider = m_window->GetToolBar()->GetSlider();
+    EXPECT_TRUE(IsWindowVisible(slider));
+    EXPECT_EQ(g_nZoomMin, SendMessageW(slider, TBM_GETPOS, 0, 0));
+    EXPECT_EQ(g_nZoomMin, m_window->GetZoomPosValue());
+    PumpFor(300);
+    EXPECT_TRUE(g_zooms.empty()) << "first zoom sent: " << (g_zooms.empty() ? 0 : g_zooms[0]);
+
+    // A move reports itself at the next paint.
+    g_zoomTarget = *m_window->GetVideoFrame(0);
+    SendMessageW(slider, TBM_SETPOS, TRUE, 300);
+    RedrawWindow(slider, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpFor(200);
+    UnhookWindowsHookEx(hook);
+    // The move is sent; the frame may then put the slider back to the zoom
+    // it can show, which the slider reports in turn.
+    ASSERT_FALSE(g_zooms.empty());
+    EXPECT_EQ(300, g_zooms[0]);
+}
+
+}  // namespace

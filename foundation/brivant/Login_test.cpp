@@ -1,0 +1,201 @@
+// Login, logout and a lost connection against the conference server and the
+// relay server stand-ins, run in this process: UI type 1 logs in at start
+// with the requests in their order; every refusal shows its text and leaves
+// the user logged out; a connection lost during a meeting ends the meeting
+// here too, and the next login and invitation work.
+//
+// Each login waits for the server's replies and the relay's address answer;
+// the whole test takes some twenty seconds.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "classlib/Handle.h"
+#include "conference/DlgConfceEx.h"
+#include "conference/MngrConfce.h"
+#include "conference/MngrServer.h"
+#include "conference/ModuleStarter.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/LoadResString.h"
+#include "foundation/brivant/BrivantApp.h"
+#include "foundation/brivant/BrivantDlg.h"
+#include "foundation/brivant/TestSupport.h"
+#include "foundation/brivant/ServerRunSupport.h"
+#include "resources/resource.h"
+#include "testsupport/ServerLibraryCopy.h"
+#include "view/DlgVideoFrame.h"
+
+using namespace brivant_test;
+
+namespace {
+
+const char* const kPassword = kTestPassword;
+
+class LoginTest : public ServersTest
+{
+protected:
+    LoginTest() : ServersTest(L"login") {}
+};
+
+TEST_F(LoginTest, UiType1LogsInAtStartInTheProtocolsOrderAndLogsOut)
+{
+    UseUiType(1);
+    // Another user is logged in: the user list comes in a page.
+    server_test::LibraryCopy other(L"RuvoServerClientA.dll", 0);
+    ASSERT_TRUE(other.Connect(m_server.GetPort()));
+    other.LogIn(L"grp(carol)", kPassword);
+    bool loggedIn = false;
+    ASSERT_TRUE(RunProgram({
+        {[] { return State(1); }, [&] { loggedIn = true; }},
+        {nullptr, [] { g_pConfceDlg->OnLoginButton(); }},
+        {[] { return State(0); }, nullptr},
+    }));
+    EXPECT_TRUE(loggedIn);
+    EXPECT_TRUE(boxes.texts.empty()) << std::string(boxes.texts.empty() ? "" : "box shown");
+    const std::string server = ServerTranscript();
+    EXPECT_EQ((std::vector<int>{226, 227, 9, 15, 173}), RequestsOf(server, "2"));
+    EXPECT_NE(std::string::npos, server.find("[grp(alice)] closed")) << "logout disconnects";
+    const std::string relay = RelayTranscript();
+    EXPECT_NE(std::string::npos, relay.find("type 1 ")) << "the relay's address query";
+    EXPECT_NE(std::string::npos, relay.find("logged out"));
+    EXPECT_EQ(CStringW(L"grp(alice)"), g_strConfUserId);
+    // The registry keeps the name with its terminating zero.
+    CRegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tamsell", KEY_READ));
+    wchar_t name[16] = {};
+    DWORD type = 0, size = sizeof(name);
+    EXPECT_EQ(ERROR_SUCCESS, key.QueryValue(L"Name", &type, name, &size));
+    EXPECT_EQ(DWORD(REG_SZ), type);
+    EXPECT_EQ(DWORD(6 * sizeof(wchar_t)), size) << "\"alice\" and its terminator";
+    EXPECT_STREQ(L"alice", name);
+}
+
+TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
+{
+    server_test::LibraryCopy other(L"RuvoServerClientA.dll", 0);
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::wstring text;
+        std::vector<int> requests;  // of this client
+    } cases[] = {
+        {"wrong password", [&] { SetPassword("guess"); }, std::wstring(LoadResString(IDS_CHECK_PASSWORD)),
+         {226, 9}},
+        {"status 13", [&] { m_server.Command("status 9 13"); }, std::wstring(LoadResString(IDS_CHECK_USER_ID)),
+         {226, 9}},
+        {"status 3", [&] { m_server.Command("status 9 3"); }, std::wstring(LoadResString(IDS_LOGIN_FAILED)),
+         {226, 9}},
+        {"status 0", [&] { m_server.Command("status 9 0"); }, std::wstring(LoadResString(IDS_LOGIN_FAILED)),
+         {226, 9}},
+        {"duplicate identifier",
+         [&] {
+             ASSERT_TRUE(other.Connect(m_server.GetPort()));
+             other.LogIn(L"grp(alice)", kPassword);
+         },
+         [] {
+             CStringW text;
+             text.Format(LoadResString(IDS_ID_IN_USE), L"grp(alice)");
+             return std::wstring(text);
+         }(),
+         {226, 227}},
+        {"no network address", [] { SetEnvironmentVariableW(L"OUTSIDE_WIRELO_FAIL", L"1"); },
+         std::wstring(LoadResString(IDS_NETWORK_INFO_FAILED)), {226, 9}},
+        {"address refused", [&] { m_server.Command("status 173 3"); },
+         std::wstring(LoadResString(IDS_USER_UPDATE_FAILED)), {226, 9, 15, 173}},
+        {"server absent", [] { theApp.m_config.GetServerConfig()->port = 1; },
+         std::wstring(LoadResString(IDS_SERVER_NO_RESPONSE)), {}},
+    };
+    // One run of the program takes the cases in turn.
+    struct Seen {
+        int result = -1;
+        int state = -1;
+        std::vector<std::wstring> texts;
+        std::vector<int> requests;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    std::vector<Step> steps;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        steps.push_back({[] { return State(0); }, [&, i] {
+                             Case& c = cases[i];
+                             c.before();
+                             const std::string mark = ServerTranscript();
+                             boxes.texts.clear();
+                             seen[i].result = g_pConfceDlg->Login();
+                             seen[i].state = g_nLoginState;
+                             seen[i].texts = boxes.texts;
+                             // This client's requests: the new lines of the newest client.
+                             const std::string added = ServerTranscript().substr(mark.size());
+                             std::smatch open;
+                             if (std::regex_search(added, open, std::regex("client ([0-9]+) open")))
+                                 seen[i].requests = RequestsOf(added, open[1].str());
+                             // Undo the case's change.
+                             m_server.Command("status 9 off");
+                             m_server.Command("status 173 off");
+                             SetPassword(kPassword);
+                             SetEnvironmentVariableW(L"OUTSIDE_WIRELO_FAIL", nullptr);
+                             theApp.m_config.GetServerConfig()->port = m_server.GetPort();
+                             other.Disconnect();
+                         }});
+    }
+    ASSERT_TRUE(RunProgram(steps, 120000));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(0, seen[i].result);
+        EXPECT_EQ(0, seen[i].state);
+        ASSERT_EQ(1u, seen[i].texts.size());
+        EXPECT_EQ(cases[i].text, seen[i].texts[0]);
+        EXPECT_EQ(cases[i].requests, seen[i].requests);
+    }
+}
+
+TEST_F(LoginTest, LostConnectionEndsTheMeetingHereAndTheNextLoginWorks)
+{
+    server_test::LibraryCopy bob(L"RuvoServerClientA.dll", 0);
+    ASSERT_TRUE(bob.Connect(m_server.GetPort()));
+    bob.LogIn(L"grp(bob)", kPassword);
+    bool inRoomBeforeLoss = false;
+    ASSERT_TRUE(RunProgram({
+        {nullptr, [] { g_pConfceDlg->Login(); }},
+        {[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
+        {[] { return State(2); },
+         [&] {
+             inRoomBeforeLoss = g_mngrConfce.IsInRoom();
+             m_server.Command("drop grp(alice)");
+         }},
+        {[] { return State(0); }, [] { g_pConfceDlg->Login(); }},
+        {[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
+        {[] { return State(2); }, [] { g_pConfceDlg->EndConference(); }},
+        {[] { return State(1); }, nullptr},
+    }));
+    EXPECT_TRUE(inRoomBeforeLoss);
+    const std::wstring lost = std::wstring(LoadResString(IDS_SERVER_CONNECTION_LOST));
+    int lostBoxes = 0;
+    for (const std::wstring& text : boxes.texts)
+        lostBoxes += text == lost;
+    EXPECT_EQ(1, lostBoxes);
+    // After the loss the relay left the room and logged out before the new login.
+    const std::string relay = RelayTranscript();
+    EXPECT_NE(std::string::npos, relay.find("logged out"));
+    // The second invitation went out: two rooms were made and joined.
+    const std::vector<int> requests = RequestsOf(ServerTranscript(), "[0-9]+");
+    EXPECT_EQ(2, std::count(requests.begin(), requests.end(), 236));
+    EXPECT_EQ(2, std::count(requests.begin(), requests.end(), 853) - 1) << "two invitations and the reply 8";
+    // bob got both invitations.
+    ASSERT_TRUE(bob.Idle());
+    int invitations = 0;
+    for (const server_test::Received& event : bob.Events())
+        invitations += event.code == 854 && event.text.find(L"\x0001" L"1,") != std::wstring::npos;
+    EXPECT_EQ(2, invitations);
+}
+
+}  // namespace

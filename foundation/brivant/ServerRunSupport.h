@@ -1,0 +1,278 @@
+// What the conference window's tests against the server stand-ins share:
+// the conference and relay servers run in the test's process, the program's
+// main dialog runs through a list of steps on its UI thread, the camera and
+// the sound stay still, and the servers' transcripts are read back.
+// Included by the tests only.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "conference/DlgConfceEx.h"
+#include "conference/ModuleStarter.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/brivant/BrivantApp.h"
+#include "foundation/brivant/BrivantDlg.h"
+#include "foundation/brivant/TestSupport.h"
+#include "outside/confserver/ConfServer.h"
+#include "outside/relayserver/RelayServer.h"
+#include "resources/resource.h"
+
+namespace brivant_test {
+
+const char kTestPassword[] = "secret";
+
+// The relay library runs; the camera and the sound stay still.
+class QuietMedia : public CModuleStarter
+{
+public:
+    QuietMedia() { m_previous = SetModuleStarter(this); }
+    ~QuietMedia() override { SetModuleStarter(m_previous); }
+    int VideoInit(HWND, int, int) override { return 1; }
+    void VideoRelease() override {}
+    int VideoStart() override { return 1; }
+    void VideoStop() override {}
+    int VideoGetCount() override { return 0; }
+    int VideoIsQelCamera(int) override { return 0; }
+    int VideoIsZedCamera(int) override { return 0; }
+    int VideoStartCapture(HWND, RECT, int, int, int, int) override { return 1; }
+    void VideoStopCapture() override {}
+    void VideoSetFPS(int) override {}
+    void VideoSetPreviewRect(RECT) override {}
+    int VideoAddRmtUser(const wchar_t*, HWND, int) override { return 1; }
+    void VideoRemoveAtRmtUser(const wchar_t*) override {}
+    int AudioInit() override { return 1; }
+    void AudioRelease() override {}
+    void AudioSetCallbackDeviceUse(void*) override {}
+    int AudioStart(unsigned, unsigned, bool) override { return 1; }
+    void AudioStop() override {}
+    int AudioUserAdd(const wchar_t*) override { return 1; }
+    void AudioUserRemoveAt(const wchar_t*) override {}
+
+private:
+    CModuleStarter* m_previous;
+};
+
+inline std::string ReadText(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::wstring TempFile(const wchar_t* name)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring path = std::wstring(temp) + name;
+    DeleteFileW(path.c_str());
+    return path;
+}
+
+// The commands a client of the server sent, in order, from the transcript.
+inline std::vector<int> RequestsOf(const std::string& transcript, const std::string& client)
+{
+    std::vector<int> commands;
+    std::regex line("client " + client + " \\[[^\\]]*\\] request ([0-9]+) seq");
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line); it != std::sregex_iterator(); ++it)
+        commands.push_back(std::stoi((*it)[1].str()));
+    return commands;
+}
+
+// A step of the program's run: when ready, act; then the next step.
+struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+inline std::vector<Step>*& Steps()
+{
+    static std::vector<Step>* steps = nullptr;
+    return steps;
+}
+struct StepState {
+    size_t next = 0;
+    bool busy = false;
+    DWORD deadline = 0;
+};
+inline StepState& Progress()
+{
+    static StepState state;
+    return state;
+}
+
+// The login dialog confirms at once.
+inline BOOL CALLBACK PressLoginOk(HWND window, LPARAM)
+{
+    if (IsWindowVisible(window) && GetDlgItem(window, IDC_LOGIN_AUTO) != nullptr)
+        PostMessageW(window, WM_COMMAND, IDOK, 0);
+    return TRUE;
+}
+
+// The program has started once its main dialog is set up and its conference
+// window shows: the timer also fires while the main dialog is still being
+// created (its wait box runs the messages).
+inline bool ProgramStarted()
+{
+    return g_hMainDlgWnd != nullptr && g_pConfceDlg != nullptr && g_pConfceDlg->m_hWnd != nullptr &&
+           IsWindowVisible(g_pConfceDlg->m_hWnd);
+}
+
+inline void CALLBACK Drive(HWND, UINT, UINT_PTR, DWORD)
+{
+    EnumThreadWindows(GetCurrentThreadId(), &PressLoginOk, 0);
+    StepState& state = Progress();
+    std::vector<Step>* steps = Steps();
+    if (state.busy || steps == nullptr)
+        return;
+    const bool inTime = static_cast<LONG>(state.deadline - GetTickCount()) > 0;
+    const bool started = ProgramStarted();
+    if (started && state.next < steps->size() && inTime) {
+        Step& step = (*steps)[state.next];
+        if (step.ready && !step.ready())
+            return;
+        state.busy = true;
+        ++state.next;
+        if (step.act)
+            step.act();
+        state.busy = false;
+        return;
+    }
+    if (!started && inTime)
+        return;
+    // Done, or out of time: the program closes as soon as it can be told to.
+    HWND main = g_hMainDlgWnd;
+    if (main == nullptr)
+        return;
+    Steps() = nullptr;
+    PostMessageW(main, WM_CLOSE, 0, 0);
+}
+
+// Runs the program's main dialog through the steps; false when they did not
+// all run before the time-out.
+inline bool RunProgram(std::vector<Step> steps, DWORD timeoutMs = 60000)
+{
+    Steps() = &steps;
+    Progress() = StepState();
+    Progress().deadline = GetTickCount() + timeoutMs;
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, &Drive);
+    CBrivantDlg dialog;
+    dialog.DoModal();
+    KillTimer(nullptr, timer);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    Steps() = nullptr;
+    return Progress().next == steps.size();
+}
+
+inline bool State(int state)
+{
+    return g_nLoginState == state;
+}
+
+class ServersTest : public ::testing::Test
+{
+protected:
+    explicit ServersTest(const wchar_t* name) : log((std::wstring(name) + L".log").c_str()), boxes(IDYES), m_name(name) {}
+
+    void SetUp() override
+    {
+        m_serverTranscript = TempFile((m_name + L"-server.txt").c_str());
+        m_relayTranscript = TempFile((m_name + L"-relay.txt").c_str());
+        ConfServerSettings server;
+        server.password = kTestPassword;
+        server.transcriptPath = m_serverTranscript;
+        ASSERT_TRUE(m_server.Start(server));
+        RelayServerSettings relay;
+        relay.relayPort = -1;
+        relay.transcriptPath = m_relayTranscript;
+        ASSERT_TRUE(m_relay.Start(relay));
+
+        CConfigStore& config = theApp.m_config;
+        m_serverConfig = *config.GetServerConfig();
+        m_ftp = *config.GetFtpServer();
+        m_user = *config.GetUserConfig();
+        m_option = *config.GetOptionConfig();
+        m_product = *config.GetProductConfig();
+        m_camera = *config.GetCameraConfig();
+        m_uiType = g_nUiType;
+        m_group = g_strGroup;
+        m_skins = g_strSkinFolder;
+
+        lstrcpynW(config.GetServerConfig()->host, L"127.0.0.1", 100);
+        config.GetServerConfig()->port = m_server.GetPort();
+        lstrcpynW(config.GetFtpServer()->host, L"127.0.0.1", 100);
+        config.GetFtpServer()->port = m_relay.GetPort();
+        SetPassword(kTestPassword);
+        lstrcpynW(config.GetUserConfig()->alias, L"alice", 40);
+        config.GetOptionConfig()->general_login_auto_login = 0;
+        config.GetProductConfig()->login_login_method = 1;
+        config.GetProductConfig()->option_call_auto_answer = 0;
+        config.GetProductConfig()->option_call_auto_reject = 0;
+        g_strGroup = L"grp";
+        UseUiType(0);
+        SetEnvironmentVariableW(L"OUTSIDE_WIRELO_FIRST", L"127.0.0.1");
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableW(L"OUTSIDE_WIRELO_FIRST", nullptr);
+        SetEnvironmentVariableW(L"OUTSIDE_WIRELO_FAIL", nullptr);
+        CConfigStore& config = theApp.m_config;
+        *config.GetServerConfig() = m_serverConfig;
+        *config.GetFtpServer() = m_ftp;
+        *config.GetUserConfig() = m_user;
+        *config.GetOptionConfig() = m_option;
+        *config.GetProductConfig() = m_product;
+        *config.GetCameraConfig() = m_camera;
+        config.SaveUserSettings();
+        g_nUiType = m_uiType;
+        g_strGroup = m_group;
+        g_strSkinFolder = m_skins;
+        g_nLoginState = g_nPrevLoginState = 0;
+        m_relay.Stop();
+        m_server.Stop();
+    }
+
+    void UseUiType(int type)
+    {
+        g_nUiType = type;
+        g_strSkinFolder = type == 1 ? L"\\skins1" : L"\\skins";
+    }
+    void SetPassword(const char* password)
+    {
+        wchar_t wide[64] = {};
+        MultiByteToWideChar(CP_ACP, 0, password, -1, wide, 64);
+        lstrcpynW(theApp.m_config.GetUserConfig()->passwd, wide, 64);
+    }
+    std::string ServerTranscript() const { return ReadText(m_serverTranscript); }
+    std::string RelayTranscript() const { return ReadText(m_relayTranscript); }
+
+    LogCapture log;
+    BoxRecorder boxes;
+    QuietMedia media;
+    CConfServer m_server;
+    CRelayServer m_relay;
+
+protected:
+    std::wstring m_name;
+    std::wstring m_serverTranscript, m_relayTranscript;
+    CServerConfig m_serverConfig, m_ftp;
+    CUserConfig m_user;
+    COptionConfig m_option;
+    CProductConfig m_product;
+    CCameraConfig m_camera;
+    int m_uiType;
+    CStringW m_group, m_skins;
+};
+
+}  // namespace brivant_test
