@@ -169,13 +169,14 @@ TEST(Startup, StartSecondInstanceAndShutdown)
     Program first;
     ASSERT_TRUE(first.Start());
     // Up once the conference window, owned by the hidden main dialog, is shown.
+    // The conference window owns windows of its own: the main dialog is the
+    // owner at the root of the chain.
     HWND mainDialog = nullptr;
     ASSERT_TRUE(WaitFor(
         [&] {
             for (HWND window : DialogsOf(first.Id())) {
-                HWND owner = GetWindow(window, GW_OWNER);
-                if (owner != nullptr)
-                    mainDialog = owner;
+                if (GetWindow(window, GW_OWNER) != nullptr)
+                    mainDialog = GetAncestor(window, GA_ROOTOWNER);
             }
             return mainDialog != nullptr;
         },
