@@ -1,6 +1,7 @@
 #include "faxctrl/FennikCtrl.h"
 
 #include <olectl.h>
+#include <shlwapi.h>
 #include <wininet.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "classlib/com/ClassFactory.h"
 #include "classlib/com/PropertyPage.h"
 #include "classlib/com/Registration.h"
+#include "classlib/window/MessageBox.h"
 #include "faxctrl/FennikCtrlResource.h"
 #include "faxctrl/JobFiles.h"
 #include "foundation/AppUtils.h"
@@ -230,7 +232,14 @@ std::string CFennikCtrl::FolderOr(const std::string& set, const char* defaultNam
 
 std::string CFennikCtrl::ContentsPath(const std::string& conts) const
 {
-    return m_contentsFolder.empty() ? conts : m_contentsFolder + "\\" + conts;
+    std::string path = m_contentsFolder.empty() ? conts : m_contentsFolder + "\\" + conts;
+    if (path.empty() || !PathIsRelativeA(path.c_str()))
+        return path;
+    // A relative name is taken from the module's folder, without making it
+    // the process's current folder.
+    std::string module = NarrowW(ThisModulePath());
+    size_t slash = module.find_last_of('\\');
+    return slash == std::string::npos ? path : module.substr(0, slash + 1) + path;
 }
 
 std::string CFennikCtrl::ReportHost() const
@@ -255,7 +264,7 @@ STDMETHODIMP CFennikCtrl::Connect(BSTR strIP, LONG nPort, LONG* result)
     m_loginSocket = new CJobSocket(*this, CJobSocket::LoginConnection);
     if (!m_loginSocket->Create()) {
         RetireLoginSocket();
-        MessageBoxW(GetControlWindow(), L"소켓 생성 오류 ", L"FennikCtrl", MB_OK | MB_ICONERROR);
+        ShowMessageBox(GetControlWindow(), L"소켓 생성 오류 ", L"FennikCtrl", MB_OK | MB_ICONERROR);
         *result = 3;
         return S_OK;
     }
