@@ -20,6 +20,7 @@
 #define IDD_DLGDRAWBACK         139   // the layered back window of an overlay
 #define IDD_DLGSETPEN           140   // pen size
 #define IDD_DLGVIDEO            149   // a video frame and its pane
+#define IDD_DLGFAX              145   // sending a picture as a fax
 
 // Icon of the main dialog and the program.
 #define IDR_MAINFRAME           167
@@ -45,6 +46,15 @@
 #define IDC_LOGIN_NAME          1001
 #define IDC_LOGIN_PREVIEW       1028
 #define IDC_LOGIN_AUTO          1030
+
+// Fax dialog.
+#define IDC_FAX_CONTROL         1012  // where the fax job control is placed
+#define IDC_FAX_TITLE           1013
+#define IDC_FAX_REGNO           1014
+#define IDC_FAX_NUMBER          1015
+#define IDC_FAX_CALLBACK        1016
+#define IDC_FAX_FILE            1017
+#define IDC_FAX_STATUS          1018
 
 // Camera settings.
 #define IDC_CAMERA_LIST         1000
@@ -86,6 +96,26 @@
 #define IDS_LOGIN_NAME_TOO_SHORT 180
 #define IDS_LOGIN_NAME_TOO_LONG 289
 #define IDS_SELECT_RECORD_FOLDER 200
+#define IDS_FAX_NO_NUMBER       201
+#define IDS_FAX_NO_CALLBACK     202
+#define IDS_FAX_INIT_FAILED     203
+#define IDS_FAX_NO_USER_ID      204
+#define IDS_FAX_NO_PASSWORD     205
+#define IDS_FAX_COMM_ERROR      206
+#define IDS_FAX_OTHER_ERROR     207
+#define IDS_FAX_COPY_FAILED     208
+#define IDS_FAX_REQUEST_FAILED  209
+#define IDS_FAX_SENDING         213
+#define IDS_FAX_CONNECTED       214
+#define IDS_FAX_CONNECT_FAILED  215
+#define IDS_FAX_LOGGED_IN       216
+#define IDS_FAX_LOGIN_FAILED    217
+#define IDS_FAX_SENT            218
+#define IDS_FAX_IN_PROGRESS     219
+#define IDS_FAX_REPORT_DONE     220
+#define IDS_FAX_REPORT_FAILED   221
+#define IDS_FAX_SEND_DONE       222
+#define IDS_FAX_SEND_FAILED     223
 #define IDS_INITIALIZING        235
 // Program title for the message boxes and the application name.
 #define IDS_APP_TITLE           236
