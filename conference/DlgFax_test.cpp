@@ -63,18 +63,18 @@ std::string Snapshot()
            std::string(reinterpret_cast<const char*>(&info), sizeof(info)) + bits;
 }
 
+BOOL CALLBACK KeepFaxDialog(HWND window, LPARAM param)
+{
+    if (GetDlgItem(window, IDC_FAX_NUMBER) == nullptr)
+        return TRUE;
+    *reinterpret_cast<HWND*>(param) = window;
+    return FALSE;
+}
+
 HWND FindFaxDialog()
 {
     HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM param) -> BOOL {
-            if (GetDlgItem(window, IDC_FAX_NUMBER) == nullptr)
-                return TRUE;
-            *reinterpret_cast<HWND*>(param) = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&found));
+    EnumThreadWindows(GetCurrentThreadId(), KeepFaxDialog, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 

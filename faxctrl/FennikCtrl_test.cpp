@@ -526,4 +526,40 @@ TEST_F(FennikCtrlTest, ReportsAreWrittenOnlyWhenTheyAreReports)
     EXPECT_EQ(nullptr, m_recorder.Find(kOnJobReport));
 }
 
+TEST_F(FennikCtrlTest, TextJobsAndTasksCarryTheirContentsInTheRequest)
+{
+    LogIn();
+    testsupport::ScratchFolder addresses(L"fennikctrl-text");
+    ASSERT_EQ(1, CallOn(Control(), kSetAddress, addresses.Path().c_str()));
+    const wchar_t* e = L"";
+    // Service type 3: the contents are a text; the address file goes up as command 23.
+    ASSERT_EQ(1, CallOn(Control(), kJobInit, short(3), 21L, L"notice", L"2026-12-15 10:00:00", L"0211112222",
+                        short(0), L"meeting moved to ten", L"", short(0)));
+    EXPECT_EQ(1, CallOn(Control(), kJobData, L"01012345678", e, e, e, e));
+    ASSERT_EQ(1, CallOn(Control(), kJobSend));
+    const Fired* job = WaitFor(kOnJobSend);
+    ASSERT_NE(nullptr, job);
+    EXPECT_EQ(1, job->result);
+    EXPECT_EQ(21, job->numbers[0]);
+
+    // A task with references: command 24 for a file, 25 for a text.
+    ASSERT_EQ(1, CallOn(Control(), kTaskRefSend, short(1), 22L, L"s", L"", L"f", L"0233334444", short(0),
+                        m_contents.c_str(), L"r1", L"r2", L"r3", L"r4", L"rep"));
+    // The next task waits: a reply to a replaced task uploads nothing.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return m_recorder.Count(kOnJobSend) >= 2; }, 20000));
+    ASSERT_EQ(1, CallOn(Control(), kTaskRefSend, short(3), 23L, L"s", L"", L"f", L"01012345678", short(0),
+                        L"short text", e, e, e, e, e));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return m_recorder.Count(kOnJobSend) >= 3; }, 20000));
+
+    std::string transcript = Transcript();
+    EXPECT_NE(std::string::npos, transcript.find("request 22 job service 3 reg 21 count 1"));
+    EXPECT_NE(std::string::npos, transcript.find("start 2026-12-15 10:00:00"));
+    EXPECT_NE(std::string::npos, transcript.find("chunk 23 reg 21 flag 8"));
+    EXPECT_NE(std::string::npos, transcript.find("request 24 task service 1 reg 22"));
+    EXPECT_NE(std::string::npos, transcript.find("chunk 16 reg 22 flag 1"));
+    EXPECT_NE(std::string::npos, transcript.find("request 25 task service 3 reg 23"));
+    EXPECT_EQ(std::string::npos, transcript.find("chunk 16 reg 23")) << "a text task uploads nothing";
+    EXPECT_NE(std::string::npos, testsupport::ReadBytes(m_root.File(L"21\\address.txt")).find("S\t01012345678"));
+}
+
 } // namespace
