@@ -2,6 +2,11 @@
 
 #include "classlib/window/WinApp.h"
 
+HINSTANCE CDialog::TemplateModule() const
+{
+    return m_templateModule != nullptr ? m_templateModule : CWinApp::GetResourceHandle();
+}
+
 INT_PTR CDialog::DoModal()
 {
     if (m_hWnd != nullptr)
@@ -9,7 +14,7 @@ INT_PTR CDialog::DoModal()
     m_modal = true;
     HWND parent = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : nullptr;
     BeginCreate();
-    INT_PTR result = DialogBoxParamW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(m_templateId),
+    INT_PTR result = DialogBoxParamW(TemplateModule(), MAKEINTRESOURCEW(m_templateId),
                                      parent, DialogProc, 0);
     EndCreate();
     m_modal = false;
@@ -24,7 +29,7 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent)
     m_pParentWnd = parent;
     m_modal = false;
     BeginCreate();
-    HWND window = CreateDialogParamW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(templateId),
+    HWND window = CreateDialogParamW(TemplateModule(), MAKEINTRESOURCEW(templateId),
                                      parent != nullptr ? parent->m_hWnd : nullptr, DialogProc, 0);
     EndCreate();
     return window != nullptr;

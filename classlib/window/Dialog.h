@@ -1,7 +1,8 @@
 // Dialogs from resource templates, modal (DoModal) or modeless (Create).
 //
 // The template is looked up in the application's resource module in the
-// thread's language (CWinApp::GetResourceHandle). WM_INITDIALOG goes to
+// thread's language (CWinApp::GetResourceHandle), or in m_templateModule
+// when a library shows a dialog of its own resources. WM_INITDIALOG goes to
 // OnInitDialog, the IDOK and IDCANCEL commands to OnOK and OnCancel: a
 // modal dialog then ends with that code, a modeless one is destroyed.
 #pragma once
@@ -30,6 +31,9 @@ public:
 
     UINT GetTemplateId() const { return m_templateId; }
 
+    // The module whose resources hold the template; null: the application's.
+    HINSTANCE m_templateModule = nullptr;
+
 protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
@@ -38,6 +42,7 @@ protected:
     bool m_modal;
 
 private:
+    HINSTANCE TemplateModule() const;
     // Every message reaches OnMessage first; the dialog procedure only tells
     // the system's dialog processing that it handled nothing.
     static INT_PTR CALLBACK DialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
