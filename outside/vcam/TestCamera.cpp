@@ -310,6 +310,7 @@ CTestCamera::CTestCamera(REFCLSID clsid) : CCameraSource(clsid, L"Test Camera")
     AddStream(new CTestCameraStream(this, FormatsOf(clsid)));
     if (GetClassValue(clsid, L"Crossbar", L"0") == L"1")
         m_analogInput = std::make_unique<CAnalogVideoInPin>(this);
+    m_hasPages = GetClassValue(clsid, L"Pages", L"1") != L"0";
 }
 
 int CTestCamera::GetPinCount()
@@ -341,7 +342,7 @@ STDMETHODIMP CTestCamera::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name)
 
 HRESULT CTestCamera::QueryOwnInterface(REFIID iid, void** object)
 {
-    if (iid == IID_ISpecifyPropertyPages)
+    if (iid == IID_ISpecifyPropertyPages && m_hasPages)
         return GiveInterface(static_cast<ISpecifyPropertyPages*>(this), object);
     return CCameraSource::QueryOwnInterface(iid, object);
 }

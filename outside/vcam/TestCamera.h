@@ -82,4 +82,5 @@ protected:
 
 private:
     std::unique_ptr<CAnalogVideoInPin> m_analogInput;   // null without a crossbar
+    bool m_hasPages = true;                             // Pages=0: no property page
 };
