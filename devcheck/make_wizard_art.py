@@ -369,6 +369,32 @@ def test_sound():
     return b"RIFF" + struct.pack("<I", len(riff)) + riff
 
 
+def toolbox_bitmap():
+    """The class's 16 x 16 tool box picture, four bits a pixel: a camera
+    body with its lens, blue on white."""
+    palette = [(255, 255, 255), (175, 76, 26), (244, 155, 104), (0, 0, 0)] + [(0, 0, 0)] * 12
+    rows = []
+    for y in range(16):
+        row = []
+        for x in range(16):
+            index = 0
+            if 4 <= y <= 12 and 1 <= x <= 14:
+                index = 1
+            if (x - 8) ** 2 + (y - 8) ** 2 <= 9:
+                index = 2
+            if (x - 8) ** 2 + (y - 8) ** 2 <= 1:
+                index = 3
+            row.append(index)
+        rows.append(row)
+    data = b""
+    for row in reversed(rows):
+        data += bytes((row[i] << 4) | row[i + 1] for i in range(0, 16, 2))
+    colours = b"".join(bytes((b, g, r, 0)) for (b, g, r) in palette)
+    offset = 14 + 40 + len(colours)
+    header = struct.pack("<IiiHHIIiiII", 40, 16, 16, 1, 4, 0, len(data), 2835, 2835, 16, 0)
+    return b"BM" + struct.pack("<IHHI", offset + len(data), 0, 0, offset) + header + colours + data
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", required=True)
@@ -380,6 +406,8 @@ def main():
     slider_thumb().write_bmp(os.path.join(args.out, "slider_thumb.bmp"))
     with open(os.path.join(args.out, "testsound.wav"), "wb") as out:
         out.write(test_sound())
+    with open(os.path.join(args.out, "toolbox.bmp"), "wb") as out:
+        out.write(toolbox_bitmap())
 
 
 if __name__ == "__main__":

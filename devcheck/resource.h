@@ -35,6 +35,8 @@
 // The volume sliders' channel (three parts side by side) and thumb.
 #define IDB_SLIDER_CHANNEL 230
 #define IDB_SLIDER_THUMB 231
+// The class's tool box picture (16 x 16, four bits a pixel).
+#define IDB_TOOLBOX 107
 
 // Texts (string table 100..167).
 #define IDS_COMPONENT_NAME 100

@@ -80,6 +80,12 @@ public:
         *autoOption = g_script.autoOption;
         return g_script.result;
     }
+    // The program never calls the second wizard.
+    HRESULT STDMETHODCALLTYPE CheckDevice2(LONG*, BSTR*, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*, LONG*, SHORT*, SHORT,
+                                           SHORT) override
+    {
+        return E_NOTIMPL;
+    }
 
 private:
     LONG m_refs;

@@ -1,0 +1,54 @@
+// The step pages of the CheckDevice wizard: speaker (page codes 2..6),
+// microphone (7..11), total audio (12..13) and video (14..16). Every page
+// gets every code and shows controls only for its own; code 12 also moves
+// the speaker's and the microphone's controls onto the total-audio page.
+#pragma once
+
+#include "devcheck/StepState.h"
+#include "devcheck/WizardPage.h"
+#include "devcheck/WizardSteps.h"
+
+class CStepSpeaker1 : public CWizardPage
+{
+public:
+    void Create(HWND dialog);
+    void ShowCode(int code, const StepState& state);
+    // Where the next button leads (kEndWizard closes with OK; 0 none).
+    int NextStep() const { return m_next; }
+
+private:
+    int m_next = 0;
+};
+
+class CStepMic1 : public CWizardPage
+{
+public:
+    void Create(HWND dialog);
+    void ShowCode(int code, const StepState& state);
+    int NextStep() const { return m_next; }
+
+private:
+    int m_next = 0;
+};
+
+class CStepVoice1 : public CWizardPage
+{
+public:
+    void Create(HWND dialog);
+    void ShowCode(int code, const StepState& state);
+    int NextStep() const { return m_next; }
+
+private:
+    int m_next = 0;
+};
+
+class CStepVideo1 : public CWizardPage
+{
+public:
+    void Create(HWND dialog);
+    void ShowCode(int code, const StepState& state);
+    int NextStep() const { return m_next; }
+
+private:
+    int m_next = 0;
+};

@@ -1,0 +1,71 @@
+#include "devcheck/WizardDialogs.h"
+
+#include <commctrl.h>
+
+#include "devcheck/DevicePack.h"
+#include "devcheck/SkinLayoutTable.h"
+#include "devcheck/StepState.h"
+
+void CreateWizardObjects(HWND dialog)
+{
+    g_skinLayout.LoadPictures();
+    g_devicePack = new CDevicePack();
+    g_devicePack->Initialise(dialog);
+    g_stepState = new StepState();
+}
+
+void DestroyWizardObjects()
+{
+    if (g_devicePack != nullptr) {
+        g_devicePack->ShutDown();
+        CDevicePack* pack = g_devicePack;
+        g_devicePack = nullptr;
+        delete pack;
+    }
+    delete g_stepState;
+    g_stepState = nullptr;
+}
+
+int ListSelectionChanged(UINT message, WPARAM wParam)
+{
+    return message == WM_COMMAND && HIWORD(wParam) == CBN_SELCHANGE ? LOWORD(wParam) : 0;
+}
+
+int SliderReleased(UINT message, LPARAM lParam)
+{
+    if (message != WM_NOTIFY)
+        return 0;
+    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+    return header->code == NM_RELEASEDCAPTURE ? static_cast<int>(header->idFrom) : 0;
+}
+
+HBRUSH StaticBackground(UINT message, LPARAM lParam, HBRUSH brush)
+{
+    if (message != WM_CTLCOLORSTATIC)
+        return nullptr;
+    wchar_t name[64] = {};
+    GetClassNameW(reinterpret_cast<HWND>(lParam), name, 64);
+    return lstrcmpiW(name, L"msctls_trackbar32") != 0 ? brush : nullptr;
+}
+
+int SelectedValue(HWND list, int fallback)
+{
+    const int selected = static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
+    if (selected < 0)
+        return fallback;
+    return static_cast<int>(::SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
+}
+
+CStringW SelectedText(HWND list)
+{
+    CStringW text;
+    const int selected = static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
+    if (selected < 0)
+        return text;
+    const int length = static_cast<int>(::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0));
+    wchar_t* buffer = text.GetBuffer(length > 0 ? length : 0);
+    buffer[0] = L'\0';
+    ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(buffer));
+    text.ReleaseBuffer();
+    return text;
+}

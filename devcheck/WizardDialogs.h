@@ -1,0 +1,23 @@
+// What the two wizards share beyond their frame: the process-wide objects
+// they make and remove, and the messages their handlers read.
+#pragma once
+
+#include <windows.h>
+
+#include "devcheck/DialogFramePanel.h"
+#include "devcheck/WizardPage.h"
+
+// Makes the device pack and the step state (the skin's pictures load first).
+void CreateWizardObjects(HWND dialog);
+// Shuts the device pack down and deletes it and the step state.
+void DestroyWizardObjects();
+
+// A drop-down list's selection change, the slider's release: the control's
+// identifier, or 0 for any other message.
+int ListSelectionChanged(UINT message, WPARAM wParam);
+int SliderReleased(UINT message, LPARAM lParam);
+// The background brush for a static control other than a trackbar, or null.
+HBRUSH StaticBackground(UINT message, LPARAM lParam, HBRUSH brush);
+// The selected entry's value of a list; fallback when nothing is selected.
+int SelectedValue(HWND list, int fallback);
+CStringW SelectedText(HWND list);

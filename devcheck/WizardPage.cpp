@@ -1,0 +1,239 @@
+#include "devcheck/WizardPage.h"
+
+#include <commctrl.h>
+
+#include "devcheck/GdipButtonStyle.h"
+#include "devcheck/ParentArea.h"
+#include "devcheck/ProgressSkin.h"
+#include "devcheck/SliderCtrlEx.h"
+#include "devcheck/StaticColorEx.h"
+#include "devcheck/WizardModule.h"
+#include "devcheck/resource.h"
+
+namespace {
+
+const COLORREF kMeterColour = RGB(104, 155, 244);
+
+// The plain windows of a page: lists, the preview frame and the check box.
+class CPlainControl : public CWnd
+{
+};
+
+HFONT SkinFontOf(int slot)
+{
+    return g_skinLayout.Font(slot).font;
+}
+
+}  // namespace
+
+RECT WizardClientRect()
+{
+    const SkinLayoutItem* window = g_skinLayout.GetLayoutItem(kSkinFirstItem);
+    return RECT{0, 0, window != nullptr ? window->width : 0, window != nullptr ? window->height : 0};
+}
+
+RECT CWizardPage::ItemRect(int layoutId) const
+{
+    const SkinLayoutItem* item = g_skinLayout.GetLayoutItem(layoutId);
+    if (item == nullptr)
+        return RECT{0, 0, 0, 0};
+    RECT client = {};
+    if (m_dialog != nullptr)
+        ::GetClientRect(m_dialog, &client);
+    if (client.right <= 0 || client.bottom <= 0)
+        client = WizardClientRect();
+    return SkinLayoutTable::ItemRect(*item, client);
+}
+
+void CWizardPage::CreateControls(HWND dialog, const PageControlDef* controls, int count)
+{
+    m_dialog = dialog;
+    for (int i = 0; i < count; ++i) {
+        const PageControlDef& def = controls[i];
+        const RECT rect = ItemRect(def.id);
+        const CStringW text = def.text != 0 ? LoadWizardString(def.text) : CStringW();
+        const SkinLayoutItem* item = g_skinLayout.GetLayoutItem(def.id);
+        std::unique_ptr<CWnd> control;
+        int font = kSkinNormalFont;
+        switch (def.kind) {
+        case PageControlKind::Picture:
+        case PageControlKind::Button: {
+            auto button = std::make_unique<CGdipButtonStyle>();
+            button->Create(text, WS_TABSTOP, rect, dialog, def.id);
+            if (item != nullptr && item->picture.bitmap != nullptr) {
+                button->SetImage(item->picture.bitmap, item->picture.stateCount);
+                if (def.kind == PageControlKind::Picture)
+                    button->SizeToImage();
+            }
+            control = std::move(button);
+            break;
+        }
+        case PageControlKind::Label:
+        case PageControlKind::Heading:
+        case PageControlKind::TextBox: {
+            auto label = std::make_unique<CStaticColorEx>();
+            label->Create(text, 0, rect, dialog, def.id);
+            if (def.kind == PageControlKind::Heading)
+                font = kSkinBoldFont;
+            if (def.kind == PageControlKind::TextBox) {
+                label->SetMultiline(true);
+                label->SetAlignment(0);
+                label->m_textFormat &= ~static_cast<UINT>(DT_VCENTER);
+                label->m_margins = CRect(4, 4, 4, 4);
+            }
+            control = std::move(label);
+            break;
+        }
+        case PageControlKind::Slider: {
+            auto slider = std::make_unique<CSliderCtrlEx>();
+            slider->CreateSkinned(TBS_HORZ | TBS_NOTICKS | TBS_FIXEDLENGTH | WS_TABSTOP, rect, 0, dialog,
+                                  UINT(IDB_SLIDER_CHANNEL), UINT(IDB_SLIDER_THUMB), def.id);
+            slider->SetRange(0, 65535);
+            slider->SendMessage(TBM_SETPAGESIZE, 0, 5);
+            slider->SendMessage(TBM_SETTHUMBLENGTH, 13);
+            control = std::move(slider);
+            break;
+        }
+        case PageControlKind::Meter: {
+            auto meter = std::make_unique<CProgressSkin>();
+            meter->Create(0, rect, dialog, def.id);
+            meter->m_frameBitmap = item != nullptr ? item->picture.bitmap : nullptr;
+            meter->m_barMargins = CRect(4, 3, 4, 3);
+            meter->m_barColour = kMeterColour;
+            meter->SetRange(0, 100);
+            control = std::move(meter);
+            break;
+        }
+        case PageControlKind::List: {
+            auto list = std::make_unique<CPlainControl>();
+            list->CreateEx(0, L"ComboBox", L"", WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, rect, dialog,
+                           def.id);
+            control = std::move(list);
+            break;
+        }
+        case PageControlKind::Preview: {
+            auto frame = std::make_unique<CPlainControl>();
+            frame->CreateEx(0, L"Static", L"", WS_CHILD | WS_BORDER | SS_OWNERDRAW, rect, dialog, def.id);
+            control = std::move(frame);
+            break;
+        }
+        case PageControlKind::CheckBox: {
+            auto box = std::make_unique<CPlainControl>();
+            box->CreateEx(0, L"Button", text, WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX | BS_LEFT, rect, dialog,
+                          def.id);
+            control = std::move(box);
+            break;
+        }
+        }
+        control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(SkinFontOf(font)), FALSE);
+        m_controls[def.id] = std::move(control);
+    }
+}
+
+void CWizardPage::DestroyControls()
+{
+    for (auto& control : m_controls)
+        control.second->DestroyWindow();
+    m_controls.clear();
+}
+
+HWND CWizardPage::Item(int id) const
+{
+    CWnd* control = Control(id);
+    return control != nullptr ? control->m_hWnd : nullptr;
+}
+
+CWnd* CWizardPage::Control(int id) const
+{
+    auto found = m_controls.find(id);
+    return found != m_controls.end() ? found->second.get() : nullptr;
+}
+
+void CWizardPage::Reset(int code)
+{
+    m_code = code;
+    for (auto& control : m_controls) {
+        const RECT rect = ItemRect(control.first);
+        if (dynamic_cast<CGdipButtonStyle*>(control.second.get()) != nullptr)
+            control.second->SetWindowPos(nullptr, rect.left, rect.top, 0, 0,
+                                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+        else
+            control.second->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left,
+                                         rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
+    }
+}
+
+void CWizardPage::Show(std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        ShowItem(id, true);
+}
+
+void CWizardPage::ShowItem(int id, bool show)
+{
+    if (CWnd* control = Control(id))
+        control->ShowWindow(show ? SW_SHOWNA : SW_HIDE);
+}
+
+void CWizardPage::SetText(int id, int textId)
+{
+    SetText(id, LoadWizardString(textId));
+}
+
+void CWizardPage::SetText(int id, const wchar_t* text)
+{
+    CWnd* control = Control(id);
+    if (control == nullptr)
+        return;
+    if (auto* label = dynamic_cast<CStaticColorEx*>(control))
+        label->SetText(text);
+    else
+        control->SetWindowText(text);
+}
+
+void CWizardPage::Highlight(int id, bool on)
+{
+    if (auto* label = dynamic_cast<CStaticColorEx*>(Control(id))) {
+        if (on)
+            label->SetBackground(CStaticColorEx::ShapeFill, kHighlightColour, CLR_NONE);
+        else
+            label->SetBackground(CStaticColorEx::ShapeNone, CLR_NONE, CLR_NONE);
+        RedrawParentArea(label->m_hWnd);
+    }
+}
+
+void CWizardPage::PlaceAt(int id, int layoutId)
+{
+    if (CWnd* control = Control(id)) {
+        const RECT rect = ItemRect(layoutId);
+        control->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                              SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void CWizardPage::PlaceTexts(SkinPage page, int code, std::initializer_list<int> ids)
+{
+    RECT client = {};
+    ::GetClientRect(m_dialog, &client);
+    for (int id : ids) {
+        const SkinPlacement* placement = g_skinLayout.GetPlacement(page, code, id);
+        CWnd* control = Control(id);
+        if (placement == nullptr || control == nullptr)
+            continue;
+        const RECT rect = SkinLayoutTable::PlacementRect(*placement, client);
+        if (rect.right > rect.left && rect.bottom > rect.top)
+            control->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                                  SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+int CWizardPage::ShowPassed(const PassedPage& passed, int textId, int nextId)
+{
+    Highlight(textId, passed.highlighted);
+    SetText(textId, passed.text);
+    if (passed.nextText == 0)
+        return 0;
+    SetText(nextId, passed.nextText);
+    ShowItem(nextId, true);
+    return passed.nextStep;
+}

@@ -1,0 +1,87 @@
+// A set of the wizard's controls that show and hide together: the start
+// panel and each step page. Every control is placed by the layout item of
+// its identifier; a page shows controls for its own page codes and hides
+// them all for any other.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+
+#include "classlib/window/Wnd.h"
+#include "devcheck/SkinLayoutTable.h"
+#include "devcheck/WizardSteps.h"
+
+enum class PageControlKind
+{
+    Picture,     // an image button of the item's picture, sized to it (no command)
+    Button,      // a skinned button with its item's picture and a text
+    Label,       // a coloured label, normal font
+    Heading,     // a coloured label, bold font
+    TextBox,     // a multi-line label that can be highlighted
+    Slider,      // a volume or frame-rate slider
+    List,        // a drop-down list
+    Meter,       // the level meter, 0..100
+    Preview,     // the bordered frame the camera is drawn into
+    CheckBox,    // an automatic check box, text left-aligned
+};
+
+struct PageControlDef
+{
+    int id;
+    PageControlKind kind;
+    int text;  // string of the wizard's table; 0: none
+};
+
+const COLORREF kHighlightColour = RGB(235, 241, 255);
+
+class CWizardPage
+{
+public:
+    CWizardPage() : m_dialog(nullptr), m_code(0) {}
+    virtual ~CWizardPage() {}
+    CWizardPage(const CWizardPage&) = delete;
+    CWizardPage& operator=(const CWizardPage&) = delete;
+
+    // Creates the controls hidden, each at its layout item's place.
+    void CreateControls(HWND dialog, const PageControlDef* controls, int count);
+    void DestroyControls();
+
+    // The page code last shown.
+    int Code() const { return m_code; }
+
+    HWND Item(int id) const;
+    CWnd* Control(int id) const;
+    bool Has(int id) const { return m_controls.count(id) != 0; }
+
+    // Puts every control back at its layout item's place and hides it.
+    void Reset(int code);
+    void Show(std::initializer_list<int> ids);
+    void ShowItem(int id, bool show);
+    void SetText(int id, int textId);
+    void SetText(int id, const wchar_t* text);
+    void Highlight(int id, bool on);
+    // Moves a control to another layout item's place.
+    void PlaceAt(int id, int layoutId);
+    // Moves the texts of a placement table for the page code.
+    void PlaceTexts(SkinPage page, int code, std::initializer_list<int> ids);
+    // Shows a passed test's explanation (highlighted or not) and the next
+    // button when the page offers one; where that button leads, or 0.
+    int ShowPassed(const PassedPage& passed, int textId, int nextId);
+
+protected:
+
+    HWND m_dialog;
+    int m_code;
+
+private:
+    RECT ItemRect(int layoutId) const;
+
+    std::map<int, std::unique_ptr<CWnd>> m_controls;
+};
+
+// The wizard's client rectangle from its layout item (the pages place their
+// controls inside it before the window has its final size).
+RECT WizardClientRect();

@@ -1,0 +1,123 @@
+#include "devcheck/WizardSteps.h"
+
+#include <algorithm>
+
+int StepTitle(int step)
+{
+    switch (step) {
+    case kStepSpeaker:
+        return 106;
+    case kStepMic:
+        return 105;
+    case kStepVoice:
+        return 107;
+    case kStepVideo:
+        return 104;
+    default:
+        return 103;
+    }
+}
+
+namespace {
+
+// The offers a passed page can make.
+const PassedPage kOfferSpeaker1 = {155, true, 157, kStepSpeaker};
+const PassedPage kOfferMic = {124, false, 125, kStepMic};
+const PassedPage kOfferVoice = {156, true, 140, kStepVoice};
+const PassedPage kOfferVideo = {143, false, 147, kStepVideo};
+const PassedPage kAllDone = {150, false, 0, 0};
+
+}  // namespace
+
+PassedPage SpeakerPassed1(int micResult)
+{
+    return micResult == kPassed ? kOfferVoice : kOfferMic;
+}
+
+PassedPage MicPassed1(int speakerResult)
+{
+    return speakerResult == kPassed ? kOfferVoice : PassedPage{155, false, 157, kStepSpeaker};
+}
+
+PassedPage VoicePassed1(int videoResult)
+{
+    // Every test passed: the button closes the wizard with OK.
+    return videoResult == kPassed ? PassedPage{150, true, 121, kEndWizard} : PassedPage{143, true, 147, kStepVideo};
+}
+
+PassedPage VideoPassed1(int speakerResult, int micResult)
+{
+    // "Ready" only when both other tests passed; else the button offers the
+    // first test that did not pass.
+    if (speakerResult == kUntested)
+        return kOfferSpeaker1;
+    if (speakerResult == kPassed && micResult == kPassed)
+        return kAllDone;
+    if (micResult != kPassed)
+        return kOfferMic;
+    return PassedPage{155, false, 157, kStepSpeaker};
+}
+
+PassedPage SpeakerPassed2(int micResult, int videoResult)
+{
+    if (micResult == kUntested)
+        return PassedPage{124, true, 125, kStepMic};
+    if (micResult == kPassed && videoResult == kPassed)
+        return kAllDone;
+    if (videoResult != kPassed)
+        return kOfferVideo;
+    return kOfferMic;
+}
+
+PassedPage MicPassed2(int speakerResult, int videoResult)
+{
+    if (speakerResult == kUntested)
+        return kOfferSpeaker1;
+    if (speakerResult == kPassed && videoResult == kPassed)
+        return kAllDone;
+    if (videoResult != kPassed)
+        return kOfferVideo;
+    return PassedPage{155, false, 157, kStepSpeaker};
+}
+
+PassedPage VideoPassed2(int speakerResult, int micResult)
+{
+    if (speakerResult == kUntested)
+        return kOfferSpeaker1;
+    if (speakerResult == kPassed && micResult == kPassed)
+        return kAllDone;
+    if (micResult != kPassed)
+        return kOfferMic;
+    return PassedPage{155, false, 157, kStepSpeaker};
+}
+
+bool SmallestBelowLargest(const std::vector<CaptureSize>& offered, CaptureSize& size)
+{
+    bool found = false;
+    for (const CaptureSize& candidate : offered) {
+        if (candidate.Area() >= kLargestDefaultSize.Area())
+            continue;
+        if (!found || candidate.Area() < size.Area()) {
+            size = candidate;
+            found = true;
+        }
+    }
+    return found;
+}
+
+CaptureSize ChooseCaptureSize(const std::vector<CaptureSize>& offered, CaptureSize current)
+{
+    if (std::find(offered.begin(), offered.end(), current) != offered.end())
+        return current;
+    CaptureSize size = kLargestDefaultSize;
+    SmallestBelowLargest(offered, size);
+    return size;
+}
+
+std::vector<CaptureSize> SortedByArea(const std::vector<CaptureSize>& offered)
+{
+    std::vector<CaptureSize> sorted(offered);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const CaptureSize& a, const CaptureSize& b) { return a.Area() < b.Area(); });
+    return sorted;
+}
