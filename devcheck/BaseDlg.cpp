@@ -10,13 +10,15 @@
 
 StepState* g_stepState = nullptr;
 
-CBaseDlg::CBaseDlg() : CResizableDialogEx(IDD_WIZARD), m_region(nullptr)
+CBaseDlg::CBaseDlg()
+    : CResizableDialogEx(IDD_WIZARD), m_backgroundBrush(CreateSolidBrush(RGB(244, 245, 247))), m_region(nullptr)
 {
     m_templateModule = WizardModule();
 }
 
 CBaseDlg::~CBaseDlg()
 {
+    DeleteObject(m_backgroundBrush);
     // The window owns the region once it is set; a region never set is ours.
     if (m_region != nullptr && m_hWnd == nullptr)
         DeleteObject(m_region);

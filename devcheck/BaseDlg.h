@@ -27,6 +27,8 @@ protected:
     void DrawStepHeader(HDC dc);
     void BringToForeground();
 
+    HBRUSH m_backgroundBrush;  // RGB(244, 245, 247), for the static controls
+
 private:
     void DrawItemPicture(HDC dc, int id, const RECT& client);
 

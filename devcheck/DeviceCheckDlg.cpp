@@ -19,24 +19,8 @@ const int kCameraList = 4367;
 const int kSizeList = 4369;
 const int kFrameSlider = 4371;
 
-class CWaitCursor
-{
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-
-private:
-    HCURSOR m_previous;
-};
 
 }  // namespace
-
-CDeviceCheckDlg::CDeviceCheckDlg() : m_backgroundBrush(CreateSolidBrush(RGB(244, 245, 247))) {}
-
-CDeviceCheckDlg::~CDeviceCheckDlg()
-{
-    DeleteObject(m_backgroundBrush);
-}
 
 BOOL CDeviceCheckDlg::OnInitDialog()
 {
@@ -126,8 +110,7 @@ void CDeviceCheckDlg::ShowCodes(int speaker, int mic, int video)
 
 void CDeviceCheckDlg::Speaker(bool on)
 {
-    g_devicePack->OutputDevice(on, g_wizardSettings.outputAudio);
-    g_devicePack->SpeakerVolumeControl(on, m_speaker.Item(kSpeakerSlider), g_wizardSettings.outputAudio);
+    SpeakerSwitch(on, m_speaker.Item(kSpeakerSlider));
 }
 
 void CDeviceCheckDlg::StopSpeaker()
@@ -138,8 +121,7 @@ void CDeviceCheckDlg::StopSpeaker()
 
 void CDeviceCheckDlg::Microphone(bool on)
 {
-    g_devicePack->CheckInput(on, m_mic.Item(kMeter), g_wizardSettings.inputAudio);
-    g_devicePack->MicVolumeControl(on, m_mic.Item(kMicSlider), g_wizardSettings.inputAudio);
+    MicrophoneSwitch(on, m_mic.Item(kMeter), m_mic.Item(kMicSlider));
 }
 
 void CDeviceCheckDlg::CameraOn(bool on)
@@ -270,19 +252,8 @@ void CDeviceCheckDlg::OnListChanged(int id)
 {
     if (id == kSpeakerList || id == kMicList) {
         const bool input = id == kMicList;
-        int& setting = input ? g_wizardSettings.inputAudio : g_wizardSettings.outputAudio;
-        const int device = SelectedValue(input ? m_mic.Item(kMicList) : m_speaker.Item(kSpeakerList), setting);
-        if (device == setting)
-            return;
-        if (input)
-            Microphone(false);
-        else
-            Speaker(false);
-        setting = device;
-        if (input)
-            Microphone(true);
-        else
-            Speaker(true);
+        ChangeSoundDevice(input, input ? m_mic.Item(kMicList) : m_speaker.Item(kSpeakerList), m_mic.Item(kMeter),
+                          input ? m_mic.Item(kMicSlider) : m_speaker.Item(kSpeakerSlider));
         return;
     }
     if (id == kCameraList) {

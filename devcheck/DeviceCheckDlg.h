@@ -10,10 +10,6 @@
 
 class CDeviceCheckDlg : public CBaseDlg
 {
-public:
-    CDeviceCheckDlg();
-    ~CDeviceCheckDlg() override;
-
 protected:
     BOOL OnInitDialog() override;
     void OnCancel() override { EndDialog(IDCANCEL); }
@@ -39,5 +35,4 @@ private:
     CStepSpeaker2 m_speaker;
     CStepMic2 m_mic;
     CStepVideo2 m_video;
-    HBRUSH m_backgroundBrush;
 };

@@ -17,25 +17,8 @@ const int kMicList = 4290;
 const int kPreview = 4320;
 const int kCameraList = 4325;
 
-// Shows the wait cursor while a command runs.
-class CWaitCursor
-{
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-
-private:
-    HCURSOR m_previous;
-};
 
 }  // namespace
-
-CDeviceMainDlg::CDeviceMainDlg() : m_backgroundBrush(CreateSolidBrush(RGB(244, 245, 247))) {}
-
-CDeviceMainDlg::~CDeviceMainDlg()
-{
-    DeleteObject(m_backgroundBrush);
-}
 
 BOOL CDeviceMainDlg::OnInitDialog()
 {
@@ -124,14 +107,12 @@ void CDeviceMainDlg::AllOff(int mode)
 
 void CDeviceMainDlg::Speaker(bool on)
 {
-    g_devicePack->OutputDevice(on, g_wizardSettings.outputAudio);
-    g_devicePack->SpeakerVolumeControl(on, m_speaker.Item(kSpeakerSlider), g_wizardSettings.outputAudio);
+    SpeakerSwitch(on, m_speaker.Item(kSpeakerSlider));
 }
 
 void CDeviceMainDlg::Microphone(bool on)
 {
-    g_devicePack->CheckInput(on, m_mic.Item(kMeter), g_wizardSettings.inputAudio);
-    g_devicePack->MicVolumeControl(on, m_mic.Item(kMicSlider), g_wizardSettings.inputAudio);
+    MicrophoneSwitch(on, m_mic.Item(kMeter), m_mic.Item(kMicSlider));
 }
 
 void CDeviceMainDlg::CameraOn(bool on)
@@ -303,19 +284,8 @@ void CDeviceMainDlg::OnListChanged(int id)
 {
     if (id == kSpeakerList || id == kMicList) {
         const bool input = id == kMicList;
-        int& setting = input ? g_wizardSettings.inputAudio : g_wizardSettings.outputAudio;
-        const int device = SelectedValue(input ? m_mic.Item(kMicList) : m_speaker.Item(kSpeakerList), setting);
-        if (device == setting)
-            return;
-        if (input)
-            Microphone(false);
-        else
-            Speaker(false);
-        setting = device;
-        if (input)
-            Microphone(true);
-        else
-            Speaker(true);
+        ChangeSoundDevice(input, input ? m_mic.Item(kMicList) : m_speaker.Item(kSpeakerList), m_mic.Item(kMeter),
+                          input ? m_mic.Item(kMicSlider) : m_speaker.Item(kSpeakerSlider));
         return;
     }
     if (id == kCameraList) {

@@ -10,10 +10,6 @@
 
 class CDeviceMainDlg : public CBaseDlg
 {
-public:
-    CDeviceMainDlg();
-    ~CDeviceMainDlg() override;
-
 protected:
     BOOL OnInitDialog() override;
     void OnCancel() override { EndDialog(IDCANCEL); }
@@ -39,5 +35,4 @@ private:
     CStepMic1 m_mic;
     CStepVoice1 m_voice;
     CStepVideo1 m_video;
-    HBRUSH m_backgroundBrush;
 };

@@ -13,6 +13,7 @@
 #include "classlib/Handle.h"
 #include "devcheck/ComDlgFactory.h"
 #include "devcheck/WizardTestSupport.h"
+#include "testsupport/FreeWatcher.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
 
@@ -48,53 +49,6 @@ RegQuery QueryKey(const std::wstring& key)
     DeleteFileW(output.c_str());
     return result;
 }
-
-// Sees every block the task allocator frees (the string cache is off).
-class FreeWatcher : public IMallocSpy
-{
-public:
-    std::set<const char*> freed;
-
-    bool Freed(BSTR text) const
-    {
-        const char* start = reinterpret_cast<const char*>(text);
-        for (int offset = 1; offset <= 16; ++offset)
-            if (freed.count(start - offset) != 0)
-                return true;
-        return false;
-    }
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMallocSpy)) {
-            *out = static_cast<IMallocSpy*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
-    void* STDMETHODCALLTYPE PostAlloc(void* block) override { return block; }
-    void* STDMETHODCALLTYPE PreFree(void* block, BOOL) override
-    {
-        freed.insert(static_cast<const char*>(block));
-        return block;
-    }
-    void STDMETHODCALLTYPE PostFree(BOOL) override {}
-    SIZE_T STDMETHODCALLTYPE PreRealloc(void* block, SIZE_T size, void** newBlock, BOOL) override
-    {
-        *newBlock = block;
-        return size;
-    }
-    void* STDMETHODCALLTYPE PostRealloc(void* block, BOOL) override { return block; }
-    void* STDMETHODCALLTYPE PreGetSize(void* block, BOOL) override { return block; }
-    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T size, BOOL) override { return size; }
-    void* STDMETHODCALLTYPE PreDidAlloc(void* block, BOOL) override { return block; }
-    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
-    void STDMETHODCALLTYPE PreHeapMinimize() override {}
-    void STDMETHODCALLTYPE PostHeapMinimize() override {}
-};
 
 TEST(Probenix, RegistersClassControlKeysAndTypeLibraryAndRemovesThem)
 {
@@ -135,11 +89,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        typedef void(WINAPI * NoCacheFn)();
-        NoCacheFn noCache = reinterpret_cast<NoCacheFn>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"oleaut32.dll"), "SetOaNoCache")));
-        if (noCache != nullptr)
-            noCache();
+        testsupport::TurnStringCacheOff();
         ASSERT_EQ(0, testsupport::RunRegsvr32(ServerPath(), false));
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_ComDlgFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IComDlgFactory,
                                          reinterpret_cast<void**>(&m_wizard)));
@@ -160,9 +110,7 @@ TEST_F(ProbenixCall, EarlyBoundCancelFreesTheNameItWasGivenAndReturnsANewOne)
     LONG camera = -1, width = 320, height = 240, input = -1, output = -1, mic = 0, speaker = 255;
     SHORT autoOption = 1;
     BSTR name = SysAllocString(L"given by the caller");
-    // The system keeps a spy until every block it saw allocated is freed, so
-    // the watcher outlives the test.
-    static FreeWatcher watcher;
+    static testsupport::FreeWatcher watcher;
     watcher.freed.clear();
     ASSERT_EQ(S_OK, CoRegisterMallocSpy(&watcher));
     const BSTR given = name;

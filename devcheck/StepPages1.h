@@ -14,10 +14,6 @@ public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
     // Where the next button leads (kEndWizard closes with OK; 0 none).
-    int NextStep() const { return m_next; }
-
-private:
-    int m_next = 0;
 };
 
 class CStepMic1 : public CWizardPage
@@ -25,10 +21,6 @@ class CStepMic1 : public CWizardPage
 public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
-    int NextStep() const { return m_next; }
-
-private:
-    int m_next = 0;
 };
 
 class CStepVoice1 : public CWizardPage
@@ -36,10 +28,6 @@ class CStepVoice1 : public CWizardPage
 public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
-    int NextStep() const { return m_next; }
-
-private:
-    int m_next = 0;
 };
 
 class CStepVideo1 : public CWizardPage
@@ -47,8 +35,4 @@ class CStepVideo1 : public CWizardPage
 public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
-    int NextStep() const { return m_next; }
-
-private:
-    int m_next = 0;
 };

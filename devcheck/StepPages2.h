@@ -10,10 +10,6 @@ class CStepSpeaker2 : public CWizardPage
 public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
-    int NextStep() const { return m_next; }
-
-private:
-    int m_next = 0;
 };
 
 class CStepMic2 : public CWizardPage
@@ -21,10 +17,6 @@ class CStepMic2 : public CWizardPage
 public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
-    int NextStep() const { return m_next; }
-
-private:
-    int m_next = 0;
 };
 
 class CStepVideo2 : public CWizardPage
@@ -32,10 +24,6 @@ class CStepVideo2 : public CWizardPage
 public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
-    int NextStep() const { return m_next; }
     // The frame-rate label: "%d FPS".
     void ShowFrameRate(int frames);
-
-private:
-    int m_next = 0;
 };

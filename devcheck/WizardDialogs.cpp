@@ -5,6 +5,7 @@
 #include "devcheck/DevicePack.h"
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/StepState.h"
+#include "devcheck/WizardSettings.h"
 
 void CreateWizardObjects(HWND dialog)
 {
@@ -68,4 +69,31 @@ CStringW SelectedText(HWND list)
     ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(buffer));
     text.ReleaseBuffer();
     return text;
+}
+
+void SpeakerSwitch(bool on, HWND slider)
+{
+    g_devicePack->OutputDevice(on, g_wizardSettings.outputAudio);
+    g_devicePack->SpeakerVolumeControl(on, slider, g_wizardSettings.outputAudio);
+}
+
+void MicrophoneSwitch(bool on, HWND meter, HWND slider)
+{
+    g_devicePack->CheckInput(on, meter, g_wizardSettings.inputAudio);
+    g_devicePack->MicVolumeControl(on, slider, g_wizardSettings.inputAudio);
+}
+
+void ChangeSoundDevice(bool input, HWND list, HWND meter, HWND slider)
+{
+    int& setting = input ? g_wizardSettings.inputAudio : g_wizardSettings.outputAudio;
+    const int device = SelectedValue(list, setting);
+    if (device == setting)
+        return;
+    for (bool on : {false, true}) {
+        if (input)
+            MicrophoneSwitch(on, meter, slider);
+        else
+            SpeakerSwitch(on, slider);
+        setting = device;
+    }
 }

@@ -12,6 +12,27 @@ void CreateWizardObjects(HWND dialog);
 // Shuts the device pack down and deletes it and the step state.
 void DestroyWizardObjects();
 
+// The speaker output with its volume slider, the microphone with its meter
+// and volume slider, on or off, for the devices of the settings.
+void SpeakerSwitch(bool on, HWND slider);
+void MicrophoneSwitch(bool on, HWND meter, HWND slider);
+// A device list of the speaker or the microphone changed: the device in use
+// is switched off and the chosen one on.
+void ChangeSoundDevice(bool input, HWND list, HWND meter, HWND slider);
+
+// Shows the wait cursor while a command runs.
+class CWaitCursor
+{
+public:
+    CWaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
+    ~CWaitCursor() { SetCursor(m_previous); }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
+
 // A drop-down list's selection change, the slider's release: the control's
 // identifier, or 0 for any other message.
 int ListSelectionChanged(UINT message, WPARAM wParam);

@@ -51,6 +51,8 @@ public:
 
     // The page code last shown.
     int Code() const { return m_code; }
+    // Where the page's next button leads (kEndWizard: closes with OK; 0: none).
+    int NextStep() const { return m_next; }
 
     HWND Item(int id) const;
     CWnd* Control(int id) const;
@@ -75,6 +77,7 @@ protected:
 
     HWND m_dialog;
     int m_code;
+    int m_next = 0;
 
 private:
     RECT ItemRect(int layoutId) const;

@@ -1,4 +1,6 @@
-// The device check call against a scripted wizard registered in the prefix.
+// The device check call against a scripted wizard registered in the prefix,
+// and against the real wizard with the test camera and the test PulseAudio
+// devices.
 #include <windows.h>
 #include <objidl.h>
 #include <oleauto.h>
@@ -11,59 +13,13 @@
 #include "foundation/DeviceCheck.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/TestSupport.h"
+#include "devcheck/WizardTestSupport.h"
 #include "foundation/brivant/devcheckdouble/DeviceCheckDouble.h"
+#include "media/camdevice/RuvoCamDevice.h"
+#include "outside/vcam/VcamTestSupport.h"
+#include "testsupport/FreeWatcher.h"
 
 namespace {
-
-// Sees every block the task allocator frees, so a test can tell whether the
-// name string the wizard handed out was freed.
-class FreeWatcher : public IMallocSpy
-{
-public:
-    std::set<const char*> freed;
-
-    bool Freed(BSTR text) const
-    {
-        // A string's block starts a little before its first character.
-        const char* start = reinterpret_cast<const char*>(text);
-        for (int offset = 1; offset <= 16; ++offset)
-            if (freed.count(start - offset) != 0)
-                return true;
-        return false;
-    }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
-        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMallocSpy)) {
-            *out = static_cast<IMallocSpy*>(this);
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    SIZE_T STDMETHODCALLTYPE PreAlloc(SIZE_T size) override { return size; }
-    void* STDMETHODCALLTYPE PostAlloc(void* block) override { return block; }
-    void* STDMETHODCALLTYPE PreFree(void* block, BOOL) override
-    {
-        freed.insert(static_cast<const char*>(block));
-        return block;
-    }
-    void STDMETHODCALLTYPE PostFree(BOOL) override {}
-    SIZE_T STDMETHODCALLTYPE PreRealloc(void* block, SIZE_T size, void** newBlock, BOOL) override
-    {
-        *newBlock = block;
-        return size;
-    }
-    void* STDMETHODCALLTYPE PostRealloc(void* block, BOOL) override { return block; }
-    void* STDMETHODCALLTYPE PreGetSize(void* block, BOOL) override { return block; }
-    SIZE_T STDMETHODCALLTYPE PostGetSize(SIZE_T size, BOOL) override { return size; }
-    void* STDMETHODCALLTYPE PreDidAlloc(void* block, BOOL) override { return block; }
-    int STDMETHODCALLTYPE PostDidAlloc(void*, BOOL, int actual) override { return actual; }
-    void STDMETHODCALLTYPE PreHeapMinimize() override {}
-    void STDMETHODCALLTYPE PostHeapMinimize() override {}
-};
 
 class DeviceCheckTest : public ::testing::Test
 {
@@ -71,12 +27,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-        // Freed strings must reach the allocator, not the string cache.
-        typedef void(WINAPI * NoCacheFn)();
-        NoCacheFn noCache = reinterpret_cast<NoCacheFn>(
-            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"oleaut32.dll"), "SetOaNoCache")));
-        if (noCache != nullptr)
-            noCache();
+        testsupport::TurnStringCacheOff();
         std::wstring path = brivant_test::ProgramFolder() + L"\\tests\\DeviceCheckDouble.dll";
         m_double = LoadLibraryW(path.c_str());
         ASSERT_NE(nullptr, m_double);
@@ -228,7 +179,8 @@ TEST_F(DeviceCheckTest, ReturnedNameIsFreedWhateverTheResult)
     SetUpFunctions();
     for (HRESULT result : {S_OK, S_FALSE}) {
         SCOPED_TRACE(result);
-        FreeWatcher watcher;
+        static testsupport::FreeWatcher watcher;
+        watcher.freed.clear();
         ASSERT_EQ(S_OK, CoRegisterMallocSpy(&watcher));
         SetScript(Script(result, 0, L"Named Camera"));
         RunDeviceCheck(1);
@@ -248,6 +200,79 @@ TEST_F(DeviceCheckTest, MissingWizardDoesNothing)
     EXPECT_EQ(0, LastCall().calls);
     EXPECT_EQ(1, theApp.m_config.GetCameraConfig()->device);
     Register(true);
+}
+
+// The real wizard (Probenix.dll, registered from the program folder) with the
+// test camera, as the program has its camera list after its start-up.
+class DeviceCheckWizard : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        ASSERT_EQ(0, RegisterTestCameras(L"rgb,colour"));
+        RuvoCamDevice_Refresh();
+        ASSERT_EQ(0, testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\Probenix.dll", false));
+        m_camera = *theApp.m_config.GetCameraConfig();
+        m_audio = *theApp.m_config.GetAudioConfig();
+        CCameraConfig* camera = theApp.m_config.GetCameraConfig();
+        lstrcpyW(camera->name, L"Old Camera");
+        camera->device = 7;
+        *theApp.m_config.GetAudioConfig() = CAudioConfig{-1, -1, 100, 200};
+    }
+    void TearDown() override
+    {
+        *theApp.m_config.GetCameraConfig() = m_camera;
+        *theApp.m_config.GetAudioConfig() = m_audio;
+        theApp.m_config.SaveUserSettings();
+        testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\Probenix.dll", true);
+        UnregisterTestCameras();
+        CoUninitialize();
+    }
+
+    static int UserValue(const wchar_t* section, const wchar_t* key)
+    {
+        return static_cast<int>(GetPrivateProfileIntW(section, key, -100, theApp.m_config.GetUserFilePath()));
+    }
+
+private:
+    CCameraConfig m_camera;
+    CAudioConfig m_audio;
+};
+
+TEST_F(DeviceCheckWizard, RealWizardChoicesReachTheUserFile)
+{
+    int cameraIndex = -1;
+    ASSERT_NE(nullptr, RuvoCamDevice_GetDeciveName(0, cameraIndex));
+    int output = -100, input = -100;
+    wizardtest::DriveWizard(
+        "devicecheck",
+        [&](wizardtest::WizardDriver& w) {
+            w.Click(4247);
+            w.Choose(4325, cameraIndex);
+            w.Click(4245);
+            output = w.ListValues(4274).back();
+            w.Choose(4274, output);
+            w.Click(4246);
+            input = w.ListValues(4290).back();
+            w.Choose(4290, input);
+            w.Click(4243);
+        },
+        []() { RunDeviceCheck(0); });
+    ASSERT_GE(output, 0) << "the test PulseAudio has an output device";
+    ASSERT_GE(input, 0);
+
+    EXPECT_EQ(cameraIndex, UserValue(L"CAMERA", L"device"));
+    wchar_t name[64] = {};
+    GetPrivateProfileStringW(L"CAMERA", L"name", L"", name, 64, theApp.m_config.GetUserFilePath());
+    EXPECT_STREQ(L"Test Camera", name);
+    EXPECT_EQ(output, UserValue(L"AUDIO", L"output"));
+    EXPECT_EQ(input, UserValue(L"AUDIO", L"input"));
+    // The volumes are the mixer's when it reported a change, else those given.
+    EXPECT_EQ(theApp.m_config.GetAudioConfig()->inputvolume, UserValue(L"AUDIO", L"inputvolume"));
+    EXPECT_EQ(theApp.m_config.GetAudioConfig()->outputvolume, UserValue(L"AUDIO", L"outputvolume"));
+    EXPECT_GE(UserValue(L"AUDIO", L"outputvolume"), 0);
+    EXPECT_LE(UserValue(L"AUDIO", L"outputvolume"), 255);
 }
 
 }  // namespace
