@@ -23,49 +23,52 @@ namespace wizardtest {
 
 const DWORD kSendLimitMs = 20000;
 
+struct WizardSearch
+{
+    DWORD process;
+    HWND found;
+};
+
+inline BOOL CALLBACK FindWizardWindow(HWND window, LPARAM data)
+{
+    WizardSearch& search = *reinterpret_cast<WizardSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t title[64] = {};
+    GetWindowTextW(window, title, 64);
+    if (process == search.process && IsWindowVisible(window) && wcscmp(title, L"Device Check") == 0) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The wizard window of this process ("Device Check"), once shown.
 inline HWND FindWizard()
 {
-    struct Search
-    {
-        DWORD process;
-        HWND found;
-    } search = {GetCurrentProcessId(), nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            Search& s = *reinterpret_cast<Search*>(data);
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            wchar_t title[64] = {};
-            GetWindowTextW(window, title, 64);
-            if (process == s.process && IsWindowVisible(window) && wcscmp(title, L"Device Check") == 0) {
-                s.found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    WizardSearch search = {GetCurrentProcessId(), nullptr};
+    EnumWindows(&FindWizardWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+inline BOOL CALLBACK CloseOtherDialog(HWND window, LPARAM)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t title[64] = {}, name[16] = {};
+    GetWindowTextW(window, title, 64);
+    GetClassNameW(window, name, 16);
+    if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 && wcscmp(title, L"Device Check") != 0) {
+        ADD_FAILURE() << "a box was open";
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    return TRUE;
 }
 
 // Answers every other dialog of this process (message boxes) with OK.
 inline void CloseOtherDialogs()
 {
-    EnumWindows(
-        [](HWND window, LPARAM) -> BOOL {
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
-            wchar_t title[64] = {}, name[16] = {};
-            GetWindowTextW(window, title, 64);
-            GetClassNameW(window, name, 16);
-            if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 &&
-                wcscmp(title, L"Device Check") != 0) {
-                ADD_FAILURE() << "a box was open";
-                PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-            }
-            return TRUE;
-        },
-        0);
+    EnumWindows(&CloseOtherDialog, 0);
 }
 
 class WizardDriver
