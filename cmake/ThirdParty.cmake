@@ -42,3 +42,9 @@ if(TARGET thirdparty::bcg729)
   set_target_properties(thirdparty::bcg729 PROPERTIES INTERFACE_COMPILE_DEFINITIONS BCG729_STATIC)
 endif()
 set(VISTELLE_NATIVE_THIRDPARTY ${VISTELLE_THIRDPARTY}/native)
+
+# zlib's contrib zip reader and writer over MinGW's zlib (libz-mingw-w64-dev).
+vistelle_thirdparty_library(minizip)
+if(TARGET thirdparty::minizip)
+  set_property(TARGET thirdparty::minizip APPEND PROPERTY INTERFACE_LINK_LIBRARIES z)
+endif()

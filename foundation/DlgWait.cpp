@@ -45,18 +45,3 @@ void CDlgWait::OnCancel()
         m_owner->PostMessage(m_cancelMessage, 0, 0);
     Close();
 }
-
-int PumpMessages()
-{
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!PumpThreadMessage()) {
-            PostQuitMessage(0);
-            return 0;
-        }
-    }
-    LONG idle = 0;
-    while (RunThreadIdle(idle++)) {
-    }
-    return 1;
-}

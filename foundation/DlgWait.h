@@ -4,6 +4,7 @@
 #pragma once
 
 #include "classlib/window/Dialog.h"
+#include "classlib/window/WinApp.h"  // PumpMessages
 
 class CDlgWait : public CDialog
 {
@@ -26,7 +27,3 @@ private:
     CWnd* m_owner;
     UINT m_cancelMessage;
 };
-
-// Processes every message waiting in the thread's queue, then the idle work.
-// 0 when it met WM_QUIT (posted again for the loop that owns it), else 1.
-int PumpMessages();

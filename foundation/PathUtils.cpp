@@ -153,10 +153,10 @@ void SetLogClock(LocalTimeSource source)
     g_logClock = source;
 }
 
-CStringW FormatLogFileName(const wchar_t* folder, const SYSTEMTIME& now)
+CStringW FormatLogFileName(const wchar_t* folder, const SYSTEMTIME& now, const wchar_t* fileTag)
 {
     CStringW name;
-    name.Format(L"%s\\%s_%04d%02d%02d.log", folder, L"KIRV", now.wYear, now.wMonth, now.wDay);
+    name.Format(L"%s\\%s_%04d%02d%02d.log", folder, fileTag, now.wYear, now.wMonth, now.wDay);
     return name;
 }
 
@@ -185,7 +185,7 @@ void WriteLog(const wchar_t* format, ...)
     AppendLogLine(folder, line);
 }
 
-void AppendLogLine(const wchar_t* folder, const wchar_t* text)
+void AppendLogLine(const wchar_t* folder, const wchar_t* text, const wchar_t* fileTag)
 {
     SYSTEMTIME now = {};
     if (g_logClock)
@@ -193,7 +193,7 @@ void AppendLogLine(const wchar_t* folder, const wchar_t* text)
     else
         GetLocalTime(&now);
     // Opened for every line, so a new file begins with the first line after midnight.
-    FILE* file = _wfopen(FormatLogFileName(folder, now), L"ab");
+    FILE* file = _wfopen(FormatLogFileName(folder, now, fileTag), L"ab");
     if (!file)
         return;
     CStringA line = CStringA::FromWide(FormatLogLine(text, now), -1, CP_UTF8);

@@ -40,12 +40,13 @@ CStringW GetLogBaseFolder();
 typedef void (*LocalTimeSource)(SYSTEMTIME* now);
 void SetLogClock(LocalTimeSource source);
 
-// "<folder>\KIRV_YYYYMMDD.log" and "Main - [YYYY/MM/DD, hh:mm:ss] text".
-CStringW FormatLogFileName(const wchar_t* folder, const SYSTEMTIME& now);
+// "<folder>\KIRV_YYYYMMDD.log" (another program names its own files) and
+// "Main - [YYYY/MM/DD, hh:mm:ss] text".
+CStringW FormatLogFileName(const wchar_t* folder, const SYSTEMTIME& now, const wchar_t* fileTag = L"KIRV");
 CStringW FormatLogLine(const wchar_t* text, const SYSTEMTIME& now);
 
 // One line "KIRV => " + the formatted text (printf rules, msvcrt's wide %s),
 // at most 2047 characters, into today's log file.
 void WriteLog(const wchar_t* format, ...);
 // Appends one stamped line to today's log file in folder, in UTF-8 with CR LF.
-void AppendLogLine(const wchar_t* folder, const wchar_t* text);
+void AppendLogLine(const wchar_t* folder, const wchar_t* text, const wchar_t* fileTag = L"KIRV");

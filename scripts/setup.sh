@@ -15,6 +15,7 @@ packages=(
   # 32-bit where the machine runs it; OpenSSL's MD5 is one harness's model.
   clang libclang-rt-14-dev libssl-dev libc6-dev-i386 lib32stdc++-12-dev linux-libc-dev:i386
   libssl-dev:i386
+  osslsigncode openssl
 )
 
 # Third-party sources (speex, speexdsp, openh264) come from deb-src.

@@ -142,6 +142,32 @@ build_libyuv() {
   cp -r "$build/include" "$prefix/include"
 }
 
+# ----------------------------------------------------------------- minizip
+# zlib's contrib zip reader and writer (the launcher unpacks upgrade archives
+# with it; tests write archives with it), linked against MinGW's zlib.
+packages+=(minizip)
+recipe_minizip=1
+build_minizip() {
+  local target=$1 src=$2 build=$3 prefix=$4
+  case $target in
+    i686|x86_64)
+      local cc objects=() file
+      cc=$(compiler "$target" gcc)
+      for file in ioapi unzip zip iowin32; do
+        $cc -O2 -Wall -c "$build/$file.c" -o "$build/$file.o"
+        objects+=("$build/$file.o")
+      done
+      mkdir -p "$prefix/lib" "$prefix/include/minizip"
+      "$(tool "$target" ar)" rcs "$prefix/lib/libminizip.a" "${objects[@]}"
+      cp "$build"/{ioapi,unzip,zip,iowin32,crypt}.h "$prefix/include/minizip/"
+      ;;
+    native)
+      # Nothing of it runs natively.
+      mkdir -p "$prefix"
+      ;;
+  esac
+}
+
 # ----------------------------------------------------------------- common
 source_version() {
   apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }'

@@ -78,6 +78,21 @@ BOOL RunThreadIdle(LONG count)
     return g_app != nullptr ? g_app->OnIdle(count) : FALSE;
 }
 
+int PumpMessages()
+{
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!PumpThreadMessage()) {
+            PostQuitMessage(0);
+            return 0;
+        }
+    }
+    LONG idle = 0;
+    while (RunThreadIdle(idle++)) {
+    }
+    return 1;
+}
+
 int RunApplication(HINSTANCE instance, const wchar_t* commandLine, int show)
 {
     CWinApp* app = g_app;

@@ -45,6 +45,9 @@ public:
 BOOL PumpThreadMessage();
 // The application's idle processing, or nothing without an application.
 BOOL RunThreadIdle(LONG count);
+// Processes every message waiting in the thread's queue, then the idle work.
+// 0 when it met WM_QUIT (posted again for the loop that owns it), else 1.
+int PumpMessages();
 
 // The program's entry: sets the instance, runs the application object.
 int RunApplication(HINSTANCE instance, const wchar_t* commandLine, int show);

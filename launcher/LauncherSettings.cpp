@@ -1,0 +1,217 @@
+#include "launcher/LauncherSettings.h"
+
+#include <shlobj.h>
+
+#include "foundation/AppUtils.h"
+#include "foundation/PathUtils.h"
+
+namespace {
+
+const wchar_t kRecordName[] = L"config\\Ruvo.dat";
+
+// Opens path; the handle closes when the object goes.
+class ScopedFile
+{
+public:
+    ScopedFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition)
+        : m_handle(CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    ~ScopedFile()
+    {
+        if (IsOpen())
+            CloseHandle(m_handle);
+    }
+    ScopedFile(const ScopedFile&) = delete;
+    ScopedFile& operator=(const ScopedFile&) = delete;
+
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+bool SeekToRecord(HANDLE file)
+{
+    return SetFilePointer(file, ProductRecord::FileOffset, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+// Last-write time in whole seconds; false when it cannot be read.
+bool LastWriteSeconds(HANDLE file, ULONGLONG& seconds)
+{
+    FILETIME written;
+    if (!GetFileTime(file, nullptr, nullptr, &written))
+        return false;
+    ULARGE_INTEGER ticks;
+    ticks.LowPart = written.dwLowDateTime;
+    ticks.HighPart = written.dwHighDateTime;
+    seconds = ticks.QuadPart / 10000000ULL;
+    return true;
+}
+
+CStringW FolderOf(const CStringW& path) { return GetFolderOfPath(path); }
+
+}  // namespace
+
+LauncherSettings& Settings()
+{
+    static LauncherSettings settings;
+    return settings;
+}
+
+LaunchArgs& LaunchArguments()
+{
+    static LaunchArgs args;
+    return args;
+}
+
+LauncherFolders& Folders()
+{
+    static LauncherFolders folders;
+    static bool found = false;
+    if (!found) {
+        found = true;
+        if (folders.program.IsEmpty())
+            folders.program = GetModuleFolderText();
+        if (folders.localAppData.IsEmpty())
+            folders.localAppData = GetKnownFolderText(CSIDL_LOCAL_APPDATA);
+        if (folders.documents.IsEmpty())
+            folders.documents = GetKnownFolderText(CSIDL_PERSONAL);
+        if (folders.system.IsEmpty())
+            folders.system = GetKnownFolderText(CSIDL_SYSTEM);
+    }
+    return folders;
+}
+
+CStringW RecordText(const ProductRecord& record, ProductRecord::TextField field)
+{
+    std::string text = record.GetText(field);
+    return CStringW::FromCodePage(text.data(), int(text.size()), CP_ACP);
+}
+
+int ReadProductRecord(const wchar_t* path, ProductRecord& record)
+{
+    ScopedFile file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    if (!file.IsOpen() || !SeekToRecord(file.Get()))
+        return 0;
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), record.Bytes(), ProductRecord::Size, &read, nullptr))
+        return 0;
+    return read == ProductRecord::Size ? 1 : 0;
+}
+
+void WriteProductRecord(const wchar_t* path, const ProductRecord& record)
+{
+    ScopedFile file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
+    if (!file.IsOpen() || !SeekToRecord(file.Get()))
+        return;
+    DWORD written = 0;
+    WriteFile(file.Get(), record.Bytes(), ProductRecord::Size, &written, nullptr);
+}
+
+CStringW InstalledRecordPath()
+{
+    const LaunchArgs& args = LaunchArguments();
+    CStringW folder = args.launched ? FolderOf(args.programPath) : Folders().program;
+    CStringW path;
+    path.Format(L"%s\\%s", folder, kRecordName);
+    return path;
+}
+
+CStringW UserProductFolder()
+{
+    CStringW path;
+    path.Format(L"%s\\%s", Folders().localAppData, Settings().productFolder);
+    return path;
+}
+
+CStringW UserRecordPath()
+{
+    return UserProductFolder() + L"\\" + kRecordName;
+}
+
+CStringW UpgradeFolder()
+{
+    return UserProductFolder() + L"\\Upgrade";
+}
+
+int ReadInstalledRecord()
+{
+    ProductRecord record;
+    if (!ReadProductRecord(InstalledRecordPath(), record))
+        return 0;
+    CStringW folder = RecordText(record, ProductRecord::ProductFolder);
+    // The name is joined below the user's folders, and the Upgrade folder
+    // below it is deleted with all it holds.
+    if (!IsPlainFolderName(folder.Str()))
+        return 0;
+    LauncherSettings& settings = Settings();
+    settings.title.Format(L"%s V%s", RecordText(record, ProductRecord::DisplayName),
+                          RecordText(record, ProductRecord::TitleVersion));
+    settings.productFolder = folder;
+    settings.installedVersion = RecordText(record, ProductRecord::InstalledVersion);
+    return 1;
+}
+
+int SyncUserRecord()
+{
+    CStringW installedPath = InstalledRecordPath();
+    CStringW userPath = UserRecordPath();
+    ULONGLONG installedTime = 0;
+    {
+        ScopedFile installed(installedPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+        if (!installed.IsOpen())
+            return 0;
+        CreateDirectoryTree(UserProductFolder() + L"\\config");
+        ScopedFile copy(userPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+        if (copy.IsOpen()) {
+            ULONGLONG copyTime = 0;
+            if (!LastWriteSeconds(installed.Get(), installedTime) || !LastWriteSeconds(copy.Get(), copyTime))
+                return 0;
+            if (copyTime >= installedTime)
+                return 1;
+        }
+    }
+    // First run of this user, or the installer wrote a newer record.
+    CopyFileW(installedPath, userPath, FALSE);
+    return 1;
+}
+
+int LoadLauncherSettings()
+{
+    if (!ReadInstalledRecord() || !SyncUserRecord())
+        return 0;
+    ProductRecord record;
+    if (!ReadProductRecord(UserRecordPath(), record))
+        return 0;
+    LauncherSettings& settings = Settings();
+    const LaunchArgs& args = LaunchArguments();
+    if (args.launched) {
+        settings.mainProgram = GetFileNameOfPath(args.programPath);
+        settings.serverAddress = args.serverAddress;
+        settings.secondServerAddress = args.serverAddress;
+        settings.mainPort = kDefaultMainPort;
+    } else {
+        settings.serverAddress = RecordText(record, ProductRecord::ServerIP);
+        settings.secondServerAddress = RecordText(record, ProductRecord::SecondServerIP);
+        settings.mainPort = record.GetMainPort() != 0 ? record.GetMainPort() : int(kDefaultMainPort);
+        settings.mainProgram = RecordText(record, ProductRecord::MainProgram);
+        if (settings.mainProgram.IsEmpty())
+            settings.mainProgram = L"RuvoLIME.exe";
+    }
+    return 1;
+}
+
+int SaveServerAddress()
+{
+    CStringW path = UserRecordPath();
+    ProductRecord record;
+    if (!ReadProductRecord(path, record))
+        return 0;
+    CStringA address = Settings().serverAddress.ToCodePage(CP_ACP);
+    if (!record.SetText(ProductRecord::ServerIP, address.Str()))
+        return 0;
+    WriteProductRecord(path, record);
+    return 1;
+}

@@ -1,0 +1,75 @@
+// The update server stand-in: the TCP version query and the HTTP downloads
+// from "/Admintool/software/", on one loopback address, with the knobs the
+// launcher's tests need. One thread serves both ports, one connection at a
+// time; every request is a transcript line.
+#pragma once
+
+#include <winsock2.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+struct UpdateServerSettings
+{
+    std::string address = "127.0.0.1";
+    int tcpPort = 7084;  // 0: a free port
+    int httpPort = 80;   // 0: a free port; -1: no HTTP side
+
+    // The reply's three fields.
+    std::string version = "1.0";
+    std::string packageName = "pack.zip";
+    std::string thirdField = "x";
+
+    std::wstring softwareFolder;  // the files served by name
+    std::wstring transcriptPath;  // empty: none
+
+    enum Reply
+    {
+        Normal,
+        Silent,             // reads the query and never answers
+        CloseWithoutReply,  // closes the connection after the query
+        KindRequest,        // a reply whose wKind is 1
+        TwoFields,          // a reply with only two fields
+        SplitHeader,        // header and payload in separate pieces, with pauses
+        Oversize,           // a header announcing 40,000 payload bytes
+    };
+    Reply reply = Normal;
+
+    int httpStatus = 0;          // 403 or 500: that status, a page without "Not Found"
+    bool truncatedBody = false;  // Content-Length above the bytes sent
+    bool zeroBody = false;       // 200 with Content-Length 0
+    bool chunked = false;        // the file in chunks, without Content-Length
+};
+
+class CUpdateServer
+{
+public:
+    CUpdateServer() = default;
+    ~CUpdateServer() { Stop(); }
+    CUpdateServer(const CUpdateServer&) = delete;
+    CUpdateServer& operator=(const CUpdateServer&) = delete;
+
+    bool Start(const UpdateServerSettings& settings);
+    void Stop();
+
+    int GetTcpPort() const { return m_tcpPort; }
+    int GetHttpPort() const { return m_httpPort; }
+
+private:
+    static DWORD WINAPI ServeThread(void* self);
+    void Serve();
+    void ServeQuery(SOCKET client);
+    void ServeHttp(SOCKET client);
+    void Transcript(const char* format, ...);
+
+    UpdateServerSettings m_settings;
+    SOCKET m_tcp = INVALID_SOCKET;
+    SOCKET m_http = INVALID_SOCKET;
+    int m_tcpPort = 0;
+    int m_httpPort = 0;
+    std::vector<SOCKET> m_held;  // silent connections, closed at stop (serving thread only)
+    std::atomic<bool> m_stop{false};
+    HANDLE m_thread = nullptr;
+    bool m_started = false;
+};
