@@ -1,0 +1,109 @@
+#include "launcher/CodeSignature.h"
+
+#include <softpub.h>
+#include <wincrypt.h>
+#include <wintrust.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cwctype>
+
+#include "launcher/SignerPins.h"
+
+const char* SignatureResultText(SignatureResult result)
+{
+    switch (result) {
+    case kSignatureTrusted: return "trusted";
+    case kSignatureMissing: return "not signed";
+    case kSignatureBroken: return "signature does not verify";
+    case kSignerNotPinned: return "signer not accepted";
+    case kSignatureNoFile: return "cannot be opened";
+    }
+    return "unknown";
+}
+
+std::string CertificateThumbprint(const unsigned char* encoded, unsigned long size)
+{
+    BYTE hash[32];
+    DWORD hashSize = sizeof(hash);
+    if (!CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, encoded, size, hash, &hashSize) ||
+        hashSize != sizeof(hash))
+        return std::string();
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (BYTE b : hash) {
+        text += digits[b >> 4];
+        text += digits[b & 15];
+    }
+    return text;
+}
+
+bool IsPinnedSigner(const std::string& thumbprint)
+{
+    if (thumbprint.empty())
+        return false;
+    for (const char* pinned : kPinnedSigners) {
+        std::string upper(pinned);
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        if (upper == thumbprint)
+            return true;
+    }
+    return false;
+}
+
+bool IsProgramFileName(const std::wstring& name)
+{
+    size_t dot = name.find_last_of(L'.');
+    if (dot == std::wstring::npos || name.find_first_of(L"\\/", dot) != std::wstring::npos)
+        return false;
+    std::wstring extension = name.substr(dot + 1);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](wchar_t c) { return wchar_t(std::towlower(c)); });
+    return extension == L"exe" || extension == L"dll" || extension == L"ocx" || extension == L"ax";
+}
+
+SignatureResult CVerifiedFile::Verify(const wchar_t* path)
+{
+    Release();
+    m_file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_file == INVALID_HANDLE_VALUE)
+        return kSignatureNoFile;
+
+    WINTRUST_FILE_INFO file = {};
+    file.cbStruct = sizeof(file);
+    file.pcwszFilePath = path;
+    file.hFile = m_file;  // what is held open is what gets verified
+    GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
+    WINTRUST_DATA data = {};
+    data.cbStruct = sizeof(data);
+    data.dwUIChoice = WTD_UI_NONE;
+    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    data.dwUnionChoice = WTD_CHOICE_FILE;
+    data.pFile = &file;
+    data.dwStateAction = WTD_STATEACTION_VERIFY;
+    LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+
+    SignatureResult result = kSignatureBroken;
+    if (status == TRUST_E_NOSIGNATURE || status == TRUST_E_SUBJECT_FORM_UNKNOWN || status == TRUST_E_PROVIDER_UNKNOWN)
+        result = kSignatureMissing;
+    if (status == ERROR_SUCCESS) {
+        result = kSignerNotPinned;
+        CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(data.hWVTStateData);
+        CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+        CRYPT_PROVIDER_CERT* cert = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
+        if (cert != nullptr && cert->pCert != nullptr &&
+            IsPinnedSigner(CertificateThumbprint(cert->pCert->pbCertEncoded, cert->pCert->cbCertEncoded)))
+            result = kSignatureTrusted;
+    }
+    data.dwStateAction = WTD_STATEACTION_CLOSE;
+    WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
+    return result;
+}
+
+void CVerifiedFile::Release()
+{
+    if (m_file != INVALID_HANDLE_VALUE)
+        CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+}

@@ -1,0 +1,42 @@
+// The install window: unpacks a zip package over the program folder with a
+// progress bar. Entries are extracted into a staging folder first; only when
+// every entry's CRC-32 matched and every program file (.exe, .dll, .ocx,
+// .ax) is signed by a pinned signer are they moved into place.
+#pragma once
+
+#include <string>
+
+#include "classlib/window/Dialog.h"
+#include "launcher/PercentProgressCtrl.h"
+
+class InstallDialog : public CDialog
+{
+public:
+    InstallDialog(const std::wstring& archivePath, const std::wstring& destination, const std::wstring& unused,
+                  int visible = 1);
+    ~InstallDialog() override;
+
+    // 1 when every entry was unpacked and moved into destination.
+    int Extract(const std::wstring& archivePath, const std::wstring& destination);
+    int GetEntriesDone() const { return m_entriesDone; }
+    CPercentProgressCtrl& Progress() { return m_progress; }
+
+    // The install window that is open, for the extraction's progress callback.
+    static InstallDialog* Current();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    static bool OnExtractProgress(void* userData);
+
+    std::wstring m_archivePath;
+    std::wstring m_destination;
+    std::wstring m_unused;
+    int m_visible;
+    int m_entriesDone = 0;
+    CPercentProgressCtrl m_progress;
+};

@@ -1,0 +1,189 @@
+#include "launcher/ZipArchive.h"
+
+#include <windows.h>
+
+#include <minizip/unzip.h>
+// After unzip.h, which brings the declarations it builds on.
+#include <minizip/iowin32.h>
+
+#include "foundation/AppUtils.h"
+
+namespace {
+
+const unsigned long kUtf8NamesFlag = 0x800;
+
+[[noreturn]] void Fail(int cause)
+{
+    throw CZipException{cause};
+}
+
+std::wstring DecodeName(const std::string& raw, unsigned long flags)
+{
+    UINT codePage = (flags & kUtf8NamesFlag) ? CP_UTF8 : CP_OEMCP;
+    int length = MultiByteToWideChar(codePage, 0, raw.data(), int(raw.size()), nullptr, 0);
+    std::wstring name(size_t(length), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(codePage, 0, raw.data(), int(raw.size()), &name[0], length);
+    return name;
+}
+
+// Closes the entry opened for reading when the extraction leaves early.
+struct OpenEntry
+{
+    void* zip;
+    bool open = true;
+    ~OpenEntry()
+    {
+        if (open)
+            unzCloseCurrentFile(zip);
+    }
+};
+
+// An archive of no entries is its end record alone, at offset 0, which
+// minizip's search for the record takes for "not found".
+bool IsEmptyArchive(const wchar_t* path)
+{
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    unsigned char end[22];
+    DWORD read = 0;
+    BOOL ok = ReadFile(file, end, sizeof(end), &read, nullptr);
+    CloseHandle(file);
+    return ok && read == sizeof(end) && end[0] == 'P' && end[1] == 'K' && end[2] == 5 && end[3] == 6 && end[8] == 0 &&
+           end[9] == 0 && end[10] == 0 && end[11] == 0;
+}
+
+}  // namespace
+
+bool IsSafeEntryName(const std::wstring& name)
+{
+    if (name.empty() || name[0] == L'\\' || name[0] == L'/' || name.find(L':') != std::wstring::npos)
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = name.size();
+        std::wstring part = name.substr(start, end - start);
+        // Windows drops trailing dots and spaces, so "..", "..." and ".. " all climb.
+        if (!part.empty() && part.find_first_not_of(L". ") == std::wstring::npos)
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+void CZipArchive::Open(const wchar_t* path)
+{
+    Close();
+    zlib_filefunc64_def io;
+    fill_win32_filefunc64W(&io);
+    m_zip = unzOpen2_64(path, &io);
+    if (m_zip == nullptr) {
+        // minizip cannot tell a missing file from a missing directory: look.
+        if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES)
+            Fail(CZipException::kGeneric);
+        if (IsEmptyArchive(path))
+            return;
+        Fail(CZipException::kCdirNotFound);
+    }
+    for (int status = unzGoToFirstFile(m_zip); status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
+        unz_file_info64 info;
+        char raw[1024];
+        if (unzGetCurrentFileInfo64(m_zip, &info, raw, sizeof(raw), nullptr, 0, nullptr, 0) != UNZ_OK ||
+            info.size_filename >= sizeof(raw)) {
+            Close();
+            Fail(CZipException::kGeneric);
+        }
+        std::wstring name = DecodeName(std::string(raw, info.size_filename), info.flag);
+        if (!IsSafeEntryName(name)) {
+            Close();
+            Fail(CZipException::kBadName);
+        }
+        m_names.push_back(name);
+    }
+}
+
+bool CZipArchive::IsFolder(int index) const
+{
+    const std::wstring& name = GetName(index);
+    return name.back() == L'/' || name.back() == L'\\';
+}
+
+std::wstring CZipArchive::ExtractFile(int index, const std::wstring& folder, ProgressCallback progress,
+                                      void* userData, unsigned bufferSize)
+{
+    if (m_zip == nullptr || index < 0 || index >= GetCount())
+        Fail(CZipException::kGeneric);
+    std::wstring relative = GetName(index);
+    for (wchar_t& c : relative)
+        if (c == L'/')
+            c = L'\\';
+    std::wstring target = folder + L"\\" + relative;
+    if (IsFolder(index)) {
+        target.pop_back();
+        if (!CreateDirectoryTree(target.c_str()))
+            Fail(CZipException::kNoWrite);
+        return target;
+    }
+    size_t slash = target.find_last_of(L'\\');
+    if (!CreateDirectoryTree(target.substr(0, slash).c_str()))
+        Fail(CZipException::kNoWrite);
+
+    if (unzGoToFirstFile(m_zip) != UNZ_OK)
+        Fail(CZipException::kGeneric);
+    for (int i = 0; i < index; ++i)
+        if (unzGoToNextFile(m_zip) != UNZ_OK)
+            Fail(CZipException::kGeneric);
+    if (unzOpenCurrentFile(m_zip) != UNZ_OK)
+        Fail(CZipException::kGeneric);
+    OpenEntry entry{m_zip};
+
+    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        Fail(CZipException::kNoWrite);
+    std::vector<char> buffer(bufferSize);
+    int cause = 0;
+    for (;;) {
+        int got = unzReadCurrentFile(m_zip, buffer.data(), bufferSize);
+        if (got < 0) {
+            cause = CZipException::kGeneric;
+            break;
+        }
+        if (got == 0)
+            break;
+        DWORD written = 0;
+        if (!WriteFile(file, buffer.data(), DWORD(got), &written, nullptr) || written != DWORD(got)) {
+            cause = CZipException::kNoWrite;
+            break;
+        }
+        if (progress != nullptr && !progress(userData)) {
+            cause = CZipException::kGeneric;
+            break;
+        }
+    }
+    CloseHandle(file);
+    if (cause == 0) {
+        entry.open = false;
+        // The CRC-32 is compared once the whole entry has been read.
+        int closed = unzCloseCurrentFile(m_zip);
+        if (closed == UNZ_CRCERROR)
+            cause = CZipException::kBadCrc;
+        else if (closed != UNZ_OK)
+            cause = CZipException::kGeneric;
+    }
+    if (cause != 0) {
+        DeleteFileW(target.c_str());
+        Fail(cause);
+    }
+    return target;
+}
+
+void CZipArchive::Close()
+{
+    if (m_zip != nullptr)
+        unzClose(m_zip);
+    m_zip = nullptr;
+    m_names.clear();
+}

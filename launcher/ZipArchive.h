@@ -1,0 +1,55 @@
+// The zip kit with which the launcher opens an upgrade archive and extracts
+// its entries under their stored paths, over zlib's contrib zip reader.
+// Failures are thrown as CZipException with a cause code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct CZipException
+{
+    enum Cause
+    {
+        kGeneric = 1,
+        kBadName = 2,     // an entry name that would leave the destination
+        kBadCrc = 3,      // an entry's data does not match its CRC-32
+        kNoWrite = 4,     // the entry's file or folder cannot be written
+        kCdirNotFound = 18,  // no central directory: not a zip archive or a part of one
+    };
+    int cause;
+};
+
+// An entry name that stays below the folder it is extracted into: relative,
+// no drive or other ':' use, no component made of dots only ("..", "...").
+bool IsSafeEntryName(const std::wstring& name);
+
+class CZipArchive
+{
+public:
+    // Called once per buffer written; false stops the extraction (thrown).
+    typedef bool (*ProgressCallback)(void* userData);
+
+    CZipArchive() = default;
+    ~CZipArchive() { Close(); }
+    CZipArchive(const CZipArchive&) = delete;
+    CZipArchive& operator=(const CZipArchive&) = delete;
+
+    // Opens an existing archive and reads its entry names; an archive with
+    // any unsafe name is refused whole (kBadName).
+    void Open(const wchar_t* path);
+    int GetCount() const { return int(m_names.size()); }
+    const std::wstring& GetName(int index) const { return m_names[size_t(index)]; }
+    bool IsFolder(int index) const;
+
+    // Writes the entry below folder under its stored path (folders created)
+    // and checks its CRC-32 at the end. Returns the file's path (the folder's
+    // for a folder entry).
+    std::wstring ExtractFile(int index, const std::wstring& folder, ProgressCallback progress, void* userData,
+                             unsigned bufferSize = 65535);
+    // Closes without writing anything back.
+    void Close();
+
+private:
+    void* m_zip = nullptr;
+    std::vector<std::wstring> m_names;
+};
