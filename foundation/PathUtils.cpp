@@ -172,17 +172,22 @@ void WriteLog(const wchar_t* format, ...)
 {
     CStringW folder;
     folder.Format(L"%s\\Log", GetLogBaseFolder());
-    CreateDirectoryTree(folder);
-
-    CStringW text;
     va_list args;
     va_start(args, format);
-    text.FormatV(format, args);
+    AppendFormattedLogLine(folder, L"KIRV", L"KIRV => ", kLogLineChars, format, args);
     va_end(args);
-    CStringW line = L"KIRV => " + text;
-    if (line.GetLength() > kLogLineChars)
-        line = line.Left(kLogLineChars);
-    AppendLogLine(folder, line);
+}
+
+void AppendFormattedLogLine(const wchar_t* folder, const wchar_t* fileTag, const wchar_t* linePrefix, int maxChars,
+                            const wchar_t* format, va_list args)
+{
+    CreateDirectoryTree(folder);
+    CStringW text;
+    text.FormatV(format, args);
+    CStringW line = linePrefix + text;
+    if (line.GetLength() > maxChars)
+        line = line.Left(maxChars);
+    AppendLogLine(folder, line, fileTag);
 }
 
 void AppendLogLine(const wchar_t* folder, const wchar_t* text, const wchar_t* fileTag)

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <shlobj.h>  // CSIDL_ folder numbers
+#include <stdarg.h>
 
 #include "classlib/String.h"
 
@@ -48,5 +49,9 @@ CStringW FormatLogLine(const wchar_t* text, const SYSTEMTIME& now);
 // One line "KIRV => " + the formatted text (printf rules, msvcrt's wide %s),
 // at most 2047 characters, into today's log file.
 void WriteLog(const wchar_t* format, ...);
+// Creates folder, formats one line (printf rules), puts linePrefix before it,
+// cuts it to maxChars and appends it to today's file of that tag in folder.
+void AppendFormattedLogLine(const wchar_t* folder, const wchar_t* fileTag, const wchar_t* linePrefix, int maxChars,
+                            const wchar_t* format, va_list args);
 // Appends one stamped line to today's log file in folder, in UTF-8 with CR LF.
 void AppendLogLine(const wchar_t* folder, const wchar_t* text, const wchar_t* fileTag = L"KIRV");

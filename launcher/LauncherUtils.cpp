@@ -58,15 +58,8 @@ CStringW LauncherLogFolder()
 
 void WriteLauncherLog(const wchar_t* format, ...)
 {
-    CStringW folder = LauncherLogFolder();
-    CreateDirectoryTree(folder);
-    CStringW text;
     va_list args;
     va_start(args, format);
-    text.FormatV(format, args);
+    AppendFormattedLogLine(LauncherLogFolder(), L"RUVORUN", L"[RUVORUN] ", kLogTextChars, format, args);
     va_end(args);
-    CStringW line = L"[RUVORUN] " + text;
-    if (line.GetLength() > kLogTextChars)
-        line = line.Left(kLogTextChars);
-    AppendLogLine(folder, line, L"RUVORUN");
 }

@@ -86,19 +86,10 @@ int CPercentProgressCtrl::SetStep(int step)
     return previous;
 }
 
-COLORREF CPercentProgressCtrl::SetBarColour(COLORREF colour)
+COLORREF CPercentProgressCtrl::ReplaceColour(COLORREF& slot, COLORREF colour)
 {
-    COLORREF previous = m_barColour;
-    m_barColour = colour;
-    if (IsWindow())
-        Invalidate();
-    return previous;
-}
-
-COLORREF CPercentProgressCtrl::SetBkColour(COLORREF colour)
-{
-    COLORREF previous = m_bkColour;
-    m_bkColour = colour;
+    COLORREF previous = slot;
+    slot = colour;
     if (IsWindow())
         Invalidate();
     return previous;

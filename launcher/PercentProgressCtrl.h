@@ -24,8 +24,8 @@ public:
     int StepIt() { return SetPos(m_position + m_step); }
     int OffsetPos(int delta) { return SetPos(m_position + delta); }
     int SetStep(int step);
-    COLORREF SetBarColour(COLORREF colour);
-    COLORREF SetBkColour(COLORREF colour);
+    COLORREF SetBarColour(COLORREF colour) { return ReplaceColour(m_barColour, colour); }
+    COLORREF SetBkColour(COLORREF colour) { return ReplaceColour(m_bkColour, colour); }
     COLORREF GetBarColour() const { return m_barColour; }
     COLORREF GetBkColour() const { return m_bkColour; }
     void SetShowText(BOOL show);
@@ -42,6 +42,7 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    COLORREF ReplaceColour(COLORREF& slot, COLORREF colour);
     void Paint();
     void StoreText(const CStringW& text);
 

@@ -7,6 +7,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include <string>
+
 #include "classlib/Sync.h"
 
 
@@ -28,14 +30,33 @@ inline void AppendTranscriptLineV(const wchar_t* path, const char* format, va_li
     fclose(file);
 }
 
-// Appends one line to the file named by the environment variable, when set.
-inline void AppendTranscriptLineToEnvV(const wchar_t* variable, const char* format, va_list args)
+// The transcript file named by the environment variable; empty when unset.
+inline std::wstring TranscriptPathFromEnv(const wchar_t* variable)
 {
     wchar_t path[MAX_PATH * 4];
     DWORD n = GetEnvironmentVariableW(variable, path, MAX_PATH * 4);
     if (n == 0 || n >= MAX_PATH * 4)
+        return std::wstring();
+    return std::wstring(path, n);
+}
+
+// Appends one line to the file named by the environment variable, when set.
+inline void AppendTranscriptLineToEnvV(const wchar_t* variable, const char* format, va_list args)
+{
+    std::wstring path = TranscriptPathFromEnv(variable);
+    if (!path.empty())
+        AppendTranscriptLineV(path.c_str(), format, args);
+}
+
+// Appends one line to path; nothing when no transcript was asked for.
+inline void AppendTranscriptLineTo(const std::wstring& path, const char* format, ...)
+{
+    if (path.empty())
         return;
-    AppendTranscriptLineV(path, format, args);
+    va_list args;
+    va_start(args, format);
+    AppendTranscriptLineV(path.c_str(), format, args);
+    va_end(args);
 }
 
 // The same with the arguments given directly; nothing when path is empty.

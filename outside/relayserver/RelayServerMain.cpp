@@ -49,10 +49,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", path, MAX_PATH * 4);
-    if (length > 0 && length < MAX_PATH * 4)
-        settings.transcriptPath = path;
+    settings.transcriptPath = TranscriptPathFromEnv(L"OUTSIDE_RELAYSERVER_LOG");
 
     CRelayServer server;
     if (!server.Start(settings)) {

@@ -2,7 +2,6 @@
 
 #include <ws2tcpip.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 
 #include "outside/include/transcript.h"
@@ -189,7 +188,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
 {
     char header[8];
     if (!ReceiveAll(client, header, 8)) {
-        Transcript("TCP closed before a query");
+        AppendTranscriptLineTo(m_settings.transcriptPath, "TCP closed before a query");
         closesocket(client);
         return;
     }
@@ -205,7 +204,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
     for (char& c : shown)
         if (c == '\x01' || c == '\x02')
             c = '|';
-    Transcript("QUERY command %u kind %u length %u payload %s", command, kind, length, shown.c_str());
+    AppendTranscriptLineTo(m_settings.transcriptPath, "QUERY command %u kind %u length %u payload %s", command, kind, length, shown.c_str());
 
     const UpdateServerSettings& s = m_settings;
     std::string text = s.version + '\x01' + s.packageName + '\x01' + s.thirdField + '\x02';
@@ -214,7 +213,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
         m_held.push_back(client);  // answered never, closed at stop
         return;
     case UpdateServerSettings::CloseWithoutReply:
-        Transcript("TCP closed without a reply");
+        AppendTranscriptLineTo(m_settings.transcriptPath, "TCP closed without a reply");
         closesocket(client);
         return;
     case UpdateServerSettings::KindRequest:
@@ -241,7 +240,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
         SendAll(client, Header(2, 2, unsigned(text.size())) + text);
         break;
     }
-    Transcript("TCP reply sent");
+    AppendTranscriptLineTo(m_settings.transcriptPath, "TCP reply sent");
     // Waits for the client to close first, so the reply is never reset.
     char rest[64];
     while (recv(client, rest, sizeof(rest), 0) > 0) {
@@ -260,7 +259,7 @@ void CUpdateServer::ServeHttp(SOCKET client)
         request.append(buffer, size_t(got));
     }
     std::string line = request.substr(0, request.find("\r\n"));
-    Transcript("HTTP %s", line.c_str());
+    AppendTranscriptLineTo(m_settings.transcriptPath, "HTTP %s", line.c_str());
     const std::string prefix = "GET /Admintool/software/";
     std::string name;
     if (line.compare(0, prefix.size(), prefix) == 0) {
@@ -303,14 +302,4 @@ void CUpdateServer::ServeHttp(SOCKET client)
     while (recv(client, buffer, sizeof(buffer), 0) > 0) {
     }
     closesocket(client);
-}
-
-void CUpdateServer::Transcript(const char* format, ...)
-{
-    if (m_settings.transcriptPath.empty())
-        return;
-    va_list args;
-    va_start(args, format);
-    AppendTranscriptLineV(m_settings.transcriptPath.c_str(), format, args);
-    va_end(args);
 }

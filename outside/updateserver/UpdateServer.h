@@ -53,6 +53,7 @@ public:
     bool Start(const UpdateServerSettings& settings);
     void Stop();
 
+    const std::string& GetAddress() const { return m_settings.address; }
     int GetTcpPort() const { return m_tcpPort; }
     int GetHttpPort() const { return m_httpPort; }
 
@@ -61,7 +62,6 @@ private:
     void Serve();
     void ServeQuery(SOCKET client);
     void ServeHttp(SOCKET client);
-    void Transcript(const char* format, ...);
 
     UpdateServerSettings m_settings;
     SOCKET m_tcp = INVALID_SOCKET;

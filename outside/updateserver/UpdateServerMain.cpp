@@ -16,6 +16,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "outside/include/transcript.h"
+
 namespace {
 
 HANDLE g_stopEvent;
@@ -70,10 +72,7 @@ int main(int argc, char** argv)
     settings.zeroBody = http == "empty";
     settings.chunked = http == "chunked";
 
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_UPDATESERVER_LOG", path, MAX_PATH * 4);
-    if (length > 0 && length < MAX_PATH * 4)
-        settings.transcriptPath = path;
+    settings.transcriptPath = TranscriptPathFromEnv(L"OUTSIDE_UPDATESERVER_LOG");
 
     CUpdateServer server;
     if (!server.Start(settings)) {

@@ -44,11 +44,6 @@ inline std::wstring X264TestModuleFolder()
     return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
-inline const wchar_t* X264Drivers32Key()
-{
-    return L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Drivers32";
-}
-
 // source: the DLL to install; by default X264Codec.dll beside the test.
 inline bool InstallX264CodecForTests(const wchar_t* source = nullptr)
 {

@@ -1,0 +1,140 @@
+#include "launcher/RuvoRunDlg.h"
+
+#include <shellapi.h>
+#include <wininet.h>
+
+#include "classlib/window/MessageBox.h"
+#include "classlib/window/WinApp.h"
+#include "launcher/CodecCheck.h"
+#include "launcher/LaunchArgs.h"
+#include "launcher/LauncherSettings.h"
+#include "launcher/LauncherUtils.h"
+#include "launcher/WaitDialog.h"
+#include "resources/RuvoRunResource.h"
+
+namespace {
+
+const int kStartSignalPort = 8152;
+const DWORD kStartSignalTimeoutMs = 10000;
+
+}  // namespace
+
+CRuvoRunDlg::CRuvoRunDlg()
+    : CDialog(IDD_RUVORUN_DIALOG),
+      m_icon(LoadIconW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(IDR_RUVORUN_ICON)))
+{
+}
+
+void CRuvoRunDlg::ShowError(const wchar_t* text)
+{
+    ShowMessageBox(m_hWnd, text, Settings().title, MB_OK | MB_ICONERROR);
+}
+
+BOOL CRuvoRunDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (HMENU menu = GetSystemMenu(m_hWnd, FALSE)) {
+        wchar_t about[64] = {};
+        LoadStringW(CWinApp::GetResourceHandle(), IDS_ABOUTBOX, about, 64);
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, IDM_ABOUTBOX, about);
+    }
+    SetIcon(m_icon, TRUE);
+    SetIcon(m_icon, FALSE);
+    if (CWinApp* app = CWinApp::GetApp())
+        app->m_pMainWnd = this;
+    // Invisible in practice for the whole run.
+    MoveWindow(0, 0, 0, 0);
+    ParseLaunchArgs();
+    if (!RunStartupRoad())
+        PostMessage(WM_QUIT);
+    return TRUE;
+}
+
+int CRuvoRunDlg::ParseLaunchArgs()
+{
+    LaunchArguments() = ParseLaunchArgsText(GetCommandLineW());
+    return LaunchArguments().launched;
+}
+
+int CRuvoRunDlg::RunStartupRoad()
+{
+    if (!LoadLauncherSettings()) {
+        ShowError(L"프로그램이 손상된 것 같습니다. 재 설치하시기 바랍니다");
+        return 0;
+    }
+    SetWindowText(Settings().title);
+    DWORD flags = 0;
+    if (InternetGetConnectedState(&flags, 0)) {
+        m_server = ServerCheckResult();
+        if (!ConnectAndCheckVersion(m_hWnd, m_server))
+            return 0;
+        if (m_server.upgradeDone) {
+            bool loaded = LoadLauncherSettings() != 0;
+            if (!loaded || CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, Settings().installedVersion, -1,
+                                          m_server.serverVersion, -1) != CSTR_EQUAL) {
+                CStringW text;
+                text.Format(L"%s 설치가 완료되지 않았습니다.", Settings().title);
+                ShowError(text);
+                return 0;
+            }
+        }
+        InstallCodecHelper();
+    }
+    return StartMainProgram();
+}
+
+int CRuvoRunDlg::StartMainProgram()
+{
+    const LauncherSettings& settings = Settings();
+    const LaunchArgs& args = LaunchArguments();
+    CStringW text;
+    text.Format(L"%s 실행 중입니다. \n잠시만 기다려 주십시오.", settings.title);
+    WaitDialog wait(nullptr, settings.title, text);
+    wait.Pump();
+    // Listening first, so that an early signal is not lost.
+    int listening = m_startSignal.StartListening(kStartSignalPort, kStartSignalTimeoutMs, m_hWnd);
+    CStringW client = args.launched ? args.programPath : Folders().program + L"\\" + settings.mainProgram;
+    std::wstring parameters = BuildLaunchParameters(args, Folders().program.Str());
+    WriteLauncherLog(L"starting %s", client.GetString());
+    ShellExecuteW(nullptr, nullptr, client, parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    wait.Close();
+    return listening;
+}
+
+bool CRuvoRunDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == IDM_ABOUTBOX) {
+            CDialog about(IDD_ABOUTBOX, this);
+            about.DoModal();
+            result = 0;
+            return true;
+        }
+        break;
+    case WM_PAINT:
+        if (IsIconic()) {
+            PAINTSTRUCT paint;
+            HDC dc = BeginPaint(m_hWnd, &paint);
+            RECT client;
+            GetClientRect(&client);
+            int x = (client.right - GetSystemMetrics(SM_CXICON) + 1) / 2;
+            int y = (client.bottom - GetSystemMetrics(SM_CYICON) + 1) / 2;
+            DrawIcon(dc, x, y, m_icon);
+            EndPaint(m_hWnd, &paint);
+            result = 0;
+            return true;
+        }
+        break;
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(m_icon);
+        return true;
+    case WM_START_CLIENT:
+        StartMainProgram();
+        PostMessage(WM_QUIT);
+        result = 0;
+        return true;
+    }
+    return CDialog::OnMessage(message, wParam, lParam, result);
+}

@@ -1,0 +1,39 @@
+// The launcher's hidden main dialog: it runs the whole start-up road in its
+// initialisation and ends when the client's start signal came, the wait for
+// it timed out, or the road stopped.
+#pragma once
+
+#include <winsock2.h>  // before windows.h, for the start-signal socket
+
+#include "classlib/window/Dialog.h"
+#include "launcher/ServerCheck.h"
+#include "launcher/StartSignalSocket.h"
+
+enum { WM_START_CLIENT = WM_USER + 4 };
+
+class CRuvoRunDlg : public CDialog
+{
+public:
+    CRuvoRunDlg();
+
+    // Reads the process's command line; 1 for launched mode.
+    int ParseLaunchArgs();
+    // Non-zero when the client was started and the listener waits for its
+    // signal; 0 when the program is to end at once.
+    int RunStartupRoad();
+    // Starts the listener, then the client; the listener's result.
+    int StartMainProgram();
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+private:
+    void ShowError(const wchar_t* text);
+
+    HICON m_icon;
+    ServerCheckResult m_server;
+    CStartSignalSocket m_startSignal;
+};
