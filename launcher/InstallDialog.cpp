@@ -99,10 +99,13 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
         m_progress.ShowWithRange(count);
     m_entriesDone = 0;
     std::vector<std::pair<std::wstring, std::wstring>> files;  // staged path, relative name
+    std::vector<std::wstring> folders;                          // relative names of folder entries
     try {
         for (int i = 0; i < count; ++i) {
             std::wstring staged = zip.ExtractFile(i, staging, OnExtractProgress, this);
-            if (!zip.IsFolder(i))
+            if (zip.IsFolder(i))
+                folders.push_back(staged.substr(staging.size() + 1));
+            else
                 files.emplace_back(staged, staged.substr(staging.size() + 1));
             ++m_entriesDone;
         }
@@ -130,6 +133,8 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
         }
     }
     int result = 1;
+    for (const std::wstring& entry : folders)
+        CreateDirectoryTree((destination + L"\\" + entry).c_str());
     for (const auto& file : files) {
         std::wstring target = destination + L"\\" + file.second;
         CreateDirectoryTree(target.substr(0, target.find_last_of(L'\\')).c_str());

@@ -269,7 +269,7 @@ TEST_F(Upgrade, AZipPackageIsUnpackedThroughStaging)
     ASSERT_FALSE(plugin.empty());
     ASSERT_TRUE(WriteZip(m_software + L"\\pack.zip",
                          {{"bin/", ""}, {"bin/Plugin.dll", plugin}, {"config/Ruvo.dat", "new record"},
-                          {"readme.txt", "hello"}}));
+                          {"readme.txt", "hello"}, {"empty/", ""}}));
     ASSERT_TRUE(WriteBytes(Program(L"readme.txt"), "old"));
     SetFileAttributesW(Program(L"readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
@@ -277,6 +277,7 @@ TEST_F(Upgrade, AZipPackageIsUnpackedThroughStaging)
     EXPECT_EQ(plugin, ReadBytes(Program(L"bin\\Plugin.dll")));
     EXPECT_EQ("new record", ReadBytes(Program(L"config\\Ruvo.dat")));
     EXPECT_EQ("hello", ReadBytes(Program(L"readme.txt")));
+    EXPECT_TRUE(Exists(Program(L"empty")));
     EXPECT_FALSE(Exists(m_root / L"appdata\\Halvenix\\Upgrade"));
 }
 

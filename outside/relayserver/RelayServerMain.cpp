@@ -8,6 +8,7 @@
 #include "outside/relayserver/RelayServer.h"
 
 #include "outside/include/standin_server.h"
+#include "outside/include/transcript.h"
 
 #include <stdio.h>
 #include <stdlib.h>
