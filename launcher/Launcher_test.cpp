@@ -30,6 +30,7 @@ struct LauncherRun
 {
     DWORD exitedAfterMs = 0;
     bool exited = false;
+    std::string clientLogAtExit;  // what the client had written when the launcher ended
 };
 
 class Launcher : public ::testing::Test
@@ -49,7 +50,7 @@ protected:
         CopyFileW((ProgramFolder() + L"\\tests\\installers\\Installer.exe").c_str(),
                   (m_root / L"software\\pack.exe").c_str(), FALSE);
         SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_LOG", (m_root / L"client.log").c_str());
-        SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_STAY", L"500");
+        SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_STAY", L"8000");
         SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root / L"installer.log").c_str());
         SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_RECORD", (m_program + L"\\config\\Ruvo.dat").c_str());
         EXPECT_TRUE(InstallVfwDriverForTests(ProgramFolder() + L"\\tests\\VfwDesc.dll", L"VfwDesc.dll", L"vidc.DIV4"));
@@ -100,11 +101,14 @@ protected:
             return run;
         run.exited = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
         run.exitedAfterMs = GetTickCount() - start;
+        run.clientLogAtExit = Log(L"client.log");
         if (!run.exited)
             TerminateProcess(process.hProcess, 1);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
-        Sleep(700);  // the client's own stay
+        // The client's own stay: a running client would stop the next case's upgrade.
+        for (int i = 0; i < 200 && Log(L"client.log").find("exit") == std::string::npos; ++i)
+            Sleep(50);
         return run;
     }
 
@@ -124,7 +128,10 @@ TEST_F(Launcher, TheStartSignalEndsTheLauncherAndTheClientGetsItsParameters)
     StartServer("1.0");
     LauncherRun run = RunLauncher();
     ASSERT_TRUE(run.exited);
-    EXPECT_LT(run.exitedAfterMs, 9000u) << "ended by the signal, not by the time-out";
+    // The client signals 0.5 s after its start and ends 8 s later; the
+    // time-out would come 10 s after the listener started.
+    EXPECT_NE(std::string::npos, run.clientLogAtExit.find("signal 01 sent")) << run.clientLogAtExit;
+    EXPECT_EQ(std::string::npos, run.clientLogAtExit.find("exit")) << "ended by the signal, not by the time-out";
     std::string client = Log(L"client.log");
     std::string folder(m_program.begin(), m_program.end());
     EXPECT_NE(std::string::npos, client.find(" Halvenix,Orvel," + folder + ",\r\n")) << client;
