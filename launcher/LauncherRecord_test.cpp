@@ -235,7 +235,8 @@ TEST(PercentProgress, SetPosUpdatesTheWindowText)
 {
     CPercentProgressCtrl bar;
     EXPECT_EQ(-1, bar.SetPos(1));  // no window yet
-    RECT rect = {0, 0, 200, 20};
+    // Off the screen: tests running beside this one read pixels there.
+    RECT rect = {-1000, -1000, -800, -980};
     ASSERT_TRUE(bar.CreateEx(0, nullptr, L"", WS_POPUP | WS_VISIBLE, rect, nullptr, 0));
     bar.ShowWithRange(4);
     EXPECT_EQ(0, bar.SetPos(3));
