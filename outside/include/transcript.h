@@ -48,17 +48,6 @@ inline void AppendTranscriptLineToEnvV(const wchar_t* variable, const char* form
         AppendTranscriptLineV(path.c_str(), format, args);
 }
 
-// Appends one line to path; nothing when no transcript was asked for.
-inline void AppendTranscriptLineTo(const std::wstring& path, const char* format, ...)
-{
-    if (path.empty())
-        return;
-    va_list args;
-    va_start(args, format);
-    AppendTranscriptLineV(path.c_str(), format, args);
-    va_end(args);
-}
-
 // The same with the arguments given directly; nothing when path is empty.
 inline void AppendTranscriptLine(const wchar_t* path, const char* format, ...)
 {

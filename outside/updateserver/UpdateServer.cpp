@@ -188,7 +188,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
 {
     char header[8];
     if (!ReceiveAll(client, header, 8)) {
-        AppendTranscriptLineTo(m_settings.transcriptPath, "TCP closed before a query");
+        AppendTranscriptLine(m_settings.transcriptPath.c_str(), "TCP closed before a query");
         closesocket(client);
         return;
     }
@@ -204,7 +204,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
     for (char& c : shown)
         if (c == '\x01' || c == '\x02')
             c = '|';
-    AppendTranscriptLineTo(m_settings.transcriptPath, "QUERY command %u kind %u length %u payload %s", command, kind, length, shown.c_str());
+    AppendTranscriptLine(m_settings.transcriptPath.c_str(), "QUERY command %u kind %u length %u payload %s", command, kind, length, shown.c_str());
 
     const UpdateServerSettings& s = m_settings;
     std::string text = s.version + '\x01' + s.packageName + '\x01' + s.thirdField + '\x02';
@@ -213,7 +213,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
         m_held.push_back(client);  // answered never, closed at stop
         return;
     case UpdateServerSettings::CloseWithoutReply:
-        AppendTranscriptLineTo(m_settings.transcriptPath, "TCP closed without a reply");
+        AppendTranscriptLine(m_settings.transcriptPath.c_str(), "TCP closed without a reply");
         closesocket(client);
         return;
     case UpdateServerSettings::KindRequest:
@@ -240,7 +240,7 @@ void CUpdateServer::ServeQuery(SOCKET client)
         SendAll(client, Header(2, 2, unsigned(text.size())) + text);
         break;
     }
-    AppendTranscriptLineTo(m_settings.transcriptPath, "TCP reply sent");
+    AppendTranscriptLine(m_settings.transcriptPath.c_str(), "TCP reply sent");
     // Waits for the client to close first, so the reply is never reset.
     char rest[64];
     while (recv(client, rest, sizeof(rest), 0) > 0) {
@@ -259,7 +259,7 @@ void CUpdateServer::ServeHttp(SOCKET client)
         request.append(buffer, size_t(got));
     }
     std::string line = request.substr(0, request.find("\r\n"));
-    AppendTranscriptLineTo(m_settings.transcriptPath, "HTTP %s", line.c_str());
+    AppendTranscriptLine(m_settings.transcriptPath.c_str(), "HTTP %s", line.c_str());
     const std::string prefix = "GET /Admintool/software/";
     std::string name;
     if (line.compare(0, prefix.size(), prefix) == 0) {
