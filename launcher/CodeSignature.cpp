@@ -64,10 +64,9 @@ bool IsProgramFileName(const std::wstring& name)
 
 SignatureResult CVerifiedFile::Verify(const wchar_t* path)
 {
-    Release();
-    m_file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (m_file == INVALID_HANDLE_VALUE)
+    m_file.Attach(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_file.IsValid())
         return kSignatureNoFile;
 
     WINTRUST_FILE_INFO file = {};
@@ -99,11 +98,4 @@ SignatureResult CVerifiedFile::Verify(const wchar_t* path)
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
     return result;
-}
-
-void CVerifiedFile::Release()
-{
-    if (m_file != INVALID_HANDLE_VALUE)
-        CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
 }

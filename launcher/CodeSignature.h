@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "classlib/Handle.h"
+
 enum SignatureResult
 {
     kSignatureTrusted,    // verifies, and the signer is pinned
@@ -26,16 +28,15 @@ class CVerifiedFile
 {
 public:
     CVerifiedFile() = default;
-    ~CVerifiedFile() { Release(); }
     CVerifiedFile(const CVerifiedFile&) = delete;
     CVerifiedFile& operator=(const CVerifiedFile&) = delete;
 
     // Opens (sharing reading and deletion only) and verifies the file.
     SignatureResult Verify(const wchar_t* path);
-    void Release();
+    void Release() { m_file.Close(); }
 
 private:
-    HANDLE m_file = INVALID_HANDLE_VALUE;
+    CHandle m_file;
 };
 
 // Upper-case hexadecimal SHA-256 of a certificate's encoded bytes.

@@ -39,11 +39,8 @@ DownloadDialog::DownloadDialog(const std::wstring& url, const std::wstring& loca
 
 DownloadDialog::~DownloadDialog()
 {
-    if (m_thread != nullptr) {
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-    }
-    CloseLocalFile();
+    if (m_thread.IsValid())
+        m_thread.Wait();
 }
 
 BOOL DownloadDialog::OnInitDialog()
@@ -62,9 +59,9 @@ bool DownloadDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     switch (message) {
     case WM_TIMER:
         KillTimer(0);
-        if (m_thread == nullptr)
-            m_thread = CreateThread(nullptr, 0, DownloadThread, this, 0, nullptr);
-        if (m_thread == nullptr)
+        if (!m_thread.IsValid())
+            m_thread.Attach(CreateThread(nullptr, 0, DownloadThread, this, 0, nullptr));
+        if (!m_thread.IsValid())
             EndDialog(IDCANCEL);
         result = 0;
         return true;
@@ -80,17 +77,10 @@ DWORD WINAPI DownloadDialog::DownloadThread(void* self)
 {
     DownloadDialog* dialog = static_cast<DownloadDialog*>(self);
     int ok = dialog->Download();
-    dialog->CloseLocalFile();
+    dialog->m_file.Close();
     // The last touch of the dialog: it may end as soon as this arrives.
     ::PostMessageW(dialog->m_hWnd, WM_DOWNLOAD_DONE, 0, ok);
     return 0;
-}
-
-void DownloadDialog::CloseLocalFile()
-{
-    if (m_file != INVALID_HANDLE_VALUE)
-        CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
 }
 
 int DownloadDialog::Download()
@@ -134,10 +124,10 @@ int DownloadDialog::Download()
             WriteLauncherLog(L"download %s: \"Not Found\" in the data", m_url.c_str());
             return 0;
         }
-        if (m_file == INVALID_HANDLE_VALUE) {
-            m_file = CreateFileW(m_localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
-            if (m_file == INVALID_HANDLE_VALUE)
+        if (!m_file.IsValid()) {
+            m_file.Attach(CreateFileW(m_localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!m_file.IsValid())
                 return 0;
         }
         ::PostMessageW(progress, PBM_SETPOS, ++m_chunks, 0);

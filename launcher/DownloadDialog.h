@@ -6,6 +6,7 @@
 #include <atomic>
 #include <string>
 
+#include "classlib/Handle.h"
 #include "classlib/window/Dialog.h"
 
 enum { WM_DOWNLOAD_DONE = WM_USER + 5 };
@@ -29,12 +30,11 @@ private:
     static DWORD WINAPI DownloadThread(void* self);
     // The worker's whole job; 1 on a complete download.
     int Download();
-    void CloseLocalFile();
 
     std::wstring m_url;
     std::wstring m_localPath;
-    HANDLE m_file = INVALID_HANDLE_VALUE;  // the worker's, until it ends
-    HANDLE m_thread = nullptr;
+    CHandle m_file;  // the worker's, until it ends
+    CHandle m_thread;
     std::atomic<int> m_chunks{0};
     std::atomic<int> m_progressUpper{0};
 };

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "classlib/Handle.h"
 #include "classlib/window/WinApp.h"
 #include "launcher/CodeSignature.h"
 #include "launcher/LauncherUtils.h"
@@ -44,10 +45,11 @@ int CInstallerRunner::RunAndWait(const wchar_t* path)
         WriteLauncherLog(L"installer not started (%lu): %s", GetLastError(), path);
         return 1;
     }
-    WaitPumping(run.hProcess);
+    CProcess process;
+    process.Attach(run.hProcess);
+    WaitPumping(process);
     DWORD code = 0;
-    GetExitCodeProcess(run.hProcess, &code);
+    process.GetExitCode(&code);
     WriteLauncherLog(L"installer ended (%lu): %s", code, path);
-    CloseHandle(run.hProcess);
     return 1;
 }

@@ -15,10 +15,10 @@ class LauncherRecord : public ::testing::Test
 protected:
     LauncherRecord() : m_root(L"launcherrecord") { UseFolders(m_root); }
 
-    std::wstring Installed() const { return m_root / L"program\\config\\Ruvo.dat"; }
+    std::wstring Installed() const { return m_root.File(L"program\\config\\Ruvo.dat"); }
     std::wstring UserCopy(const char* folder = "Halvenix") const
     {
-        return m_root / (L"appdata\\" + std::wstring(folder, folder + strlen(folder)) + L"\\config\\Ruvo.dat");
+        return m_root.File(L"appdata\\" + std::wstring(folder, folder + strlen(folder)) + L"\\config\\Ruvo.dat");
     }
 
     ScratchFolder m_root;
@@ -47,7 +47,7 @@ TEST_F(LauncherRecord, ReadNeedsTheWholeRecordAfterOffset465)
         EXPECT_EQ(c.result, ReadProductRecord(Installed().c_str(), read)) << c.name;
     }
     ProductRecord missing;
-    EXPECT_EQ(0, ReadProductRecord((m_root / L"none.dat").c_str(), missing));
+    EXPECT_EQ(0, ReadProductRecord((m_root.File(L"none.dat")).c_str(), missing));
 }
 
 TEST_F(LauncherRecord, FieldsSitAtTheirOffsetsAndWritingKeepsTheRestOfTheFile)
@@ -80,8 +80,8 @@ TEST_F(LauncherRecord, FieldsSitAtTheirOffsetsAndWritingKeepsTheRestOfTheFile)
                   std::string(40, 'T'),
               ReadBytes(Installed()));
     // Writing never creates a file.
-    WriteProductRecord((m_root / L"new.dat").c_str(), record);
-    EXPECT_FALSE(Exists(m_root / L"new.dat"));
+    WriteProductRecord((m_root.File(L"new.dat")).c_str(), record);
+    EXPECT_FALSE(FileExists(m_root.File(L"new.dat")));
 }
 
 TEST_F(LauncherRecord, FirstRunCopiesTheRecordAndFillsTheSettings)
@@ -133,7 +133,7 @@ TEST_F(LauncherRecord, LaunchedModeTakesTheCommandLineButStillNeedsTheCopy)
 {
     ProductRecord record = MakeRecord("Halvenix", "1.0", "10.0.0.1");
     record.SetMainPort(7090);
-    std::wstring clientFolder = m_root / L"client";
+    std::wstring clientFolder = m_root.File(L"client");
     ASSERT_TRUE(WriteBytes(clientFolder + L"\\config\\Ruvo.dat", RecordFile(record)));
     LaunchArgs& args = LaunchArguments();
     args.launched = 1;
@@ -161,7 +161,7 @@ TEST_F(LauncherRecord, AProductFolderThatLeavesTheUserFoldersIsRefused)
         EXPECT_EQ(0, LoadLauncherSettings()) << folder;
         EXPECT_STREQ(L"", Settings().productFolder) << folder;
     }
-    EXPECT_FALSE(Exists(m_root / L"appdata\\config"));
+    EXPECT_FALSE(FileExists(m_root.File(L"appdata\\config")));
 }
 
 TEST_F(LauncherRecord, AnAddressThatDoesNotFitItsFieldIsNotSaved)
@@ -178,12 +178,12 @@ TEST_F(LauncherRecord, AnAddressThatDoesNotFitItsFieldIsNotSaved)
 
 TEST_F(LauncherRecord, TreeDeleteRemovesReadOnlyFilesInSubfolders)
 {
-    std::wstring tree = m_root / L"tree";
+    std::wstring tree = m_root.File(L"tree");
     ASSERT_TRUE(WriteBytes(tree + L"\\a.txt", "a"));
     ASSERT_TRUE(WriteBytes(tree + L"\\sub\\deeper\\b.dll", "b"));
     SetFileAttributesW((tree + L"\\sub\\deeper\\b.dll").c_str(), FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(1, DeleteFolderTree(tree.c_str()));
-    EXPECT_FALSE(Exists(tree));
+    EXPECT_FALSE(FileExists(tree));
     EXPECT_EQ(0, DeleteFolderTree(tree.c_str()));  // nothing there
 }
 
@@ -205,7 +205,7 @@ TEST_F(LauncherRecord, LogLinesGoToOneFileADay)
     WriteLauncherLog(L"next day");
     SetLogClock(nullptr);
 
-    std::wstring folder = m_root / L"documents\\Halvenix\\Log";
+    std::wstring folder = m_root.File(L"documents\\Halvenix\\Log");
     EXPECT_EQ("Main - [2015/01/16, 23:59:58] [RUVORUN] SERVER IP 0 => 10.0.0.1\r\n"
               "Main - [2015/01/16, 23:59:58] [RUVORUN] second\r\n",
               ReadBytes(folder + L"\\RUVORUN_20150116.log"));

@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
 #include "foundation/PathUtils.h"
 
@@ -9,28 +10,11 @@ namespace {
 
 const wchar_t kRecordName[] = L"config\\Ruvo.dat";
 
-// Opens path; the handle closes when the object goes.
-class ScopedFile
+// Opens an existing file; the handle closes when the owner goes.
+HANDLE OpenExisting(const wchar_t* path, DWORD access, DWORD share)
 {
-public:
-    ScopedFile(const wchar_t* path, DWORD access, DWORD share, DWORD disposition)
-        : m_handle(CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr))
-    {
-    }
-    ~ScopedFile()
-    {
-        if (IsOpen())
-            CloseHandle(m_handle);
-    }
-    ScopedFile(const ScopedFile&) = delete;
-    ScopedFile& operator=(const ScopedFile&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
+    return CreateFileW(path, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 bool SeekToRecord(HANDLE file)
 {
@@ -92,22 +76,22 @@ CStringW RecordText(const ProductRecord& record, ProductRecord::TextField field)
 
 int ReadProductRecord(const wchar_t* path, ProductRecord& record)
 {
-    ScopedFile file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-    if (!file.IsOpen() || !SeekToRecord(file.Get()))
+    CHandle file(OpenExisting(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+    if (!file.IsValid() || !SeekToRecord(file))
         return 0;
     DWORD read = 0;
-    if (!ReadFile(file.Get(), record.Bytes(), ProductRecord::Size, &read, nullptr))
+    if (!ReadFile(file, record.Bytes(), ProductRecord::Size, &read, nullptr))
         return 0;
     return read == ProductRecord::Size ? 1 : 0;
 }
 
 void WriteProductRecord(const wchar_t* path, const ProductRecord& record)
 {
-    ScopedFile file(path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
-    if (!file.IsOpen() || !SeekToRecord(file.Get()))
+    CHandle file(OpenExisting(path, GENERIC_WRITE, FILE_SHARE_READ));
+    if (!file.IsValid() || !SeekToRecord(file))
         return;
     DWORD written = 0;
-    WriteFile(file.Get(), record.Bytes(), ProductRecord::Size, &written, nullptr);
+    WriteFile(file, record.Bytes(), ProductRecord::Size, &written, nullptr);
 }
 
 CStringW InstalledRecordPath()
@@ -160,14 +144,14 @@ int SyncUserRecord()
     CStringW userPath = UserRecordPath();
     ULONGLONG installedTime = 0;
     {
-        ScopedFile installed(installedPath, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-        if (!installed.IsOpen())
+        CHandle installed(OpenExisting(installedPath, GENERIC_READ, FILE_SHARE_READ));
+        if (!installed.IsValid())
             return 0;
         CreateDirectoryTree(UserProductFolder() + L"\\config");
-        ScopedFile copy(userPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
-        if (copy.IsOpen()) {
+        CHandle copy(OpenExisting(userPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE));
+        if (copy.IsValid()) {
             ULONGLONG copyTime = 0;
-            if (!LastWriteSeconds(installed.Get(), installedTime) || !LastWriteSeconds(copy.Get(), copyTime))
+            if (!LastWriteSeconds(installed, installedTime) || !LastWriteSeconds(copy, copyTime))
                 return 0;
             if (copyTime >= installedTime)
                 return 1;

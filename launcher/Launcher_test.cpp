@@ -17,8 +17,8 @@
 #include "launcher/LauncherTestSupport.h"
 #include "launcher/RuvoRunDlg.h"
 #include "launcher/ServerCheck.h"
-#include "outside/include/vfw_driver_install.h"
 #include "outside/updateserver/UpdateServer.h"
+#include "testsupport/VfwDriver.h"
 
 using namespace launcher_test;
 
@@ -39,19 +39,19 @@ protected:
     Launcher() : m_root(L"launcher-e2e")
     {
         m_product = L"HalvenixE2E" + std::to_wstring(GetCurrentProcessId());
-        m_program = m_root / L"program";
+        m_program = m_root.File(L"program");
         CreateDirectoryTree(m_program.c_str());
         CopyFileW((ProgramFolder() + L"\\RuvoRun.exe").c_str(), (m_program + L"\\RuvoRun.exe").c_str(), FALSE);
         CopyFileW((ProgramFolder() + L"\\tests\\RuvoLIME.exe").c_str(), (m_program + L"\\RuvoLIME.exe").c_str(),
                   FALSE);
-        CreateDirectoryTree((m_root / L"software").c_str());
+        CreateDirectoryTree((m_root.File(L"software")).c_str());
         CopyFileW((ProgramFolder() + L"\\tests\\installers\\Installer.exe").c_str(),
-                  (m_root / L"software\\RuvoAscry.exe").c_str(), FALSE);
+                  (m_root.File(L"software\\RuvoAscry.exe")).c_str(), FALSE);
         CopyFileW((ProgramFolder() + L"\\tests\\installers\\Installer.exe").c_str(),
-                  (m_root / L"software\\pack.exe").c_str(), FALSE);
-        SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_LOG", (m_root / L"client.log").c_str());
+                  (m_root.File(L"software\\pack.exe")).c_str(), FALSE);
+        SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_LOG", (m_root.File(L"client.log")).c_str());
         SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_STAY", L"8000");
-        SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root / L"installer.log").c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root.File(L"installer.log")).c_str());
         SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_RECORD", (m_program + L"\\config\\Ruvo.dat").c_str());
         EXPECT_TRUE(InstallVfwDriverForTests(ProgramFolder() + L"\\tests\\VfwDesc.dll", L"VfwDesc.dll", L"vidc.DIV4"));
     }
@@ -78,8 +78,8 @@ protected:
         settings.address = "127.0.0." + std::to_string(next++);
         settings.tcpPort = tcpPort;
         settings.version = version;
-        settings.softwareFolder = m_root / L"software";
-        settings.transcriptPath = m_root / L"server.log";
+        settings.softwareFolder = m_root.File(L"software");
+        settings.transcriptPath = m_root.File(L"server.log");
         ASSERT_TRUE(m_server.Start(settings));
         m_address = settings.address;
         ProductRecord record = MakeRecord(std::string(m_product.begin(), m_product.end()), "1.0", m_address);
@@ -91,28 +91,23 @@ protected:
     {
         std::wstring exe = m_program + L"\\RuvoRun.exe";
         std::wstring line = L"\"" + exe + L"\"" + arguments;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION process = {};
+        CProcess process;
         LauncherRun run;
         DWORD start = GetTickCount();
-        if (!CreateProcessW(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, m_program.c_str(), &startup,
-                            &process))
+        if (!process.Create(exe.c_str(), &line[0], 0, m_program.c_str()))
             return run;
-        run.exited = WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0;
+        run.exited = process.Wait(30000) == WAIT_OBJECT_0;
         run.exitedAfterMs = GetTickCount() - start;
         run.clientLogAtExit = Log(L"client.log");
         if (!run.exited)
-            TerminateProcess(process.hProcess, 1);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
+            process.Terminate(1);
         // The client's own stay: a running client would stop the next case's upgrade.
         for (int i = 0; i < 200 && Log(L"client.log").find("exit") == std::string::npos; ++i)
             Sleep(50);
         return run;
     }
 
-    std::string Log(const wchar_t* name) const { return ReadBytes(m_root / name); }
+    std::string Log(const wchar_t* name) const { return ReadBytes(m_root.File(name)); }
 
     ScratchFolder m_root;
     std::wstring m_product;
@@ -283,10 +278,10 @@ protected:
     StartupRoad() : m_root(L"launcher-road")
     {
         UseFolders(m_root);
-        CreateDirectoryTree((m_root / L"software").c_str());
+        CreateDirectoryTree((m_root.File(L"software")).c_str());
         CopyFileW((ProgramFolder() + L"\\tests\\installers\\Installer.exe").c_str(),
-                  (m_root / L"software\\pack.exe").c_str(), FALSE);
-        SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root / L"installer.log").c_str());
+                  (m_root.File(L"software\\pack.exe")).c_str(), FALSE);
+        SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root.File(L"installer.log")).c_str());
         g_boxes.clear();
         SetMessageBoxHandler(RecordBox);
     }
@@ -302,8 +297,8 @@ protected:
         static int next = 60;
         settings.address = "127.0.0." + std::to_string(next++);
         settings.tcpPort = 0;
-        settings.softwareFolder = m_root / L"software";
-        settings.transcriptPath = m_root / L"server.log";
+        settings.softwareFolder = m_root.File(L"software");
+        settings.transcriptPath = m_root.File(L"server.log");
         ASSERT_TRUE(m_server.Start(settings));
     }
 
@@ -312,7 +307,7 @@ protected:
         ProductRecord record = MakeRecord("Halvenix", "1.0", server);
         record.SetText(ProductRecord::SecondServerIP, second);
         record.SetMainPort(m_server.GetTcpPort());
-        ASSERT_TRUE(WriteBytes(m_root / L"program\\config\\Ruvo.dat", RecordFile(record)));
+        ASSERT_TRUE(WriteBytes(m_root.File(L"program\\config\\Ruvo.dat"), RecordFile(record)));
     }
 
     ScratchFolder m_root;
@@ -342,8 +337,8 @@ TEST_F(StartupRoad, EndsEarlyWithItsMessage)
         settings.version = c.serverVersion;
         settings.reply = c.reply;
         StartServer(settings);
-        DeleteFolderTree((m_root / L"program\\config").c_str());
-        DeleteFolderTree((m_root / L"appdata\\Halvenix").c_str());
+        DeleteFolderTree((m_root.File(L"program\\config")).c_str());
+        DeleteFolderTree((m_root.File(L"appdata\\Halvenix")).c_str());
         if (c.record)
             WriteInstalled(m_server.GetAddress(), "");
         g_boxes.clear();
@@ -382,8 +377,8 @@ TEST_F(StartupRoad, AServerListEntryWithoutAllItsKeysIsNeverTried)
     other.address = "127.0.0.251";
     other.tcpPort = 0;
     other.httpPort = -1;
-    other.softwareFolder = m_root / L"software";
-    other.transcriptPath = m_root / L"second.log";
+    other.softwareFolder = m_root.File(L"software");
+    other.transcriptPath = m_root.File(L"second.log");
     ASSERT_TRUE(second.Start(other));
     WriteInstalled("127.0.0.252", "");
     std::string ini = "[Server Info]\r\nusecomserverinfo=1\r\n"
@@ -391,12 +386,12 @@ TEST_F(StartupRoad, AServerListEntryWithoutAllItsKeysIsNeverTried)
                       "\r\n"
                       "serverip1=" + other.address + "\r\nmainserverport1=" + std::to_string(second.GetTcpPort()) +
                       "\r\nproxyserverport1=7085\r\n";
-    ASSERT_TRUE(WriteBytes(m_root / L"program\\config\\comserverinfo.ini", ini));
+    ASSERT_TRUE(WriteBytes(m_root.File(L"program\\config\\comserverinfo.ini"), ini));
     ASSERT_EQ(1, LoadLauncherSettings());
     ServerCheckResult result;
     EXPECT_EQ(1, ConnectAndCheckVersion(nullptr, result));
-    EXPECT_EQ("", ReadBytes(m_root / L"server.log")) << "entry 0 lacks its proxy port";
-    EXPECT_NE(std::string::npos, ReadBytes(m_root / L"second.log").find("QUERY"));
+    EXPECT_EQ("", ReadBytes(m_root.File(L"server.log"))) << "entry 0 lacks its proxy port";
+    EXPECT_NE(std::string::npos, ReadBytes(m_root.File(L"second.log")).find("QUERY"));
     EXPECT_STREQ(CStringW(std::wstring(other.address.begin(), other.address.end()).c_str()), Settings().serverAddress);
     second.Stop();
 }

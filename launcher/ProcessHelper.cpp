@@ -4,13 +4,14 @@
 
 #include <tlhelp32.h>
 
+#include "classlib/Handle.h"
 #include "foundation/PathUtils.h"
 
 int CProcessHelper::FindProcess(const wchar_t* name)
 {
     CStringW wanted = GetFileNameOfPath(name);
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot.IsValid())
         return 0;
     int found = 0;
     PROCESSENTRY32W entry = {};
@@ -18,12 +19,9 @@ int CProcessHelper::FindProcess(const wchar_t* name)
     for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry)) {
         if (CompareStringOrdinal(entry.szExeFile, -1, wanted, -1, TRUE) != CSTR_EQUAL)
             continue;
-        HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID);
-        if (process != nullptr) {
-            CloseHandle(process);
+        CHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, entry.th32ProcessID));
+        if (process.IsValid())
             found = 1;
-        }
     }
-    CloseHandle(snapshot);
     return found;
 }

@@ -45,10 +45,10 @@ int CStartSignalSocket::StartListening(int port, DWORD timeoutMs, HWND quitWindo
         return 0;
     m_timeoutMs = timeoutMs;
     m_quitWindow = quitWindow;
-    m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_stopEvent != nullptr)
-        m_thread = CreateThread(nullptr, 0, ListenThread, this, 0, nullptr);
-    if (m_thread == nullptr) {
+    m_stopEvent.Reset();
+    if (m_stopEvent.IsValid())
+        m_thread.Attach(CreateThread(nullptr, 0, ListenThread, this, 0, nullptr));
+    if (!m_thread.IsValid()) {
         Stop();
         return 0;
     }
@@ -57,15 +57,11 @@ int CStartSignalSocket::StartListening(int port, DWORD timeoutMs, HWND quitWindo
 
 void CStartSignalSocket::Stop()
 {
-    if (m_thread != nullptr) {
-        SetEvent(m_stopEvent);
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-        m_thread = nullptr;
+    if (m_thread.IsValid()) {
+        m_stopEvent.Set();
+        m_thread.Wait();
+        m_thread.Close();
     }
-    if (m_stopEvent != nullptr)
-        CloseHandle(m_stopEvent);
-    m_stopEvent = nullptr;
     SOCKET s = m_socket.exchange(INVALID_SOCKET);
     if (s != INVALID_SOCKET)
         closesocket(s);
@@ -87,7 +83,7 @@ void CStartSignalSocket::Listen()
     std::vector<char> buffer(kDatagramCapacity, 0);
     bool reset = false;
     for (;;) {
-        if (WaitForSingleObject(m_stopEvent, 10) == WAIT_OBJECT_0)
+        if (m_stopEvent.Wait(10) == WAIT_OBJECT_0)
             return;
         if (GetTickCount() - start > m_timeoutMs) {
             PostMessageW(m_quitWindow, WM_QUIT, 0, 0);

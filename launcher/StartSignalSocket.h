@@ -7,6 +7,8 @@
 
 #include <atomic>
 
+#include "classlib/Sync.h"
+
 class CStartSignalSocket
 {
 public:
@@ -27,8 +29,8 @@ private:
     void Listen();
 
     std::atomic<SOCKET> m_socket{INVALID_SOCKET};
-    HANDLE m_thread = nullptr;
-    HANDLE m_stopEvent = nullptr;  // manual reset
+    CHandle m_thread;
+    CManualResetEvent m_stopEvent;
     DWORD m_timeoutMs = 10000;
     HWND m_quitWindow = nullptr;
     bool m_started = false;

@@ -5,35 +5,26 @@
 
 CUpdateClient::~CUpdateClient()
 {
-    if (m_thread != nullptr) {
-        SetEvent(m_stopEvent);
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
+    if (m_thread.IsValid()) {
+        m_stopEvent.Set();
+        m_thread.Wait();
     }
-    if (m_stopEvent != nullptr)
-        CloseHandle(m_stopEvent);
-    if (m_replyEvent != nullptr)
-        CloseHandle(m_replyEvent);
 }
 
 int CUpdateClient::Connect(const char* host, int port)
 {
     if (!CTcpClientSocket::Connect(host, port))
         return 0;
-    if (m_stopEvent == nullptr)
-        m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_replyEvent == nullptr)
-        m_replyEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (m_stopEvent == nullptr || m_replyEvent == nullptr)
+    if (!m_stopEvent.IsValid() || !m_replyEvent.IsValid())
         return 0;
-    if (m_thread == nullptr)
-        m_thread = CreateThread(nullptr, 0, ReceiveThread, this, 0, nullptr);
-    return m_thread != nullptr ? 1 : 0;
+    if (!m_thread.IsValid())
+        m_thread.Attach(CreateThread(nullptr, 0, ReceiveThread, this, 0, nullptr));
+    return m_thread.IsValid() ? 1 : 0;
 }
 
 bool CUpdateClient::IsReceiving() const
 {
-    return m_thread != nullptr && WaitForSingleObject(m_thread, 0) == WAIT_TIMEOUT;
+    return m_thread.IsValid() && m_thread.Wait(0) == WAIT_TIMEOUT;
 }
 
 int CUpdateClient::QueryServerVersion(const std::string& productFolder, char* buffer, int& length)
@@ -57,16 +48,16 @@ int CUpdateClient::QueryServerVersion(const std::string& productFolder, char* bu
 int CUpdateClient::Request(const unsigned char* packet, unsigned char* reply, int wait, DWORD timeoutMs)
 {
     {
-        CCritGuard hold(m_replyLock);
+        CCriticalSectionLock hold(m_replyLock);
         m_reply = wait ? reply : nullptr;
-        ResetEvent(m_replyEvent);
+        m_replyEvent.Reset();
     }
     UpdatePacketHeader header = ReadUpdateHeader(packet);
     int sent = Send(packet, header.wLength + kUpdateHeaderSize);
     // A receive thread that ended (connection closed or reset) brings no reply.
     HANDLE waitFor[] = {m_replyEvent, m_thread};
     bool answered = sent && wait && WaitForMultipleObjects(2, waitFor, FALSE, timeoutMs) == WAIT_OBJECT_0;
-    CCritGuard hold(m_replyLock);
+    CCriticalSectionLock hold(m_replyLock);
     m_reply = nullptr;
     if (!sent)
         return 0;
@@ -98,7 +89,7 @@ bool CUpdateClient::ReadExactly(unsigned char* into, int size, bool& stopped)
 {
     int have = 0;
     while (have < size) {
-        if (WaitForSingleObject(m_stopEvent, 0) == WAIT_OBJECT_0) {
+        if (m_stopEvent.IsSignalled()) {
             stopped = true;
             return false;
         }
@@ -117,7 +108,7 @@ bool CUpdateClient::ReadExactly(unsigned char* into, int size, bool& stopped)
         if (ready == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAECONNRESET)
                 return false;
-            WaitForSingleObject(m_stopEvent, 10);
+            m_stopEvent.Wait(10);
             continue;
         }
         int got = recv(s, reinterpret_cast<char*>(into + have), size - have, 0);
@@ -126,7 +117,7 @@ bool CUpdateClient::ReadExactly(unsigned char* into, int size, bool& stopped)
         if (got == SOCKET_ERROR) {
             if (WSAGetLastError() == WSAECONNRESET)
                 return false;
-            WaitForSingleObject(m_stopEvent, 10);
+            m_stopEvent.Wait(10);
             continue;
         }
         have += got;
@@ -147,15 +138,15 @@ void CUpdateClient::Receive()
             break;
         if (!ReadExactly(m_packet + kUpdateHeaderSize, header.wLength, stopped))
             break;
-        CCritGuard hold(m_replyLock);
+        CCriticalSectionLock hold(m_replyLock);
         if (m_reply != nullptr) {
             std::memcpy(m_reply, m_packet, size_t(kUpdateHeaderSize) + header.wLength);
             m_reply = nullptr;
-            SetEvent(m_replyEvent);
+            m_replyEvent.Set();
         }
     }
     if (stopped) {
-        ResetEvent(m_stopEvent);
+        m_stopEvent.Reset();
         return;
     }
     // Connection closed, reset or out of step.

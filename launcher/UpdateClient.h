@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "foundation/CritSection.h"
+#include "classlib/Sync.h"
 #include "launcher/TcpClientSocket.h"
 #include "launcher/UpdateProtocol.h"
 
@@ -42,12 +42,12 @@ private:
     // Reads exactly size bytes; false when the thread is to end.
     bool ReadExactly(unsigned char* into, int size, bool& stopped);
 
-    HANDLE m_thread = nullptr;
-    HANDLE m_stopEvent = nullptr;   // manual reset
-    HANDLE m_replyEvent = nullptr;  // manual reset
+    CHandle m_thread;
+    CManualResetEvent m_stopEvent;
+    CManualResetEvent m_replyEvent;
     // Guards m_reply: the caller sets and clears it, the receive thread
     // fills it, so a late reply never lands in a buffer the caller gave up.
-    CCritSection m_replyLock;
+    CCriticalSection m_replyLock;
     unsigned char* m_reply = nullptr;
     unsigned char m_packet[kUpdatePacketCapacity];  // the receive thread's own
 };

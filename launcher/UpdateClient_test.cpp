@@ -69,7 +69,7 @@ Exchange Query(UpdateServerSettings::Reply reply, const ScratchFolder& folder)
     settings.httpPort = -1;
     settings.version = "1.2.3";
     settings.reply = reply;
-    settings.transcriptPath = folder / L"server.log";
+    settings.transcriptPath = folder.File(L"server.log");
     CUpdateServer server;
     Exchange exchange;
     if (!server.Start(settings))
@@ -125,7 +125,7 @@ TEST(UpdateClient, QueryAgainstEachServerBehaviour)
         EXPECT_EQ(c.receiving, e.receiving) << c.name;
     }
     EXPECT_NE(std::string::npos,
-              ReadBytes(folder / L"server.log").find("QUERY command 2 kind 1 length 9 payload Halvenix|"));
+              ReadBytes(folder.File(L"server.log")).find("QUERY command 2 kind 1 length 9 payload Halvenix|"));
 }
 
 TEST(UpdateClient, ARefusedAddressFailsAtOnce)

@@ -69,9 +69,9 @@ protected:
         Settings().title = L"Halvenix V2.1";
         Settings().mainProgram = L"NoSuchClient.exe";
         RunningSystem() = SystemVersion();  // Windows 7: packages are fetched as programs
-        m_software = m_root / L"software";
+        m_software = m_root.File(L"software");
         CreateDirectoryTree(m_software.c_str());
-        SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root / L"installer.log").c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root.File(L"installer.log")).c_str());
         SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_EXIT", nullptr);
         g_boxes.clear();
         SetMessageBoxHandler(RecordBox);
@@ -93,7 +93,7 @@ protected:
         settings.tcpPort = 0;
         settings.httpPort = 80;
         settings.softwareFolder = m_software;
-        settings.transcriptPath = m_root / L"server.log";
+        settings.transcriptPath = m_root.File(L"server.log");
         ASSERT_TRUE(m_server.Start(settings));
         m_address = CStringW(std::wstring(settings.address.begin(), settings.address.end()).c_str());
     }
@@ -103,7 +103,7 @@ protected:
         ASSERT_TRUE(CopyFileW(from, (m_software + L"\\" + as).c_str(), FALSE));
     }
 
-    std::string InstallerLog() const { return ReadBytes(m_root / L"installer.log"); }
+    std::string InstallerLog() const { return ReadBytes(m_root.File(L"installer.log")); }
     // Today's launcher log, for the failure messages.
     std::string LauncherLog() const
     {
@@ -111,9 +111,9 @@ protected:
         GetLocalTime(&now);
         wchar_t name[64];
         swprintf(name, 64, L"documents\\Halvenix\\Log\\RUVORUN_%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
-        return ReadBytes(m_root / name);
+        return ReadBytes(m_root.File(name));
     }
-    std::wstring Program(const wchar_t* name) const { return m_root / (std::wstring(L"program\\") + name); }
+    std::wstring Program(const wchar_t* name) const { return m_root.File(std::wstring(L"program\\") + name); }
 
     ScratchFolder m_root;
     std::wstring m_software;
@@ -128,15 +128,15 @@ TEST_F(Upgrade, ASignedInstallerIsDownloadedAndRunToItsEnd)
     StartServer();
     Serve(InstallerFile(L"Installer.exe").c_str(), L"pack.exe");
     // Someone placed a library where the installer will run.
-    ASSERT_TRUE(WriteBytes(m_root / L"appdata\\Halvenix\\Upgrade\\version.dll", "planted"));
+    ASSERT_TRUE(WriteBytes(m_root.File(L"appdata\\Halvenix\\Upgrade\\version.dll"), "planted"));
 
     EXPECT_EQ(1, RunUpgrade(nullptr, m_address, L"pack.zip"));  // fetched as pack.exe on this system
     std::string log = InstallerLog();
     EXPECT_NE(std::string::npos, log.find("start ")) << log;
     EXPECT_NE(std::string::npos, log.find("done")) << log;
     EXPECT_NE(std::string::npos, log.find("beside\r\n")) << "the installer ran beside other files: " << log;
-    EXPECT_NE(std::string::npos, ReadBytes(m_root / L"server.log").find("GET /Admintool/software/pack.exe"));
-    EXPECT_FALSE(Exists(m_root / L"appdata\\Halvenix\\Upgrade"));
+    EXPECT_NE(std::string::npos, ReadBytes(m_root.File(L"server.log")).find("GET /Admintool/software/pack.exe"));
+    EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade")));
 }
 
 TEST_F(Upgrade, ADownloadThatIsNotWholeRunsNothing)
@@ -167,7 +167,7 @@ TEST_F(Upgrade, ADownloadThatIsNotWholeRunsNothing)
             Serve(InstallerFile(c.served).c_str(), L"pack.exe");
         EXPECT_EQ(0, RunUpgrade(nullptr, m_address, L"pack.exe")) << c.name;
         EXPECT_EQ("", InstallerLog()) << c.name;
-        EXPECT_FALSE(Exists(m_root / L"appdata\\Halvenix\\Upgrade")) << c.name;
+        EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade"))) << c.name;
         m_server.Stop();
     }
 }
@@ -200,21 +200,19 @@ TEST_F(Upgrade, InstallersThatAreNotOursAreRefused)
 
 TEST_F(Upgrade, AVerifiedInstallerCannotBeChangedBeforeItRuns)
 {
-    std::wstring copy = m_root / L"held.exe";
+    std::wstring copy = m_root.File(L"held.exe");
     ASSERT_TRUE(CopyFileW(InstallerFile(L"Installer.exe").c_str(), copy.c_str(), FALSE));
     CVerifiedFile held;
     ASSERT_EQ(kSignatureTrusted, held.Verify(copy.c_str()));
-    HANDLE writer = CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    EXPECT_EQ(INVALID_HANDLE_VALUE, writer);
-    if (writer != INVALID_HANDLE_VALUE)
-        CloseHandle(writer);
+    CHandle writer(CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(writer.IsValid());
 }
 
 TEST_F(Upgrade, AnInstallerExitingWith259DoesNotHangTheLauncher)
 {
     SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_EXIT", L"259");
-    std::wstring copy = m_root / L"exit259.exe";
+    std::wstring copy = m_root.File(L"exit259.exe");
     ASSERT_TRUE(CopyFileW(InstallerFile(L"Installer.exe").c_str(), copy.c_str(), FALSE));
     DWORD start = GetTickCount();
     EXPECT_EQ(1, CInstallerRunner::RunAndWait(copy.c_str()));
@@ -230,7 +228,7 @@ TEST_F(Upgrade, ARunningClientStopsTheUpgrade)
     EXPECT_EQ(0, RunUpgrade(nullptr, L"127.0.0.1", L"pack.exe"));
     ASSERT_EQ(1u, g_boxes.size());
     EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"이미 실행 중이라서 업그레이드를 실패하였습니다."));
-    EXPECT_FALSE(Exists(m_root / L"appdata\\Halvenix\\Upgrade"));
+    EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade")));
 }
 
 TEST_F(Upgrade, APackageNameThatIsNotAPlainFileNameIsNeverFetched)
@@ -239,7 +237,7 @@ TEST_F(Upgrade, APackageNameThatIsNotAPlainFileNameIsNeverFetched)
     const wchar_t* names[] = {L"..\\RuvoRun.exe", L"../x.exe", L"a/b.zip", L"C:x.exe", L"", L"pack .exe", L"p%41.exe"};
     for (const wchar_t* name : names)
         EXPECT_EQ(0, RunUpgrade(nullptr, m_address, name)) << name;
-    EXPECT_EQ("", ReadBytes(m_root / L"server.log"));
+    EXPECT_EQ("", ReadBytes(m_root.File(L"server.log")));
 }
 
 TEST_F(Upgrade, DownloadsComeInChunksOf4096Bytes)
@@ -248,16 +246,16 @@ TEST_F(Upgrade, DownloadsComeInChunksOf4096Bytes)
     std::string data(10000, 'p');
     ASSERT_TRUE(WriteBytes(m_software + L"\\data.bin", data));
     DownloadDialog download(std::wstring(L"http://") + m_address.GetString() + L"/Admintool/software/data.bin",
-                            m_root / L"data.bin");
+                            m_root.File(L"data.bin"));
     EXPECT_EQ(IDOK, download.DoModal());
     EXPECT_EQ(3, download.GetChunkCount());
     EXPECT_EQ(2, download.GetProgressUpper());
-    EXPECT_EQ(data, ReadBytes(m_root / L"data.bin"));
+    EXPECT_EQ(data, ReadBytes(m_root.File(L"data.bin")));
 
     // The old rule stays: a package whose text holds "Not Found" is taken for an error page.
     ASSERT_TRUE(WriteBytes(m_software + L"\\words.bin", "xx Not Found xx"));
     DownloadDialog words(std::wstring(L"http://") + m_address.GetString() + L"/Admintool/software/words.bin",
-                         m_root / L"words.bin");
+                         m_root.File(L"words.bin"));
     EXPECT_EQ(IDCANCEL, words.DoModal());
 }
 
@@ -277,8 +275,8 @@ TEST_F(Upgrade, AZipPackageIsUnpackedThroughStaging)
     EXPECT_EQ(plugin, ReadBytes(Program(L"bin\\Plugin.dll")));
     EXPECT_EQ("new record", ReadBytes(Program(L"config\\Ruvo.dat")));
     EXPECT_EQ("hello", ReadBytes(Program(L"readme.txt")));
-    EXPECT_TRUE(Exists(Program(L"empty")));
-    EXPECT_FALSE(Exists(m_root / L"appdata\\Halvenix\\Upgrade"));
+    EXPECT_TRUE(FileExists(Program(L"empty")));
+    EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade")));
 }
 
 TEST_F(Upgrade, ABadZipPackageChangesNothing)
@@ -303,7 +301,7 @@ TEST_F(Upgrade, ABadZipPackageChangesNothing)
         {"data that does not match its CRC", {{"ok.txt", "ok"}, {"data.txt", "payload-payload-payload"}}, 0, true},
     };
     for (const Case& c : cases) {
-        std::wstring archive = m_root / L"appdata\\Halvenix\\Upgrade\\pack.zip";
+        std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
         ASSERT_TRUE(PrepareUpgradeFolder());
         ASSERT_TRUE(WriteZip(archive, c.entries, c.method)) << c.name;
         if (c.corrupt) {
@@ -313,10 +311,10 @@ TEST_F(Upgrade, ABadZipPackageChangesNothing)
             bytes[at] = 'P';
             ASSERT_TRUE(WriteBytes(archive, bytes));
         }
-        InstallDialog install(archive, m_root / L"program", L"", 0);
-        EXPECT_EQ(0, install.Extract(archive, m_root / L"program")) << c.name;
+        InstallDialog install(archive, m_root.File(L"program"), L"", 0);
+        EXPECT_EQ(0, install.Extract(archive, m_root.File(L"program"))) << c.name;
         WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((m_root / L"program\\*").c_str(), &found);
+        HANDLE search = FindFirstFileW((m_root.File(L"program\\*")).c_str(), &found);
         int entries = 0;
         if (search != INVALID_HANDLE_VALUE) {
             do
@@ -325,25 +323,25 @@ TEST_F(Upgrade, ABadZipPackageChangesNothing)
             FindClose(search);
         }
         EXPECT_EQ(2, entries) << c.name << ": only . and .. may be there";
-        EXPECT_FALSE(Exists(m_root / L"evil.txt")) << c.name;
-        EXPECT_FALSE(Exists(m_root / L"appdata\\Halvenix\\evil.txt")) << c.name;
+        EXPECT_FALSE(FileExists(m_root.File(L"evil.txt"))) << c.name;
+        EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\evil.txt"))) << c.name;
     }
 }
 
 TEST_F(Upgrade, AnArchiveWithoutCentralDirectoryAsksAndAnEmptyOneSucceeds)
 {
-    std::wstring archive = m_root / L"appdata\\Halvenix\\Upgrade\\pack.zip";
+    std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
     ASSERT_TRUE(PrepareUpgradeFolder());
     ASSERT_TRUE(WriteBytes(archive, std::string(3000, 'z')));
-    InstallDialog damaged(archive, m_root / L"program", L"", 0);
+    InstallDialog damaged(archive, m_root.File(L"program"), L"", 0);
     g_boxAnswer = IDNO;
-    EXPECT_EQ(0, damaged.Extract(archive, m_root / L"program"));
+    EXPECT_EQ(0, damaged.Extract(archive, m_root.File(L"program")));
     ASSERT_EQ(1u, g_boxes.size());
     EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"The central directory was not found."));
 
     ASSERT_TRUE(WriteZip(archive, {}));
-    InstallDialog empty(archive, m_root / L"program", L"", 0);
-    EXPECT_EQ(1, empty.Extract(archive, m_root / L"program")) << LauncherLog();
+    InstallDialog empty(archive, m_root.File(L"program"), L"", 0);
+    EXPECT_EQ(1, empty.Extract(archive, m_root.File(L"program"))) << LauncherLog();
     EXPECT_EQ(0, empty.GetEntriesDone());
 }
 

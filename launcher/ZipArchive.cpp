@@ -6,6 +6,7 @@
 // After unzip.h, which brings the declarations it builds on.
 #include <minizip/iowin32.h>
 
+#include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
 
 namespace {
@@ -43,13 +44,12 @@ struct OpenEntry
 // minizip's search for the record takes for "not found".
 bool IsEmptyArchive(const wchar_t* path)
 {
-    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid())
         return false;
     unsigned char end[22];
     DWORD read = 0;
     BOOL ok = ReadFile(file, end, sizeof(end), &read, nullptr);
-    CloseHandle(file);
     return ok && read == sizeof(end) && end[0] == 'P' && end[1] == 'K' && end[2] == 5 && end[3] == 6 && end[8] == 0 &&
            end[9] == 0 && end[10] == 0 && end[11] == 0;
 }
@@ -140,8 +140,9 @@ std::wstring CZipArchive::ExtractFile(int index, const std::wstring& folder, Pro
         Fail(CZipException::kGeneric);
     OpenEntry entry{m_zip};
 
-    HANDLE file = CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    CHandle file(
+        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
         Fail(CZipException::kNoWrite);
     std::vector<char> buffer(bufferSize);
     int cause = 0;
@@ -163,7 +164,7 @@ std::wstring CZipArchive::ExtractFile(int index, const std::wstring& folder, Pro
             break;
         }
     }
-    CloseHandle(file);
+    file.Close();
     if (cause == 0) {
         entry.open = false;
         // The CRC-32 is compared once the whole entry has been read.

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "classlib/Handle.h"
+#include "foundation/AppUtils.h"
 
 namespace testsupport {
 
@@ -57,6 +58,9 @@ std::string ReadBytes(const std::wstring& path)
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes)
 {
+    std::wstring folder = FolderOf(path);
+    if (!folder.empty())
+        CreateDirectoryTree(folder.c_str());
     CHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file.IsValid())
         return false;

@@ -18,7 +18,8 @@ std::wstring TempPath(const std::wstring& name);
 bool FileExists(const std::wstring& path);
 // The file's bytes; empty when it cannot be read.
 std::string ReadBytes(const std::wstring& path);
-// Creates or replaces the file with the bytes; false when that fails.
+// Creates or replaces the file with the bytes, and the folders above it that
+// are missing; false when that fails.
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 // Deletes the folder with everything in it; nothing happens when it is missing.
 void RemoveTree(const std::wstring& folder);

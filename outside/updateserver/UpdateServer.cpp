@@ -125,17 +125,16 @@ bool CUpdateServer::Start(const UpdateServerSettings& settings)
         }
     }
     m_stop = false;
-    m_thread = CreateThread(nullptr, 0, ServeThread, this, 0, nullptr);
-    return m_thread != nullptr;
+    m_thread.Attach(CreateThread(nullptr, 0, ServeThread, this, 0, nullptr));
+    return m_thread.IsValid();
 }
 
 void CUpdateServer::Stop()
 {
     m_stop = true;
-    if (m_thread != nullptr) {
-        WaitForSingleObject(m_thread, INFINITE);
-        CloseHandle(m_thread);
-        m_thread = nullptr;
+    if (m_thread.IsValid()) {
+        m_thread.Wait();
+        m_thread.Close();
     }
     for (SOCKET s : m_held)
         closesocket(s);

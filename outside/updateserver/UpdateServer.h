@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Handle.h"
+
 struct UpdateServerSettings
 {
     std::string address = "127.0.0.1";
@@ -70,6 +72,6 @@ private:
     int m_httpPort = 0;
     std::vector<SOCKET> m_held;  // silent connections, closed at stop (serving thread only)
     std::atomic<bool> m_stop{false};
-    HANDLE m_thread = nullptr;
+    CHandle m_thread;
     bool m_started = false;
 };

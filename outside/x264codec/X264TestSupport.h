@@ -11,9 +11,8 @@
 // Never call this outside a throwaway prefix: it changes the machine.
 #pragma once
 
-#include "classlib/Handle.h"
 #include "outside/x264codec/ColourConvert.h"
-#include "testsupport/SystemFolder.h"
+#include "testsupport/VfwDriver.h"
 
 #include <windows.h>
 
@@ -48,22 +47,11 @@ inline std::wstring X264TestModuleFolder()
 inline bool InstallX264CodecForTests(const wchar_t* source = nullptr)
 {
     std::wstring from = source ? std::wstring(source) : X264TestModuleFolder() + L"X264Codec.dll";
-    if (!CopyIntoSystemFolder(from, L"X264Codec.dll"))
-        return false;
-
-    CRegKey key;
-    if (key.Create(HKEY_LOCAL_MACHINE, X264Drivers32Key(), KEY_SET_VALUE, 0) != ERROR_SUCCESS)
-        return false;
-    static const wchar_t name[] = L"X264Codec.dll";
-    return key.SetValue(L"vidc.X264", REG_SZ, name, sizeof(name)) == ERROR_SUCCESS;
+    return InstallVfwDriverForTests(from, L"X264Codec.dll", L"vidc.X264");
 }
 
 // Removes the registration (the DLL stays); for tests of the "no codec" path.
 inline bool RemoveX264CodecForTests()
 {
-    CRegKey key;
-    if (key.Open(HKEY_LOCAL_MACHINE, X264Drivers32Key(), KEY_SET_VALUE) != ERROR_SUCCESS)
-        return true;
-    LONG result = key.DeleteValue(L"vidc.X264");
-    return result == ERROR_SUCCESS || result == ERROR_FILE_NOT_FOUND;
+    return RemoveVfwDriverForTests(L"vidc.X264");
 }
