@@ -96,7 +96,11 @@ protected:
         DWORD start = GetTickCount();
         if (!process.Create(exe.c_str(), &line[0], 0, m_program.c_str()))
             return run;
-        run.exited = process.Wait(30000) == WAIT_OBJECT_0;
+        // Generous: every step of the road (download, signature check,
+        // installer, client) starts or loads more of Wine, which takes long
+        // on a machine busy with a whole parallel test run. The wait ends as
+        // soon as the launcher does.
+        run.exited = process.Wait(120000) == WAIT_OBJECT_0;
         run.exitedAfterMs = GetTickCount() - start;
         run.clientLogAtExit = Log(L"client.log");
         if (!run.exited)
@@ -151,7 +155,7 @@ TEST_F(Launcher, AMissingCodecFetchesAndRunsItsInstaller)
     RemoveVfwDriverForTests(L"vidc.DIV4");
     StartServer("1.0");
     LauncherRun run = RunLauncher();
-    ASSERT_TRUE(run.exited);
+    ASSERT_TRUE(run.exited) << Log(L"server.log") << Log(L"installer.log") << Log(L"client.log");
     EXPECT_NE(std::string::npos, Log(L"server.log").find("GET /Admintool/software/RuvoAscry.exe"));
     EXPECT_NE(std::string::npos, Log(L"installer.log").find("RuvoAscry.exe")) << Log(L"installer.log");
     EXPECT_NE(std::string::npos, Log(L"client.log").find("signal 01 sent"));
@@ -162,7 +166,7 @@ TEST_F(Launcher, ANewVersionIsInstalledBeforeTheClientStarts)
     StartServer("2.0");
     SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_VERSION", L"2.0");
     LauncherRun run = RunLauncher();
-    ASSERT_TRUE(run.exited);
+    ASSERT_TRUE(run.exited) << Log(L"server.log") << Log(L"installer.log") << Log(L"client.log");
     EXPECT_NE(std::string::npos, Log(L"server.log").find("GET /Admintool/software/pack.exe"));
     EXPECT_NE(std::string::npos, Log(L"installer.log").find("record written")) << Log(L"installer.log");
     ProductRecord record;
