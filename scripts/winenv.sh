@@ -17,8 +17,24 @@ fi
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
+# A run killed before winenv_stop leaves its folder (a prefix of about 700 MB),
+# its wineserver and its PulseAudio behind: remove those whose owner has ended.
+winenv_sweep() {
+  local dir owner
+  for dir in /tmp/vistelle-run.*; do
+    [ -f "$dir/owner" ] || continue
+    owner=$(cat "$dir/owner" 2>/dev/null)
+    [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
+    WINEPREFIX="$dir/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+    pkill -f "pulseaudio .*$dir/" >/dev/null 2>&1 || true
+    rm -rf "$dir"
+  done
+}
+
 winenv_start() {
+  winenv_sweep
   winenv_tmp=$(mktemp -d /tmp/vistelle-run.XXXXXX)
+  echo $$ >"$winenv_tmp/owner"
   export WINEPREFIX="$winenv_tmp/prefix"
 
   # A freshly booted prefix is kept as a template: booting takes far longer than copying.
