@@ -27,7 +27,7 @@ SkinPieces PiecesOf(int b, int c, int d, int e, int f, int g, int bottom)
     return p;
 }
 
-const ToolButtonSpec kButtons[kToolButtonCount] = {
+const ToolButtonPlace kButtons[kToolButtonCount] = {
     {247, true, 0, 0, 0, 0, true, true},          // 0 file
     {290, true, 90, 0, 224, 0, true, true},       // 1 rotate
     {303, true, 90, 0, 336, 0, false, true},      // 2 pause
@@ -87,7 +87,7 @@ SkinPieces MenuBarSkinPieces(int uiType)
     return p;
 }
 
-const ToolButtonSpec& ToolButton(int index)
+const ToolButtonPlace& ToolButton(int index)
 {
     if (index < 0 || index >= kToolButtonCount)
         index = 0;

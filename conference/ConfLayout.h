@@ -40,7 +40,7 @@ SkinPieces MenuBarSkinPieces(int uiType);
 
 enum { kToolButtonCount = 17, kFirstToolCommand = 4096, kLastToolCommand = 4113 };
 
-struct ToolButtonSpec {
+struct ToolButtonPlace {
     int imageString;      // string-table entry of the image path
     bool onToolBar;       // else on the window itself
     int x, y;             // UI types 0 and 1
@@ -48,7 +48,7 @@ struct ToolButtonSpec {
     bool shown, shown2;   // shown at creation: UI types 0 and 1, UI type 2
 };
 
-const ToolButtonSpec& ToolButton(int index);
+const ToolButtonPlace& ToolButton(int index);
 // Whether the UI type creates the button. Without conferences (the product's
 // login method 0) neither the login button (10) nor the list button (11) exists.
 bool ToolButtonExists(int uiType, int index, bool conferenceAvailable);

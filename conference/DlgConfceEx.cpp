@@ -226,12 +226,12 @@ bool CDlgConfceEx::CreateToolButtons()
     for (int i = 0; i < kToolButtonCount; ++i) {
         if (!ToolButtonExists(g_nUiType, i, m_conferenceAvailable != 0))
             continue;
-        const ToolButtonSpec& spec = ToolButton(i);
+        const ToolButtonPlace& place = ToolButton(i);
         // In UI type 1 the device check button sits on the window below the
         // user list, where PlaceCaptionButtons puts it.
-        const bool onToolBar = spec.onToolBar && !(g_nUiType == 1 && i == 12);
+        const bool onToolBar = place.onToolBar && !(g_nUiType == 1 && i == 12);
         CWnd* parent = onToolBar ? static_cast<CWnd*>(m_toolBar) : static_cast<CWnd*>(this);
-        const POINT position = g_nUiType == 2 ? POINT{spec.x2, spec.y2} : POINT{spec.x, spec.y};
+        const POINT position = g_nUiType == 2 ? POINT{place.x2, place.y2} : POINT{place.x, place.y};
         CBtnSkin* button = new CBtnSkin;
         if (!button->CreateFromFile(WS_CHILD | WS_VISIBLE | WS_TABSTOP, position, images[i], kButtonStates, TRUE,
                                     kButtonCursor, parent, static_cast<UINT>(kFirstToolCommand + i))) {
@@ -239,7 +239,7 @@ bool CDlgConfceEx::CreateToolButtons()
             return false;
         }
         m_button[i] = button;
-        const bool shown = g_nUiType == 2 ? spec.shown2 : spec.shown;
+        const bool shown = g_nUiType == 2 ? place.shown2 : place.shown;
         button->ShowWindow(shown ? SW_SHOW : SW_HIDE);
     }
     return true;
@@ -1439,8 +1439,8 @@ void CDlgConfceEx::UpdateToolButtons()
     EnableButton(7, makerCamera);
     // Buttons the UI type keeps hidden until their state shows them.
     for (int i = 0; i < kToolButtonCount; ++i) {
-        const ToolButtonSpec& spec = ToolButton(i);
-        if (!(g_nUiType == 2 ? spec.shown2 : spec.shown) && i != 4 && i != 8)
+        const ToolButtonPlace& place = ToolButton(i);
+        if (!(g_nUiType == 2 ? place.shown2 : place.shown) && i != 4 && i != 8)
             ShowButton(i, false);
     }
     SetResizable(TRUE);

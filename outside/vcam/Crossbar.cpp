@@ -9,7 +9,7 @@ namespace {
 
 constexpr long kFirstAudioType = 4096;   // physical connector types from here on are audio
 
-struct CrossbarPinSpec
+struct CrossbarPinEntry
 {
     const wchar_t* name;
     long physicalType;
@@ -18,14 +18,14 @@ struct CrossbarPinSpec
 
 // Inputs: tuner, composite, S-Video; tuner audio and line audio follow the
 // video pins and are related to them.
-const CrossbarPinSpec kInputs[] = {
+const CrossbarPinEntry kInputs[] = {
     {L"0: Video Tuner In", PhysConn_Video_Tuner, 3},
     {L"1: Video Composite In", PhysConn_Video_Composite, 4},
     {L"2: Video SVideo In", PhysConn_Video_SVideo, -1},
     {L"3: Audio Tuner In", PhysConn_Audio_Tuner, 0},
     {L"4: Audio Line In", PhysConn_Audio_Line, 1},
 };
-const CrossbarPinSpec kOutputs[] = {
+const CrossbarPinEntry kOutputs[] = {
     {L"0: Video Decoder Out", PhysConn_Video_VideoDecoder, 1},
     {L"1: Audio Decoder Out", PhysConn_Audio_AudioDecoder, 0},
 };
@@ -82,10 +82,10 @@ static const CLSID kCrossbarClass = {0x2a1c4b6e, 0x93d0, 0x4f57, {0x8e, 0x21, 0x
 
 CCrossbar::CCrossbar() : CBaseFilter(L"Test Crossbar", kCrossbarClass), m_routes(kOutputCount, -1)
 {
-    for (const CrossbarPinSpec& spec : kInputs)
-        m_inputs.push_back(std::make_unique<CAnalogPin>(this, spec.name, PINDIR_INPUT, spec.physicalType));
-    for (const CrossbarPinSpec& spec : kOutputs)
-        m_outputs.push_back(std::make_unique<CAnalogPin>(this, spec.name, PINDIR_OUTPUT, spec.physicalType));
+    for (const CrossbarPinEntry& pin : kInputs)
+        m_inputs.push_back(std::make_unique<CAnalogPin>(this, pin.name, PINDIR_INPUT, pin.physicalType));
+    for (const CrossbarPinEntry& pin : kOutputs)
+        m_outputs.push_back(std::make_unique<CAnalogPin>(this, pin.name, PINDIR_OUTPUT, pin.physicalType));
     // As a card starts: composite video with line audio.
     m_routes[0] = 1;
     m_routes[1] = 4;
@@ -161,12 +161,12 @@ STDMETHODIMP CCrossbar::get_CrossbarPinInfo(BOOL isInput, long index, long* rela
 {
     if (related == nullptr || physicalType == nullptr)
         return E_POINTER;
-    const CrossbarPinSpec* specs = isInput ? kInputs : kOutputs;
+    const CrossbarPinEntry* pins = isInput ? kInputs : kOutputs;
     long count = isInput ? kInputCount : kOutputCount;
     if (index < 0 || index >= count)
         return E_INVALIDARG;
-    *related = specs[index].related;
-    *physicalType = specs[index].physicalType;
+    *related = pins[index].related;
+    *physicalType = pins[index].physicalType;
     return S_OK;
 }
 
