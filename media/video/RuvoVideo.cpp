@@ -58,6 +58,9 @@ RUVOVIDEO_API int RuvoVideo_Init(HWND parent, int mode, unsigned long languageId
 RUVOVIDEO_API void RuvoVideo_Release(void)
 {
     LogWriteln(0, L"RuvoVideo_Release - 1");
+    // First the H.264 graph: a recording still running is closed and handed
+    // on to be joined, and the graph's threads end before the rest goes.
+    g_h264.Release();
     g_manager.Release();
     LogWriteln(0, L"RuvoVideo_Release - 2");
     LogWriteln(0, L"RuvoVideo_Release - 3");
