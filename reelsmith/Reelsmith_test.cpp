@@ -361,6 +361,28 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
     }
 }
 
+// A joined file that cannot take the output's place stays beside the inputs
+// under its temporary name, and the inputs stay too.
+TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
+{
+    WriteInputs(5, 800);
+    m_args.outputPath = m_folder + "\\no such folder\\out.avi";
+    LogTail log;
+    EXPECT_EQ(IDCANCEL, Run());
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(L"Failed to save (3-9)", g_boxes[0].text);
+    EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+    EXPECT_TRUE(InputsKept());
+    std::vector<std::string> files = FilesIn(m_folder);
+    ASSERT_EQ(4u, files.size());
+    AviFile avi;
+    std::string error;
+    for (const std::string& name : files) {
+        if (name.find("record_1") != 0)
+            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
+    }
+}
+
 // A close during the save stops it: the save's abort is reported, the
 // partial file goes, the inputs stay, and the dialog ends with Cancel.
 TEST_F(Reelsmith, CloseDuringTheSaveAborts)
