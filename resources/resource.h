@@ -21,6 +21,8 @@
 #define IDD_DLGSETPEN           140   // pen size
 #define IDD_DLGVIDEO            149   // a video frame and its pane
 #define IDD_DLGFAX              145   // sending a picture as a fax
+#define IDD_SNAPSHOT            134   // the snapshot viewer
+#define IDD_SNAPSHOT_PANE       150   // the snapshot viewer's picture pane
 
 // Icon of the main dialog and the program.
 #define IDR_MAINFRAME           167
@@ -46,6 +48,12 @@
 #define IDC_LOGIN_NAME          1001
 #define IDC_LOGIN_PREVIEW       1028
 #define IDC_LOGIN_AUTO          1030
+
+// Snapshot viewer.
+#define IDC_SNAPSHOT_SAVE       1000
+#define IDC_SNAPSHOT_FAX        1014
+#define IDC_SNAPSHOT_ROTATE     1015
+#define IDC_SNAPSHOT_FIT        1016
 
 // Fax dialog.
 #define IDC_FAX_CONTROL         1012  // where the fax job control is placed
@@ -93,6 +101,7 @@
 #define IDS_ROOM_ENTER_FAILED   170
 #define IDS_ROOM_USERLIST_FAILED 171
 #define IDS_LEAVE_PROGRAM       177
+#define IDS_CAPTURE_FAILED      179
 #define IDS_LOGIN_NAME_TOO_SHORT 180
 #define IDS_LOGIN_NAME_TOO_LONG 289
 #define IDS_SELECT_RECORD_FOLDER 200

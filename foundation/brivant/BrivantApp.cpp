@@ -15,6 +15,8 @@
 #include "foundation/LoggerBinding.h"
 #include "foundation/brivant/BrivantDlg.h"
 #include "resources/resource.h"
+#include "view/DlgSnapshot.h"
+#include "view/DlgVideo.h"
 
 const wchar_t kInstanceMutexName[] = L"_Parvane_BRIVANT_No_1";
 
@@ -107,6 +109,8 @@ BOOL CBrivantApp::InitInstance()
 
     Gdiplus::GdiplusStartupInput gdiplus;
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplus, nullptr);
+    // Snapshots of the video panes open in the snapshot viewer.
+    SetSnapshotViewer(OpenSnapshotViewer);
 
     if (IsAlreadyRunning()) {
         CStringW message;

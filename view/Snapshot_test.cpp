@@ -1,0 +1,205 @@
+// The snapshot viewer over the picture viewer engine: the snapshot opens and
+// is fitted, two turns restore the view, the wheel zooms, Save writes a
+// bitmap of the view's size through a save dialog that may create and asks
+// before replacing, the temporary file goes with the viewer, and a file that
+// is no picture shows nothing without harm.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "classlib/window/GdiplusSession.h"
+#include "classlib/window/MessageBox.h"
+#include "foundation/NMemDC.h"
+#include "imageview/mvImage.h"
+#include "resources/resource.h"
+#include "testsupport/MessagePump.h"
+#include "testsupport/TestFolders.h"
+#include "view/DlgSnapshot.h"
+
+namespace {
+
+using testsupport::PumpUntil;
+
+// A 24-bit bitmap file: left half red, right half blue, a green top band.
+std::string BitmapFile(int width, int height)
+{
+    const int stride = (width * 3 + 3) & ~3;
+    std::string bytes(54 + size_t(stride * height), '\0');
+    auto put32 = [&bytes](size_t at, uint32_t v) { memcpy(&bytes[at], &v, 4); };
+    auto put16 = [&bytes](size_t at, uint16_t v) { memcpy(&bytes[at], &v, 2); };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put32(2, uint32_t(bytes.size()));
+    put32(10, 54);
+    put32(14, 40), put32(18, uint32_t(width)), put32(22, uint32_t(height));
+    put16(26, 1), put16(28, 24);
+    put32(34, uint32_t(stride * height));
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; ++x) {
+            char* pixel = &bytes[54 + size_t(row * stride + x * 3)];
+            bool top = row >= height * 3 / 4;  // rows are stored bottom-up
+            pixel[0] = char(top ? 0 : x < width / 2 ? 0 : 255);
+            pixel[1] = char(top ? 255 : 0);
+            pixel[2] = char(top ? 0 : x < width / 2 ? 255 : 0);
+        }
+    }
+    return bytes;
+}
+
+// The pixels of the engine's last drawn view.
+std::vector<uint8_t> ViewPixels(mvImage* engine, int* width = nullptr, int* height = nullptr)
+{
+    CNMemDC* view = engine->CreateViewDC();
+    HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(view->m_hDC, OBJ_BITMAP));
+    BITMAP shape = {};
+    GetObjectW(bitmap, sizeof(shape), &shape);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = shape.bmWidth;
+    info.bmiHeader.biHeight = shape.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    std::vector<uint8_t> pixels(size_t(shape.bmWidth) * size_t(shape.bmHeight) * 4);
+    GetDIBits(view->m_hDC, bitmap, 0, UINT(shape.bmHeight), pixels.data(), &info, DIB_RGB_COLORS);
+    delete view;
+    if (width != nullptr)
+        *width = shape.bmWidth, *height = shape.bmHeight;
+    return pixels;
+}
+
+std::wstring g_savePath;
+DWORD g_saveFlags = 0;
+
+BOOL AnswerSave(OPENFILENAMEW* request)
+{
+    g_saveFlags = request->Flags;
+    lstrcpynW(request->lpstrFile, g_savePath.c_str(), int(request->nMaxFile));
+    return TRUE;
+}
+
+std::vector<std::wstring> g_boxes;
+int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    g_boxes.push_back(text != nullptr ? text : L"");
+    return IDOK;
+}
+
+class Snapshot : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { SetMessageBoxHandler(RecordBox); }
+    static void TearDownTestSuite() { SetMessageBoxHandler(nullptr); }
+
+    void SetUp() override
+    {
+        g_boxes.clear();
+        m_temp = m_folder.File(L"~Temp");
+        CreateDirectoryW(m_temp.c_str(), nullptr);
+        SetSnapshotSaveChooser(AnswerSave);
+    }
+    void TearDown() override { SetSnapshotSaveChooser(nullptr); }
+
+    // Opens the viewer without its modal loop; the test pumps its messages.
+    bool Open(CDlgSnpahot& viewer) { return viewer.Create(IDD_SNAPSHOT, nullptr) != FALSE; }
+    static void Press(CDlgSnpahot& viewer, int id)
+    {
+        viewer.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(viewer.GetDlgItem(id)));
+    }
+
+    CGdiplusSession m_gdiplus;
+    testsupport::ScratchFolder m_folder{L"snapshot"};
+    std::wstring m_temp;
+};
+
+TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
+{
+    const std::wstring path = m_temp + L"\\1.bmp";
+    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(160, 120)));
+    CDlgSnpahot viewer(path.c_str(), nullptr);
+    ASSERT_TRUE(Open(viewer));
+    CDlgSnapshotSub* pane = viewer.GetPane();
+    ASSERT_NE(nullptr, pane);
+    RECT client;
+    pane->GetClientRect(&client);
+    EXPECT_EQ(160, client.right);
+    EXPECT_EQ(120, client.bottom);
+    mvImage* engine = pane->GetEngine();
+    ASSERT_NE(nullptr, engine);
+    // Opened, then fitted to the pane 100 ms later.
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsReady() && engine->viewDC != nullptr; }, 5000));
+    testsupport::PumpFor(300);
+
+    std::vector<uint8_t> first = ViewPixels(engine);
+    Press(viewer, IDC_SNAPSHOT_ROTATE);
+    testsupport::PumpFor(100);
+    EXPECT_EQ(90.0f, engine->view.rotation);
+    EXPECT_NE(first, ViewPixels(engine));
+    Press(viewer, IDC_SNAPSHOT_ROTATE);
+    testsupport::PumpFor(100);
+    EXPECT_EQ(0.0f, engine->view.rotation);
+    EXPECT_EQ(first, ViewPixels(engine)) << "turning right, then back left, restores the picture";
+
+    // A forward turn and a zero delta zoom in, a backward turn out.
+    double before = engine->view.zoomPercent;
+    viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_DOUBLE_EQ(before + 10, engine->view.zoomPercent);
+    viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, 0), 0);
+    EXPECT_DOUBLE_EQ(before + 20, engine->view.zoomPercent);
+    viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-WHEEL_DELTA)), 0);
+    EXPECT_DOUBLE_EQ(before + 10, engine->view.zoomPercent);
+    Press(viewer, IDC_SNAPSHOT_FIT);
+    testsupport::PumpFor(100);
+
+    g_savePath = m_folder.File(L"saved.bmp");
+    testsupport::WriteBytes(g_savePath, "an older file");
+    Press(viewer, IDC_SNAPSHOT_SAVE);
+    EXPECT_EQ(0u, g_saveFlags & OFN_FILEMUSTEXIST) << "a save dialog may name a new file";
+    EXPECT_NE(0u, g_saveFlags & OFN_OVERWRITEPROMPT) << "and asks before replacing one";
+    std::string saved = testsupport::ReadBytes(g_savePath);
+    ASSERT_GE(saved.size(), 54u);
+    EXPECT_EQ("BM", saved.substr(0, 2));
+    int32_t width = 0, height = 0;
+    memcpy(&width, &saved[18], 4);
+    memcpy(&height, &saved[22], 4);
+    pane->GetClientRect(&client);
+    EXPECT_EQ(client.right, width);
+    EXPECT_EQ(client.bottom, height);
+
+    Press(viewer, IDCANCEL);
+    EXPECT_FALSE(viewer.IsWindow());
+    EXPECT_FALSE(testsupport::FileExists(path)) << "the snapshot goes with the viewer";
+    EXPECT_TRUE(testsupport::FileExists(g_savePath));
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+TEST_F(Snapshot, AFileThatIsNoPictureShowsNothing)
+{
+    const std::wstring path = m_temp + L"\\2.bmp";
+    ASSERT_TRUE(testsupport::WriteBytes(path, "this is no picture"));
+    CDlgSnpahot viewer(path.c_str(), nullptr);
+    ASSERT_TRUE(Open(viewer));
+    ASSERT_NE(nullptr, viewer.GetPane());
+    testsupport::PumpFor(300);
+    // The view is laid out for a picture of size 0 x 0 and draws nothing.
+    mvImage* engine = viewer.GetPane()->GetEngine();
+    ASSERT_NE(nullptr, engine);
+    std::vector<uint8_t> pixels = ViewPixels(engine);
+    ASSERT_FALSE(pixels.empty());
+    for (size_t i = 4; i < pixels.size(); i += 4)
+        ASSERT_TRUE(std::equal(&pixels[i], &pixels[i] + 3, &pixels[0])) << "one colour throughout";
+    // Turning, zooming and saving a picture without size change nothing.
+    g_savePath = m_folder.File(L"nothing.bmp");
+    Press(viewer, IDC_SNAPSHOT_ROTATE);
+    viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    Press(viewer, IDC_SNAPSHOT_SAVE);
+    testsupport::PumpFor(100);
+    Press(viewer, IDCANCEL);
+    EXPECT_FALSE(viewer.IsWindow());
+    EXPECT_FALSE(testsupport::FileExists(path));
+}
+
+}  // namespace
