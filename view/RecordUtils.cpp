@@ -1,0 +1,319 @@
+#include "view/RecordUtils.h"
+
+#include <mmsystem.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "capture/screenrec/VantRecorder.h"
+#include "capture/skarn/Skarn.h"
+#include "conference/MngrAudioLib.h"
+#include "classlib/window/Wnd.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/AppUtils.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/LoggerBinding.h"
+#include "foundation/OptionTables.h"
+#include "media/video/RuvoVideo.h"
+#include "view/ConferenceHost.h"
+
+namespace {
+
+RecordingClock g_clock = nullptr;
+RecordingSaveChooser g_saveChooser = nullptr;
+
+const wchar_t kComVideoCodec[] = L"x264vfw - H.264/MPEG-4 AVC codec";
+const wchar_t kComAudioCodec[] = L"DivX ;-) Audio Codec";
+const int kComFramesPerSecond = 15;
+
+std::string Ansi(const wchar_t* text)
+{
+    int bytes = WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size_t(bytes > 0 ? bytes : 1), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, &out[0], bytes, nullptr, nullptr);
+    out.resize(out.size() - 1);
+    return out;
+}
+
+CStringW ProgramFolderWithSlash()
+{
+    wchar_t path[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path, length);
+    return CStringW(text.substr(0, text.find_last_of(L'\\') + 1).c_str());
+}
+
+}  // namespace
+
+RecordingClock SetRecordingClock(RecordingClock clock)
+{
+    RecordingClock previous = g_clock;
+    g_clock = clock;
+    return previous;
+}
+
+RecordingSaveChooser SetRecordingSaveChooser(RecordingSaveChooser chooser)
+{
+    RecordingSaveChooser previous = g_saveChooser;
+    g_saveChooser = chooser;
+    return previous;
+}
+
+BOOL GetWaveInName(UINT device, CStringW& name)
+{
+    WAVEINCAPSW caps = {};
+    if (waveInGetDevCapsW(device, &caps, sizeof(caps)) != MMSYSERR_NOERROR || caps.dwFormats == 0)
+        return FALSE;
+    caps.szPname[MAXPNAMELEN - 1] = L'\0';
+    name = caps.szPname;
+    return TRUE;
+}
+
+CRecordUtils::CRecordUtils(CConfigStore* config) : m_config(config), m_capture(nullptr)
+{
+    outputPath[0] = temporaryVideoPath[0] = temporarySoundPath[0] = L'\0';
+    CProductConfig* product = Config().GetProductConfig();
+    if (product->option_record_method == RECMODE_SCREEN_LIB &&
+        !LoadScreenRecorder(DWORD(Config().GetOptionConfig()->record_fcchandle), 5000))
+        product->option_record_method = RECMODE_SCREEN_AVI;
+}
+
+CRecordUtils::~CRecordUtils()
+{
+    ReleaseScreenRecorder();
+    if (m_capture != nullptr) {
+        SkarnStop(m_capture);
+        SkarnDestroyCapture(m_capture);
+        m_capture = nullptr;
+    }
+}
+
+CConfigStore& CRecordUtils::Config()
+{
+    return m_config != nullptr ? *m_config : *g_pAppConfig;
+}
+
+CStringW CRecordUtils::RecordingName(const SYSTEMTIME& now)
+{
+    CStringW name;
+    name.Format(L"record_%04d%02d%02d_%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                now.wSecond);
+    return name;
+}
+
+CStringW CRecordUtils::AssemblyCommandLine(const wchar_t* video, const wchar_t* sound, const wchar_t* output,
+                                           unsigned short languageId)
+{
+    CStringW line;
+    line.Format(L"%s|%s|%s|%d|%s|%d|", video, sound, output, 0, L"", languageId == 1033 ? 1 : 0);
+    return line;
+}
+
+BOOL CRecordUtils::StartRecord(HWND owner, int left, int top, int right, int bottom, int method)
+{
+    SYSTEMTIME now;
+    if (g_clock != nullptr)
+        g_clock(&now);
+    else
+        GetLocalTime(&now);
+    const CStringW name = RecordingName(now);
+    COptionConfig* option = Config().GetOptionConfig();
+
+    if (option->record_auto_save) {
+        _snwprintf(outputPath, MAX_PATH, L"%s\\%s.avi", option->record_path, name.GetString());
+        outputPath[MAX_PATH - 1] = L'\0';
+    } else {
+        wchar_t file[MAX_PATH] = {};
+        lstrcpynW(file, name, MAX_PATH);
+        OPENFILENAMEW request = {};
+        request.lStructSize = sizeof(request);
+        request.lpstrFilter = L"avi Files (*.avi)\0*.avi\0\0";
+        request.lpstrFile = file;
+        request.nMaxFile = MAX_PATH;
+        request.lpstrDefExt = L"*.avi";
+        // A new file is the usual answer; an existing one is replaced only
+        // when the user agrees.
+        request.Flags = OFN_HIDEREADONLY | OFN_NODEREFERENCELINKS | OFN_OVERWRITEPROMPT | OFN_EXPLORER;
+        BOOL chosen = g_saveChooser != nullptr ? g_saveChooser(&request) : GetSaveFileNameW(&request);
+        if (!chosen)
+            return FALSE;
+        lstrcpynW(outputPath, file, MAX_PATH);
+    }
+
+    wchar_t folder[MAX_PATH];
+    _snwprintf(folder, MAX_PATH, L"%s\\%s", Config().GetFolderConfig()->common, L"temp");
+    folder[MAX_PATH - 1] = L'\0';
+    int made = SHCreateDirectoryExW(owner, folder, nullptr);
+    if (made != ERROR_SUCCESS && made != ERROR_FILE_EXISTS && made != ERROR_ALREADY_EXISTS)
+        return FALSE;
+    _snwprintf(temporaryVideoPath, MAX_PATH, L"%s\\%s.avi", folder, name.GetString());
+    temporaryVideoPath[MAX_PATH - 1] = L'\0';
+    _snwprintf(temporarySoundPath, MAX_PATH, L"%s\\%s.wav", folder, name.GetString());
+    temporarySoundPath[MAX_PATH - 1] = L'\0';
+
+    LogWriteln(0, L"UTILS ==========>>> 녹화시작 --- 1");
+    if (StartByMethod(owner, temporaryVideoPath, left, top, right, bottom, method))
+        return TRUE;
+    LogWriteln(0, L"UTILS ==========>>> 녹화시작 --- Error 1");
+    StopRecord(0, method, 1);
+    return FALSE;
+}
+
+BOOL CRecordUtils::StartByMethod(HWND owner, const wchar_t* temporaryVideo, int left, int top, int right, int bottom,
+                                 int method)
+{
+    COptionConfig* option = Config().GetOptionConfig();
+    CAudioConfig* audio = Config().GetAudioConfig();
+    switch (method) {
+    case RECMODE_SCREEN_LIB: {
+        if (m_screenRecorder.m_hModule == nullptr)
+            return FALSE;  // nothing to record with
+        auto start = m_screenRecorder.GetProc<VantRecorderStartRecordFn>("VantRecorder_StartRecord");
+        if (start == nullptr)
+            return FALSE;
+        return start(owner, Ansi(temporaryVideo).c_str(), left, top, right, bottom,
+                     GetFrameRateOfType(unsigned(option->record_frame2)), DWORD(option->record_fcchandle),
+                     option->record_quality2 * 1000, TRUE, TRUE, audio->input) != 0;
+    }
+    case RECMODE_SCREEN_AVI:
+        m_capture = nullptr;
+        if ((right - left) % 2 != 0)
+            right -= 1;
+        if ((bottom - top) % 2 != 0)
+            bottom -= 1;
+        if (!SetupSkarnCapture(left, top, right, bottom, outputPath))
+            return FALSE;
+        if (SkarnStart(m_capture, TRUE))
+            return TRUE;
+        SkarnDestroyCapture(m_capture);
+        m_capture = nullptr;
+        return FALSE;
+    case RECMODE_CAMERA_H264: {
+        CStringW device;
+        if (!GetWaveInName(UINT(audio->input), device))
+            device = L"";
+        std::wstring name(device.GetString());
+        return RuvoVideo_StartRecordH264(const_cast<wchar_t*>(temporaryVideo), outputPath, &name[0],
+                                         unsigned(audio->input)) != 0;
+    }
+    case RECMODE_COM_CAPTURE: {
+        // Only the conference window is recorded this way.
+        CWnd* conference = GetConferenceHost().GetWindow();
+        HWND window = conference != nullptr ? conference->GetSafeHwnd() : nullptr;
+        if (window == nullptr || !::IsWindow(window))
+            return FALSE;
+        if (!m_recorder.Start(temporaryVideo, window, kComVideoCodec, kComAudioCodec, kComFramesPerSecond))
+            return FALSE;
+        if (!g_mngrAudioLib.StartRecording(temporarySoundPath))
+            LogWriteln(0, L"CRecordUtils::StartByMethod : the sound recording did not start (%s)", temporarySoundPath);
+        return TRUE;
+    }
+    default:
+        LogWriteln(0, L"CRecordUtils::StartByMethod : no recording method %d", method);
+        return FALSE;
+    }
+}
+
+BOOL CRecordUtils::SetupSkarnCapture(int left, int top, int right, int bottom, const wchar_t* output)
+{
+    COptionConfig* option = Config().GetOptionConfig();
+    if (m_capture == nullptr) {
+        m_capture = SkarnCreateCapture(0, nullptr, nullptr);
+        if (m_capture == nullptr)
+            return FALSE;
+    }
+    RECT rect = {left, top, right, bottom};
+    bool ok = SkarnSetAudioDevice(m_capture, UINT(-1)) && SkarnSetVideoDevice(m_capture, -1) &&
+              SkarnSetScreenInput(m_capture, SKARN_INPUT_RECT, nullptr, &rect) &&
+              SkarnSetAviVideoCodecProperty(m_capture, mmioFOURCC('v', 'i', 'd', 'c'), mmioFOURCC('X', '2', '6', '4'),
+                                            30, option->record_quality2, option->record_frame2 > 0 ? 50 : 1000, 1) &&
+              SkarnSetAviAudioCodecs(m_capture, 1, 44100, 8957, 0) && SkarnSetRecordCursor(m_capture, TRUE) &&
+              SkarnSetFileName(m_capture, output);
+    if (ok)
+        return TRUE;
+    SkarnDestroyCapture(m_capture);
+    m_capture = nullptr;
+    return FALSE;
+}
+
+BOOL CRecordUtils::StopRecord(int assemble, int method, int wait)
+{
+    if (method == -1)
+        method = Config().GetProductConfig()->option_record_method;
+    switch (method) {
+    case RECMODE_SCREEN_LIB: {
+        if (m_screenRecorder.m_hModule == nullptr)
+            return FALSE;
+        if (auto stop = m_screenRecorder.GetProc<VantRecorderStopRecordFn>("VantRecorder_StopRecord"))
+            stop();
+        // The library records into the temporary file: the user's file is the output.
+        if (GetFileAttributesW(temporaryVideoPath) == INVALID_FILE_ATTRIBUTES)
+            return FALSE;  // nothing was recorded
+        if (!MoveFileExW(temporaryVideoPath, outputPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+            LogWriteln(0, L"CRecordUtils::StopRecord : MoveFileEx failed (error %lu) for %s", GetLastError(),
+                       outputPath);
+            return FALSE;
+        }
+        return TRUE;
+    }
+    case RECMODE_SCREEN_AVI:
+        if (m_capture == nullptr)
+            return FALSE;
+        SkarnStop(m_capture);
+        SkarnDestroyCapture(m_capture);
+        m_capture = nullptr;
+        return TRUE;
+    case RECMODE_CAMERA_H264: {
+        wchar_t unused[260] = {};
+        RuvoVideo_StopRecordH264(unused);
+        return TRUE;
+    }
+    case RECMODE_COM_CAPTURE:
+        m_recorder.Stop();
+        g_mngrAudioLib.StopRecording();
+        AssembleRecording(temporaryVideoPath, temporarySoundPath, outputPath);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CRecordUtils::AssembleRecording(const wchar_t* video, const wchar_t* sound, const wchar_t* output)
+{
+    CStringW program = ProgramFolderWithSlash() + L"files\\Reelsmith.exe";
+    CStringW line = AssemblyCommandLine(video, sound, output, Config().GetOptionConfig()->general_lang_langid);
+    std::vector<wchar_t> buffer(line.GetString(), line.GetString() + line.GetLength() + 1);
+    CProcess process;
+    if (!process.Create(program, buffer.data(), DETACHED_PROCESS))
+        LogWriteln(0, L"CRecordUtils::AssembleRecording : CreateProcess failed (error %lu)", GetLastError());
+}
+
+BOOL CRecordUtils::LoadScreenRecorder(DWORD codec, int quality)
+{
+    wchar_t system[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_SYSTEM | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, system)))
+        return FALSE;
+    CStringW sdk = CStringW(system) + L"\\TSCRec3.dll";
+    if (GetFileAttributesW(sdk) == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    CStringW library = ProgramFolderWithSlash() + L"VantRecoder.dll";
+    if (GetFileAttributesW(library) == INVALID_FILE_ATTRIBUTES)
+        return FALSE;
+    ReleaseScreenRecorder();
+    if (!m_screenRecorder.Load(library))
+        return FALSE;
+    auto init = m_screenRecorder.GetProc<VantRecorderInitFn>("VantRecorder_Init");
+    if (init == nullptr)
+        return FALSE;
+    return init(codec, quality) != 0;
+}
+
+void CRecordUtils::ReleaseScreenRecorder()
+{
+    if (m_screenRecorder.m_hModule == nullptr)
+        return;
+    if (auto release = m_screenRecorder.GetProc<VantRecorderReleaseFn>("VantRecorder_Release"))
+        release();
+    m_screenRecorder.Free();
+}

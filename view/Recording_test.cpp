@@ -1,0 +1,289 @@
+// The recording functions, method by method: what each start answers with
+// its recorder present, missing, refusing or without sound; the names at a
+// fixed clock; the exact Reelsmith line; and where the recording lies at the
+// end. The screen recorders record the desktop, so the test takes it in turn.
+#include <windows.h>
+#include <commdlg.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/window/MessageBox.h"
+#include "conference/MngrAudioLib.h"
+#include "foundation/ConfigStore.h"
+#include "media/audio/RuvoAudio.h"
+#include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/AviWalk.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/MessagePump.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/SystemFolder.h"
+#include "testsupport/TestFolders.h"
+#include "view/RecordUtils.h"
+#include "view/ViewTestSupport.h"
+
+namespace {
+
+using testsupport::FileExists;
+
+void FixedClock(SYSTEMTIME* now)
+{
+    *now = SYSTEMTIME{2014, 3, 1, 3, 9, 5, 7, 0};
+}
+
+std::vector<std::wstring> g_boxes;
+int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    g_boxes.push_back(text != nullptr ? text : L"");
+    return IDOK;
+}
+
+DWORD g_chooserFlags = 0;
+BOOL CancelChooser(OPENFILENAMEW* request)
+{
+    g_chooserFlags = request->Flags;
+    return FALSE;
+}
+
+std::wstring Beside(const wchar_t* name)
+{
+    return testsupport::TestFolder() + L"\\" + name;
+}
+
+std::string ReadText(const std::wstring& path)
+{
+    return testsupport::ReadBytes(path);
+}
+
+std::wstring Wide(const std::string& text)
+{
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+    if (n > 1)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
+    return out;
+}
+
+class Recording : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitialize(nullptr);
+        ASSERT_TRUE(InstallX264CodecForTests());
+        ASSERT_TRUE(CopyIntoSystemFolder(testsupport::ProgramFolder() + L"\\TSCRec3.dll", L"TSCRec3.dll"));
+        ASSERT_EQ(0, testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", false));
+        ASSERT_EQ(1, RuvoAudio_Init());
+        SetMessageBoxHandler(RecordBox);
+        SetRecordingClock(FixedClock);
+    }
+    static void TearDownTestSuite()
+    {
+        SetRecordingClock(nullptr);
+        SetMessageBoxHandler(nullptr);
+        RuvoAudio_Release();
+        testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", true);
+        CoUninitialize();
+    }
+
+    void SetUp() override
+    {
+        g_boxes.clear();
+        COptionConfig* option = m_config.Store().GetOptionConfig();
+        option->record_auto_save = 1;
+        m_out = m_config.Folder() + L"\\records";
+        CreateDirectoryW(m_out.c_str(), nullptr);
+        lstrcpynW(option->record_path, m_out.c_str(), MAX_PATH);
+        option->record_quality2 = 2;
+        option->record_frame2 = 2;
+        option->record_fcchandle = int(mmioFOURCC('X', '2', '6', '4'));
+        option->general_lang_langid = 1042;
+        lstrcpynW(m_config.Store().GetFolderConfig()->common, (m_config.Folder() + L"\\common").c_str(), MAX_PATH);
+        m_config.Store().GetAudioConfig()->input = 0;
+        m_temp = m_config.Folder() + L"\\common\\temp\\record_20140303_090507";
+        m_output = m_out + L"\\record_20140303_090507.avi";
+    }
+
+    void Method(int method) { m_config.Store().GetProductConfig()->option_record_method = method; }
+
+    view_test::TestConfig m_config;
+    std::wstring m_out, m_temp, m_output;
+};
+
+// The screen recorder library: loaded at construction, recording into the
+// temporary file, moved to the output after the stop.
+TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
+{
+    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"\\VantRecoder.dll").c_str(), Beside(L"VantRecoder.dll").c_str(),
+                          FALSE));
+    Method(RECMODE_SCREEN_LIB);
+    {
+        CRecordUtils utils;
+        EXPECT_EQ(RECMODE_SCREEN_LIB, m_config.Store().GetProductConfig()->option_record_method);
+        ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_LIB));
+        EXPECT_EQ(m_output, utils.outputPath);
+        EXPECT_EQ(m_temp + L".avi", utils.temporaryVideoPath);
+        EXPECT_EQ(m_temp + L".wav", utils.temporarySoundPath);
+        testsupport::PumpFor(1500);
+        EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+    }
+    EXPECT_FALSE(FileExists(m_temp + L".avi"));
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(m_output), avi, error)) << error;
+    ASSERT_FALSE(avi.streams.empty());
+    EXPECT_EQ(320, avi.streams[0].width);
+
+    // Without the library the program falls back to Skarn, and method 0
+    // starts nothing.
+    DeleteFileW(Beside(L"VantRecoder.dll").c_str());
+    DeleteFileW(m_output.c_str());
+    CRecordUtils without;
+    EXPECT_EQ(RECMODE_SCREEN_AVI, m_config.Store().GetProductConfig()->option_record_method);
+    EXPECT_FALSE(without.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_LIB));
+    EXPECT_FALSE(FileExists(m_output));
+}
+
+// Skarn records an even rectangle straight to the output.
+TEST_F(Recording, SkarnRecordsAnEvenRectangleToTheOutput)
+{
+    Method(RECMODE_SCREEN_AVI);
+    CRecordUtils utils;
+    ASSERT_TRUE(utils.StartRecord(nullptr, 10, 10, 10 + 801, 10 + 401, RECMODE_SCREEN_AVI));
+    testsupport::PumpFor(1500);
+    EXPECT_TRUE(utils.StopRecord(0, RECMODE_SCREEN_AVI, 1));
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(m_output), avi, error)) << error;
+    ASSERT_FALSE(avi.streams.empty());
+    EXPECT_EQ(800, avi.streams[0].width);
+    EXPECT_EQ(400, avi.streams[0].height);
+    EXPECT_GT(avi.streams[0].length, 0u);
+}
+
+// The capture component records the conference window (1001 x 601 taken at
+// 1000 x 600) and the voice library the sound; Reelsmith is handed both.
+TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
+{
+    testsupport::ScratchFolder folder(L"recording-reelsmith");
+    std::wstring log = folder.File(L"reelsmith.log");
+    SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", log.c_str());
+    m_config.Store().GetOptionConfig()->general_lang_langid = 1033;
+    view_test::TestConference conference(RECT{20, 20, 20 + 1001, 20 + 601});
+    Method(RECMODE_COM_CAPTURE);
+    {
+        CRecordUtils utils;
+        testsupport::LogCapture logged(L"recording-com.log");
+        ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 0, 0, RECMODE_COM_CAPTURE));
+        testsupport::PumpFor(1500);
+        EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        EXPECT_FALSE(logged.Contains(L"the sound recording did not start"));
+    }
+    testsupport::PumpUntil([&] { return !ReadText(log).empty(); }, 30000);
+    SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+    EXPECT_EQ(m_temp + L".avi|" + m_temp + L".wav|" + m_output + L"|0||1|\r\n", Wide(ReadText(log)));
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
+    ASSERT_FALSE(avi.streams.empty());
+    EXPECT_EQ(1000, avi.streams[0].width);
+    EXPECT_EQ(600, avi.streams[0].height);
+    EXPECT_TRUE(FileExists(m_temp + L".wav"));
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+struct StartCase
+{
+    const char* what;
+    int method;
+    bool conferenceWindow;
+    bool componentMissing;
+    bool componentRefuses;
+    bool soundBusy;
+    BOOL started;
+    const wchar_t* box;
+    const wchar_t* logged;
+};
+
+// What each start answers: FALSE whenever nothing started; TRUE with a log
+// line when the picture records but the sound did not start.
+TEST_F(Recording, EachStartAnswersWhetherSomethingRecords)
+{
+    const StartCase cases[] = {
+        {"unknown method", 7, true, false, false, false, FALSE, nullptr, L"no recording method 7"},
+        {"H.264 without the camera", RECMODE_CAMERA_H264, true, false, false, false, FALSE, nullptr, nullptr},
+        {"component without a conference window", RECMODE_COM_CAPTURE, false, false, false, false, FALSE, nullptr,
+         nullptr},
+        {"component missing", RECMODE_COM_CAPTURE, true, true, false, false, FALSE,
+         L"Screen Capturer is not installed properly. Can't continue\n", nullptr},
+        {"component refuses", RECMODE_COM_CAPTURE, true, false, true, false, FALSE, nullptr, L"Run failed"},
+        {"sound failed", RECMODE_COM_CAPTURE, true, false, false, true, TRUE, nullptr,
+         L"the sound recording did not start"},
+    };
+    testsupport::ScratchFolder folder(L"recording-starts");
+    SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", folder.File(L"reelsmith.log").c_str());
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_boxes.clear();
+        Method(RECMODE_SCREEN_AVI);
+        std::unique_ptr<view_test::TestConference> conference;
+        if (c.conferenceWindow)
+            conference.reset(new view_test::TestConference(RECT{0, 0, 400, 300}));
+        if (c.componentMissing)
+            testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", true);
+        if (c.componentRefuses)
+            SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_RUN_FAILS", L"1");
+        std::wstring busy = folder.File(L"busy.wav");
+        if (c.soundBusy)
+            ASSERT_EQ(1, RuvoAudio_StartRecording(&busy[0]));
+
+        testsupport::LogCapture logged(L"recording-starts.log");
+        CRecordUtils utils;
+        EXPECT_EQ(c.started, utils.StartRecord(nullptr, 0, 0, 320, 240, c.method));
+        if (c.started)
+            utils.StopRecord(0, c.method, 1);
+        if (c.box != nullptr) {
+            ASSERT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(c.box, g_boxes[0]);
+        } else {
+            EXPECT_TRUE(g_boxes.empty());
+        }
+        if (c.logged != nullptr)
+            EXPECT_TRUE(logged.Contains(c.logged));
+
+        if (c.soundBusy)
+            RuvoAudio_StopRecording();
+        SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_RUN_FAILS", nullptr);
+        if (c.componentMissing)
+            ASSERT_EQ(0, testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", false));
+    }
+    SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+}
+
+// Without automatic saving the user names the file: a save dialog that may
+// name a new file and asks before replacing one; cancelling starts nothing.
+TEST_F(Recording, CancellingTheFileDialogStartsNothing)
+{
+    m_config.Store().GetOptionConfig()->record_auto_save = 0;
+    SetRecordingSaveChooser(CancelChooser);
+    Method(RECMODE_SCREEN_AVI);
+    CRecordUtils utils;
+    EXPECT_FALSE(utils.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_AVI));
+    SetRecordingSaveChooser(nullptr);
+    EXPECT_EQ(0u, g_chooserFlags & OFN_FILEMUSTEXIST);
+    EXPECT_NE(0u, g_chooserFlags & OFN_OVERWRITEPROMPT);
+    EXPECT_FALSE(FileExists(m_config.Folder() + L"\\common\\temp"));
+}
+
+TEST(RecordingNames, NameAndReelsmithLine)
+{
+    EXPECT_EQ(L"record_20140303_090507", CRecordUtils::RecordingName(SYSTEMTIME{2014, 3, 1, 3, 9, 5, 7, 0}));
+    EXPECT_EQ(L"record_20261231_235959", CRecordUtils::RecordingName(SYSTEMTIME{2026, 12, 4, 31, 23, 59, 59, 999}));
+    EXPECT_EQ(L"C:\\t\\v.avi|C:\\t\\v.wav|D:\\o.avi|0||1|",
+              CRecordUtils::AssemblyCommandLine(L"C:\\t\\v.avi", L"C:\\t\\v.wav", L"D:\\o.avi", 1033));
+    EXPECT_EQ(L"a|b|c|0||0|", CRecordUtils::AssemblyCommandLine(L"a", L"b", L"c", 1042));
+}
+
+}  // namespace
