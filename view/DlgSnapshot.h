@@ -79,7 +79,7 @@ void OpenSnapshotViewer(CWnd* parent, const wchar_t* path);
 typedef BOOL (*SnapshotSaveChooser)(OPENFILENAMEW* request);
 SnapshotSaveChooser SetSnapshotSaveChooser(SnapshotSaveChooser chooser);
 
-// The Send Fax button's dialog (the fax dialog with the snapshot path). Until
-// one is installed the button only logs.
+// The Send Fax button's dialog (the fax dialog with the snapshot path; the
+// program installs it at start). Until one is installed the button only logs.
 typedef void (*SnapshotFaxFunction)(const wchar_t* path);
 SnapshotFaxFunction SetSnapshotFaxFunction(SnapshotFaxFunction fax);

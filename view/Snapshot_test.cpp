@@ -1,8 +1,8 @@
 // The snapshot viewer over the picture viewer engine: the snapshot opens and
 // is fitted, two turns restore the view, the wheel zooms, Save writes a
 // bitmap of the view's size through a save dialog that may create and asks
-// before replacing, the temporary file goes with the viewer, and a file that
-// is no picture shows nothing without harm.
+// before replacing, Send Fax hands over the snapshot, the temporary file goes
+// with the viewer, and a file that is no picture shows nothing without harm.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -79,6 +79,15 @@ BOOL AnswerSave(OPENFILENAMEW* request)
     g_saveFlags = request->Flags;
     lstrcpynW(request->lpstrFile, g_savePath.c_str(), int(request->nMaxFile));
     return TRUE;
+}
+
+// The fax dialog stand-in: the path it was given and whether the file was there.
+std::wstring g_faxPath;
+bool g_faxFileThere = false;
+void RecordFax(const wchar_t* path)
+{
+    g_faxPath = path;
+    g_faxFileThere = testsupport::FileExists(path);
 }
 
 std::vector<std::wstring> g_boxes;
@@ -168,6 +177,13 @@ TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
     pane->GetClientRect(&client);
     EXPECT_EQ(client.right, width);
     EXPECT_EQ(client.bottom, height);
+
+    // Send Fax hands the snapshot itself to the fax dialog.
+    SetSnapshotFaxFunction(RecordFax);
+    Press(viewer, IDC_SNAPSHOT_FAX);
+    SetSnapshotFaxFunction(nullptr);
+    EXPECT_EQ(path, g_faxPath);
+    EXPECT_TRUE(g_faxFileThere);
 
     Press(viewer, IDCANCEL);
     EXPECT_FALSE(viewer.IsWindow());

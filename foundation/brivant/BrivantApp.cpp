@@ -9,6 +9,7 @@
 #include "classlib/Handle.h"
 #include "classlib/com/ControlHost.h"
 #include "classlib/window/MessageBox.h"
+#include "conference/DlgFax.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
 #include "foundation/LoadResString.h"
@@ -19,6 +20,16 @@
 #include "view/DlgVideo.h"
 
 const wchar_t kInstanceMutexName[] = L"_Parvane_BRIVANT_No_1";
+
+namespace {
+
+// The snapshot viewer's Send Fax: the fax dialog on the snapshot, no parent.
+void FaxSnapshot(const wchar_t* path)
+{
+    RunFaxDialog(path, nullptr);
+}
+
+}  // namespace
 
 CBrivantApp::CBrivantApp() : m_gdiplusToken(0), m_restartSupport(true)
 {
@@ -111,6 +122,7 @@ BOOL CBrivantApp::InitInstance()
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplus, nullptr);
     // Snapshots of the video panes open in the snapshot viewer.
     SetSnapshotViewer(OpenSnapshotViewer);
+    SetSnapshotFaxFunction(FaxSnapshot);
 
     if (IsAlreadyRunning()) {
         CStringW message;
