@@ -30,6 +30,8 @@ stop_all() {
 }
 trap stop_all EXIT
 winenv_start
+# Wine has no picture editor: its stand-in opens the snapshots of UI type 2.
+cp "$bin/tests/mspaint.exe" "$WINEPREFIX/drive_c/windows/" 2>/dev/null || true
 
 # The relay proxy's server: the stream on the product file's SERVER host and FTP port.
 relay_host=$(product_value SERVER host)

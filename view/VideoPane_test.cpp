@@ -20,6 +20,8 @@
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "view/VideoTurn.h"
+#include "testsupport/SystemFolder.h"
+#include "testsupport/TestFolders.h"
 #include "view/ViewTestSupport.h"
 
 using namespace view_test;
@@ -330,6 +332,11 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
     media.cameraName = c.camera;
     s_opened.clear();
     SetSnapshotViewer(&SnapshotTest::Viewer);
+    // In UI type 2 the picture editor on the system's path opens the snapshot.
+    testsupport::ScratchFolder logs(L"mspaint");
+    const std::wstring paintLog = logs.File(L"mspaint.log");
+    ASSERT_TRUE(CopyIntoSystemFolder(testsupport::TestFolder() + L"\\mspaint.exe", L"mspaint.exe"));
+    SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", paintLog.c_str());
     ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
     ASSERT_TRUE(Streams(0, SolidFrame(640, 480, kRed), POINT{320, 240}, kRed));
 
@@ -353,7 +360,15 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
     EXPECT_EQ(c.viewerOpened, !s_opened.empty());
     if (c.viewerOpened) {
         EXPECT_EQ(std::wstring(path.GetString()), s_opened);
+    } else {
+        // The path in double quotes, the file still there when the editor starts.
+        const CStringA quoted = CStringA::FromWide(path, path.GetLength(), CP_UTF8);
+        const std::string expected = "\"" + std::string(quoted.GetString()) + "\"|exists";
+        EXPECT_TRUE(PumpUntil([&] { return testsupport::ReadBytes(paintLog).find(expected) != std::string::npos; },
+                              20000))
+            << testsupport::ReadBytes(paintLog);
     }
+    SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", nullptr);
     DeleteFileW(path);
 }
 
