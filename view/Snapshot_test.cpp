@@ -1,8 +1,10 @@
 // The snapshot viewer over the picture viewer engine: the snapshot opens and
-// is fitted, two turns restore the view, the wheel zooms, Save writes a
-// bitmap of the view's size through a save dialog that may create and asks
-// before replacing, Send Fax hands over the snapshot, the temporary file goes
-// with the viewer, and a file that is no picture shows nothing without harm.
+// is fitted, the pane and the buttons follow the viewer's size, a drag
+// follows only the scroll bars shown, two turns restore the view, the wheel
+// zooms, Save writes a bitmap of the view's size through a save dialog that
+// may create and asks before replacing, Send Fax hands over the snapshot, the
+// temporary file goes with the viewer, and a file that is no picture shows
+// nothing without harm.
 #include <windows.h>
 #include <commdlg.h>
 
@@ -118,6 +120,25 @@ protected:
     {
         viewer.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(viewer.GetDlgItem(id)));
     }
+    // Gives the viewer a client area of width x height.
+    static bool Resize(CDlgSnpahot& viewer, int width, int height)
+    {
+        RECT frame = {0, 0, width, height};
+        AdjustWindowRectEx(&frame, viewer.GetStyle(), FALSE, viewer.GetExStyle());
+        viewer.SetWindowPos(nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                            SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT client;
+        viewer.GetClientRect(&client);
+        return client.right == width && client.bottom == height;
+    }
+    // A child's rectangle in the viewer's client coordinates.
+    static std::vector<int> Place(CDlgSnpahot& viewer, HWND child)
+    {
+        RECT place;
+        ::GetWindowRect(child, &place);
+        MapWindowPoints(nullptr, viewer.m_hWnd, reinterpret_cast<POINT*>(&place), 2);
+        return {place.left, place.top, place.right, place.bottom};
+    }
 
     CGdiplusSession m_gdiplus;
     testsupport::ScratchFolder m_folder{L"snapshot"};
@@ -216,6 +237,78 @@ TEST_F(Snapshot, AFileThatIsNoPictureShowsNothing)
     Press(viewer, IDCANCEL);
     EXPECT_FALSE(viewer.IsWindow());
     EXPECT_FALSE(testsupport::FileExists(path));
+}
+
+TEST_F(Snapshot, ResizingPlacesThePaneAndTheButtons)
+{
+    const std::wstring path = m_temp + L"\\3.bmp";
+    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(160, 120)));
+    CDlgSnpahot viewer(path.c_str(), nullptr);
+    ASSERT_TRUE(Open(viewer));
+    // The client area is the picture's size with the button band below it.
+    RECT client;
+    viewer.GetClientRect(&client);
+    EXPECT_EQ(160, client.right);
+    EXPECT_EQ(160, client.bottom);
+
+    ASSERT_TRUE(Resize(viewer, 600, 400));
+    EXPECT_EQ((std::vector<int>{0, 0, 600, 360}), Place(viewer, viewer.GetPane()->m_hWnd));
+    const struct
+    {
+        int id;
+        int left;
+    } buttons[] = {{IDC_SNAPSHOT_FIT, 192}, {IDC_SNAPSHOT_ROTATE, 294}, {IDC_SNAPSHOT_SAVE, 396},
+                   {IDCANCEL, 498},         {IDC_SNAPSHOT_FAX, 5}};
+    for (const auto& button : buttons) {
+        EXPECT_EQ((std::vector<int>{button.left, 365, button.left + 90, 395}),
+                  Place(viewer, ::GetDlgItem(viewer.m_hWnd, button.id)))
+            << "button " << button.id;
+    }
+    Press(viewer, IDCANCEL);
+}
+
+TEST_F(Snapshot, DraggingFollowsOnlyTheBarsShown)
+{
+    // A tall, narrow picture in a wide viewer: zoomed in, only the vertical bar shows.
+    const std::wstring path = m_temp + L"\\4.bmp";
+    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(40, 300)));
+    CDlgSnpahot viewer(path.c_str(), nullptr);
+    ASSERT_TRUE(Open(viewer));
+    CDlgSnapshotSub* pane = viewer.GetPane();
+    ASSERT_NE(nullptr, pane);
+    mvImage* engine = pane->GetEngine();
+    ASSERT_TRUE(PumpUntil([&] { return engine->IsReady() && engine->viewDC != nullptr; }, 5000));
+    testsupport::PumpFor(300);
+    ASSERT_TRUE(Resize(viewer, 600, 400));
+    Press(viewer, IDC_SNAPSHOT_FIT);
+    testsupport::PumpFor(100);
+    auto drag = [pane](POINT from, POINT to) {
+        pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        pane->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(to.x, to.y));
+        pane->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(to.x, to.y));
+    };
+    auto bars = [pane]() { return pane->GetStyle() & (WS_HSCROLL | WS_VSCROLL); };
+
+    // Fitted: no bars, and a drag changes nothing.
+    ASSERT_EQ(0u, bars());
+    std::vector<uint8_t> fitted = ViewPixels(engine);
+    drag(POINT{50, 50}, POINT{40, 30});
+    EXPECT_EQ(fitted, ViewPixels(engine));
+
+    for (int i = 0; i < 5; ++i)
+        viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    testsupport::PumpFor(100);
+    ASSERT_EQ(DWORD(WS_VSCROLL), bars());
+    // Up by 20 scrolls down by 20; the sideways part of the move is not followed.
+    const int horizontal = ::GetScrollPos(pane->m_hWnd, SB_HORZ);
+    const int vertical = ::GetScrollPos(pane->m_hWnd, SB_VERT);
+    std::vector<uint8_t> before = ViewPixels(engine);
+    drag(POINT{50, 50}, POINT{40, 30});
+    EXPECT_EQ(vertical + 20, ::GetScrollPos(pane->m_hWnd, SB_VERT));
+    EXPECT_EQ(horizontal, ::GetScrollPos(pane->m_hWnd, SB_HORZ));
+    EXPECT_NE(before, ViewPixels(engine)) << "the view follows the vertical bar";
+    EXPECT_EQ(nullptr, ::GetCapture()) << "releasing the button ends the drag";
+    Press(viewer, IDCANCEL);
 }
 
 }  // namespace
