@@ -57,15 +57,6 @@ std::string ReadText(const std::wstring& path)
     return testsupport::ReadBytes(path);
 }
 
-std::wstring Wide(const std::string& text)
-{
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
-    return out;
-}
-
 class Recording : public ::testing::Test
 {
 protected:
@@ -183,7 +174,8 @@ TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
     }
     testsupport::PumpUntil([&] { return !ReadText(log).empty(); }, 30000);
     SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
-    EXPECT_EQ(m_temp + L".avi|" + m_temp + L".wav|" + m_output + L"|0||1|\r\n", Wide(ReadText(log)));
+    EXPECT_EQ(m_temp + L".avi|" + m_temp + L".wav|" + m_output + L"|0||1|\r\n",
+              CStringA(ReadText(log)).ToWide(CP_UTF8).GetString());
     AviFile avi;
     std::string error;
     ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
