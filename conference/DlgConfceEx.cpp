@@ -940,7 +940,7 @@ void CDlgConfceEx::ShowBox(const CStringW& text, UINT type)
 void CDlgConfceEx::AddChatLine(const CStringW& line)
 {
     if (m_chat != nullptr)
-        m_chat->AddLine(line);
+        m_chat->AppendNotice(line);
 }
 
 void CDlgConfceEx::SendReply(const wchar_t* targetId, int value)
@@ -1172,7 +1172,7 @@ void CDlgConfceEx::OnInviteReply(const wchar_t* senderId, int value)
     case dfCTRL_REPLY_LEFT:
         m_peerEnded = 1;
         if (m_userList != nullptr)
-            m_userList->SetConference(false);
+            m_userList->SetConferenceState(0);
         return;
     default:
         return;
@@ -1183,7 +1183,7 @@ void CDlgConfceEx::OnInviteReply(const wchar_t* senderId, int value)
     ShowMessageBox(m_hWnd, text, g_strAppTitle, MB_OK | MB_ICONINFORMATION);
     LeaveConference();
     if (m_userList != nullptr)
-        m_userList->SetConference(false);
+        m_userList->SetConferenceState(0);
 }
 
 void CDlgConfceEx::EndConference()
@@ -1271,7 +1271,7 @@ void CDlgConfceEx::OnUserEnterRoom(int room, const wchar_t* userId)
 void CDlgConfceEx::MarkUserRoom(const wchar_t* userId, int room)
 {
     if (m_userList != nullptr)
-        m_userList->MarkRoom(userId, room);
+        m_userList->SetInRoom(userId, room);
 }
 
 void CDlgConfceEx::OnUserLeaveRoom(int room, const wchar_t* userId)
@@ -1288,7 +1288,7 @@ void CDlgConfceEx::UnmarkUserRoom(const wchar_t* userId, int)
         PressBox(IDS_INVITATION_CAPTION);
     }
     if (m_userList != nullptr)
-        m_userList->UnmarkRoom(userId);
+        m_userList->SetOutOfRoom(userId, 0);
 }
 
 // ------------------------------------------------------------ frames
@@ -1487,7 +1487,7 @@ void CDlgConfceEx::UpdateLoginImage()
     SetButtonImage(10, g_nLoginState == 0 ? IDS_BUTTON_LOGIN : g_nLoginState == 1 ? IDS_BUTTON_LOGOUT
                                                                                   : IDS_BUTTON_EXIT_CONFERENCE);
     if (m_userList != nullptr)
-        m_userList->SetConference(g_nLoginState == 2);
+        m_userList->SetConferenceState(g_nLoginState == 2 ? 1 : 0);
 }
 
 void CDlgConfceEx::UpdateCaptureImages()

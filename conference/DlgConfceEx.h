@@ -14,6 +14,7 @@
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
 #include "conference/ConfLayout.h"
+#include "conference/UserListOwner.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/library/controlslib/DlgSkin.h"
 
@@ -50,7 +51,7 @@ struct CInvitation
     int tick = 0;     // the inviter's video data identifier for the meeting
 };
 
-class CDlgConfceEx : public CDlgSkin, public CMultiThreadSync<CDlgConfceEx>
+class CDlgConfceEx : public CDlgSkin, public CUserListOwner, public CMultiThreadSync<CDlgConfceEx>
 {
 public:
     explicit CDlgConfceEx(CWnd* parent = nullptr);
@@ -83,8 +84,8 @@ public:
 
     // ------------------------------------------------ invitations
     // 1 when the conference started.
-    int InviteUser(const wchar_t* userId);
-    void EndConference();
+    int InviteUser(const wchar_t* userId) override;
+    void EndConference() override;
 
     // Server events, from the event dispatcher on the UI thread.
     virtual void OnUserLogin(const wchar_t* userId);

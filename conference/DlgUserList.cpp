@@ -1,148 +1,551 @@
 #include "conference/DlgUserList.h"
 
-#include "conference/ConfRecords.h"
+#include <windowsx.h>
+
+#include "classlib/window/MessageBox.h"
 #include "conference/DlgConfceEx.h"
 #include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
+#include "foundation/LoadResString.h"
+#include "foundation/LoggerBinding.h"
+#include "foundation/PathUtils.h"
 #include "resources/resource.h"
 
-CDlgUserList::CDlgUserList(CWnd* parent) : CDialog(IDD_DLGUSERLIST, parent), m_conference(false)
+namespace {
+
+const int kMarkSize = 13;
+const int kMinWidth = 150;
+const int kMinHeight = 600;
+const int kIdChars = 50;
+
+// Image string and presence in UI types 0, 1, 2 of each button.
+struct ButtonSpec {
+    unsigned image;
+    bool inType[3];
+};
+const ButtonSpec kButtons[CDlgUserList::ButtonCount] = {
+    {IDS_BUTTON_MIN, {true, false, false}},
+    {IDS_BUTTON_MAX, {true, false, false}},
+    {IDS_BUTTON_QUIT, {true, false, false}},
+    {IDS_BUTTON_SEARCH, {true, true, true}},
+    {IDS_BUTTON_CALL, {true, true, true}},
+    {IDS_BUTTON_EXIT_CONFERENCE, {false, true, false}},
+};
+
+int UiType()
 {
+    return g_nUiType >= 0 && g_nUiType <= 2 ? g_nUiType : 0;
+}
+
+CStringW SkinPath(unsigned stringId)
+{
+    return GetModuleFolderText() + g_strSkinFolder + LoadResString(stringId);
+}
+
+CUserListOwner* Owner()
+{
+    return g_pConfceDlg;
+}
+
+}  // namespace
+
+BOOL CEditSearch::Create(CWnd* parent, UINT id)
+{
+    const RECT rect = {0, 0, 0, 0};
+    return CreateEx(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, rect,
+                    parent->m_hWnd, id);
+}
+
+bool CEditSearch::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    if (message == WM_KEYUP && wParam == VK_RETURN) {
+        CDlgUserList* list = dynamic_cast<CDlgUserList*>(CWnd::FromHandlePermanent(::GetParent(m_hWnd)));
+        if (list != nullptr)
+            list->Search();
+    }
+    return CWnd::OnMessage(message, wParam, lParam, result);
+}
+
+CDlgUserList::CDlgUserList(CWnd* parent)
+    : CDlgSkin(IDD_DLGUSERLIST, parent), m_buttons(), m_list(nullptr), m_images(nullptr), m_inConference(0)
+{
+}
+
+CDlgUserList::~CDlgUserList()
+{
+    if (m_hWnd != nullptr)
+        DestroyWindow();
+    for (CBtnSkin*& button : m_buttons) {
+        delete button;
+        button = nullptr;
+    }
 }
 
 BOOL CDlgUserList::CreateList(CWnd* conferenceWindow, bool child)
 {
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_LISTVIEW_CLASSES};
+    ::InitCommonControlsEx(&controls);
     if (!Create(IDD_DLGUSERLIST, conferenceWindow))
         return FALSE;
     if (child) {
-        ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, (GetStyle() & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU)) | WS_CHILD);
+        // A child window of the conference window, without the task-bar button.
+        ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, (GetStyle() & ~WS_POPUP) | WS_CHILD);
+        ModifyStyleEx(WS_EX_APPWINDOW, 0);
         ::SetParent(m_hWnd, conferenceWindow->m_hWnd);
+        ::SetWindowLongPtrW(m_hWnd, GWLP_ID, IDD_DLGUSERLIST);
     }
-    Refresh();
     return TRUE;
 }
 
-BOOL CDlgUserList::OnInitDialog()
+CDlgUserList::Placement CDlgUserList::LayoutFor(int uiType, int cx, int cy, int searchWidth, int callWidth)
 {
-    CDialog::OnInitDialog();
-    m_list.AttachDlgItem(m_hWnd, IDC_USERLIST_LIST);
-    return TRUE;
+    Placement p = {};
+    if (uiType == 1) {
+        p.call = {1, 0};
+        p.exitConference = {1, 0};
+        p.list = {1, 84, cx - 1, cy};
+        p.search = {1, 55};
+        p.searchBox = {32, 56, 32 + 91, 56 + 25};
+        p.nameWidth = 0;
+        return p;
+    }
+    int x = (cx - callWidth) / 2;
+    if (x < 0)
+        x = 0;
+    p.call = {x, uiType == 2 ? cy - 28 : cy - 34};
+    p.exitConference = p.call;
+    p.list = {1, 66, cx - 1, cy - 36};
+    p.nameWidth = cx - 2;
+    if (uiType == 2) {
+        p.search = {cx - searchWidth - 13, 42};
+        p.searchBox = {2, 35, 2 + cx - 44, 35 + 27};
+    } else {
+        p.search = {cx - searchWidth - 2, 33};
+        p.searchBox = {2, 35, 2 + cx - 94, 35 + 27};
+    }
+    return p;
+}
+
+void CDlgUserList::ApplySizingLimits(UINT edge, RECT& rect)
+{
+    const bool rightMoves = edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOM ||
+                            edge == WMSZ_BOTTOMRIGHT;
+    const bool bottomMoves = edge == WMSZ_RIGHT || edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT ||
+                             edge == WMSZ_BOTTOMRIGHT;
+    if (rect.right - rect.left < kMinWidth) {
+        if (rightMoves)
+            rect.right = rect.left + kMinWidth;
+        else
+            rect.left = rect.right - kMinWidth;
+    }
+    if (rect.bottom - rect.top < kMinHeight) {
+        if (bottomMoves)
+            rect.bottom = rect.top + kMinHeight;
+        else
+            rect.top = rect.bottom - kMinHeight;
+    }
 }
 
 bool CDlgUserList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (message) {
+    case WM_CREATE:
+        result = OnCreate();
+        if (result == -1)
+            return true;
+        break;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
     case WM_SIZE:
-        Layout();
+        OnSize(LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_SIZING:
+        ApplySizingLimits(UINT(wParam), *reinterpret_cast<RECT*>(lParam));
         break;
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_USERLIST_LIST && HIWORD(wParam) == LBN_DBLCLK) {
-            int row = static_cast<int>(::SendMessageW(m_list, LB_GETCURSEL, 0, 0));
-            CStringW id = GetUserId(row);
-            if (!id.IsEmpty() && g_pConfceDlg != nullptr)
-                g_pConfceDlg->InviteUser(id);
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= FirstButtonId &&
+            LOWORD(wParam) < FirstButtonId + ButtonCount) {
+            OnButton(LOWORD(wParam) - FirstButtonId);
+            result = 0;
+            return true;
+        }
+        break;
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        // Only a change of the selection counts: a new mark leaves the button as it is.
+        if (header->hwndFrom == m_list && header->code == LVN_ITEMCHANGED &&
+            (reinterpret_cast<const NMLISTVIEW*>(lParam)->uChanged & LVIF_STATE) != 0) {
+            UpdateCallButton();
+            result = 0;
+            return true;
+        }
+        if (header->hwndFrom == m_list && header->code == NM_DBLCLK) {
+            OnButton(Call);
             result = 0;
             return true;
         }
         break;
     }
-    return CDialog::OnMessage(message, wParam, lParam, result);
+    }
+    return CDlgSkin::OnMessage(message, wParam, lParam, result);
 }
 
-void CDlgUserList::OnCancel()
+int CDlgUserList::OnCreate()
 {
-    ShowWindow(SW_HIDE);
+    const int type = UiType();
+    if (type != 1)
+        SetResizable(TRUE);
+    static const RECT kPieces[2][8] = {
+        {{82, 0, 208, 74}, {82, 182, 208, 223}, {0, 74, 82, 182}, {208, 74, 234, 182}, {0, 0, 82, 74},
+         {208, 0, 234, 74}, {0, 182, 82, 223}, {208, 182, 234, 223}},
+        {{140, 0, 144, 120}, {140, 190, 144, 223}, {0, 120, 140, 190}, {140, 120, 144, 190}, {0, 0, 140, 120},
+         {140, 0, 144, 120}, {0, 190, 140, 223}, {140, 190, 144, 223}},
+    };
+    const RECT* pieces = kPieces[type == 1 ? 1 : 0];
+    for (int i = 0; i < 8; ++i)
+        m_bitmapMap.SetRect(i, pieces[i].left, pieces[i].top, pieces[i].right, pieces[i].bottom);
+    SetBackgroundImage(SkinPath(IDS_SKIN_USERLIST), SkinFrame, 0);
+
+    const POINT origin = {0, 0};
+    for (int i = 0; i < ButtonCount; ++i) {
+        if (!kButtons[i].inType[type])
+            continue;
+        m_buttons[i] = new CBtnSkin;
+        DWORD style = WS_CHILD | WS_TABSTOP;
+        if (i != ExitConference)
+            style |= WS_VISIBLE;
+        if (!m_buttons[i]->CreateFromFile(style, origin, SkinPath(kButtons[i].image), 4, TRUE, 0, this,
+                                          FirstButtonId + i)) {
+            LogWriteln(0, L"CDlgUserList::OnCreate : the image of button %d could not be loaded", i);
+            return -1;
+        }
+    }
+    return 0;
 }
 
-void CDlgUserList::Layout()
+BOOL CDlgUserList::OnInitDialog()
 {
-    if (m_list.m_hWnd == nullptr)
-        return;
+    CDlgSkin::OnInitDialog();
+    SetIcon(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME)), TRUE);
+    ModifyStyleEx(0, WS_EX_APPWINDOW);
+
+    m_search.Create(this, IDC_USERLIST_SEARCH);
+    m_list = ::CreateWindowExW(0, WC_LISTVIEWW, L"",
+                               WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
+                                   LVS_SHOWSELALWAYS,
+                               0, 0, 0, 0, m_hWnd, reinterpret_cast<HMENU>(IDC_USERLIST_LIST),
+                               ::GetModuleHandleW(nullptr), nullptr);
+    ::SendMessageW(m_list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+
+    HDC screen = ::GetDC(nullptr);
+    const bool manyColours = ::GetDeviceCaps(screen, NUMCOLORS) == -1;
+    ::ReleaseDC(nullptr, screen);
+    m_images = ImageList_Create(kMarkSize, kMarkSize, (manyColours ? ILC_COLOR32 : ILC_COLOR4) | ILC_MASK, 2, 0);
+    HBITMAP marks = static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr),
+                                                      MAKEINTRESOURCEW(IDB_USERLIST_MARKS), IMAGE_BITMAP, 0, 0,
+                                                      LR_CREATEDIBSECTION));
+    if (marks != nullptr) {
+        ImageList_AddMasked(m_images, marks, RGB(255, 255, 255));
+        ::DeleteObject(marks);
+    }
+    ::SendMessageW(m_list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_images));
+
+    LVCOLUMNW column = {};
+    column.mask = LVCF_TEXT | LVCF_WIDTH;
+    column.pszText = const_cast<wchar_t*>(L"");
+    column.cx = 200;
+    ::SendMessageW(m_list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+    column.cx = 0;
+    ::SendMessageW(m_list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+
+    Fill(nullptr);
+    UpdateCallButton();
+    SetWindowText(LoadResString(IDS_USERLIST_TITLE));
+    if (UiType() == 2)
+        SetResizable(FALSE);
+
     CRect client;
     GetClientRect(&client);
-    ::MoveWindow(m_list, 0, 0, client.Width(), client.Height(), TRUE);
+    OnSize(client.Width(), client.Height());
+    return TRUE;
 }
 
-void CDlgUserList::Refresh()
+void CDlgUserList::OnDestroy()
 {
-    m_rows.clear();
+    for (CBtnSkin*& button : m_buttons) {
+        if (button != nullptr && button->m_hWnd != nullptr)
+            button->DestroyWindow();
+        delete button;
+        button = nullptr;
+    }
+    if (m_list != nullptr) {
+        ::SendMessageW(m_list, LVM_SETIMAGELIST, LVSIL_SMALL, 0);
+        m_list = nullptr;
+    }
+    if (m_images != nullptr) {
+        ImageList_Destroy(m_images);
+        m_images = nullptr;
+    }
+}
+
+void CDlgUserList::OnSize(int cx, int cy)
+{
+    if (cx <= 0 || cy <= 0)
+        return;
+    const int searchWidth = m_buttons[SearchButton] ? m_buttons[SearchButton]->GetWidth() : 0;
+    const int callWidth = m_buttons[Call] ? m_buttons[Call]->GetWidth() : 0;
+    const Placement p = LayoutFor(UiType(), cx, cy, searchWidth, callWidth);
+    const UINT keep = SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE;
+    const int size = (int)(sizeof(kButtons) / sizeof(kButtons[0]));
+    for (int i = 0; i < size; ++i) {
+        CBtnSkin* button = m_buttons[i];
+        if (button == nullptr || button->m_hWnd == nullptr)
+            continue;
+        POINT at = {0, 0};
+        switch (i) {
+        case Minimise: at = {cx - 50, 8}; break;
+        case Maximise: at = {cx - 35, 8}; break;
+        case Close: at = {cx - 20, 8}; break;
+        case SearchButton: at = p.search; break;
+        case Call: at = p.call; break;
+        case ExitConference: at = p.exitConference; break;
+        }
+        button->SetWindowPos(nullptr, at.x, at.y, 0, 0, keep);
+    }
+    if (m_list != nullptr) {
+        ::MoveWindow(m_list, p.list.left, p.list.top, p.list.right - p.list.left, p.list.bottom - p.list.top, TRUE);
+        if (p.nameWidth > 0)
+            ::SendMessageW(m_list, LVM_SETCOLUMNWIDTH, 0, p.nameWidth);
+    }
+    if (m_search.m_hWnd != nullptr)
+        m_search.MoveWindow(p.searchBox.left, p.searchBox.top, p.searchBox.right - p.searchBox.left,
+                            p.searchBox.bottom - p.searchBox.top);
+}
+
+void CDlgUserList::OnButton(int index)
+{
+    switch (index) {
+    case Minimise:
+        ShowWindow(SW_MINIMIZE);
+        break;
+    case Maximise:
+        ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
+        break;
+    case Close:
+        // The list has no end of its own: closing hides it until the
+        // conference window shows it again.
+        ShowWindow(SW_HIDE);
+        break;
+    case SearchButton:
+        Search();
+        break;
+    case Call:
+        if (CallSelected() != 0)
+            SetConferenceState(1);
+        break;
+    case ExitConference:
+        if (CUserListOwner* owner = Owner())
+            owner->EndConference();
+        SetConferenceState(0);
+        break;
+    }
+}
+
+void CDlgUserList::AppendRow(const wchar_t* name, const wchar_t* userId, int mark)
+{
+    LVITEMW item = {};
+    item.mask = LVIF_TEXT | LVIF_IMAGE;
+    item.iItem = GetCount();
+    item.pszText = const_cast<wchar_t*>(name);
+    item.iImage = mark;
+    const int row = int(::SendMessageW(m_list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+    if (row < 0)
+        return;
+    LVITEMW id = {};
+    id.iSubItem = 1;
+    id.pszText = const_cast<wchar_t*>(userId);
+    ::SendMessageW(m_list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&id));
+}
+
+void CDlgUserList::Fill(const wchar_t* filter)
+{
+    if (m_list == nullptr)
+        return;
+    ::SendMessageW(m_list, LVM_DELETEALLITEMS, 0, 0);
     for (int i = 0; i < g_mngrLoggedInUserList.GetCount(); ++i) {
         const CLoggedInUserInfo* user = g_mngrLoggedInUserList.GetAt(i);
-        if (user == nullptr || SameIdIgnoringCase(user->userId, g_strConfUserId))
+        if (user == nullptr || ::lstrcmpiW(user->userId, g_strConfUserId) == 0)
             continue;
-        m_rows.push_back(Row{CStringW(user->userId), user->room});
+        if (filter != nullptr && wcsstr(user->name, filter) == nullptr)
+            continue;
+        AppendRow(user->name, user->userId, user->room != 0 ? 1 : 0);
     }
-    Show();
-}
-
-void CDlgUserList::AddUser(const wchar_t* userId)
-{
-    if (FindRow(userId) >= 0 || SameIdIgnoringCase(userId, g_strConfUserId))
-        return;
-    const CLoggedInUserInfo* user = g_mngrLoggedInUserList.FindById(userId);
-    m_rows.push_back(Row{CStringW(userId), user != nullptr ? user->room : 0});
-    Show();
-}
-
-void CDlgUserList::RemoveUser(const wchar_t* userId)
-{
-    int row = FindRow(userId);
-    if (row < 0)
-        return;
-    m_rows.erase(m_rows.begin() + row);
-    Show();
-}
-
-void CDlgUserList::MarkRoom(const wchar_t* userId, int room)
-{
-    int row = FindRow(userId);
-    if (row < 0)
-        return;
-    m_rows[static_cast<size_t>(row)].room = room;
-    Show();
-}
-
-void CDlgUserList::UnmarkRoom(const wchar_t* userId)
-{
-    MarkRoom(userId, 0);
 }
 
 void CDlgUserList::Clear()
 {
-    m_rows.clear();
-    Show();
+    if (m_list != nullptr)
+        ::SendMessageW(m_list, LVM_DELETEALLITEMS, 0, 0);
+}
+
+void CDlgUserList::AddUser(const wchar_t* userId)
+{
+    if (m_list == nullptr || userId == nullptr || FindRow(userId) >= 0)
+        return;
+    const CLoggedInUserInfo* user = g_mngrLoggedInUserList.FindById(userId);
+    if (user == nullptr)
+        return;
+    AppendRow(user->name, user->userId, 0);
+}
+
+void CDlgUserList::RemoveUser(const wchar_t* userId)
+{
+    const int row = FindRow(userId);
+    if (row >= 0)
+        ::SendMessageW(m_list, LVM_DELETEITEM, row, 0);
+}
+
+void CDlgUserList::SetMark(int row, int mark)
+{
+    if (row < 0)
+        return;
+    LVITEMW item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    item.iImage = mark;
+    ::SendMessageW(m_list, LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void CDlgUserList::SetInRoom(const wchar_t* userId, int)
+{
+    SetMark(FindRow(userId), 1);
+}
+
+void CDlgUserList::SetOutOfRoom(const wchar_t* userId, int)
+{
+    SetMark(FindRow(userId), 0);
 }
 
 int CDlgUserList::GetCount() const
 {
-    return static_cast<int>(m_rows.size());
+    return m_list != nullptr ? int(::SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0)) : 0;
 }
 
 CStringW CDlgUserList::GetUserId(int row) const
 {
-    if (row < 0 || row >= GetCount())
-        return CStringW();
-    return m_rows[static_cast<size_t>(row)].id;
+    wchar_t text[kIdChars] = L"";
+    LVITEMW item = {};
+    item.iSubItem = 1;
+    item.pszText = text;
+    item.cchTextMax = kIdChars;
+    if (m_list != nullptr)
+        ::SendMessageW(m_list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return CStringW(text);
+}
+
+CStringW CDlgUserList::GetUserName(int row) const
+{
+    wchar_t text[kIdChars] = L"";
+    LVITEMW item = {};
+    item.iSubItem = 0;
+    item.pszText = text;
+    item.cchTextMax = kIdChars;
+    if (m_list != nullptr)
+        ::SendMessageW(m_list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return CStringW(text);
+}
+
+int CDlgUserList::GetMark(int row) const
+{
+    LVITEMW item = {};
+    item.mask = LVIF_IMAGE;
+    item.iItem = row;
+    if (m_list == nullptr || !::SendMessageW(m_list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)))
+        return -1;
+    return item.iImage;
 }
 
 int CDlgUserList::FindRow(const wchar_t* userId) const
 {
-    for (size_t i = 0; i < m_rows.size(); ++i)
-        if (SameIdIgnoringCase(m_rows[i].id, userId))
-            return static_cast<int>(i);
+    if (userId == nullptr)
+        return -1;
+    const int count = GetCount();
+    for (int row = 0; row < count; ++row) {
+        if (::lstrcmpiW(GetUserId(row), userId) == 0)
+            return row;
+    }
     return -1;
 }
 
-void CDlgUserList::Show()
+int CDlgUserList::GetSelectedRow() const
 {
-    if (m_list.m_hWnd == nullptr)
+    return m_list != nullptr ? int(::SendMessageW(m_list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED)) : -1;
+}
+
+void CDlgUserList::SelectRow(int row)
+{
+    LVITEMW item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = row >= 0 ? (LVIS_SELECTED | LVIS_FOCUSED) : 0;
+    ::SendMessageW(m_list, LVM_SETITEMSTATE, row >= 0 ? WPARAM(row) : WPARAM(-1), reinterpret_cast<LPARAM>(&item));
+}
+
+void CDlgUserList::UpdateCallButton()
+{
+    CBtnSkin* call = m_buttons[Call];
+    if (call == nullptr || call->m_hWnd == nullptr)
         return;
-    ::SendMessageW(m_list, LB_RESETCONTENT, 0, 0);
-    for (const Row& row : m_rows) {
-        const CLoggedInUserInfo* user = g_mngrLoggedInUserList.FindById(row.id);
-        CStringW text;
-        text.Format(L"%s%s", row.room != 0 ? L"* " : L"  ",
-                    user != nullptr && user->name[0] != L'\0' ? user->name : static_cast<const wchar_t*>(row.id));
-        ::SendMessageW(m_list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const wchar_t*>(text)));
+    const int row = GetSelectedRow();
+    call->EnableWindow(m_inConference == 0 && row >= 0 && GetMark(row) == 0);
+}
+
+int CDlgUserList::CallSelected()
+{
+    const int row = GetSelectedRow();
+    if (m_inConference != 0 || row < 0)
+        return 0;
+    if (GetMark(row) == 1) {
+        ShowMessageBox(m_hWnd, LoadResString(IDS_INVITE_IMPOSSIBLE), g_strAppTitle, MB_OK);
+        return 0;
     }
+    CUserListOwner* owner = Owner();
+    return owner != nullptr ? owner->InviteUser(GetUserId(row)) : 0;
+}
+
+void CDlgUserList::SetConferenceState(int inConference)
+{
+    m_inConference = inConference;
+    CBtnSkin* call = m_buttons[Call];
+    CBtnSkin* exit = m_buttons[ExitConference];
+    if (UiType() == 1) {
+        if (inConference != 0) {
+            if (call != nullptr)
+                call->ShowWindow(SW_HIDE);
+            if (exit != nullptr)
+                exit->ShowWindow(SW_SHOW);
+        } else {
+            if (call != nullptr)
+                call->ShowWindow(SW_SHOW);
+            UpdateCallButton();
+            if (exit != nullptr)
+                exit->ShowWindow(SW_HIDE);
+        }
+        return;
+    }
+    if (inConference != 0) {
+        if (call != nullptr)
+            call->EnableWindow(FALSE);
+    } else {
+        UpdateCallButton();
+    }
+}
+
+void CDlgUserList::Search()
+{
+    CStringW text;
+    if (m_search.m_hWnd != nullptr)
+        m_search.GetWindowText(text);
+    text.Trim();
+    Fill(text.IsEmpty() ? nullptr : text.GetString());
 }

@@ -41,8 +41,9 @@
 #define IDB_ZOOM_LABEL          164
 #define IDC_MENUBAR_SLIDER      1031
 #define IDC_MENUBAR_PICTURE     1032
-#define IDC_USERLIST_LIST       1040
-#define IDC_CHAT_LINES          1041
+#define IDC_USERLIST_LIST       1003
+#define IDC_USERLIST_SEARCH     1004
+#define IDB_USERLIST_MARKS      149   // two 13 x 13 marks: in no room, in a room
 
 // Login name dialog.
 #define IDC_LOGIN_NAME          1001
@@ -196,5 +197,17 @@
 #define IDS_SKIN_MENUBAR                308
 #define IDS_BUTTON_PREVIEW_PLAY         309
 #define IDS_BUTTON_AUTOFOCUS            310
+
+// The chat and the user list of a conference (buttons 256-258 and 264 are
+// the conference window's).
+#define IDS_CHAT_SAYS           182
+#define IDS_USERLIST_TITLE      199
+#define IDS_INVITE_IMPOSSIBLE   234
+#define IDS_SKIN_CHAT           242
+#define IDS_SKIN_USERLIST       243
+#define IDS_BUTTON_FONT         245
+#define IDS_BUTTON_COLOR        246
+#define IDS_BUTTON_SEARCH       265
+#define IDS_BUTTON_CALL         266
 
 #endif

@@ -1,0 +1,14 @@
+// What the user list asks of the conference window (g_pConfceDlg).
+#pragma once
+
+class CUserListOwner
+{
+public:
+    // Invites the user into a conference; non-zero when the invitation went.
+    virtual int InviteUser(const wchar_t* userId) = 0;
+    // Ends the running conference.
+    virtual void EndConference() = 0;
+
+protected:
+    ~CUserListOwner() {}
+};
