@@ -1,13 +1,14 @@
 // The sending participant of the relay benchmark, in a process of its own
 // (RuvoProxy keeps one proxy per process), driven through files.
 //
-//   RelayBenchPeer.exe <server port> <id> <room> <folder> <burst count> <paced count>
+//   RelayBenchPeer.exe <server port> <id> <room> <folder> <burst count> <paced count> <steps>
 //
 // Logs in and joins room, then creates <folder>\<id>.ready (or
-// <folder>\<id>.failed). For each packet kind k it waits for
-// <folder>\step<2k> and sends a burst of packets as fast as the proxy takes
-// them, then waits for <folder>\step<2k+1> and sends paced packets one at a
-// time. Finally it waits for <folder>\stop, exits, logs out and releases.
+// <folder>\<id>.failed). Step s sends the packet kind s modulo the number
+// of kinds: it waits for <folder>\step<2s> and sends a burst of packets as
+// fast as the proxy takes them, then waits for <folder>\step<2s+1> and sends
+// paced packets one at a time. Finally it waits for <folder>\stop, exits,
+// logs out and releases.
 #include <windows.h>
 
 #include <stdlib.h>
@@ -21,9 +22,10 @@
 
 namespace {
 
+// The driver measures the reference path between two steps: a minute at most.
 bool WaitForFile(const std::wstring& path)
 {
-    for (int i = 0; i < 1200; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
             return true;
         Sleep(5);
@@ -58,7 +60,7 @@ void Send(const RelayBenchKind& kind, uint8_t phase, int count)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc != 7)
+    if (argc != 8)
         return 2;
     unsigned port = unsigned(_wtoi(argv[1]));
     std::wstring id = argv[2];
@@ -66,6 +68,7 @@ int wmain(int argc, wchar_t** argv)
     std::wstring folder = argv[4];
     int burst = _wtoi(argv[5]);
     int paced = _wtoi(argv[6]);
+    int steps = _wtoi(argv[7]);
 
     RuvoRUDProxy_SetSelfInfo(id.c_str());
     RuvoRUDProxy_SetExchangeType(1);
@@ -78,13 +81,14 @@ int wmain(int argc, wchar_t** argv)
         return 1;
     }
     Touch(folder + L"\\" + id + L".ready");
-    for (int k = 0; k < RelayBenchKindCount; ++k) {
-        if (!WaitForFile(folder + L"\\step" + std::to_wstring(2 * k)))
+    for (int step = 0; step < steps; ++step) {
+        const RelayBenchKind& kind = RelayBenchKinds[step % RelayBenchKindCount];
+        if (!WaitForFile(folder + L"\\step" + std::to_wstring(2 * step)))
             break;
-        Send(RelayBenchKinds[k], RelayBenchBurst, burst);
-        if (!WaitForFile(folder + L"\\step" + std::to_wstring(2 * k + 1)))
+        Send(kind, RelayBenchBurst, burst);
+        if (!WaitForFile(folder + L"\\step" + std::to_wstring(2 * step + 1)))
             break;
-        Send(RelayBenchKinds[k], RelayBenchPaced, paced);
+        Send(kind, RelayBenchPaced, paced);
     }
     WaitForFile(folder + L"\\stop");
     RuvoRUDProxy_ConfExit();

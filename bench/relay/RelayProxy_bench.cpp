@@ -10,7 +10,12 @@
 // second come from a burst (first send to last arrival); latency from paced
 // packets sent one at a time. Both paths are two TCP hops.
 //
-//   RelayProxy_bench.exe [burst count] [paced count]
+// The two paths take turns, kind by kind, for several rounds (the first
+// path of a round alternates), so that both see the same machine when other
+// work comes and goes. Each side's packets/s is its best round; its p50 and
+// p99 come from the paced packets of all rounds together.
+//
+//   RelayProxy_bench.exe [burst count] [paced count] [rounds]
 #include <winsock2.h>
 #include <windows.h>
 
@@ -146,53 +151,62 @@ size_t PacedCount()
     return g_arrivals.pacedLatency.size();
 }
 
-// Runs the relay half of the benchmark; false when the participants could
-// not meet. figures gets one entry per packet kind.
-bool RunRelay(int burst, int paced, std::vector<Figures>& figures)
+// The relay path: the relay server and the receiving proxy in this process,
+// the sending proxy in RelayBenchPeer.exe, which sends one kind per step.
+class CRelayPath
 {
-    RelayServerSettings settings;
-    settings.relayPort = -1;
-    settings.udp = false;
-    CRelayServer server;
-    if (!server.Start(settings)) {
-        fprintf(stderr, "relay server did not start\n");
-        return false;
-    }
+public:
+    // Starts the server and both participants; false when they could not meet.
+    bool Open(int burst, int paced, int rounds)
+    {
+        m_burst = burst;
+        m_paced = paced;
+        m_steps = rounds * RelayBenchKindCount;
+        RelayServerSettings settings;
+        settings.relayPort = -1;
+        settings.udp = false;
+        if (!m_server.Start(settings)) {
+            fprintf(stderr, "relay server did not start\n");
+            return false;
+        }
 
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"relaybench" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        m_folder = std::wstring(temp) + L"relaybench" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(m_folder.c_str(), nullptr);
 
-    RuvoRUDProxy_SetCallback(1, reinterpret_cast<void*>(&Received<1>));
-    RuvoRUDProxy_SetCallback(2, reinterpret_cast<void*>(&Received<2>));
-    RuvoRUDProxy_SetCallback(4, reinterpret_cast<void*>(&Received<4>));
-    RuvoRUDProxy_SetSelfInfo(L"bench-rx");
-    RuvoRUDProxy_SetExchangeType(1);
-    RuvoRUDProxy_Init(server.GetPort(), 0);
-    wchar_t natAddress[24] = L"";
-    unsigned natPort = 0;
-    bool ok = RuvoRUDProxy_GetNATInfo(L"127.0.0.1", natAddress, natPort) && RuvoRUDProxy_ConfJoin(Room);
-
-    CProcess process;
-    if (ok) {
+        RuvoRUDProxy_SetCallback(1, reinterpret_cast<void*>(&Received<1>));
+        RuvoRUDProxy_SetCallback(2, reinterpret_cast<void*>(&Received<2>));
+        RuvoRUDProxy_SetCallback(4, reinterpret_cast<void*>(&Received<4>));
+        RuvoRUDProxy_SetSelfInfo(L"bench-rx");
+        RuvoRUDProxy_SetExchangeType(1);
+        RuvoRUDProxy_Init(m_server.GetPort(), 0);
+        m_proxy = true;
+        wchar_t natAddress[24] = L"";
+        unsigned natPort = 0;
+        if (!RuvoRUDProxy_GetNATInfo(L"127.0.0.1", natAddress, natPort) || !RuvoRUDProxy_ConfJoin(Room)) {
+            fprintf(stderr, "the receiving proxy did not log in and join\n");
+            return false;
+        }
         std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayBenchPeer.exe\" " +
-                               std::to_wstring(server.GetPort()) + L" bench-tx " + std::to_wstring(Room) + L" \"" +
-                               folder + L"\" " + std::to_wstring(burst) + L" " + std::to_wstring(paced);
-        ok = process.Create(nullptr, &command[0]);
-        if (!ok)
+                               std::to_wstring(m_server.GetPort()) + L" bench-tx " + std::to_wstring(Room) + L" \"" +
+                               m_folder + L"\" " + std::to_wstring(burst) + L" " + std::to_wstring(paced) + L" " +
+                               std::to_wstring(m_steps);
+        if (!m_process.Create(nullptr, &command[0])) {
             fprintf(stderr, "RelayBenchPeer.exe did not start (%lu)\n", GetLastError());
-    } else {
-        fprintf(stderr, "the receiving proxy did not log in and join\n");
-    }
-    if (ok) {
-        ok = WaitUntil([&] { return Exists(folder + L"\\bench-tx.ready") || Exists(folder + L"\\bench-tx.failed"); },
-                       30000) &&
-             Exists(folder + L"\\bench-tx.ready");
-        if (!ok)
+            return false;
+        }
+        bool ready = WaitUntil([&] { return Exists(File(L"bench-tx.ready")) || Exists(File(L"bench-tx.failed")); },
+                               30000) &&
+                     Exists(File(L"bench-tx.ready"));
+        if (!ready)
             fprintf(stderr, "the sending proxy did not log in and join\n");
+        return ready;
     }
-    for (int k = 0; ok && k < RelayBenchKindCount; ++k) {
+
+    // The peer's next step: a burst and paced packets of kind k.
+    Figures Measure(int k, std::vector<int64_t>& latency)
+    {
         {
             CCriticalSectionLock hold(g_arrivals.lock);
             g_arrivals.burstCount = 0;
@@ -200,42 +214,56 @@ bool RunRelay(int burst, int paced, std::vector<Figures>& figures)
             g_arrivals.pacedLatency.clear();
             g_arrivals.expectedChannel = RelayBenchKinds[k].channel;
         }
-
-        Touch(folder + L"\\step" + std::to_wstring(2 * k));
-        WaitUntil([&] { return BurstCount() >= burst; }, 60000);
-        Touch(folder + L"\\step" + std::to_wstring(2 * k + 1));
-        WaitUntil([&] { return PacedCount() >= size_t(paced); }, 60000);
+        Touch(File(L"step" + std::to_wstring(2 * m_step)));
+        WaitUntil([&] { return BurstCount() >= m_burst; }, 60000);
+        Touch(File(L"step" + std::to_wstring(2 * m_step + 1)));
+        WaitUntil([&] { return PacedCount() >= size_t(m_paced); }, 60000);
+        ++m_step;
 
         Figures result;
-        {
-            CCriticalSectionLock hold(g_arrivals.lock);
-            result.received = g_arrivals.burstCount;
-            if (g_arrivals.burstCount > 0 && g_arrivals.lastArrival > g_arrivals.firstSent)
-                result.packetsPerSecond =
-                    g_arrivals.burstCount * 1e6 / Microseconds(g_arrivals.lastArrival - g_arrivals.firstSent);
-            result.p50 = Percentile(g_arrivals.pacedLatency, 0.50);
-            result.p99 = Percentile(g_arrivals.pacedLatency, 0.99);
-        }
-        figures.push_back(result);
+        CCriticalSectionLock hold(g_arrivals.lock);
+        result.received = g_arrivals.burstCount;
+        if (g_arrivals.burstCount > 0 && g_arrivals.lastArrival > g_arrivals.firstSent)
+            result.packetsPerSecond =
+                g_arrivals.burstCount * 1e6 / Microseconds(g_arrivals.lastArrival - g_arrivals.firstSent);
+        latency.insert(latency.end(), g_arrivals.pacedLatency.begin(), g_arrivals.pacedLatency.end());
+        return result;
     }
-    Touch(folder + L"\\stop");
-    if (process.IsValid() && process.Wait(20000) != WAIT_OBJECT_0)
-        process.Terminate(1);
-    RuvoRUDProxy_ConfExit();
-    RuvoRUDProxy_Logout();
-    for (int slot = 0; slot < 8; ++slot)
-        RuvoRUDProxy_SetCallback(slot, nullptr);
-    RuvoRUDProxy_Release();
-    server.Stop();
-    for (const wchar_t* name : {L"bench-tx.ready", L"bench-tx.failed", L"stop"})
-        DeleteFileW((folder + L"\\" + name).c_str());
-    for (int k = 0; k < 2 * RelayBenchKindCount; ++k)
-        DeleteFileW((folder + L"\\step" + std::to_wstring(k)).c_str());
-    RemoveDirectoryW(folder.c_str());
-    if (int wrongChannel = WrongChannelCount())
-        fprintf(stderr, "%d packets reached the wrong callback\n", wrongChannel);
-    return ok;
-}
+
+    void Close()
+    {
+        if (!m_folder.empty())
+            Touch(File(L"stop"));
+        if (m_process.IsValid() && m_process.Wait(20000) != WAIT_OBJECT_0)
+            m_process.Terminate(1);
+        if (m_proxy) {
+            RuvoRUDProxy_ConfExit();
+            RuvoRUDProxy_Logout();
+            for (int slot = 0; slot < 8; ++slot)
+                RuvoRUDProxy_SetCallback(slot, nullptr);
+            RuvoRUDProxy_Release();
+        }
+        m_server.Stop();
+        if (!m_folder.empty()) {
+            for (const wchar_t* name : {L"bench-tx.ready", L"bench-tx.failed", L"stop"})
+                DeleteFileW(File(name).c_str());
+            for (int k = 0; k < 2 * m_steps; ++k)
+                DeleteFileW(File(L"step" + std::to_wstring(k)).c_str());
+            RemoveDirectoryW(m_folder.c_str());
+        }
+        if (int wrongChannel = WrongChannelCount())
+            fprintf(stderr, "%d packets reached the wrong callback\n", wrongChannel);
+    }
+
+private:
+    std::wstring File(const std::wstring& name) const { return m_folder + L"\\" + name; }
+
+    CRelayServer m_server;
+    CProcess m_process;
+    std::wstring m_folder;
+    bool m_proxy = false;
+    int m_burst = 0, m_paced = 0, m_steps = 0, m_step = 0;
+};
 
 bool SendAll(SOCKET s, const char* data, int length)
 {
@@ -261,7 +289,7 @@ void NoDelay(SOCKET s)
 // packets out with the same framer and writes all of one read's packets to
 // the receiver in one send; the receiver reads blocks and frames them too.
 // Two TCP hops, as the relay path (proxy -> server -> proxy).
-Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced)
+Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vector<int64_t>& pooledLatency)
 {
     Figures result;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -367,10 +395,32 @@ Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced)
         closesocket(s);
     if (lastBurstArrival > firstSent)
         result.packetsPerSecond = result.received * 1e6 / Microseconds(lastBurstArrival - firstSent);
-    result.p50 = Percentile(latency, 0.50);
-    result.p99 = Percentile(latency, 0.99);
+    pooledLatency.insert(pooledLatency.end(), latency.begin(), latency.end());
     return result;
 }
+
+// One side's figures over all rounds: the best packets/s, the fewest burst
+// packets that arrived, and the percentiles of every paced packet.
+struct Pooled
+{
+    Figures best;
+    bool any = false;
+    std::vector<int64_t> latency;
+
+    void Add(const Figures& round)
+    {
+        best.packetsPerSecond = std::max(best.packetsPerSecond, round.packetsPerSecond);
+        best.received = any ? std::min(best.received, round.received) : round.received;
+        any = true;
+    }
+    Figures Result() const
+    {
+        Figures result = best;
+        result.p50 = Percentile(latency, 0.50);
+        result.p99 = Percentile(latency, 0.99);
+        return result;
+    }
+};
 
 }  // namespace
 
@@ -378,29 +428,42 @@ int main(int argc, char** argv)
 {
     int burst = argc > 1 ? atoi(argv[1]) : 2000;
     int paced = argc > 2 ? atoi(argv[2]) : 300;
-    if (burst <= 0 || paced <= 0) {
-        fprintf(stderr, "usage: RelayProxy_bench.exe [burst count] [paced count]\n");
+    int rounds = argc > 3 ? atoi(argv[3]) : 3;
+    if (burst <= 0 || paced <= 0 || rounds <= 0) {
+        fprintf(stderr, "usage: RelayProxy_bench.exe [burst count] [paced count] [rounds]\n");
         return 2;
     }
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
 
-    std::vector<Figures> relay;
-    bool relayOk = RunRelay(burst, paced, relay);
-    std::vector<Figures> reference;
-    for (int k = 0; k < RelayBenchKindCount; ++k)
-        reference.push_back(RunForwarder(RelayBenchKinds[k], burst, paced));
+    std::vector<Pooled> relay(RelayBenchKindCount), reference(RelayBenchKindCount);
+    CRelayPath path;
+    bool relayOk = path.Open(burst, paced, rounds);
+    for (int r = 0; relayOk && r < rounds; ++r) {
+        for (int k = 0; k < RelayBenchKindCount; ++k) {
+            // Even rounds measure the relay first, odd rounds the reference.
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (r % 2 == 0))
+                    relay[k].Add(path.Measure(k, relay[k].latency));
+                else
+                    reference[k].Add(RunForwarder(RelayBenchKinds[k], burst, paced, reference[k].latency));
+            }
+        }
+    }
+    path.Close();
 
-    printf("burst of %d packets for packets/s; %d paced packets (%u ms apart) for one-way latency, microseconds\n",
-           burst, paced, RelayBenchPaceMs);
+    printf("burst of %d packets for packets/s; %d paced packets (%u ms apart) for one-way latency, microseconds;\n"
+           "%d rounds, the relay and the reference taking turns kind by kind: best packets/s of the rounds,\n"
+           "p50/p99 of the paced packets of all rounds\n",
+           burst, paced, RelayBenchPaceMs, rounds);
     printf("%-6s %6s | %-28s | %-28s | %-7s %-15s\n", "packet", "bytes", "relay: proxy, server, proxy",
            "reference: TCP forwarder", "ratio", "added latency");
     printf("%-6s %6s | %10s %8s %8s | %10s %8s %8s | %7s %7s %7s\n", "", "", "packets/s", "p50", "p99", "packets/s",
            "p50", "p99", "", "p50", "p99");
     for (int k = 0; k < RelayBenchKindCount; ++k) {
         const RelayBenchKind& kind = RelayBenchKinds[k];
-        Figures r = k < int(relay.size()) ? relay[k] : Figures();
-        const Figures& f = reference[k];
+        Figures r = relay[k].Result();
+        Figures f = reference[k].Result();
         double ratio = f.packetsPerSecond > 0 ? r.packetsPerSecond / f.packetsPerSecond : 0;
         printf("%-6s %6d | %10.0f %8.0f %8.0f | %10.0f %8.0f %8.0f | %6.2fx %7.0f %7.0f\n", kind.name, kind.size,
                r.packetsPerSecond, r.p50, r.p99, f.packetsPerSecond, f.p50, f.p99, ratio, r.p50 - f.p50,
