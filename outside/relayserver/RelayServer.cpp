@@ -104,6 +104,11 @@ void CRelayServer::Transcript(const char* format, ...)
     va_end(args);
 }
 
+void CRelayServer::WatchSocket(SOCKET s, long events)
+{
+    WSAEventSelect(s, m_wake, events);
+}
+
 bool CRelayServer::OpenListener(SOCKET& s, unsigned short& port, const char* what)
 {
     unsigned short wanted = port;
@@ -113,6 +118,7 @@ bool CRelayServer::OpenListener(SOCKET& s, unsigned short& port, const char* wha
                    WSAGetLastError());
         return false;
     }
+    WatchSocket(s, FD_ACCEPT);
     return true;
 }
 
@@ -159,6 +165,7 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
                 break;
         } else {
             SetSocketNonBlocking(m_udp);
+            WatchSocket(m_udp, FD_READ);
         }
     }
     if (ok && settings.relayPort >= 0) {
@@ -274,6 +281,14 @@ void CRelayServer::Serve()
     std::vector<WSAPOLLFD> polled;
     std::vector<Link*> polledLinks;   // the link of each entry past the endpoints
     while (!m_stop) {
+        // Sleeps until a socket has news, or 20 ms at most, which keeps
+        // commands, delayed answers, time-outs and Stop responsive. Which
+        // sockets have news comes from a poll that does not wait: under Wine
+        // a waiting WSAPoll costs the wineserver several times the work of
+        // this event wait, once per wake-up. News after the reset sets the
+        // event again, so none waits for the next round.
+        m_wake.Wait(20);
+        m_wake.Reset();
         try {
             // The open endpoints first, then every open link.
             polled.clear();
@@ -295,8 +310,7 @@ void CRelayServer::Serve()
                 polled.push_back(entry);
                 polledLinks.push_back(link.get());
             }
-            // A short wait keeps commands, delayed answers, time-outs and Stop responsive.
-            int ready = WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), 20);
+            int ready = WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), 0);
             if (ready > 0) {
                 const short readable = POLLRDNORM | POLLHUP | POLLERR;
                 for (size_t i = 0; i < linksAt; ++i) {
@@ -376,6 +390,9 @@ void CRelayServer::Accept(SOCKET listener, Kind kind)
         return;
     }
     SetSocketNonBlocking(s);
+    WatchSocket(s, FD_READ | FD_CLOSE);
+    // Bytes that came before the watch may not set the event: the next round looks at once.
+    m_wake.Set();
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     link->number = m_nextLink++;
@@ -417,12 +434,22 @@ void CRelayServer::FlushLink(Link& link)
     while (!link.pending.empty() && !link.closing) {
         int n = send(link.socket, link.pending.data(), static_cast<int>(std::min<size_t>(link.pending.size(), 1 << 20)), 0);
         if (n == SOCKET_ERROR) {
-            if (WSAGetLastError() != WSAEWOULDBLOCK)
+            if (WSAGetLastError() != WSAEWOULDBLOCK) {
                 CloseLink(link, "send failed");
+            } else if (!link.watchingWrite) {
+                // Room to write is news only while bytes wait: Wine reports
+                // it after every send, which would wake each round twice.
+                link.watchingWrite = true;
+                WatchSocket(link.socket, FD_READ | FD_WRITE | FD_CLOSE);
+            }
             return;
         }
         link.pending.erase(0, static_cast<size_t>(n));
         m_backlog -= static_cast<size_t>(n);
+    }
+    if (link.watchingWrite && !link.closing) {
+        link.watchingWrite = false;
+        WatchSocket(link.socket, FD_READ | FD_CLOSE);
     }
 }
 

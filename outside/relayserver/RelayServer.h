@@ -44,6 +44,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Sync.h"
 #include "media/proxy/RelayPacket.h"
 #include "outside/include/standin_server.h"
 
@@ -101,6 +102,7 @@ private:
         unsigned mediaCount = 0;
         bool closing = false;
         std::string pending;              // bytes not yet written
+        bool watchingWrite = false;       // m_wake is also set when the socket can take bytes again
         std::string controlLine;          // control links: text of the current line
         std::unique_ptr<CPacketVerifier> framer;   // stream and relay links, from their first bytes
         ULONGLONG opened = 0;             // tick of the accept
@@ -115,6 +117,8 @@ private:
     };
 
     void Serve();
+    // Every socket sets m_wake when it has news for the serving thread.
+    void WatchSocket(SOCKET s, long events);
     bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
     void ServeLink(Link& link, short events);
@@ -148,6 +152,9 @@ private:
     SOCKET m_controlListener = INVALID_SOCKET;
     SOCKET m_udp = INVALID_SOCKET;
     bool m_winsock = false;
+    // Set by any socket with something to read, to accept or room to write
+    // again: the serving thread sleeps on it between rounds.
+    CManualResetEvent m_wake;
 
     // Serving thread only.
     std::vector<std::unique_ptr<Link>> m_links;
