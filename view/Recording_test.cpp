@@ -104,11 +104,13 @@ protected:
 };
 
 // The screen recorder library: loaded at construction, recording into the
-// temporary file, moved to the output after the stop.
+// temporary file, moved to the output after the stop, replacing an older
+// file there; a move that fails keeps the recording and says so.
 TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
 {
     ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"\\VantRecoder.dll").c_str(), Beside(L"VantRecoder.dll").c_str(),
                           FALSE));
+    ASSERT_TRUE(testsupport::WriteBytes(m_output, "an older recording"));
     Method(RECMODE_SCREEN_LIB);
     {
         CRecordUtils utils;
@@ -119,13 +121,25 @@ TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
         EXPECT_EQ(m_temp + L".wav", utils.temporarySoundPath);
         testsupport::PumpFor(1500);
         EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        EXPECT_FALSE(FileExists(m_temp + L".avi"));
+        AviFile avi;
+        std::string error;
+        ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(m_output), avi, error)) << error;
+        ASSERT_FALSE(avi.streams.empty());
+        EXPECT_EQ(320, avi.streams[0].width);
+
+        // The output folder has gone: the recording stays where it was made.
+        COptionConfig* option = m_config.Store().GetOptionConfig();
+        lstrcpynW(option->record_path, (m_out + L"\\gone").c_str(), MAX_PATH);
+        testsupport::LogCapture logged(L"recording-move.log");
+        ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_LIB));
+        testsupport::PumpFor(1500);
+        EXPECT_FALSE(utils.StopRecord(0, -1, 1));
+        EXPECT_TRUE(logged.Contains(L"MoveFileEx failed"));
+        EXPECT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
+        DeleteFileW((m_temp + L".avi").c_str());
+        lstrcpynW(option->record_path, m_out.c_str(), MAX_PATH);
     }
-    EXPECT_FALSE(FileExists(m_temp + L".avi"));
-    AviFile avi;
-    std::string error;
-    ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(m_output), avi, error)) << error;
-    ASSERT_FALSE(avi.streams.empty());
-    EXPECT_EQ(320, avi.streams[0].width);
 
     // Without the library the program falls back to Skarn, and method 0
     // starts nothing.
@@ -276,6 +290,18 @@ TEST(RecordingNames, NameAndReelsmithLine)
     EXPECT_EQ(L"C:\\t\\v.avi|C:\\t\\v.wav|D:\\o.avi|0||1|",
               CRecordUtils::AssemblyCommandLine(L"C:\\t\\v.avi", L"C:\\t\\v.wav", L"D:\\o.avi", 1033));
     EXPECT_EQ(L"a|b|c|0||0|", CRecordUtils::AssemblyCommandLine(L"a", L"b", L"c", 1042));
+}
+
+// The microphone's name handed to the H.264 recording: none for a device
+// that does not exist.
+TEST(RecordingNames, WaveInName)
+{
+    CStringW name = L"before";
+    EXPECT_FALSE(GetWaveInName(1000, name));
+    EXPECT_EQ(L"before", name);
+    ASSERT_TRUE(GetWaveInName(0, name));
+    EXPECT_FALSE(name.IsEmpty());
+    EXPECT_LT(name.GetLength(), 32);
 }
 
 }  // namespace
