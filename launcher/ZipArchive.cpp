@@ -101,7 +101,13 @@ void CZipArchive::Open(const wchar_t* path)
             Close();
             Fail(CZipException::kBadName);
         }
+        unz64_file_pos position;
+        if (unzGetFilePos64(m_zip, &position) != UNZ_OK) {
+            Close();
+            Fail(CZipException::kGeneric);
+        }
         m_names.push_back(name);
+        m_positions.push_back(EntryPosition{position.pos_in_zip_directory, position.num_of_file});
     }
 }
 
@@ -131,11 +137,10 @@ std::wstring CZipArchive::ExtractFile(int index, const std::wstring& folder, Pro
     if (!CreateDirectoryTree(target.substr(0, slash).c_str()))
         Fail(CZipException::kNoWrite);
 
-    if (unzGoToFirstFile(m_zip) != UNZ_OK)
+    const EntryPosition& at = m_positions[size_t(index)];
+    unz64_file_pos position = {at.directoryOffset, at.number};
+    if (unzGoToFilePos64(m_zip, &position) != UNZ_OK)
         Fail(CZipException::kGeneric);
-    for (int i = 0; i < index; ++i)
-        if (unzGoToNextFile(m_zip) != UNZ_OK)
-            Fail(CZipException::kGeneric);
     if (unzOpenCurrentFile(m_zip) != UNZ_OK)
         Fail(CZipException::kGeneric);
     OpenEntry entry{m_zip};
@@ -187,4 +192,5 @@ void CZipArchive::Close()
         unzClose(m_zip);
     m_zip = nullptr;
     m_names.clear();
+    m_positions.clear();
 }

@@ -50,6 +50,15 @@ public:
     void Close();
 
 private:
+    // Where an entry's record stands in the central directory, so that an
+    // extraction goes straight to it.
+    struct EntryPosition
+    {
+        unsigned long long directoryOffset;
+        unsigned long long number;
+    };
+
     void* m_zip = nullptr;
     std::vector<std::wstring> m_names;
+    std::vector<EntryPosition> m_positions;
 };
