@@ -158,7 +158,6 @@ void CPercentProgressCtrl::Paint()
     GetClientRect(&client);
     int width = client.right - client.left;
     int height = client.bottom - client.top;
-    double fraction = double(m_position - m_lower) / double(m_upper - m_lower);
     COLORREF bar = Resolve(m_barColour, COLOR_HIGHLIGHT);
     COLORREF background = Resolve(m_bkColour, COLOR_WINDOW);
 
@@ -171,10 +170,10 @@ void CPercentProgressCtrl::Paint()
     RECT empty = client;
     bool vertical = (GetStyle() & PBS_VERTICAL) != 0;
     if (vertical) {
-        filled.top = client.bottom - int(height * fraction);
+        filled.top = client.bottom - FillWidth(m_position, m_lower, m_upper, height);
         empty.bottom = filled.top;
     } else {
-        filled.right = client.left + int(width * fraction);
+        filled.right = client.left + FillWidth(m_position, m_lower, m_upper, width);
         empty.left = filled.right;
     }
     HBRUSH barBrush = CreateSolidBrush(bar);
@@ -187,7 +186,7 @@ void CPercentProgressCtrl::Paint()
     if (!vertical && m_showText) {
         CStringW text = m_text;
         if (text.IsEmpty())
-            text.Format(L"%d%%", int(fraction * 100));
+            text.Format(L"%d%%", FillWidth(m_position, m_lower, m_upper, 100));  // the filled share of 100
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
