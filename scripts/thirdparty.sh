@@ -18,7 +18,7 @@ set -euo pipefail
 cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
 base=$cache/thirdparty
 jobs=$(nproc)
-packages=(openh264 speex speexdsp bcg729 libyuv)
+packages=(openh264 speex speexdsp bcg729 libyuv minizip)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(i686 x86_64 native)
 
@@ -145,7 +145,6 @@ build_libyuv() {
 # ----------------------------------------------------------------- minizip
 # zlib's contrib zip reader and writer (the launcher unpacks upgrade archives
 # with it; tests write archives with it), linked against MinGW's zlib.
-packages+=(minizip)
 recipe_minizip=1
 build_minizip() {
   local target=$1 src=$2 build=$3 prefix=$4
