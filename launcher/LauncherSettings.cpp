@@ -34,8 +34,6 @@ bool LastWriteSeconds(HANDLE file, ULONGLONG& seconds)
     return true;
 }
 
-CStringW FolderOf(const CStringW& path) { return GetFolderOfPath(path); }
-
 }  // namespace
 
 LauncherSettings& Settings()
@@ -97,7 +95,7 @@ void WriteProductRecord(const wchar_t* path, const ProductRecord& record)
 CStringW InstalledRecordPath()
 {
     const LaunchArgs& args = LaunchArguments();
-    CStringW folder = args.launched ? FolderOf(args.programPath) : Folders().program;
+    CStringW folder = args.launched ? GetFolderOfPath(args.programPath) : Folders().program;
     CStringW path;
     path.Format(L"%s\\%s", folder, kRecordName);
     return path;
@@ -182,7 +180,7 @@ int LoadLauncherSettings()
         settings.mainPort = record.GetMainPort() != 0 ? record.GetMainPort() : int(kDefaultMainPort);
         settings.mainProgram = RecordText(record, ProductRecord::MainProgram);
         if (settings.mainProgram.IsEmpty())
-            settings.mainProgram = L"RuvoLIME.exe";
+            settings.mainProgram = kDefaultMainProgram;
     }
     return 1;
 }

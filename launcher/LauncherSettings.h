@@ -7,6 +7,10 @@
 #include "classlib/String.h"
 #include "launcher/ProductRecord.h"
 
+// The client's port and file name when the record names none.
+enum { kDefaultMainPort = 7084 };
+const wchar_t kDefaultMainProgram[] = L"RuvoLIME.exe";
+
 // Record texts are narrow in the ANSI code page; the launcher holds them as
 // wide text and converts at the record and the wire.
 struct LauncherSettings
@@ -16,8 +20,8 @@ struct LauncherSettings
     CStringW installedVersion;
     CStringW serverAddress;
     CStringW secondServerAddress;
-    int mainPort = 7084;
-    CStringW mainProgram = L"RuvoLIME.exe";
+    int mainPort = kDefaultMainPort;
+    CStringW mainProgram = kDefaultMainProgram;
 };
 
 // What the command line gives in launched mode (ParseLaunchArgs).
@@ -44,8 +48,6 @@ struct LauncherFolders
 LauncherSettings& Settings();
 LaunchArgs& LaunchArguments();
 LauncherFolders& Folders();
-
-enum { kDefaultMainPort = 7084 };
 
 CStringW RecordText(const ProductRecord& record, ProductRecord::TextField field);
 
