@@ -190,15 +190,15 @@ void CPercentProgressCtrl::Paint()
         HGDIOBJ oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
         SetBkMode(dc, TRANSPARENT);
         const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-        struct Part
+        struct Side
         {
             const RECT* clip;
             COLORREF colour;
-        } parts[] = {{&filled, background}, {&empty, bar}};
-        for (const Part& part : parts) {
-            HRGN region = CreateRectRgnIndirect(part.clip);
+        } sides[] = {{&filled, background}, {&empty, bar}};
+        for (const Side& side : sides) {
+            HRGN region = CreateRectRgnIndirect(side.clip);
             SelectClipRgn(dc, region);
-            SetTextColor(dc, part.colour);
+            SetTextColor(dc, side.colour);
             RECT all = client;
             DrawTextW(dc, text, -1, &all, format);
             SelectClipRgn(dc, nullptr);
