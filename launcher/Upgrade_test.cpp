@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "foundation/PathUtils.h"
 #include "launcher/CodeSignature.h"
 #include "launcher/DownloadDialog.h"
 #include "launcher/InstallDialog.h"
@@ -109,9 +110,7 @@ protected:
     {
         SYSTEMTIME now;
         GetLocalTime(&now);
-        wchar_t name[64];
-        swprintf(name, 64, L"documents\\Halvenix\\Log\\RUVORUN_%04d%02d%02d.log", now.wYear, now.wMonth, now.wDay);
-        return ReadBytes(m_root.File(name));
+        return ReadBytes(FormatLogFileName(LauncherLogFolder(), now, L"RUVORUN").Str());
     }
     std::wstring Program(const wchar_t* name) const { return m_root.File(std::wstring(L"program\\") + name); }
 
