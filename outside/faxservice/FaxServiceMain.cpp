@@ -7,6 +7,8 @@
 // to the file named by OUTSIDE_FAXSERVICE_LOG. Runs until it gets Ctrl+C.
 #include "outside/faxservice/FaxService.h"
 
+#include "outside/include/transcript.h"
+
 #include <stdio.h>
 #include <string.h>
 
@@ -65,10 +67,7 @@ int main(int argc, char** argv)
             return Usage();
         }
     }
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", path, MAX_PATH * 4);
-    if (length > 0 && length < MAX_PATH * 4)
-        settings.transcriptPath = path;
+    settings.transcriptPath = TranscriptPathFromEnv(L"OUTSIDE_FAXSERVICE_LOG");
 
     CFaxService service;
     if (!service.Start(settings)) {
