@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -443,14 +442,6 @@ struct UserFileCase
     const wchar_t* unknown;   // its key the store does not know
 };
 
-void WriteBytes(const std::wstring& path, const std::string& bytes)
-{
-    FILE* out = _wfopen(path.c_str(), L"wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(bytes.data(), 1, bytes.size(), out);
-    fclose(out);
-}
-
 std::string Utf16Bytes(const std::wstring& text)
 {
     std::string bytes;
@@ -472,7 +463,7 @@ TEST_P(UserFileEncoding, KeepsTextAndUnknownKeysThroughSaveAndReload)
     const UserFileCase& c = GetParam();
     WriteProduct(kProduct);
     WriteUser(L"");
-    WriteBytes(UserFile(), c.bytes);
+    ASSERT_TRUE(testsupport::WriteBytes(UserFile(), c.bytes));
     {
         CConfigStore store(m_where);
         EXPECT_STREQ(c.loginId ? c.loginId : L"", store.GetUserConfig()->id);
