@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <shlobj.h>
-#include <wincrypt.h>
 #include <wchar.h>
 
 #include <cstring>
@@ -10,7 +9,6 @@
 
 #include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
-#include "foundation/Base64.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/ProtectedPassword.h"
 
