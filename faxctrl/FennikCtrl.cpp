@@ -395,7 +395,6 @@ STDMETHODIMP CFennikCtrl::JobInit(SHORT nSvcType, LONG nRegID, BSTR strSubject, 
         return S_OK;
     }
     m_addressFile = file;
-    m_addressFileName = name;
     m_pending.addressFileName = name;
     std::string head = AddressFileHead(m_loginInfo.userId, m_pending.subject, m_pending.from, m_pending.replace,
                                        m_pending.startTime);

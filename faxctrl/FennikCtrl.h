@@ -121,8 +121,7 @@ private:
     int m_connected = 0;
     int m_loggedIn = 0;
     JobLoginInfo m_loginInfo;
-    FILE* m_addressFile = nullptr;
-    std::string m_addressFileName;
+    FILE* m_addressFile = nullptr;   // its name is the pending job's
     std::string m_addressFolder;
     std::string m_contentsFolder;
     std::string m_reportFolder;
