@@ -30,8 +30,8 @@ const int kMaxSendTurns = 50;
 const DWORD kConnectTimeoutMs = 10000;
 const DWORD kTransferTimeoutMs = 30000;
 
-// Method arguments in the thread's code page.
-std::string Narrow(BSTR text)
+// Method arguments (and the module's own paths) in the thread's code page.
+std::string Narrow(const wchar_t* text)
 {
     if (text == nullptr || *text == L'\0')
         return std::string();
@@ -44,10 +44,13 @@ std::string Narrow(BSTR text)
     return out;
 }
 
-std::string NarrowW(const std::wstring& text)
+// The folder of the control's own module file with its final '\'; empty
+// when the path has none.
+std::string ModuleFolder()
 {
-    CBstr copy(text.c_str());
-    return Narrow(copy.Get());
+    std::string module = Narrow(ThisModulePath().c_str());
+    size_t slash = module.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
 }
 
 std::string LocalTime(const char* format)
@@ -220,11 +223,10 @@ std::string CFennikCtrl::FolderOr(const std::string& set, const char* defaultNam
     if (!set.empty())
         return set;
     // Below the module's own folder, without changing the process's current folder.
-    std::string module = NarrowW(ThisModulePath());
-    size_t slash = module.find_last_of('\\');
-    if (slash == std::string::npos)
+    std::string module = ModuleFolder();
+    if (module.empty())
         return std::string();
-    std::string folder = module.substr(0, slash) + "\\" + defaultName;
+    std::string folder = module + defaultName;
     if (!FileExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr))
         return std::string();
     return folder;
@@ -237,9 +239,7 @@ std::string CFennikCtrl::ContentsPath(const std::string& conts) const
         return path;
     // A relative name is taken from the module's folder, without making it
     // the process's current folder.
-    std::string module = NarrowW(ThisModulePath());
-    size_t slash = module.find_last_of('\\');
-    return slash == std::string::npos ? path : module.substr(0, slash + 1) + path;
+    return ModuleFolder() + path;
 }
 
 std::string CFennikCtrl::ReportHost() const
@@ -249,7 +249,7 @@ std::string CFennikCtrl::ReportHost() const
         wchar_t host[256] = {};
         GetPrivateProfileStringW(L"FAX", L"ReportHost", L"", host, 256, config + L"\\config.ini");
         if (host[0] != L'\0')
-            return NarrowW(host);
+            return Narrow(host);
     }
     return m_connectHost;
 }
