@@ -14,6 +14,7 @@
 #include "faxctrl/FennikCtrlResource.h"
 #include "faxctrl/JobFiles.h"
 #include "foundation/AppUtils.h"
+#include "foundation/PathUtils.h"
 
 // {B053F059-4D49-48D4-9A51-034EFAE1924A}
 static const CLSID CLSID_FennikCtrlPropPage = {
@@ -63,7 +64,7 @@ std::string LocalTime(const char* format)
     return text;
 }
 
-bool FileExists(const std::string& path)
+bool PathExists(const std::string& path)
 {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -227,7 +228,7 @@ std::string CFennikCtrl::FolderOr(const std::string& set, const char* defaultNam
     if (module.empty())
         return std::string();
     std::string folder = module + defaultName;
-    if (!FileExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr))
+    if (!PathExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr))
         return std::string();
     return folder;
 }
@@ -245,12 +246,9 @@ std::string CFennikCtrl::ContentsPath(const std::string& conts) const
 std::string CFennikCtrl::ReportHost() const
 {
     CStringW config = GetCommonConfigFolder();
-    if (!config.IsEmpty()) {
-        wchar_t host[256] = {};
-        GetPrivateProfileStringW(L"FAX", L"ReportHost", L"", host, 256, config + L"\\config.ini");
-        if (host[0] != L'\0')
-            return Narrow(host);
-    }
+    CStringW host;
+    if (!config.IsEmpty() && ReadProfileText(config + L"\\config.ini", L"FAX", L"ReportHost", host))
+        return Narrow(host);
     return m_connectHost;
 }
 
@@ -388,7 +386,7 @@ STDMETHODIMP CFennikCtrl::JobInit(SHORT nSvcType, LONG nRegID, BSTR strSubject, 
     // A path is kept whole (it never goes on the wire); a text is cut to its field.
     m_pending.contents = nSvcType == 3 ? FitJobField(contents, JOB_TEXT_FIELD) : contents;
 
-    std::string name = NewAddressFileName(folder, LocalTime("%Y%m%d%H%M%S"), FileExists);
+    std::string name = NewAddressFileName(folder, LocalTime("%Y%m%d%H%M%S"), PathExists);
     FILE* file = name.empty() ? nullptr : fopen(name.c_str(), "wb");
     if (file == nullptr) {
         *result = 30;
