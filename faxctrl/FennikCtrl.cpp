@@ -379,12 +379,12 @@ STDMETHODIMP CFennikCtrl::JobInit(SHORT nSvcType, LONG nRegID, BSTR strSubject, 
     m_pending.regId = nRegID;
     m_pending.serviceType = nSvcType;
     m_pending.contentsType = nContsType;
-    m_pending.from = FitJobField(Narrow(strFrom), JOB_TEXT_FIELD);
-    m_pending.replace = FitJobField(Narrow(strReplace), JOB_TEXT_FIELD);
-    m_pending.subject = FitJobField(Narrow(strSubject), JOB_TEXT_FIELD);
-    m_pending.startTime = FitJobField(start, JOB_TIME_FIELD);
+    m_pending.from = FitJobField(Narrow(strFrom), JOB_SEND_TEXT_FIELD);
+    m_pending.replace = FitJobField(Narrow(strReplace), JOB_SEND_TEXT_FIELD);
+    m_pending.subject = FitJobField(Narrow(strSubject), JOB_SEND_TEXT_FIELD);
+    m_pending.startTime = FitJobField(start, JOB_START_TIME_FIELD);
     // A path is kept whole (it never goes on the wire); a text is cut to its field.
-    m_pending.contents = nSvcType == 3 ? FitJobField(contents, JOB_TEXT_FIELD) : contents;
+    m_pending.contents = nSvcType == 3 ? FitJobField(contents, JOB_SEND_TEXT_FIELD) : contents;
 
     std::string name = NewAddressFileName(folder, LocalTime("%Y%m%d%H%M%S"), PathExists);
     FILE* file = name.empty() ? nullptr : fopen(name.c_str(), "wb");
@@ -469,11 +469,11 @@ long CFennikCtrl::SendTask(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR st
     m_pending.regId = nRegID;
     m_pending.serviceType = nSvcType;
     m_pending.contentsType = nContsType;
-    m_pending.from = FitJobField(Narrow(strFrom), JOB_TEXT_FIELD);
-    m_pending.subject = FitJobField(Narrow(strSubject), JOB_TEXT_FIELD);
-    m_pending.startTime = FitJobField(Narrow(strStartTime), JOB_TIME_FIELD);
-    m_pending.contents = nSvcType == 3 ? FitJobField(contents, JOB_TEXT_FIELD) : contents;
-    m_pending.replace = FitJobField(replace, JOB_TEXT_FIELD);
+    m_pending.from = FitJobField(Narrow(strFrom), JOB_SEND_TEXT_FIELD);
+    m_pending.subject = FitJobField(Narrow(strSubject), JOB_SEND_TEXT_FIELD);
+    m_pending.startTime = FitJobField(Narrow(strStartTime), JOB_START_TIME_FIELD);
+    m_pending.contents = nSvcType == 3 ? FitJobField(contents, JOB_SEND_TEXT_FIELD) : contents;
+    m_pending.replace = FitJobField(replace, JOB_SEND_TEXT_FIELD);
 
     JobSendFields fields;
     fields.serviceType = nSvcType;

@@ -11,12 +11,12 @@
 
 enum
 {
-    JOB_TEXT_FIELD = 128,  // subject, sender, replace text, contents of the pending job
-    JOB_TIME_FIELD = 25,   // start time
     JOB_ADDRESS_NAME_TRIES = 1000,
 };
 
-// Cuts text to leave room for the terminating zero of a field of this size.
+// Cuts text to leave room for the terminating zero of a field of this size
+// (the pending job keeps its texts in the sizes of their request fields,
+// JOB_SEND_TEXT_FIELD and JOB_START_TIME_FIELD).
 std::string FitJobField(const std::string& text, size_t field);
 
 // A subject, sender, recipient or reference as it may stand in an address

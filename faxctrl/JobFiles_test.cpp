@@ -2,6 +2,7 @@
 // types, address file names that never reuse an existing file, and report
 // paths and URLs only from job ids that stay inside the report folder.
 #include "faxctrl/JobFiles.h"
+#include "faxctrl/JobProtocol.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +91,10 @@ TEST(FaxFiles, ReportPathAndUrl)
 
 TEST(FaxFiles, FieldsAreCutToLeaveTheirTerminator)
 {
-    EXPECT_EQ(std::string(127, 's'), FitJobField(std::string(300, 's'), JOB_TEXT_FIELD));
-    EXPECT_EQ(std::string(127, 's'), FitJobField(std::string(127, 's'), JOB_TEXT_FIELD));
-    EXPECT_EQ("2026-12-15 04:20:00", FitJobField("2026-12-15 04:20:00", JOB_TIME_FIELD));
-    EXPECT_EQ(24u, FitJobField(std::string(40, '1'), JOB_TIME_FIELD).size());
+    EXPECT_EQ(std::string(127, 's'), FitJobField(std::string(300, 's'), JOB_SEND_TEXT_FIELD));
+    EXPECT_EQ(std::string(127, 's'), FitJobField(std::string(127, 's'), JOB_SEND_TEXT_FIELD));
+    EXPECT_EQ("2026-12-15 04:20:00", FitJobField("2026-12-15 04:20:00", JOB_START_TIME_FIELD));
+    EXPECT_EQ(24u, FitJobField(std::string(40, '1'), JOB_START_TIME_FIELD).size());
 }
 
 } // namespace
