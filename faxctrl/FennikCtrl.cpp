@@ -434,6 +434,18 @@ STDMETHODIMP CFennikCtrl::JobSend(LONG* result)
     CloseAddressFile();
     if ((*result = Check(4)) != 0)
         return S_OK;
+    JobSendFields fields = PendingSendFields();
+    if (m_pending.serviceType == 3) {
+        *result = SendRequest(BuildTextJobSend(fields));
+    } else {
+        fields.replace = m_pending.replace;
+        *result = SendRequest(BuildJobSend(fields));
+    }
+    return S_OK;
+}
+
+JobSendFields CFennikCtrl::PendingSendFields() const
+{
     JobSendFields fields;
     fields.serviceType = m_pending.serviceType;
     fields.regId = m_pending.regId;
@@ -442,15 +454,11 @@ STDMETHODIMP CFennikCtrl::JobSend(LONG* result)
     fields.startTime = m_pending.startTime;
     fields.subject = m_pending.subject;
     fields.from = m_pending.from;
-    if (m_pending.serviceType == 3) {
+    if (m_pending.serviceType == 3)
         fields.contentsText = m_pending.contents;
-        *result = SendRequest(BuildTextJobSend(fields));
-    } else {
-        fields.replace = m_pending.replace;
+    else
         fields.typeWord = ContentsTypeWord(m_pending.contents);
-        *result = SendRequest(BuildJobSend(fields));
-    }
-    return S_OK;
+    return fields;
 }
 
 long CFennikCtrl::SendTask(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR strStartTime, BSTR strFrom, BSTR strTo,
@@ -475,24 +483,13 @@ long CFennikCtrl::SendTask(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR st
     m_pending.contents = nSvcType == 3 ? FitJobField(contents, JOB_SEND_TEXT_FIELD) : contents;
     m_pending.replace = FitJobField(replace, JOB_SEND_TEXT_FIELD);
 
-    JobSendFields fields;
-    fields.serviceType = nSvcType;
-    fields.regId = nRegID;
+    JobSendFields fields = PendingSendFields();
     fields.recipientCount = 1;
-    fields.userId = m_loginInfo.userId;
     fields.replace = m_pending.replace;
-    fields.startTime = m_pending.startTime;
-    fields.subject = m_pending.subject;
-    fields.from = m_pending.from;
     fields.to = Narrow(strTo);
     for (int i = 0; i < 4; ++i)
         fields.refs[i] = refs[i];
-    if (nSvcType == 3) {
-        fields.contentsText = m_pending.contents;
-        return SendRequest(BuildTextTaskSend(fields));
-    }
-    fields.typeWord = ContentsTypeWord(m_pending.contents);
-    return SendRequest(BuildTaskSend(fields));
+    return SendRequest(nSvcType == 3 ? BuildTextTaskSend(fields) : BuildTaskSend(fields));
 }
 
 STDMETHODIMP CFennikCtrl::TaskSend(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR strStartTime, BSTR strFrom,

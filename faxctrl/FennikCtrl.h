@@ -102,6 +102,8 @@ private:
     // The checks a method makes, in order: 12, 13, 3, 6; 0 when all pass.
     long Check(int count) const;
     long SendRequest(const JobBytes& frame);
+    // What a job or task request carries of the pending job and the account.
+    JobSendFields PendingSendFields() const;
     long Upload(int what, const PendingJob& job);
     void OnJobAnswer(uint32_t command, const JobAnswer& answer);
     void RetireLoginSocket();
