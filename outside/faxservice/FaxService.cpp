@@ -470,13 +470,10 @@ JobBytes CFaxService::AnswerBody(uint32_t command, uint32_t result, int32_t regI
 {
     JobBytes body(64, 0);
     PutJobU32(body, 0, result);
-    if (command == JOB_CMD_CONTENTS_CHUNK || command == JOB_CMD_TEXT_ADDRESS_CHUNK) {
-        PutJobU32(body, 4, uint32_t(regId));
-        PutJobText(body, 12, JOB_ID_FIELD, jobId);
-    } else {
-        PutJobU32(body, 4, uint32_t(regId));
-        PutJobText(body, 24, JOB_ID_FIELD, jobId);
-    }
+    PutJobU32(body, 4, uint32_t(regId));
+    // The final answers after an upload carry the job id earlier than the send replies.
+    bool final = command == JOB_CMD_CONTENTS_CHUNK || command == JOB_CMD_TEXT_ADDRESS_CHUNK;
+    PutJobText(body, final ? 12 : 24, JOB_ID_FIELD, jobId);
     return body;
 }
 
