@@ -1,4 +1,5 @@
-// Elapsed time for the benchmark drivers, from the performance counter.
+// Elapsed time for the benchmark drivers, from the performance counter, and
+// the CPU time the process has used.
 #pragma once
 
 #include <windows.h>
@@ -23,3 +24,14 @@ public:
 private:
     LARGE_INTEGER m_frequency;
 };
+
+// Kernel and user time of all the process's threads so far, in seconds.
+inline double ProcessCpuSeconds()
+{
+    FILETIME created, exited, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    auto value = [](const FILETIME& time) {
+        return double(ULONGLONG(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
+    };
+    return value(kernel) + value(user);
+}

@@ -47,16 +47,6 @@ struct Figures
     double CpuMsPerFrame() const { return written > 0 ? cpuSeconds * 1000 / written : 0; }
 };
 
-double ProcessCpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto value = [](const FILETIME& time) {
-        return double(uint64_t(time.dwHighDateTime) << 32 | time.dwLowDateTime) / 1e7;
-    };
-    return value(kernel) + value(user);
-}
-
 bool RecordWithSkarn(int fps, DWORD milliseconds, const std::wstring& path, Figures& figures)
 {
     HSKARNCAPTURE capture = SkarnCreateCapture(0, nullptr, nullptr);

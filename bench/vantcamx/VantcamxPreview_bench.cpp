@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchClock.h"
 #include "capture/vantcamx/VantcamxTestSupport.h"
 #include "classlib/Sync.h"
 #include "dshowbase/MediaType.h"
@@ -50,16 +51,6 @@ LONGLONG Now100ns()
     QueryPerformanceCounter(&counter);
     return static_cast<LONGLONG>(static_cast<double>(counter.QuadPart) * 10000000.0 /
                                  static_cast<double>(frequency.QuadPart));
-}
-
-LONGLONG ProcessCpu100ns()
-{
-    FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-    auto value = [](const FILETIME& time) {
-        return static_cast<LONGLONG>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-    };
-    return value(kernel) + value(user);
 }
 
 // What one side's callback saw: each frame's counter and arrival time.
@@ -162,7 +153,7 @@ Figures Measure(int seconds, Start start, Stop stop)
         CCriticalSectionLock hold(g_arrivals.lock);
         return g_arrivals.width != 0;
     }, 10000);
-    LONGLONG cpuStart = ProcessCpu100ns();
+    double cpuStart = ProcessCpuSeconds();
     LONGLONG wallStart = Now100ns();
     {
         CCriticalSectionLock hold(g_arrivals.lock);
@@ -181,7 +172,7 @@ Figures Measure(int seconds, Start start, Stop stop)
         figures.height = g_arrivals.height;
     }
     LONGLONG wall = Now100ns() - wallStart;
-    LONGLONG cpu = ProcessCpu100ns() - cpuStart;
+    double cpu = ProcessCpuSeconds() - cpuStart;
     stop();
 
     std::vector<std::pair<uint32_t, LONGLONG>> bases = FrameBases();
@@ -202,7 +193,7 @@ Figures Measure(int seconds, Start start, Stop stop)
         figures.p50Ms = latencies[latencies.size() / 2];
         figures.p99Ms = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
     }
-    figures.cpuMsPerFrame = counters.empty() ? 0 : static_cast<double>(cpu) / 10000.0 / static_cast<double>(counters.size());
+    figures.cpuMsPerFrame = counters.empty() ? 0 : cpu * 1000.0 / static_cast<double>(counters.size());
     return figures;
 }
 
