@@ -14,6 +14,7 @@
 //   TsDemux_bench.exe [file.ts]     (default: %TEMP%\tsdemux_bench.ts, removed at the end)
 #include "classlib/Handle.h"
 #include "media/tsfilter/TsDemux.h"
+#include "testsupport/TestFolders.h"
 
 #include "bench/BenchClock.h"
 #include "bench/UnixShell.h"
@@ -372,20 +373,6 @@ double Demux(const CBenchClock& clock, const uint8_t* data, long long length, HA
 
 using bench::UnixPath;
 
-std::string ReadText(const std::wstring& path)
-{
-    std::string text;
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr)
-        return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    fclose(file);
-    return text;
-}
-
 // The real time of ffmpeg's own demuxing loop (-benchmark: from the end of
 // opening and probing the input to the last packet), in seconds; negative
 // when ffmpeg did not run.
@@ -395,7 +382,7 @@ double FfmpegLoop(const std::string& ts, const std::wstring& folder)
     std::string command = "ffmpeg -hide_banner -nostdin -loglevel info -benchmark -i '" + ts +
                           "' -c copy -f null - 2>'" + UnixPath(log) + "'";
     int code = bench::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000);
-    std::string text = ReadText(log);
+    std::string text = testsupport::ReadBytes(log);
     DeleteFileW(log.c_str());
     size_t at = text.rfind("rtime=");
     if (code != 0 || at == std::string::npos)
@@ -411,7 +398,7 @@ Bytes FfmpegStream(const std::string& ts, const std::wstring& folder)
                           UnixPath(out) + "'";
     Bytes bytes;
     if (bench::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000) == 0) {
-        std::string text = ReadText(out);
+        std::string text = testsupport::ReadBytes(out);
         bytes.assign(text.begin(), text.end());
     }
     DeleteFileW(out.c_str());
