@@ -114,11 +114,7 @@ int __stdcall Received(const char*, const void* payload, unsigned short length)
 }
 
 using peer_test::Touch;
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testsupport::FileExists;
 
 // Waits until done() holds; false after timeoutMs.
 template <typename Condition>
@@ -196,9 +192,9 @@ public:
             fprintf(stderr, "RelayBenchPeer.exe did not start (%lu)\n", GetLastError());
             return false;
         }
-        bool ready = WaitUntil([&] { return Exists(File(L"bench-tx.ready")) || Exists(File(L"bench-tx.failed")); },
-                               30000) &&
-                     Exists(File(L"bench-tx.ready"));
+        const std::wstring readyFile = File(L"bench-tx.ready"), failedFile = File(L"bench-tx.failed");
+        bool ready = WaitUntil([&] { return FileExists(readyFile) || FileExists(failedFile); }, 30000) &&
+                     FileExists(readyFile);
         if (!ready)
             fprintf(stderr, "the sending proxy did not log in and join\n");
         return ready;
