@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     int seconds = argc > 1 ? atoi(argv[1]) : 10;
     int width = argc > 2 ? atoi(argv[2]) : 640;
     int height = argc > 3 ? atoi(argv[3]) : 480;
-    std::wstring tests = testsupport::TestFolder() + L"\\..\\tests";
+    std::wstring tests = testsupport::ProgramFolder() + L"\\tests";
     if (!InstallX264CodecForTests((tests + L"\\X264Codec.dll").c_str()) ||
         testsupport::RunRegsvr32(tests + L"\\vcam.ax", false) != 0) {
         printf("cannot install the codec or the virtual camera (are the tests built?)\n");
