@@ -258,7 +258,7 @@ int StartFrames(double fps, QelFrameCallback callback)
     run->width = g_width;
     run->height = g_height;
     run->fps = fps;
-    if (run->stop.m_handle == nullptr) {
+    if (!run->stop.IsValid()) {
         delete run;
         return 0;
     }
