@@ -29,9 +29,18 @@ struct Size
     int width, height;
 };
 
+int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int most = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        most = std::max(most, std::abs(int(a[i]) - int(b[i])));
+    return most;
+}
+
 // The codec's two conversions alone, milliseconds per frame (best of three
 // passes over the frames), beside the straight per-pixel formulas they
-// replaced: the share of the ICM figures that is not the engine's.
+// replaced: the share of the ICM figures that is not the engine's. Once, the
+// two sides' bytes are compared: the largest difference of a byte.
 void Conversions(const char* tag, int w, int h, int frames)
 {
     CBenchClock clock;
@@ -59,8 +68,15 @@ void Conversions(const char* tag, int w, int h, int frames)
         for (int k = 0; k < 4; ++k)
             best[k] = std::min(best[k], clock.Seconds(t[k], t[k + 1]) * 1000.0 / frames);
     }
-    std::printf("convert %s rgb24-to-i420 ms=%.3f formulas-ms=%.3f i420-to-rgb32 ms=%.3f formulas-ms=%.3f\n", tag,
-                best[0], best[1], best[2], best[3]);
+    std::vector<uint8_t> formulasPlanes(planes.size()), formulasRgb32(rgb32.size());
+    ColourConvert::RgbToI420(rgb24.data(), w, h, 24, true, out);
+    ColourFormulas::RgbToI420(rgb24.data(), w, h, 24, true, ColourConvert::I420Planes(formulasPlanes.data(), w, h));
+    ColourConvert::I420ToRgb(in, w, h, rgb32.data(), 32, true);
+    ColourFormulas::I420ToRgb(in, w, h, formulasRgb32.data(), 32, true);
+    std::printf("convert %s rgb24-to-i420 ms=%.3f formulas-ms=%.3f i420-to-rgb32 ms=%.3f formulas-ms=%.3f "
+                "i420-max-diff=%d rgb32-max-diff=%d\n",
+                tag, best[0], best[1], best[2], best[3], MaxDifference(planes, formulasPlanes),
+                MaxDifference(rgb32, formulasRgb32));
 }
 
 bool Run(const std::string& folder, Size size, int frames)

@@ -49,5 +49,6 @@ echo "ratio: ICM fps / native fps; both sides one thread, one slice, the same bi
 for size in 640x480 1280x720; do
   awk -v s="$size" '$1 == "convert" && $2 == s {
     sub("ms=", "", $4); sub("formulas-ms=", "", $5); sub("ms=", "", $7); sub("formulas-ms=", "", $8)
-    printf "%-10s conversions, ms per frame: RGB24->I420 %s (straight formulas %s), I420->RGB32 %s (straight formulas %s)\n", s, $4, $5, $7, $8 }' "$work/icm.txt"
+    sub("i420-max-diff=", "", $9); sub("rgb32-max-diff=", "", $10)
+    printf "%-10s conversions, ms per frame: RGB24->I420 %s (straight formulas %s), I420->RGB32 %s (straight formulas %s); bytes differ by at most %s and %s\n", s, $4, $5, $7, $8, $9, $10 }' "$work/icm.txt"
 done
