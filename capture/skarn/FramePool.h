@@ -34,7 +34,6 @@ public:
 
     // count buffers of frameBytes each; false (and nothing made) when memory runs out.
     bool Make(int count, DWORD frameBytes);
-    bool IsMade() const { return !m_all.empty(); }
     // Frees the buffers; the writer must have stopped.
     void Free();
 

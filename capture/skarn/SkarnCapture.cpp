@@ -210,7 +210,6 @@ bool CSkarnCapture::MakeFrameFormat()
 
 bool CSkarnCapture::Start(bool withAudio)
 {
-    m_withAudio = withAudio;
     int stopped = kStopped;
     if (!m_state.compare_exchange_strong(stopped, kStarting))
         return false;
@@ -333,7 +332,6 @@ void CSkarnCapture::CaptureLoop()
         }
         Sleep(0);
         due = FramesDue(RecordedMs(), m_fps);
-        m_framesDue = due;
         m_duration = due / unsigned(m_fps);
         DWORD wait = interval;
         if (IsFrameDue(due, lastIndex)) {

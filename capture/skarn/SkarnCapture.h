@@ -55,12 +55,6 @@ public:
     bool Pause();
     bool Resume();
 
-    // Read by tests of the settings.
-    const RECT& Region() const { return m_region; }
-    POINT LogoPlace() const { return POINT{ m_logoX, m_logoY }; }
-    const SoundFormat& AudioFormat() const { return m_audioFormat; }
-    const AVICOMPRESSOPTIONS& CompressionOptions() const { return m_compression; }
-    int Fps() const { return m_fps; }
     int FramesLost() const { return m_framesLost; }
 
 private:
@@ -94,7 +88,6 @@ private:
     HICON m_customCursor = nullptr;
     int m_cursorOffsetX = 0;
     int m_cursorOffsetY = 0;
-    bool m_withAudio = false;
     SoundFormat m_audioFormat;
     int m_videoCodecValue = -1;
     BYTE m_videoCodecFlag = BYTE(-1);
@@ -103,7 +96,6 @@ private:
     // The recording's time origin (timeGetTime), moved on by pauses; 0 until
     // the capture thread runs.
     std::atomic<DWORD> m_recordStart{ 0 };
-    std::atomic<unsigned> m_framesDue{ 0 };
     std::atomic<int> m_framesCaptured{ 0 };
     std::atomic<int> m_framesLost{ 0 };
     std::atomic<unsigned> m_duration{ 0 };
