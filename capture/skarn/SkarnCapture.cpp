@@ -354,13 +354,14 @@ bool CSkarnCapture::Grab(LONG index)
 {
     if (m_regionWidth <= 0 || m_regionHeight <= 0)
         return false;
-    HDC screen = GetDC(nullptr);
     if (!m_callerSurface) {
+        HDC screen = GetDC(nullptr);
         HGDIOBJ previous = SelectObject(m_memoryDC, m_bitmap);
-        if (!BitBlt(m_memoryDC, 0, 0, m_regionWidth, m_regionHeight, screen, m_region.left, m_region.top,
-                    SRCCOPY | CAPTUREBLT)) {
+        BOOL copied = BitBlt(m_memoryDC, 0, 0, m_regionWidth, m_regionHeight, screen, m_region.left, m_region.top,
+                             SRCCOPY | CAPTUREBLT);
+        ReleaseDC(nullptr, screen);
+        if (!copied) {
             SelectObject(m_memoryDC, previous);
-            ReleaseDC(nullptr, screen);
             return false;
         }
         if (m_recordCursor)
@@ -390,7 +391,6 @@ bool CSkarnCapture::Grab(LONG index)
             m_pool.PutBackFree(buffer);
         }
     }
-    ReleaseDC(nullptr, screen);
     return grabbed;
 }
 
