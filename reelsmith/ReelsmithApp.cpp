@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/String.h"
 #include "classlib/com/ControlHost.h"
 #include "classlib/window/MessageBox.h"
 #include "reelsmith/ReelsmithDlg.h"
@@ -27,17 +28,6 @@ std::wstring Environment(const wchar_t* name)
     }
 }
 
-std::string ToUtf8(const wchar_t* text)
-{
-    int bytes = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1)
-        return std::string();
-    std::string out(size_t(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], bytes, nullptr, nullptr);
-    out.resize(size_t(bytes) - 1);
-    return out;
-}
-
 // The starters' tests (the main program's recording, the video library's
 // H.264 recording) name a transcript in OUTSIDE_REELSMITH_LOG: the program
 // then appends the line it was given, as UTF-8, and ends without touching
@@ -47,7 +37,7 @@ bool AppendToStarterTranscript()
     std::wstring path = Environment(L"OUTSIDE_REELSMITH_LOG");
     if (path.empty())
         return false;
-    std::string record = ToUtf8(GetCommandLineW());
+    std::string record = CStringW(GetCommandLineW()).ToCodePage(CP_UTF8).Str();
     for (char& c : record) {
         if (c == '\r' || c == '\n')
             c = ' ';  // one start, one line

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "classlib/String.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "reelsmith/ReelsmithResource.h"
@@ -30,14 +31,10 @@ const DISPID kOnUploadProgress = 229;
 // step, and its timer, belong to the window's own thread.
 const UINT WM_MERGE_DONE = WM_APP + 1;
 
-std::wstring Wide(const std::string& text)
+// Paths and commands come in the starter's ANSI code page.
+CStringW AnsiText(const std::string& text)
 {
-    if (text.empty())
-        return std::wstring();
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), int(text.size()), &wide[0], length);
-    return wide;
+    return CStringW::FromCodePage(text.data(), int(text.size()), CP_ACP);
 }
 
 }  // namespace
@@ -112,7 +109,7 @@ void CReelsmithDlg::ReelsmithWorker()
     if (m_stopEvent.Wait(1) != WAIT_OBJECT_0) {
         SetProgress(1);
         if (!m_args.preCommand.empty()) {
-            std::wstring command = Wide(m_args.preCommand);
+            std::wstring command = AnsiText(m_args.preCommand).Str();
             std::vector<wchar_t> line(command.begin(), command.end());
             line.push_back(L'\0');
             CProcess process;
@@ -170,7 +167,7 @@ int CReelsmithDlg::AfterMergeStep()
 
 int CReelsmithDlg::ShowBox(UINT textId, const std::string& suffix)
 {
-    std::wstring text = LoadProgramString(textId) + Wide(suffix);
+    std::wstring text = LoadProgramString(textId) + AnsiText(suffix).Str();
     return ShowMessageBox(m_hWnd, text.c_str(), LoadProgramString(IDS_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/String.h"
 #include "classlib/window/MessageBox.h"
 #include "outside/fileclient/FileServer.h"
 #include "reelsmith/ReelsmithDlg.h"
@@ -33,20 +34,12 @@ using testsupport::ScratchFolder;
 
 std::string Narrow(const std::wstring& text)
 {
-    int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1)
-        WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
+    return CStringW(text).ToCodePage(CP_ACP).Str();
 }
 
 std::wstring Wide(const std::string& text)
 {
-    int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &out[0], n);
-    return out;
+    return CStringA(text).ToWide(CP_ACP).Str();
 }
 
 bool Exists(const std::string& path)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/String.h"
 #include "classlib/window/MessageBox.h"
 #include "media/video/H264Assemble.h"
 #include "media/video/H264Graph.h"
@@ -24,20 +25,12 @@ namespace {
 
 std::string Narrow(const std::wstring& text)
 {
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(n > 0 ? n - 1 : 0, '\0');
-    if (n > 1)
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &out[0], n, nullptr, nullptr);
-    return out;
+    return CStringW(text).ToCodePage(CP_UTF8).Str();
 }
 
 std::wstring Wide(const std::string& text)
 {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(n > 0 ? n - 1 : 0, L'\0');
-    if (n > 1)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
-    return out;
+    return CStringA(text).ToWide(CP_UTF8).Str();
 }
 
 std::wstring TestsFolder()

@@ -12,6 +12,7 @@
 
 #include "outside/skarnrec/SkarnRecording.h"
 #include "classlib/Handle.h"
+#include "classlib/String.h"
 #include "classlib/Sync.h"
 #include "outside/include/transcript.h"
 
@@ -130,15 +131,6 @@ int Set(const char* name, int h, Store store)
     });
 }
 
-std::wstring Wide(const std::string& text)
-{
-    int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring wide(length > 0 ? length : 1, L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
-}
-
 int StartRecording(Capture& capture)
 {
     std::string error = Environment("OUTSIDE_TSCREC3_START_ERROR");
@@ -178,7 +170,7 @@ int StartRecording(Capture& capture)
     settings.handler = X264OrUncompressed();
     settings.keyFrameEvery = capture.keyFrameRate > 0 ? capture.keyFrameRate : 1;
     settings.recordCursor = capture.recordCursor;
-    settings.path = Wide(capture.fileName);
+    settings.path = CStringA(capture.fileName).ToWide(CP_ACP).Str();
     settings.sound = capture.audio;
     settings.soundDevice = UINT(capture.audioDevice);
     int skarnError = 0;
