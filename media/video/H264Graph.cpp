@@ -195,7 +195,7 @@ public:
     void ResetSampleArrived() override { m_graph.m_sampleArrived.Reset(); }
     bool WaitForSample(unsigned milliseconds) override
     {
-        return WaitForSingleObject(m_graph.m_sampleArrived, milliseconds) == WAIT_OBJECT_0;
+        return m_graph.m_sampleArrived.Wait(milliseconds) == WAIT_OBJECT_0;
     }
     void Log(const wchar_t* line) override { LogWriteln(0, L"%s", line); }
 
@@ -472,7 +472,7 @@ void CH264Graph::SendLoop(H264SenderContext& context)
     std::vector<unsigned char> sample;
     std::string sender;
     DWORD wait = 1;
-    while (WaitForSingleObject(context.stop, wait) == WAIT_TIMEOUT) {
+    while (context.stop.Wait(wait) == WAIT_TIMEOUT) {
         wait = 1;
         if (!m_queue.Pop(sample, sender))
             continue;
@@ -551,7 +551,7 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     if (!IsRunning())
         Run();
 
-    WaitForSingleObject(context->started, RECORD_START_WAIT_MS);
+    context->started.Wait(RECORD_START_WAIT_MS);
     bool started;
     {
         CCriticalSectionLock guard(m_sampleLock);
@@ -610,7 +610,7 @@ void CH264Graph::StopRecording()
 
 void CH264Graph::RecordLoop(H264RecordContext& context)
 {
-    while (WaitForSingleObject(context.stop, 1000) == WAIT_TIMEOUT) {
+    while (context.stop.Wait(1000) == WAIT_TIMEOUT) {
         bool due;
         {
             CCriticalSectionLock guard(m_sampleLock);
@@ -622,7 +622,7 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
             continue;
         // The sample callback cuts at the next key frame.
         bool pending = true;
-        while (pending && WaitForSingleObject(context.stop, 10) == WAIT_TIMEOUT) {
+        while (pending && context.stop.Wait(10) == WAIT_TIMEOUT) {
             CCriticalSectionLock guard(m_sampleLock);
             pending = context.session.RotationRequested();
         }

@@ -99,7 +99,7 @@ void CMngrVideo::ReceiveLoop(ReceiveContext& context)
     std::string sender;
     while (!context.stopFlag) {
         if (!m_queue.Pop(packet, sender)) {
-            WaitForSingleObject(context.stop, 1);
+            context.stop.Wait(1);
             continue;
         }
         VideoPacketView view;
