@@ -20,12 +20,28 @@ int StepTitle(int step)
 
 namespace {
 
-// The offers a passed page can make.
-const PassedPage kOfferSpeaker1 = {155, true, 157, kStepSpeaker};
+// The offers a passed page can make, each naming the test its button leads to.
+const PassedPage kOfferSpeaker = {155, false, 157, kStepSpeaker};
 const PassedPage kOfferMic = {124, false, 125, kStepMic};
 const PassedPage kOfferVoice = {156, true, 140, kStepVoice};
 const PassedPage kOfferVideo = {143, false, 147, kStepVideo};
 const PassedPage kAllDone = {150, false, 0, 0};
+
+// A page with two other tests: the first one highlighted while it is
+// untested, "ready" once both passed, else the second one unless it passed,
+// else the first one again.
+PassedPage OfferNotPassed(PassedPage first, int firstResult, const PassedPage& second, int secondResult)
+{
+    if (firstResult == kUntested) {
+        first.highlighted = true;
+        return first;
+    }
+    if (firstResult == kPassed && secondResult == kPassed)
+        return kAllDone;
+    if (secondResult != kPassed)
+        return second;
+    return first;
+}
 
 }  // namespace
 
@@ -36,7 +52,7 @@ PassedPage SpeakerPassed1(int micResult)
 
 PassedPage MicPassed1(int speakerResult)
 {
-    return speakerResult == kPassed ? kOfferVoice : PassedPage{155, false, 157, kStepSpeaker};
+    return speakerResult == kPassed ? kOfferVoice : kOfferSpeaker;
 }
 
 PassedPage VoicePassed1(int videoResult)
@@ -47,48 +63,22 @@ PassedPage VoicePassed1(int videoResult)
 
 PassedPage VideoPassed1(int speakerResult, int micResult)
 {
-    // "Ready" only when both other tests passed; else the button offers the
-    // first test that did not pass.
-    if (speakerResult == kUntested)
-        return kOfferSpeaker1;
-    if (speakerResult == kPassed && micResult == kPassed)
-        return kAllDone;
-    if (micResult != kPassed)
-        return kOfferMic;
-    return PassedPage{155, false, 157, kStepSpeaker};
+    return OfferNotPassed(kOfferSpeaker, speakerResult, kOfferMic, micResult);
 }
 
 PassedPage SpeakerPassed2(int micResult, int videoResult)
 {
-    if (micResult == kUntested)
-        return PassedPage{124, true, 125, kStepMic};
-    if (micResult == kPassed && videoResult == kPassed)
-        return kAllDone;
-    if (videoResult != kPassed)
-        return kOfferVideo;
-    return kOfferMic;
+    return OfferNotPassed(kOfferMic, micResult, kOfferVideo, videoResult);
 }
 
 PassedPage MicPassed2(int speakerResult, int videoResult)
 {
-    if (speakerResult == kUntested)
-        return kOfferSpeaker1;
-    if (speakerResult == kPassed && videoResult == kPassed)
-        return kAllDone;
-    if (videoResult != kPassed)
-        return kOfferVideo;
-    return PassedPage{155, false, 157, kStepSpeaker};
+    return OfferNotPassed(kOfferSpeaker, speakerResult, kOfferVideo, videoResult);
 }
 
 PassedPage VideoPassed2(int speakerResult, int micResult)
 {
-    if (speakerResult == kUntested)
-        return kOfferSpeaker1;
-    if (speakerResult == kPassed && micResult == kPassed)
-        return kAllDone;
-    if (micResult != kPassed)
-        return kOfferMic;
-    return PassedPage{155, false, 157, kStepSpeaker};
+    return OfferNotPassed(kOfferSpeaker, speakerResult, kOfferMic, micResult);
 }
 
 bool SmallestBelowLargest(const std::vector<CaptureSize>& offered, CaptureSize& size)
