@@ -30,7 +30,7 @@ const COLORREF kNeedsColour = RGB(87, 87, 95);
 
 void DialogFramePanel::Create(HWND dialog, bool withAutoOption)
 {
-    CreateControls(dialog, kPanelControls, sizeof(kPanelControls) / sizeof(kPanelControls[0]));
+    CreateControls(dialog, kPanelControls);
     if (withAutoOption)
         CreateControls(dialog, &kAutoOptionBox, 1);
     for (int id = 4257; id <= 4263; ++id) {

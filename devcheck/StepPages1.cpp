@@ -37,19 +37,13 @@ const PageControlDef kVideoControls[] = {
     {4325, PageControlKind::List, 0},
 };
 
-template <size_t N>
-int CountOf(const PageControlDef (&)[N])
-{
-    return static_cast<int>(N);
-}
-
 }  // namespace
 
 // --- Speaker ------------------------------------------------------------------------
 
 void CStepSpeaker1::Create(HWND dialog)
 {
-    CreateControls(dialog, kSpeakerControls, CountOf(kSpeakerControls));
+    CreateControls(dialog, kSpeakerControls);
 }
 
 void CStepSpeaker1::ShowCode(int code, const StepState& state)
@@ -98,7 +92,7 @@ void CStepSpeaker1::ShowCode(int code, const StepState& state)
 
 void CStepMic1::Create(HWND dialog)
 {
-    CreateControls(dialog, kMicControls, CountOf(kMicControls));
+    CreateControls(dialog, kMicControls);
 }
 
 void CStepMic1::ShowCode(int code, const StepState& state)
@@ -145,7 +139,7 @@ void CStepMic1::ShowCode(int code, const StepState& state)
 
 void CStepVoice1::Create(HWND dialog)
 {
-    CreateControls(dialog, kVoiceControls, CountOf(kVoiceControls));
+    CreateControls(dialog, kVoiceControls);
 }
 
 void CStepVoice1::ShowCode(int code, const StepState& state)
@@ -173,7 +167,7 @@ void CStepVoice1::ShowCode(int code, const StepState& state)
 
 void CStepVideo1::Create(HWND dialog)
 {
-    CreateControls(dialog, kVideoControls, CountOf(kVideoControls));
+    CreateControls(dialog, kVideoControls);
 }
 
 void CStepVideo1::ShowCode(int code, const StepState& state)

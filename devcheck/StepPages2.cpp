@@ -32,17 +32,11 @@ const PageControlDef kVideoControls[] = {
     {4370, PageControlKind::Label, 165},   {4371, PageControlKind::Slider, 0},    {4372, PageControlKind::Label, 0},
 };
 
-template <size_t N>
-int CountOf(const PageControlDef (&)[N])
-{
-    return static_cast<int>(N);
-}
-
 }  // namespace
 
 void CStepSpeaker2::Create(HWND dialog)
 {
-    CreateControls(dialog, kSpeakerControls, CountOf(kSpeakerControls));
+    CreateControls(dialog, kSpeakerControls);
 }
 
 void CStepSpeaker2::ShowCode(int code, const StepState& state)
@@ -72,7 +66,7 @@ void CStepSpeaker2::ShowCode(int code, const StepState& state)
 
 void CStepMic2::Create(HWND dialog)
 {
-    CreateControls(dialog, kMicControls, CountOf(kMicControls));
+    CreateControls(dialog, kMicControls);
 }
 
 void CStepMic2::ShowCode(int code, const StepState& state)
@@ -104,7 +98,7 @@ void CStepMic2::ShowCode(int code, const StepState& state)
 
 void CStepVideo2::Create(HWND dialog)
 {
-    CreateControls(dialog, kVideoControls, CountOf(kVideoControls));
+    CreateControls(dialog, kVideoControls);
     auto* label = static_cast<CStaticColorEx*>(Control(4372));
     label->SetTextColour(RGB(21, 21, 21));
     ::SendMessageW(Item(4371), TBM_SETRANGEMIN, FALSE, 1);

@@ -47,6 +47,11 @@ public:
 
     // Creates the controls hidden, each at its layout item's place.
     void CreateControls(HWND dialog, const PageControlDef* controls, int count);
+    template <size_t N>
+    void CreateControls(HWND dialog, const PageControlDef (&controls)[N])
+    {
+        CreateControls(dialog, controls, static_cast<int>(N));
+    }
     void DestroyControls();
 
     // The page code last shown.
@@ -74,7 +79,6 @@ public:
     int ShowPassed(const PassedPage& passed, int textId, int nextId);
 
 protected:
-
     HWND m_dialog;
     int m_code;
     int m_next = 0;
