@@ -11,17 +11,9 @@
 StepState* g_stepState = nullptr;
 
 CBaseDlg::CBaseDlg()
-    : CResizableDialogEx(IDD_WIZARD), m_backgroundBrush(CreateSolidBrush(RGB(244, 245, 247))), m_region(nullptr)
+    : CResizableDialogEx(IDD_WIZARD), m_backgroundBrush(RGB(244, 245, 247))
 {
     m_templateModule = WizardModule();
-}
-
-CBaseDlg::~CBaseDlg()
-{
-    DeleteObject(m_backgroundBrush);
-    // The window owns the region once it is set; a region never set is ours.
-    if (m_region != nullptr && m_hWnd == nullptr)
-        DeleteObject(m_region);
 }
 
 void CBaseDlg::SetUpWindow()
@@ -42,7 +34,6 @@ void CBaseDlg::SetUpWindow()
     // The system deletes the previous region and owns the new one.
     if (SetWindowRgn(m_hWnd, region, TRUE) == 0)
         DeleteObject(region);
-    m_region = nullptr;
 }
 
 BOOL CBaseDlg::OnInitDialog()

@@ -6,13 +6,13 @@
 
 #include <windows.h>
 
+#include "classlib/window/Gdi.h"
 #include "devcheck/ResizableDialogEx.h"
 
 class CBaseDlg : public CResizableDialogEx
 {
 public:
     CBaseDlg();
-    ~CBaseDlg() override;
 
 protected:
     // Size, background, caption and rounded region from layout item 4241.
@@ -27,10 +27,8 @@ protected:
     void DrawStepHeader(HDC dc);
     void BringToForeground();
 
-    HBRUSH m_backgroundBrush;  // RGB(244, 245, 247), for the static controls
+    CBrush m_backgroundBrush;  // RGB(244, 245, 247), for the static controls
 
 private:
     void DrawItemPicture(HDC dc, int id, const RECT& client);
-
-    HRGN m_region;
 };
