@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "devcheck/WizardDialogs.h"
 #include "devcheck/WizardModule.h"
 #include "devcheck/WizardSettings.h"
 #include "devcheck/WizardSteps.h"
@@ -37,19 +38,6 @@ int AddListEntry(HWND list, const wchar_t* text, LPARAM value)
     if (index >= 0)
         ::SendMessageW(list, CB_SETITEMDATA, static_cast<WPARAM>(index), value);
     return index;
-}
-
-CStringW ListText(HWND list, int index)
-{
-    CStringW text;
-    const int length = static_cast<int>(::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
-    if (length < 0)
-        return text;
-    wchar_t* buffer = text.GetBuffer(length);
-    buffer[0] = L'\0';
-    ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
-    text.ReleaseBuffer();
-    return text;
 }
 
 std::vector<CaptureSize> OfferedSizes(int camera)

@@ -57,18 +57,23 @@ int SelectedValue(HWND list, int fallback)
     return static_cast<int>(::SendMessageW(list, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
 }
 
-CStringW SelectedText(HWND list)
+CStringW ListText(HWND list, int index)
 {
     CStringW text;
-    const int selected = static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
-    if (selected < 0)
+    const int length = static_cast<int>(::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0));
+    if (length < 0)
         return text;
-    const int length = static_cast<int>(::SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0));
-    wchar_t* buffer = text.GetBuffer(length > 0 ? length : 0);
+    wchar_t* buffer = text.GetBuffer(length);
     buffer[0] = L'\0';
-    ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(buffer));
+    ::SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer));
     text.ReleaseBuffer();
     return text;
+}
+
+CStringW SelectedText(HWND list)
+{
+    const int selected = static_cast<int>(::SendMessageW(list, CB_GETCURSEL, 0, 0));
+    return selected >= 0 ? ListText(list, selected) : CStringW();
 }
 
 void SpeakerSwitch(bool on, HWND slider)

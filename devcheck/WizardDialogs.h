@@ -41,4 +41,6 @@ int SliderReleased(UINT message, LPARAM lParam);
 HBRUSH StaticBackground(UINT message, LPARAM lParam, HBRUSH brush);
 // The selected entry's value of a list; fallback when nothing is selected.
 int SelectedValue(HWND list, int fallback);
+// An entry's text, the selected entry's text; empty when there is none.
+CStringW ListText(HWND list, int index);
 CStringW SelectedText(HWND list);
