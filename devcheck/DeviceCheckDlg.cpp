@@ -42,12 +42,7 @@ void CDeviceCheckDlg::CreateWizard()
     g_devicePack->SetPreviewTarget(m_video.Item(kPreview));
     HWND cameras = m_video.Item(kCameraList);
     g_devicePack->FillCameraList(cameras);
-    int selected = static_cast<int>(::SendMessageW(cameras, CB_GETCURSEL, 0, 0));
-    if (selected < 0)
-        selected = static_cast<int>(::SendMessageW(cameras, CB_GETCOUNT, 0, 0)) - 1;
-    const int camera =
-        selected >= 0 ? static_cast<int>(::SendMessageW(cameras, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0))
-                      : -1;
+    const int camera = InitialCamera(cameras);
     if (camera < 0) {
         EnableVideoChoices(false);
     } else {

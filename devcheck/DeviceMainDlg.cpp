@@ -41,14 +41,9 @@ void CDeviceMainDlg::CreateWizard()
     g_devicePack->SetPreviewTarget(m_video.Item(kPreview));
     HWND cameras = m_video.Item(kCameraList);
     g_devicePack->FillCameraList(cameras);
-    int selected = static_cast<int>(::SendMessageW(cameras, CB_GETCURSEL, 0, 0));
-    if (selected < 0)
-        selected = static_cast<int>(::SendMessageW(cameras, CB_GETCOUNT, 0, 0)) - 1;
-    if (selected >= 0) {
-        const int camera = static_cast<int>(::SendMessageW(cameras, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
-        if (camera >= 0)
-            g_devicePack->ChooseCaptureSize(camera);
-    }
+    const int camera = InitialCamera(cameras);
+    if (camera >= 0)
+        g_devicePack->ChooseCaptureSize(camera);
 }
 
 bool CDeviceMainDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)

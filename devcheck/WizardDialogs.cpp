@@ -76,6 +76,15 @@ CStringW SelectedText(HWND list)
     return selected >= 0 ? ListText(list, selected) : CStringW();
 }
 
+int InitialCamera(HWND cameras)
+{
+    int selected = static_cast<int>(::SendMessageW(cameras, CB_GETCURSEL, 0, 0));
+    if (selected < 0)
+        selected = static_cast<int>(::SendMessageW(cameras, CB_GETCOUNT, 0, 0)) - 1;
+    return selected >= 0 ? static_cast<int>(::SendMessageW(cameras, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0))
+                         : -1;
+}
+
 void SpeakerSwitch(bool on, HWND slider)
 {
     g_devicePack->OutputDevice(on, g_wizardSettings.outputAudio);

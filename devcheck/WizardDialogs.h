@@ -44,3 +44,6 @@ int SelectedValue(HWND list, int fallback);
 // An entry's text, the selected entry's text; empty when there is none.
 CStringW ListText(HWND list, int index);
 CStringW SelectedText(HWND list);
+// The camera a filled camera list starts with: the selected entry's value,
+// else the last entry's; -1 for an empty list.
+int InitialCamera(HWND cameras);
