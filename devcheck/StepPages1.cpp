@@ -187,10 +187,7 @@ void CStepVideo1::ShowCode(int code, const StepState& state)
         break;
     case 16: {
         SetText(4321, 129);
-        CStringW text = LoadWizardString(151);
-        text += L"\n\n\n";
-        text += LoadWizardString(153);
-        SetText(4322, text);
+        SetText(4322, CameraFailedText());
         Show({4314, 4321, 4322, 4317, 4318});
         break;
     }

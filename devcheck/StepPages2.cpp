@@ -130,10 +130,7 @@ void CStepVideo2::ShowCode(int code, const StepState& state)
         break;
     case 16: {
         SetText(4363, 129);
-        CStringW text = LoadWizardString(151);
-        text += L"\n\n\n";
-        text += LoadWizardString(153);
-        SetText(4364, text);
+        SetText(4364, CameraFailedText());
         Show({4356, 4363, 4364, 4359, 4360});
         break;
     }

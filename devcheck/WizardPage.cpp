@@ -32,6 +32,14 @@ RECT WizardClientRect()
     return RECT{0, 0, window != nullptr ? window->width : 0, window != nullptr ? window->height : 0};
 }
 
+CStringW CameraFailedText()
+{
+    CStringW text = LoadWizardString(151);
+    text += L"\n\n\n";
+    text += LoadWizardString(153);
+    return text;
+}
+
 RECT CWizardPage::ItemRect(int layoutId) const
 {
     const SkinLayoutItem* item = g_skinLayout.GetLayoutItem(layoutId);

@@ -92,3 +92,7 @@ private:
 // The wizard's client rectangle from its layout item (the pages place their
 // controls inside it before the window has its final size).
 RECT WizardClientRect();
+
+// The failed camera page's explanation: both wizards show the same
+// troubleshooting texts.
+CStringW CameraFailedText();
