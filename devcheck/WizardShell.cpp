@@ -4,6 +4,7 @@
 
 #include "classlib/String.h"
 #include "devcheck/OsVersionInfo.h"
+#include "foundation/PathUtils.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ void RunSoundSettings()
 
 void RunCaptureProgram()
 {
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    if (wchar_t* slash = wcsrchr(program, L'\\'))
-        *slash = L'\0';
-    CStringW path;
-    path.Format(L"%s\\%s", program, L"files\\amcap.exe");
+    const CStringW path = GetModuleFolderText() + L"\\files\\amcap.exe";
     g_wizardShellRun(nullptr, path, L"", SW_SHOW);
 }
