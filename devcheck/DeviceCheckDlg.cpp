@@ -19,7 +19,6 @@ const int kCameraList = 4367;
 const int kSizeList = 4369;
 const int kFrameSlider = 4371;
 
-
 }  // namespace
 
 BOOL CDeviceCheckDlg::OnInitDialog()

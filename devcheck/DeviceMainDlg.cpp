@@ -17,7 +17,6 @@ const int kMicList = 4290;
 const int kPreview = 4320;
 const int kCameraList = 4325;
 
-
 }  // namespace
 
 BOOL CDeviceMainDlg::OnInitDialog()

@@ -13,7 +13,6 @@ class CStepSpeaker1 : public CWizardPage
 public:
     void Create(HWND dialog);
     void ShowCode(int code, const StepState& state);
-    // Where the next button leads (kEndWizard closes with OK; 0 none).
 };
 
 class CStepMic1 : public CWizardPage

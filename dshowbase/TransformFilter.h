@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-
 #include "classlib/Sync.h"
 #include "dshowbase/BaseFilter.h"
 #include "dshowbase/BasePin.h"
