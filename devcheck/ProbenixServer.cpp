@@ -11,6 +11,7 @@
 #include "devcheck/ComDlgFactory.h"
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/WizardCall.h"
+#include "devcheck/resource.h"
 #include "foundation/LoggerBinding.h"
 
 namespace {
@@ -19,7 +20,6 @@ namespace {
 // inside, recompose on resize.
 const DWORD kMiscStatus = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_INSIDEOUT | OLEMISC_ACTIVATEWHENVISIBLE |
                           OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
-const int kToolboxBitmap = 107;
 
 // Objects alive: the logging library and the skin are shared by them.
 LONG g_liveObjects = 0;
@@ -47,9 +47,8 @@ public:
                              LONG* soundInput, LONG* soundOutput, LONG* micVolume, LONG* speakerVolume,
                              SHORT* autoOption, SHORT, SHORT) override
     {
-        const WizardCallValues values = {cameraIndex, cameraName, cameraWidth, cameraHeight, nullptr, soundInput,
-                                         soundOutput, micVolume,
-                                         speakerVolume, autoOption};
+        const WizardCallValues values = {cameraIndex, cameraName, cameraWidth, cameraHeight, nullptr,
+                                         soundInput, soundOutput, micVolume, speakerVolume, autoOption};
         return RunWizardCall(WizardKind::CheckDevice, values);
     }
     STDMETHODIMP CheckDevice2(LONG* cameraIndex, BSTR* cameraName, LONG* cameraWidth, LONG* cameraHeight,
@@ -73,7 +72,7 @@ private:
     CGdiplusSession m_gdiplus;
 };
 
-const ComControlKeys kControlKeys = {kMiscStatus, kToolboxBitmap, true};
+const ComControlKeys kControlKeys = {kMiscStatus, IDB_TOOLBOX, true};
 
 const ComClassEntry kClasses[] = {
     {L"ComDlgFactory Class", &CLSID_ComDlgFactory, &CreateInstance<CComDlgFactory>, nullptr, L"Apartment",
