@@ -25,8 +25,6 @@ CMngrCamDX::~CMngrCamDX()
 {
     if (m_hWnd != nullptr)
         DestroyWindow();
-    m_deviceNames.clear();
-    m_dialogNames.clear();
     s_previewMutex.Close();
 }
 
@@ -84,7 +82,7 @@ bool CMngrCamDX::TakeMutex()
     if (s_previewMutex.m_handle == nullptr)
         return false;
     for (;;) {
-        const DWORD waited = WaitForSingleObject(s_previewMutex.m_handle, kMutexSlice);
+        const DWORD waited = s_previewMutex.Wait(kMutexSlice);
         if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
             return true;
         if (waited != WAIT_TIMEOUT)
@@ -137,7 +135,7 @@ void __stdcall CMngrCamDX::OnFrame(const BITMAPINFOHEADER* header, const BYTE* b
     PreviewFrameHook hook = g_previewFrameHook.load();
     if (!s_previewRunning.load() || hook == nullptr || s_previewMutex.m_handle == nullptr)
         return;
-    const DWORD waited = WaitForSingleObject(s_previewMutex.m_handle, kMutexSlice);
+    const DWORD waited = s_previewMutex.Wait(kMutexSlice);
     if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED)
         return;
     // A stop may have run while this frame waited.
