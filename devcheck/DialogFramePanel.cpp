@@ -25,6 +25,7 @@ const PageControlDef kAutoOptionBox = {kPanelAutoOption, PageControlKind::CheckB
 
 const COLORREF kKindColour = RGB(26, 76, 175);
 const COLORREF kNeedsColour = RGB(87, 87, 95);
+const COLORREF kPanelColour = RGB(255, 255, 255);
 
 }  // namespace
 
@@ -38,8 +39,7 @@ void DialogFramePanel::Create(HWND dialog, bool withAutoOption)
         label->SetTextColour(id <= 4259 ? kKindColour : id <= 4262 ? kNeedsColour : GetSysColor(COLOR_WINDOWTEXT));
         label->SetAlignment(0);
     }
-    static_cast<CStaticColorEx*>(Control(4263))->SetBackground(CStaticColorEx::ShapeFill, RGB(255, 255, 255),
-                                                               CLR_NONE);
+    static_cast<CStaticColorEx*>(Control(4263))->SetBackground(CStaticColorEx::ShapeFill, kPanelColour, CLR_NONE);
     for (auto& id : {kPanelCancel, kPanelOk, kPanelTestSpeaker, kPanelTestMic, kPanelTestVideo, 4257, 4258, 4259,
                      4260, 4261, 4262, 4263, kPanelAutoOption})
         ShowItem(id, true);
@@ -52,10 +52,7 @@ void DialogFramePanel::HighlightStep(int step)
         const bool current = step == steps[kind];
         for (int id : {4257 + kind, 4260 + kind}) {
             auto* label = static_cast<CStaticColorEx*>(Control(id));
-            if (current)
-                label->SetBackground(CStaticColorEx::ShapeFill, kHighlightColour, CLR_NONE);
-            else
-                label->SetBackground(CStaticColorEx::ShapeFill, RGB(255, 255, 255), CLR_NONE);
+            label->SetBackground(CStaticColorEx::ShapeFill, current ? kHighlightColour : kPanelColour, CLR_NONE);
             label->Invalidate();
         }
         ::EnableWindow(Item(kPanelTestSpeaker + kind), !current);
