@@ -38,7 +38,12 @@ SkinPieces MenuBarSkinPieces(int uiType);
 
 // ---------------------------------------------------------------- buttons
 
-enum { kToolButtonCount = 17, kFirstToolCommand = 4096, kLastToolCommand = 4113 };
+// Button i sends command kFirstToolCommand + i.
+enum {
+    kToolButtonCount = 17,
+    kFirstToolCommand = 4096,
+    kLastToolCommand = kFirstToolCommand + kToolButtonCount - 1
+};
 
 struct ToolButtonPlace {
     int imageString;      // string-table entry of the image path
