@@ -9,20 +9,18 @@
 #include "foundation/PathUtils.h"
 #include "resources/resource.h"
 
-CDlgMenuBar::CDlgMenuBar(CDlgConfceEx* window)
-    : CDlgSkin(IDD_DLGMENUBAR, window), m_window(window), m_sliderBrush(nullptr)
+CDlgMenuBar::CDlgMenuBar(CDlgConfceEx* window) : CDlgSkin(IDD_DLGMENUBAR, window), m_window(window)
 {
-}
-
-CDlgMenuBar::~CDlgMenuBar()
-{
-    if (m_sliderBrush != nullptr)
-        ::DeleteObject(m_sliderBrush);
 }
 
 BOOL CDlgMenuBar::CreateBar()
 {
     return Create(IDD_DLGMENUBAR, m_window);
+}
+
+HWND CDlgMenuBar::GetSlider() const
+{
+    return ::GetDlgItem(m_hWnd, IDC_MENUBAR_SLIDER);
 }
 
 void CDlgMenuBar::SetUpSkin()
@@ -36,14 +34,14 @@ void CDlgMenuBar::SetUpSkin()
     const COLORREF fill = g_nUiType == 2 ? RGB(47, 49, 57) : RGB(26, 26, 26);
     SetBackgroundImage(image, SkinFrame, fill);
     if (g_nUiType == 2)
-        m_sliderBrush = ::CreateSolidBrush(RGB(33, 36, 40));
+        m_sliderBrush.CreateSolidBrush(RGB(33, 36, 40));
 }
 
 BOOL CDlgMenuBar::OnInitDialog()
 {
     CDlgSkin::OnInitDialog();
     HWND slider = GetSlider();
-    HWND picture = ::GetDlgItem(m_hWnd, 1032);
+    HWND picture = ::GetDlgItem(m_hWnd, IDC_MENUBAR_PICTURE);
     // The slider starts at the lowest zoom it offers: its first paint then
     // reports that zoom, which the window already has, and sends nothing.
     ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(g_nZoomMin, g_nZoomMax + 10));
@@ -99,15 +97,15 @@ bool CDlgMenuBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     }
     case WM_NOTIFY: {
         NMHDR* header = reinterpret_cast<NMHDR*>(lParam);
-        if (header != nullptr && header->idFrom == 1031) {
+        if (header != nullptr && header->idFrom == IDC_MENUBAR_SLIDER) {
             result = OnSliderNotify(header);
             return true;
         }
         break;
     }
     case WM_CTLCOLORSTATIC:
-        if (m_sliderBrush != nullptr && reinterpret_cast<HWND>(lParam) == GetSlider()) {
-            result = reinterpret_cast<LRESULT>(m_sliderBrush);
+        if (m_sliderBrush.m_hObject != nullptr && reinterpret_cast<HWND>(lParam) == GetSlider()) {
+            result = reinterpret_cast<LRESULT>(static_cast<HBRUSH>(m_sliderBrush));
             return true;
         }
         break;

@@ -4,6 +4,7 @@
 // move to the conference window.
 #pragma once
 
+#include "classlib/window/Gdi.h"
 #include "foundation/library/controlslib/DlgSkin.h"
 
 class CDlgConfceEx;
@@ -12,10 +13,9 @@ class CDlgMenuBar : public CDlgSkin
 {
 public:
     explicit CDlgMenuBar(CDlgConfceEx* window);
-    ~CDlgMenuBar() override;
 
     BOOL CreateBar();
-    HWND GetSlider() const { return ::GetDlgItem(m_hWnd, 1031); }
+    HWND GetSlider() const;
 
     BOOL OnInitDialog() override;
 
@@ -27,5 +27,5 @@ private:
     LRESULT OnSliderNotify(NMHDR* header);
 
     CDlgConfceEx* m_window;
-    HBRUSH m_sliderBrush;  // UI type 2: behind the slider
+    CBrush m_sliderBrush;  // UI type 2: behind the slider
 };
