@@ -253,8 +253,8 @@ BOOL CDlgConfceEx::OnInitDialog()
     SetWindowText(title);
 
     // The media callbacks and the modules.
-    RuvoVideo_SetCallbakFunc(reinterpret_cast<void*>(&OnLocalVideoFrame), 1);
-    RuvoVideo_SetCallbakFunc(reinterpret_cast<void*>(&OnRemoteVideoFrame), 0);
+    g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnLocalVideoFrame), 1);
+    g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnRemoteVideoFrame), 0);
     g_mngrVideoLib.SetDataSend(0);
     g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
     g_mngrAudioLib.SetDataSend(0);
@@ -310,8 +310,8 @@ void CDlgConfceEx::OnDestroy()
         Logout();
     // No server event may follow the window.
     RuvoServer_DisconnectFromServer();
-    RuvoVideo_SetCallbakFunc(nullptr, 1);
-    RuvoVideo_SetCallbakFunc(nullptr, 0);
+    g_mngrVideoLib.SetCallbakFunc(nullptr, 1);
+    g_mngrVideoLib.SetCallbakFunc(nullptr, 0);
     g_mngrAudioLib.Stop();
     g_mngrVideoLib.Stop();
 
@@ -756,7 +756,7 @@ void CDlgConfceEx::OnLoginStateChanged()
             g_bConferenceCamera = 0;
             const bool qel = IsQelCamera();
             if (qel)
-                RuvoVideo_StopCaptureH264();
+                g_mngrVideoLib.StopCaptureH264();
             const bool saved = m_savedCameraWidth >= 0 && m_savedCameraHeight >= 0;
             if (saved) {
                 CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
@@ -809,7 +809,7 @@ void CDlgConfceEx::SetConferenceCamera()
             if (value != targets[unit])
                 RuvoVideo_QelExtentionUnit(unit, targets[unit]);
         }
-        RuvoVideo_StartCaptureH264();
+        g_mngrVideoLib.StartCaptureH264();
         if (!restarted) {
             ArrangeLayout(0, 1);
             CentreOnDesktop();

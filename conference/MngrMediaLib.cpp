@@ -242,6 +242,11 @@ int CMngrVideoLib::StartCaptureH264()
     return RuvoVideo_StartCaptureH264();
 }
 
+void CMngrVideoLib::StopCaptureH264()
+{
+    RuvoVideo_StopCaptureH264();
+}
+
 void CMngrVideoLib::SendVRVideo(BITMAPINFO* header, char* bits)
 {
     RuvoVideo_SendVRVideo(header, bits);

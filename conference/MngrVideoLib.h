@@ -41,6 +41,7 @@ public:
     // Each the export of the same name; StartRecord puts the codec names
     // in front of its arguments.
     int StartCaptureH264();
+    void StopCaptureH264();
     void SendVRVideo(BITMAPINFO* header, char* bits);
     int StartRecord(wchar_t* path, HWND window, RECT rect, int camera, int width, int height, int fps);
     void StopRecord();
