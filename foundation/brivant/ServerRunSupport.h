@@ -10,9 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -27,6 +25,7 @@
 #include "outside/confserver/ConfServer.h"
 #include "outside/relayserver/RelayServer.h"
 #include "resources/resource.h"
+#include "testsupport/TestFolders.h"
 
 namespace brivant_test {
 
@@ -62,21 +61,6 @@ public:
 private:
     CModuleStarter* m_previous;
 };
-
-inline std::string ReadText(const std::wstring& path)
-{
-    std::ifstream in(path.c_str(), std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline std::wstring TempFile(const wchar_t* name)
-{
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring path = std::wstring(temp) + name;
-    DeleteFileW(path.c_str());
-    return path;
-}
 
 // The commands a client of the server sent, in order, from the transcript.
 inline std::vector<int> RequestsOf(const std::string& transcript, const std::string& client)
@@ -183,12 +167,15 @@ inline bool State(int state)
 class ServersTest : public ::testing::Test
 {
 protected:
-    explicit ServersTest(const wchar_t* name) : log((std::wstring(name) + L".log").c_str()), boxes(IDYES), m_name(name) {}
+    explicit ServersTest(const wchar_t* name)
+        : m_transcripts(std::wstring(name) + L"-servers"), log((std::wstring(name) + L".log").c_str()), boxes(IDYES)
+    {
+    }
 
     void SetUp() override
     {
-        m_serverTranscript = TempFile((m_name + L"-server.txt").c_str());
-        m_relayTranscript = TempFile((m_name + L"-relay.txt").c_str());
+        m_serverTranscript = m_transcripts.File(L"server.txt");
+        m_relayTranscript = m_transcripts.File(L"relay.txt");
         ConfServerSettings server;
         server.password = kTestPassword;
         server.transcriptPath = m_serverTranscript;
@@ -254,9 +241,10 @@ protected:
         MultiByteToWideChar(CP_ACP, 0, password, -1, wide, 64);
         lstrcpynW(theApp.m_config.GetUserConfig()->passwd, wide, 64);
     }
-    std::string ServerTranscript() const { return ReadText(m_serverTranscript); }
-    std::string RelayTranscript() const { return ReadText(m_relayTranscript); }
+    std::string ServerTranscript() const { return testsupport::ReadBytes(m_serverTranscript); }
+    std::string RelayTranscript() const { return testsupport::ReadBytes(m_relayTranscript); }
 
+    testsupport::ScratchFolder m_transcripts;  // outlives the servers that write there
     LogCapture log;
     BoxRecorder boxes;
     QuietMedia media;
@@ -264,7 +252,6 @@ protected:
     CRelayServer m_relay;
 
 protected:
-    std::wstring m_name;
     std::wstring m_serverTranscript, m_relayTranscript;
     CServerConfig m_serverConfig, m_ftp;
     CUserConfig m_user;
