@@ -78,10 +78,7 @@ private:
 
 ::testing::Environment* const g_environment = ::testing::AddGlobalTestEnvironment(new ViewerEnvironment);
 
-bool FileExists(const std::wstring& file)
-{
-    return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using testsupport::FileExists;
 
 std::string ReadHead(const std::wstring& file, size_t count)
 {
