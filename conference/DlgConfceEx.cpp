@@ -404,7 +404,7 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         break;
     }
     case WM_SIZING:
-        result = CDlgSkin::OnMessage(message, wParam, lParam, result) ? result : TRUE;
+        CDlgSkin::OnMessage(message, wParam, lParam, result);
         OnSizing(static_cast<UINT>(wParam), reinterpret_cast<RECT*>(lParam));
         result = TRUE;
         return true;
