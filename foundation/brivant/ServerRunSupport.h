@@ -31,35 +31,15 @@ namespace brivant_test {
 
 const char kTestPassword[] = "secret";
 
-// The relay library runs; the camera and the sound stay still.
-class QuietMedia : public CModuleStarter
+// The relay library runs; the camera and the sound stay still, their
+// libraries not even set up.
+class QuietMedia : public StillMedia
 {
 public:
-    QuietMedia() { m_previous = SetModuleStarter(this); }
-    ~QuietMedia() override { SetModuleStarter(m_previous); }
     int VideoInit(HWND, int, int) override { return 1; }
     void VideoRelease() override {}
-    int VideoStart() override { return 1; }
-    void VideoStop() override {}
-    int VideoGetCount() override { return 0; }
-    int VideoIsQelCamera(int) override { return 0; }
-    int VideoIsZedCamera(int) override { return 0; }
-    int VideoStartCapture(HWND, RECT, int, int, int, int) override { return 1; }
-    void VideoStopCapture() override {}
-    void VideoSetFPS(int) override {}
-    void VideoSetPreviewRect(RECT) override {}
-    int VideoAddRmtUser(const wchar_t*, HWND, int) override { return 1; }
-    void VideoRemoveAtRmtUser(const wchar_t*) override {}
     int AudioInit() override { return 1; }
     void AudioRelease() override {}
-    void AudioSetCallbackDeviceUse(void*) override {}
-    int AudioStart(unsigned, unsigned, bool) override { return 1; }
-    void AudioStop() override {}
-    int AudioUserAdd(const wchar_t*) override { return 1; }
-    void AudioUserRemoveAt(const wchar_t*) override {}
-
-private:
-    CModuleStarter* m_previous;
 };
 
 // The commands a client of the server sent, in order, from the transcript.

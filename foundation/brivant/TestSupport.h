@@ -58,14 +58,41 @@ private:
     MessageBoxHandler m_previous;
 };
 
+// The module starter while an object lives: what the conference window and
+// its panes start of the camera and the sound runs nothing.
+class StillMedia : public CModuleStarter
+{
+public:
+    StillMedia() { m_previous = SetModuleStarter(this); }
+    ~StillMedia() override { SetModuleStarter(m_previous); }
+
+    int VideoStart() override { return 1; }
+    void VideoStop() override {}
+    int VideoGetCount() override { return 0; }
+    int VideoIsQelCamera(int) override { return 0; }
+    int VideoIsZedCamera(int) override { return 0; }
+    int VideoStartCapture(HWND, RECT, int, int, int, int) override { return 1; }
+    void VideoStopCapture() override {}
+    void VideoSetFPS(int) override {}
+    void VideoSetPreviewRect(RECT) override {}
+    int VideoAddRmtUser(const wchar_t*, HWND, int) override { return 1; }
+    void VideoRemoveAtRmtUser(const wchar_t*) override {}
+    void AudioSetCallbackDeviceUse(void*) override {}
+    int AudioStart(unsigned, unsigned, bool) override { return 1; }
+    void AudioStop() override {}
+    int AudioUserAdd(const wchar_t*) override { return 1; }
+    void AudioUserRemoveAt(const wchar_t*) override {}
+
+private:
+    CModuleStarter* m_previous;
+};
+
 // Records the module calls in order (also into the log, so they can be
 // ordered against other log lines), and whether the conference window still
 // existed at the first release.
-class RecordingStarter : public CModuleStarter
+class RecordingStarter : public StillMedia
 {
 public:
-    RecordingStarter() { m_previous = SetModuleStarter(this); }
-    ~RecordingStarter() override { SetModuleStarter(m_previous); }
 
     std::vector<std::wstring> calls;
     bool conferenceWindowAtRelease = false;
@@ -94,23 +121,7 @@ public:
         return 1;
     }
     void AudioRelease() override { Note(L"AudioRelease"); }
-    // What the conference window and its panes start: nothing runs.
-    int VideoStart() override { return 1; }
-    void VideoStop() override {}
-    int VideoGetCount() override { return 0; }
-    int VideoIsQelCamera(int) override { return 0; }
-    int VideoIsZedCamera(int) override { return 0; }
-    int VideoStartCapture(HWND, RECT, int, int, int, int) override { return 1; }
-    void VideoStopCapture() override {}
-    void VideoSetFPS(int) override {}
-    void VideoSetPreviewRect(RECT) override {}
-    int VideoAddRmtUser(const wchar_t*, HWND, int) override { return 1; }
-    void VideoRemoveAtRmtUser(const wchar_t*) override {}
-    void AudioSetCallbackDeviceUse(void*) override {}
-    int AudioStart(unsigned, unsigned, bool) override { return 1; }
-    void AudioStop() override {}
-    int AudioUserAdd(const wchar_t*) override { return 1; }
-    void AudioUserRemoveAt(const wchar_t*) override {}
+    // The relay's meeting calls do nothing either.
     int ProxyAddRmtInConf(const wchar_t*, const wchar_t*, unsigned, const wchar_t*, unsigned, int, int) override
     {
         return 1;
@@ -124,7 +135,6 @@ private:
         calls.push_back(call);
         LogWriteln(0, L"module %s", call.c_str());
     }
-    CModuleStarter* m_previous;
 };
 
 }  // namespace brivant_test
