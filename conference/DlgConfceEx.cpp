@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "classlib/window/WinApp.h"
 #include "conference/DlgChat.h"
 #include "conference/DlgLogin.h"
 #include "conference/DlgMenuBar.h"
@@ -733,11 +734,9 @@ void CDlgConfceEx::OnLoginButton()
 void CDlgConfceEx::PumpMessages(int times, DWORD pauseMs)
 {
     for (int i = 0; i < times; ++i) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
+        // A quit met here stays posted for the loop that owns it.
+        if (!::PumpMessages())
+            return;
         if (pauseMs > 0)
             ::Sleep(pauseMs);
     }
