@@ -158,12 +158,14 @@ TEST(ConfWindowLayout, ChildrenByUiTypeAndState)
         const Children out = PlaceChildren(in);
         const char* where = c.state == 2 ? "conference" : "outside";
         EXPECT_EQ(c.chatShown, out.chatShown) << c.uiType << " " << where;
-        if (c.chatShown)
+        if (c.chatShown) {
             EXPECT_EQ(c.chat, out.chat) << c.uiType << " " << where;
+        }
         EXPECT_EQ(c.frame0, out.frame[0]) << c.uiType << " " << where << " mode " << c.layoutMode;
         EXPECT_EQ(c.state == 2, out.frame1Shown);
-        if (c.state == 2)
+        if (c.state == 2) {
             EXPECT_EQ(c.frame1, out.frame[1]) << c.uiType << " " << where << " mode " << c.layoutMode;
+        }
     }
 }
 
