@@ -5,10 +5,6 @@
 #include <mmsystem.h>
 #include <wininet.h>
 
-#include <stdlib.h>
-
-#include <vector>
-
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "conference/DlgChat.h"
@@ -1075,12 +1071,7 @@ LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
         return 0;
     }
 
-    wchar_t module[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, module, MAX_PATH);
-    wchar_t drive[_MAX_DRIVE] = {}, folder[_MAX_DIR] = {};
-    _wsplitpath(module, drive, folder, nullptr, nullptr);
-    CStringW ring;
-    ring.Format(L"%s%sfiles\\ringing.wav", drive, folder);
+    const CStringW ring = GetModuleFolderText() + L"\\files\\ringing.wav";
     ::PlaySoundW(ring, nullptr, SND_FILENAME | SND_LOOP | SND_ASYNC | SND_NODEFAULT);
     if (m_activeDialog != nullptr && m_activeDialog->m_hWnd != nullptr)
         m_activeDialog->PostMessage(WM_CLOSE);
