@@ -294,7 +294,7 @@ void ConfWindowStates::Check(const StateCase c)
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpFor(100);
     const int x = quit->GetWidth() / 2, y = 2;
-    std::wstring file = ProgramFolder() + L"\\tests" + std::wstring(g_strSkinFolder) + L"\\buttons\\quit.bmp";
+    std::wstring file = testsupport::TestFolder() + std::wstring(g_strSkinFolder) + L"\\buttons\\quit.bmp";
     COLORREF expected = ImagePixel(file, x, y);
     ASSERT_NE(CLR_INVALID, expected) << "the skin set beside the tests";
     const skintest::CCapture shown(*quit);

@@ -28,7 +28,7 @@ protected:
     {
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         testsupport::TurnStringCacheOff();
-        std::wstring path = brivant_test::ProgramFolder() + L"\\tests\\DeviceCheckDouble.dll";
+        std::wstring path = testsupport::TestFolder() + L"\\DeviceCheckDouble.dll";
         m_double = LoadLibraryW(path.c_str());
         ASSERT_NE(nullptr, m_double);
         Register(true);
