@@ -20,6 +20,7 @@
 #include "outside/faxservice/FaxService.h"
 #include "resources/resource.h"
 #include "testsupport/Regsvr32.h"
+#include "testsupport/SkinTestSupport.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -40,27 +41,6 @@ std::wstring ConfigIni()
 void WriteFax(const wchar_t* key, const std::wstring& value)
 {
     WritePrivateProfileStringW(L"FAX", key, value.empty() ? nullptr : value.c_str(), ConfigIni().c_str());
-}
-
-// A small 24-bit bitmap file, as the snapshot viewer saves one.
-std::string Snapshot()
-{
-    const int width = 40, height = 30, stride = width * 3;
-    std::string bits(size_t(stride * height), '\0');
-    for (size_t i = 0; i < bits.size(); ++i)
-        bits[i] = char(i * 13);
-    BITMAPFILEHEADER file = {};
-    BITMAPINFOHEADER info = {};
-    info.biSize = sizeof(info);
-    info.biWidth = width;
-    info.biHeight = height;
-    info.biPlanes = 1;
-    info.biBitCount = 24;
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof(file) + sizeof(info);
-    file.bfSize = DWORD(file.bfOffBits + bits.size());
-    return std::string(reinterpret_cast<const char*>(&file), sizeof(file)) +
-           std::string(reinterpret_cast<const char*>(&info), sizeof(info)) + bits;
 }
 
 BOOL CALLBACK KeepFaxDialog(HWND window, LPARAM param)
@@ -143,8 +123,10 @@ protected:
         WriteFax(L"Port", std::to_wstring(m_service.GetLoginPort()));
         WriteFax(L"ReportHost", L"127.0.0.1:" + std::to_wstring(m_service.GetReportPort()));
         m_snapshot = m_files.File(L"20261215.bmp");
-        m_bytes = Snapshot();
-        ASSERT_TRUE(testsupport::WriteBytes(m_snapshot, m_bytes));
+        // A small 24-bit bitmap file, as the snapshot viewer saves one.
+        const auto pixel = [](int x, int y) { return RGB(x * 6, y * 8, (x + y) * 3); };
+        ASSERT_TRUE(skintest::WriteBmp(m_snapshot, 40, 30, pixel));
+        m_bytes = testsupport::ReadBytes(m_snapshot);
         m_sent = std::wstring(GetCommonConfigFolder()) + L"\\Fax.bmp";
     }
     void TearDown() override
