@@ -336,7 +336,10 @@ TEST_F(WizardSound, RecordedSoundPlaysBackOnTheSpeaker)
     Recording speaker(s_parent, s_speakerMonitor);
     ASSERT_TRUE(loopback.started && speaker.started);
     ASSERT_TRUE(speaker.WaitForLoud(25)) << "the microphone is heard on the speaker";
-    EXPECT_GT(ToneShare(speaker.collector.recording, {kMicTone}), 0.5);
+    // The sound crosses two devices in 20 ms buffers: on a busy machine
+    // either side may splice a buffer late, which spreads a block's energy
+    // (a spliced tone measured 0.45). The speaker alone holds under 0.05.
+    EXPECT_GT(ToneShare(speaker.collector.recording, {kMicTone}), 0.3);
     speakerPlayer.Stop();
 }
 
