@@ -116,6 +116,17 @@ protected:
 
     // Opens the viewer without its modal loop; the test pumps its messages.
     bool Open(CDlgSnpahot& viewer) { return viewer.Create(IDD_SNAPSHOT, nullptr) != FALSE; }
+    // Opens it and waits until the picture is drawn and, 100 ms later, fitted.
+    static mvImage* OpenFitted(CDlgSnpahot& viewer)
+    {
+        if (viewer.Create(IDD_SNAPSHOT, nullptr) == FALSE || viewer.GetPane() == nullptr)
+            return nullptr;
+        mvImage* engine = viewer.GetPane()->GetEngine();
+        if (engine == nullptr || !PumpUntil([&] { return engine->IsReady() && engine->viewDC != nullptr; }, 5000))
+            return nullptr;
+        testsupport::PumpFor(300);
+        return engine;
+    }
     static void Press(CDlgSnpahot& viewer, int id)
     {
         viewer.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(viewer.GetDlgItem(id)));
@@ -150,18 +161,13 @@ TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
     const std::wstring path = m_temp + L"\\1.bmp";
     ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(160, 120)));
     CDlgSnpahot viewer(path.c_str(), nullptr);
-    ASSERT_TRUE(Open(viewer));
+    mvImage* engine = OpenFitted(viewer);
+    ASSERT_NE(nullptr, engine);
     CDlgSnapshotSub* pane = viewer.GetPane();
-    ASSERT_NE(nullptr, pane);
     RECT client;
     pane->GetClientRect(&client);
     EXPECT_EQ(160, client.right);
     EXPECT_EQ(120, client.bottom);
-    mvImage* engine = pane->GetEngine();
-    ASSERT_NE(nullptr, engine);
-    // Opened, then fitted to the pane 100 ms later.
-    ASSERT_TRUE(PumpUntil([&] { return engine->IsReady() && engine->viewDC != nullptr; }, 5000));
-    testsupport::PumpFor(300);
 
     std::vector<uint8_t> first = ViewPixels(engine);
     Press(viewer, IDC_SNAPSHOT_ROTATE);
@@ -273,12 +279,9 @@ TEST_F(Snapshot, DraggingFollowsOnlyTheBarsShown)
     const std::wstring path = m_temp + L"\\4.bmp";
     ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(40, 300)));
     CDlgSnpahot viewer(path.c_str(), nullptr);
-    ASSERT_TRUE(Open(viewer));
+    mvImage* engine = OpenFitted(viewer);
+    ASSERT_NE(nullptr, engine);
     CDlgSnapshotSub* pane = viewer.GetPane();
-    ASSERT_NE(nullptr, pane);
-    mvImage* engine = pane->GetEngine();
-    ASSERT_TRUE(PumpUntil([&] { return engine->IsReady() && engine->viewDC != nullptr; }, 5000));
-    testsupport::PumpFor(300);
     ASSERT_TRUE(Resize(viewer, 600, 400));
     Press(viewer, IDC_SNAPSHOT_FIT);
     testsupport::PumpFor(100);
