@@ -19,6 +19,9 @@ namespace {
 const size_t kMaxPending = 32 * 1024 * 1024;
 // Time-outs are checked this often.
 const ULONGLONG kExpiryPeriod = 100;
+// Every socket is polled at least this often, and the serving thread waits
+// no longer: commands, delayed answers, time-outs and Stop stay responsive.
+const DWORD kSweepPeriod = 20;
 
 std::string EndpointText(const sockaddr_in& a)
 {
@@ -104,9 +107,9 @@ void CRelayServer::Transcript(const char* format, ...)
     va_end(args);
 }
 
-void CRelayServer::WatchSocket(SOCKET s, long events)
+void CRelayServer::WatchSocket(SOCKET s, HANDLE event, long events)
 {
-    WSAEventSelect(s, m_wake, events);
+    WSAEventSelect(s, event, events);
 }
 
 bool CRelayServer::OpenListener(SOCKET& s, unsigned short& port, const char* what)
@@ -118,7 +121,7 @@ bool CRelayServer::OpenListener(SOCKET& s, unsigned short& port, const char* wha
                    WSAGetLastError());
         return false;
     }
-    WatchSocket(s, FD_ACCEPT);
+    WatchSocket(s, m_wake, FD_ACCEPT);
     return true;
 }
 
@@ -165,7 +168,7 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
                 break;
         } else {
             SetSocketNonBlocking(m_udp);
-            WatchSocket(m_udp, FD_READ);
+            WatchSocket(m_udp, m_wake, FD_READ);
         }
     }
     if (ok && settings.relayPort >= 0) {
@@ -278,58 +281,11 @@ std::string CRelayServer::Execute(const std::string& line)
 
 void CRelayServer::Serve()
 {
-    std::vector<WSAPOLLFD> polled;
-    std::vector<Link*> polledLinks;   // the link of each entry past the endpoints
     while (!m_stop) {
-        // Sleeps until a socket has news, or 20 ms at most, which keeps
-        // commands, delayed answers, time-outs and Stop responsive. Which
-        // sockets have news comes from a poll that does not wait: under Wine
-        // a waiting WSAPoll costs the wineserver several times the work of
-        // this event wait, once per wake-up. News after the reset sets the
-        // event again, so none waits for the next round.
-        m_wake.Wait(20);
-        m_wake.Reset();
         try {
-            // The open endpoints first, then every open link.
-            polled.clear();
-            polledLinks.clear();
-            SOCKET endpoints[] = { m_streamListener, m_relayListener, m_controlListener, m_udp };
-            for (SOCKET s : endpoints) {
-                if (s != INVALID_SOCKET) {
-                    WSAPOLLFD entry = { s, POLLRDNORM, 0 };
-                    polled.push_back(entry);
-                }
-            }
-            const size_t linksAt = polled.size();
-            for (auto& link : m_links) {
-                if (link->socket == INVALID_SOCKET || link->closing)
-                    continue;
-                WSAPOLLFD entry = { link->socket, POLLRDNORM, 0 };
-                if (!link->pending.empty())
-                    entry.events |= POLLWRNORM;
-                polled.push_back(entry);
-                polledLinks.push_back(link.get());
-            }
-            int ready = WSAPoll(polled.data(), static_cast<ULONG>(polled.size()), 0);
-            if (ready > 0) {
-                const short readable = POLLRDNORM | POLLHUP | POLLERR;
-                for (size_t i = 0; i < linksAt; ++i) {
-                    if (!(polled[i].revents & readable))
-                        continue;
-                    SOCKET s = polled[i].fd;
-                    if (s == m_udp)
-                        ReadUdp();
-                    else
-                        Accept(s, s == m_streamListener ? StreamLink : s == m_relayListener ? RelayLink : ControlLink);
-                }
-                // Links added meanwhile wait for the next round; closed ones
-                // stay in m_links until its end.
-                for (size_t i = 0; i < polledLinks.size(); ++i) {
-                    if (polled[linksAt + i].revents != 0)
-                        ServeLink(*polledLinks[i], polled[linksAt + i].revents);
-                }
-                FlushQueued();
-            }
+            int sweep = ServeSignalledLink();
+            if (sweep >= 0)
+                Sweep(sweep);
         } catch (const std::bad_alloc&) {
             Transcript("out of memory while serving; the round is dropped");
         }
@@ -340,6 +296,102 @@ void CRelayServer::Serve()
                                      [](const std::unique_ptr<Link>& link) { return link->closing; }),
                       m_links.end());
     }
+}
+
+// Under Wine a waiting WSAPoll costs the wineserver several times the work
+// of waiting on events, and even a poll that does not wait costs more than
+// asking one socket what happened. So while the links fit into one wait,
+// the serving thread sleeps on their events and the endpoints' one, and the
+// wake-up names the link to serve.
+int CRelayServer::ServeSignalledLink()
+{
+    if (GetTickCount64() - m_lastSweep >= kSweepPeriod)
+        return 0;
+    m_waitedLinks.clear();
+    for (auto& link : m_links) {
+        if (link->socket != INVALID_SOCKET && !link->closing)
+            m_waitedLinks.push_back(link.get());
+    }
+    if (m_waitedLinks.size() + 1 > MAXIMUM_WAIT_OBJECTS)
+        return static_cast<int>(kSweepPeriod);
+    // The wait names the first link in line with news: the line turns each
+    // round, so that a busy link does not keep the others waiting.
+    if (!m_waitedLinks.empty())
+        std::rotate(m_waitedLinks.begin(), m_waitedLinks.begin() + m_turn++ % m_waitedLinks.size(),
+                    m_waitedLinks.end());
+    m_waited.assign(1, m_wake);
+    for (Link* link : m_waitedLinks)
+        m_waited.push_back(link->news);
+    DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(m_waited.size()), m_waited.data(), FALSE, kSweepPeriod);
+    // The endpoints' news, a time-out or a failed wait: every socket is polled.
+    if (waited <= WAIT_OBJECT_0 || waited >= WAIT_OBJECT_0 + m_waited.size())
+        return 0;
+    Link& link = *m_waitedLinks[waited - WAIT_OBJECT_0 - 1];
+    // Reads and clears what the socket recorded and resets its event at once:
+    // news after this sets the event again.
+    WSANETWORKEVENTS news = {};
+    if (WSAEnumNetworkEvents(link.socket, link.news, &news) != 0) {
+        link.news.Reset();
+        return 0;
+    }
+    short events = 0;
+    if (news.lNetworkEvents & FD_READ)
+        events |= POLLRDNORM;
+    if (news.lNetworkEvents & FD_CLOSE)
+        events |= POLLHUP;
+    if (news.lNetworkEvents & FD_WRITE)
+        events |= POLLWRNORM;
+    if (events != 0) {
+        ServeLink(link, events);
+        FlushQueued();
+    }
+    return -1;
+}
+
+void CRelayServer::Sweep(int timeoutMs)
+{
+    m_lastSweep = GetTickCount64();
+    m_wake.Reset();
+    // The open endpoints first, then every open link.
+    m_polled.clear();
+    m_polledLinks.clear();
+    SOCKET endpoints[] = { m_streamListener, m_relayListener, m_controlListener, m_udp };
+    for (SOCKET s : endpoints) {
+        if (s != INVALID_SOCKET) {
+            WSAPOLLFD entry = { s, POLLRDNORM, 0 };
+            m_polled.push_back(entry);
+        }
+    }
+    const size_t linksAt = m_polled.size();
+    for (auto& link : m_links) {
+        if (link->socket == INVALID_SOCKET || link->closing)
+            continue;
+        WSAPOLLFD entry = { link->socket, POLLRDNORM, 0 };
+        if (!link->pending.empty())
+            entry.events |= POLLWRNORM;
+        m_polled.push_back(entry);
+        m_polledLinks.push_back(link.get());
+    }
+    int ready = WSAPoll(m_polled.data(), static_cast<ULONG>(m_polled.size()), timeoutMs);
+    if (ready <= 0)
+        return;
+    const short readable = POLLRDNORM | POLLHUP | POLLERR;
+    for (size_t i = 0; i < linksAt; ++i) {
+        if (!(m_polled[i].revents & readable))
+            continue;
+        SOCKET s = m_polled[i].fd;
+        if (s == m_udp)
+            ReadUdp();
+        else
+            Accept(s, s == m_streamListener ? StreamLink : s == m_relayListener ? RelayLink : ControlLink);
+    }
+    // Links added meanwhile wait for the next round; closed ones
+    // stay in m_links until its end.
+    for (size_t i = 0; i < m_polledLinks.size(); ++i) {
+        if (m_polled[linksAt + i].revents != 0)
+            ServeLink(*m_polledLinks[i], m_polled[linksAt + i].revents);
+    }
+    FlushQueued();
 }
 
 // One connection's turn: a failed allocation ends that connection only.
@@ -389,10 +441,14 @@ void CRelayServer::Accept(SOCKET listener, Kind kind)
         closesocket(s);
         return;
     }
+    if (!link->news.Create(true, false)) {
+        closesocket(s);
+        return;
+    }
     SetSocketNonBlocking(s);
-    WatchSocket(s, FD_READ | FD_CLOSE);
-    // Bytes that came before the watch may not set the event: the next round looks at once.
-    m_wake.Set();
+    WatchSocket(s, link->news, FD_READ | FD_CLOSE);
+    // Bytes that came before the watch may not set the event: the next round polls.
+    m_lastSweep = 0;
     BOOL on = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     link->number = m_nextLink++;
@@ -440,7 +496,7 @@ void CRelayServer::FlushLink(Link& link)
                 // Room to write is news only while bytes wait: Wine reports
                 // it after every send, which would wake each round twice.
                 link.watchingWrite = true;
-                WatchSocket(link.socket, FD_READ | FD_WRITE | FD_CLOSE);
+                WatchSocket(link.socket, link.news, FD_READ | FD_WRITE | FD_CLOSE);
             }
             return;
         }
@@ -449,7 +505,7 @@ void CRelayServer::FlushLink(Link& link)
     }
     if (link.watchingWrite && !link.closing) {
         link.watchingWrite = false;
-        WatchSocket(link.socket, FD_READ | FD_CLOSE);
+        WatchSocket(link.socket, link.news, FD_READ | FD_CLOSE);
     }
 }
 

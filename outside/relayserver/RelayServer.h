@@ -102,7 +102,8 @@ private:
         unsigned mediaCount = 0;
         bool closing = false;
         std::string pending;              // bytes not yet written
-        bool watchingWrite = false;       // m_wake is also set when the socket can take bytes again
+        CEvent news;                      // set by the socket when it has news (links with a socket)
+        bool watchingWrite = false;       // news also when the socket can take bytes again
         std::string controlLine;          // control links: text of the current line
         std::unique_ptr<CPacketVerifier> framer;   // stream and relay links, from their first bytes
         ULONGLONG opened = 0;             // tick of the accept
@@ -117,8 +118,13 @@ private:
     };
 
     void Serve();
-    // Every socket sets m_wake when it has news for the serving thread.
-    void WatchSocket(SOCKET s, long events);
+    // The socket sets event when one of events happens.
+    void WatchSocket(SOCKET s, HANDLE event, long events);
+    // Waits for a link's news and serves that link; the poll time-out of a
+    // sweep over every socket instead (-1: none).
+    int ServeSignalledLink();
+    // Polls every socket (waiting up to timeoutMs) and serves those with news.
+    void Sweep(int timeoutMs);
     bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
     void ServeLink(Link& link, short events);
@@ -152,8 +158,8 @@ private:
     SOCKET m_controlListener = INVALID_SOCKET;
     SOCKET m_udp = INVALID_SOCKET;
     bool m_winsock = false;
-    // Set by any socket with something to read, to accept or room to write
-    // again: the serving thread sleeps on it between rounds.
+    // Set by the endpoints (listeners and UDP) when they have news; each
+    // link with a socket has an event of its own.
     CManualResetEvent m_wake;
 
     // Serving thread only.
@@ -162,6 +168,12 @@ private:
     int m_nextLink = 1;
     size_t m_backlog = 0;          // pending bytes of every link
     ULONGLONG m_lastExpiry = 0;
+    ULONGLONG m_lastSweep = 0;     // tick of the last poll over every socket
+    size_t m_turn = 0;             // which link is first in line for the next wait
+    std::vector<WSAPOLLFD> m_polled;
+    std::vector<Link*> m_polledLinks;   // the link of each entry past the endpoints
+    std::vector<HANDLE> m_waited;
+    std::vector<Link*> m_waitedLinks;   // the link of each event past m_wake
     std::string m_natMode = "normal";
     unsigned m_answerDelay = 0;
     unsigned m_dropEvery = 0;
