@@ -1,0 +1,411 @@
+// Invitations against the conference and relay server stand-ins: this
+// process runs the program's window as one user; other users are clients of
+// the server library of their own. Every answer to an invitation shows its
+// text and ends the meeting; only the partner of the meeting can end it; the
+// window as the invited user answers declines, busy, a second invitation,
+// an unknown inviter and no answer with their values; and a second Brivant
+// process, invited, answers by itself, meets and is left without an error.
+//
+// Logins, rooms and the invited program's start take some thirty seconds.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "classlib/Handle.h"
+#include "classlib/window/MessageBox.h"
+#include "conference/DlgConfceEx.h"
+#include "conference/MngrConfce.h"
+#include "conference/MngrLoggedInUserList.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/AppUtils.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/LoadResString.h"
+#include "foundation/brivant/BrivantApp.h"
+#include "foundation/brivant/ServerRunSupport.h"
+#include "foundation/brivant/TestSupport.h"
+#include "resources/resource.h"
+#include "testsupport/ServerLibraryCopy.h"
+#include "testsupport/ServerTestSupport.h"
+#include "testsupport/TestFolders.h"
+#include "view/DlgVideoFrame.h"
+
+using namespace brivant_test;
+using server_test::LibraryCopy;
+using server_test::PacketText;
+
+namespace {
+
+// A control text from a client to a user: request 853.
+void SendCtrl(LibraryCopy& from, const std::wstring& to, const std::wstring& text)
+{
+    ASSERT_EQ(1, from.Request(853, PacketText({L"-1", to, text}), 20000, 0));
+    ASSERT_EQ(2, from.status);
+}
+
+// The control texts a client received (field 2 of each 854).
+std::vector<std::wstring> CtrlTexts(LibraryCopy& client)
+{
+    client.Idle();
+    std::vector<std::wstring> texts;
+    for (const server_test::Received& event : client.Events()) {
+        if (event.code != 854)
+            continue;
+        std::vector<std::wstring> fields;
+        std::wstring field;
+        for (wchar_t c : event.text) {
+            if (c == 1 || c == 2) {
+                fields.push_back(field);
+                field.clear();
+            } else {
+                field += c;
+            }
+        }
+        if (fields.size() >= 3)
+            texts.push_back(fields[2]);
+    }
+    return texts;
+}
+
+bool Contains(const std::vector<std::wstring>& texts, const std::wstring& text)
+{
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// A client that joins the room it is invited to: 38, 50, 175, 46.
+void JoinRoom(LibraryCopy& client, const std::wstring& id, int room)
+{
+    ASSERT_EQ(1, client.Request(38, PacketText({std::to_wstring(room)})));
+    ASSERT_EQ(1, client.Request(50, PacketText({std::to_wstring(room), id, L"", L"", L"1"})));
+    ASSERT_EQ(1, client.Request(175, PacketText({std::to_wstring(room)}), 20000, 0));
+    ASSERT_EQ(1, client.Request(46, PacketText({std::to_wstring(room)})));
+}
+
+class InviteTest : public ServersTest
+{
+protected:
+    InviteTest() : ServersTest(L"invite"), carol(L"RuvoServerClientA.dll", 0), dave(L"RuvoServerClientB.dll", 1) {}
+    void SetUp() override
+    {
+        ServersTest::SetUp();
+        ASSERT_TRUE(carol.Connect(m_server.GetPort()));
+        carol.LogIn(L"grp(carol)", kTestPassword);
+        ASSERT_TRUE(dave.Connect(m_server.GetPort()));
+        dave.LogIn(L"grp(dave)", kTestPassword);
+    }
+
+    LibraryCopy carol;
+    LibraryCopy dave;
+};
+
+int CountText(const std::vector<std::wstring>& texts, const std::wstring& text)
+{
+    return static_cast<int>(std::count(texts.begin(), texts.end(), text));
+}
+
+std::wstring Named(UINT id, const wchar_t* name)
+{
+    CStringW text;
+    text.Format(LoadResString(id), name);
+    return std::wstring(text);
+}
+
+// Answers of the message boxes that the steps script; the texts are kept.
+int g_answer = IDYES;
+std::vector<std::wstring> g_boxTexts;
+int ScriptedBox(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    g_boxTexts.push_back(text);
+    return g_answer;
+}
+
+TEST_F(InviteTest, EveryAnswerShowsItsTextAndEndsTheMeetingOnlyFromThePartner)
+{
+    struct Case {
+        int value;
+        UINT textId;  // 0: no box, the meeting goes on until the partner leaves
+    } cases[] = {{3, IDS_INVITE_BUSY}, {4, IDS_INVITE_REJECTED}, {6, IDS_INVITE_RECORDING},
+                 {7, IDS_INVITE_NO_ANSWER}, {9, IDS_INVITE_INVITED}, {8, 0}};
+    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->Login(); }}};
+    std::vector<int> stateAfterStranger, stateAfter;
+    int answers = 0;  // answers the window has taken
+    auto taken = [this](int count) {
+        return [this, count] {
+            return static_cast<int>(log.Starting(L"CDlgConfceEx : answer ").size()) >= count;
+        };
+    };
+    for (const Case& c : cases) {
+        const std::wstring answer = L"2," + std::to_wstring(c.value) + L",";
+        steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(carol)"); }});
+        // An answer from someone else is dropped: the meeting stays.
+        steps.push_back({[] { return State(2); }, [this, answer] { SendCtrl(dave, L"grp(alice)", answer); }});
+        ++answers;
+        steps.push_back({taken(answers), [this, answer, &stateAfterStranger] {
+                             stateAfterStranger.push_back(g_nLoginState);
+                             SendCtrl(carol, L"grp(alice)", answer);
+                         }});
+        ++answers;
+        steps.push_back({taken(answers), [&stateAfter, c] {
+                             stateAfter.push_back(g_nLoginState);
+                             if (c.value == 8)
+                                 g_pConfceDlg->EndConference();
+                         }});
+    }
+    steps.push_back({[] { return State(1); }, nullptr});
+    boxes.texts.clear();
+    ASSERT_TRUE(RunProgram(steps));
+
+    ASSERT_EQ(6u, stateAfterStranger.size());
+    ASSERT_EQ(6u, stateAfter.size());
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(2, stateAfterStranger[i]) << "answer " << cases[i].value << " from someone else";
+        EXPECT_EQ(cases[i].value == 8 ? 2 : 1, stateAfter[i]) << "answer " << cases[i].value;
+    }
+    std::vector<std::wstring> expected;
+    for (const Case& c : cases)
+        if (c.textId != 0)
+            expected.push_back(Named(c.textId, L"grp(carol)"));
+    std::vector<std::wstring> shown;
+    for (const std::wstring& text : boxes.texts)
+        if (text != Named(IDS_INVITE_QUESTION, L"grp(carol)"))
+            shown.push_back(text);
+    EXPECT_EQ(expected, shown);
+    EXPECT_EQ(1, CountText(CtrlTexts(carol), L"2,8,")) << "the one meeting that was not answered is left with 8";
+}
+
+TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
+{
+    theApp.m_config.GetProductConfig()->option_call_auto_reject = 1;
+    int room = 0;
+    g_boxTexts.clear();
+    g_answer = IDNO;
+    MessageBoxHandler previous = SetMessageBoxHandler(&ScriptedBox);
+    std::vector<Step> steps = {
+        {nullptr, [] { g_pConfceDlg->Login(); }},
+        // Declined: the box answers No.
+        {[] { return State(1); },
+         [&] {
+             ASSERT_EQ(1, carol.Request(236, PacketText({L"grp(carol)", L"1"})));
+             room = std::stoi(carol.Reply());
+             JoinRoom(carol, L"grp(carol)", room);
+             SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5000,");
+         }},
+        {[&] { return Contains(CtrlTexts(carol), L"2,4,"); },
+         [&] {
+             // An inviter this window does not list would wait for nothing: answer 7.
+             g_mngrLoggedInUserList.Remove(L"grp(dave)");
+             SendCtrl(dave, L"grp(alice)", L"1," + std::to_wstring(room) + L",5001,");
+         }},
+        {[&] { return Contains(CtrlTexts(dave), L"2,7,"); },
+         [&] {
+             // No answer: the real box closes itself after a second and answers 7.
+             SetMessageBoxHandler(nullptr);
+             SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5002,");
+         }},
+        {[&] { return Contains(CtrlTexts(carol), L"2,7,"); },
+         [&] {
+             // Accepted, then a second invitation during the meeting: busy.
+             g_answer = IDYES;
+             SetMessageBoxHandler(&ScriptedBox);
+             theApp.m_config.GetProductConfig()->option_call_auto_reject = 0;
+             SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5003,");
+         }},
+        {[] { return State(2) && g_pConfceDlg->GetVideoFrame(1)->IsInUse(); },
+         [&] { SendCtrl(dave, L"grp(alice)", L"1,999,5004,"); }},
+        {[&] { return Contains(CtrlTexts(dave), L"2,3,"); },
+         [&] {
+             EXPECT_EQ(5003, g_nVideoDataId) << "the meeting keeps its inviter's tick";
+             SendCtrl(carol, L"grp(alice)", L"2,8,");
+             ASSERT_EQ(1, carol.Request(51, PacketText({std::to_wstring(room), L"grp(carol)"})));
+         }},
+        {[] { return State(1); }, nullptr},
+    };
+    const bool ran = RunProgram(steps, 90000);
+    SetMessageBoxHandler(previous);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(1, CountText(CtrlTexts(carol), L"2,4,"));
+    EXPECT_EQ(1, CountText(CtrlTexts(carol), L"2,7,"));
+    for (const std::wstring& text : g_boxTexts)
+        EXPECT_NE(std::wstring(LoadResString(IDS_MEETING_TERMINATED)), text) << "the partner announced its leave";
+}
+
+// ------------------------------------------------------ a second program
+
+// Copies the program folder (without the tests' and benchmarks' folders).
+bool CopyFolder(const std::wstring& from, const std::wstring& to)
+{
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L".." || name == L"tests" || name == L"bench")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyFolder(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return ok;
+}
+
+std::wstring ReadWide(const std::wstring& path)
+{
+    std::string bytes = testsupport::ReadBytes(path);
+    int chars = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(chars), L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], chars);
+    return text;
+}
+
+// The shown windows of a process with their texts, for a failure's message.
+DWORD g_windowsOfProcess = 0;
+std::wstring g_windowsOf;
+BOOL CALLBACK DescribeChild(HWND window, LPARAM)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (text[0] != 0)
+        g_windowsOf += std::wstring(L"  ") + text + L"\n";
+    return TRUE;
+}
+BOOL CALLBACK DescribeWindowsOf(HWND window, LPARAM)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != g_windowsOfProcess || !IsWindowVisible(window))
+        return TRUE;
+    wchar_t text[256] = {}, type[64] = {};
+    GetWindowTextW(window, text, 256);
+    GetClassNameW(window, type, 64);
+    g_windowsOf += std::wstring(type) + L" \"" + text + L"\"\n";
+    EnumChildWindows(window, &DescribeChild, 0);
+    return TRUE;
+}
+
+TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
+{
+    // The second program: its own folder, a product file that logs in at
+    // start (UI type 1) and answers invitations by itself.
+    // Removed last, once the second program has ended.
+    testsupport::ScratchFolder scratch(L"invite-b");
+    const std::wstring folder = scratch.File(L"brivant-b");
+    ASSERT_TRUE(CopyFolder(ProgramFolder(), folder));
+    const std::wstring product = folder + L"\\config\\kirvs.rvo";
+    WritePrivateProfileStringW(L"SERVER", L"port", std::to_wstring(m_server.GetPort()).c_str(), product.c_str());
+    WritePrivateProfileStringW(L"FTP", L"port", std::to_wstring(m_relay.GetPort()).c_str(), product.c_str());
+    WritePrivateProfileStringW(L"Ruvo", L"login.login_method", L"1", product.c_str());
+    WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", L"1", product.c_str());
+    WritePrivateProfileStringW(L"Ruvo", L"option.call_auto_answer", L"1", product.c_str());
+    // Its user logs in by itself with the password, in the user file that
+    // its product file leads to.
+    CConfigLocations bobPlaces;
+    bobPlaces.productFile = product.c_str();
+    CConfigStore bobConfig(bobPlaces);
+    lstrcpynW(bobConfig.GetUserConfig()->passwd, theApp.m_config.GetUserConfig()->passwd, CONFIG_PASSWD_CHARS);
+    bobConfig.GetOptionConfig()->general_login_auto_login = 1;
+    ASSERT_TRUE(bobConfig.SaveUserSettings());
+    const wchar_t group[] = L"grp";
+    ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Group", group, sizeof(group), REG_SZ));
+    // The name of the last login on this machine stands over the file's.
+    const wchar_t name[] = L"bob";
+    ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Name", name, sizeof(name), REG_SZ));
+
+    const std::wstring bobLog = scratch.File(L"brivant-b.log");
+    wchar_t ownLog[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog, MAX_PATH);
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", bobLog.c_str());
+    std::wstring command = L"\"" + folder + L"\\Brivant.exe\"";
+    CProcess process;
+    const bool started = process.Create(nullptr, &command[0], 0, folder.c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog);
+    ASSERT_TRUE(started);
+    struct Ender {
+        CProcess& p;
+        ~Ender()
+        {
+            p.Terminate(0);
+            p.Wait(10000);
+        }
+    } ender = {process};
+
+    const std::regex bobIn("client ([0-9]+) \\[grp\\(bob\\)\\] request 173");
+    std::smatch bobClient;
+    DWORD until = GetTickCount() + 60000;
+    std::string server;
+    while (GetTickCount() < until) {
+        server = ServerTranscript();
+        if (std::regex_search(server, bobClient, bobIn))
+            break;
+        Sleep(200);
+    }
+    if (bobClient.empty()) {
+        const std::wstring lines = ReadWide(bobLog);
+        g_windowsOf.clear();
+        g_windowsOfProcess = process.m_processId;
+        EnumWindows(&DescribeWindowsOf, 0);
+        FAIL() << "the second program did not log in by itself; its windows:\n"
+               << std::string(g_windowsOf.begin(), g_windowsOf.end()) << "\nits log:\n"
+               << std::string(lines.begin(), lines.end()) << "\nserver:\n" << server;
+    }
+    const std::string bob = bobClient[1].str();
+    EXPECT_EQ((std::vector<int>{226, 227, 9, 15, 173}), RequestsOf(server, bob));
+
+    int tick = 0, stateAtEnd = -1;
+    ASSERT_TRUE(RunProgram({
+        {nullptr, [] { g_pConfceDlg->Login(); }},
+        {[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
+        // Both sides are in the meeting: A shows B, and B has told the room.
+        {[&] {
+             const std::vector<int> requests = RequestsOf(ServerTranscript(), bob);
+             return State(2) && g_pConfceDlg->GetVideoFrame(1)->IsInUse() &&
+                    std::count(requests.begin(), requests.end(), 46) > 0;
+         },
+         [&] {
+             tick = g_nVideoDataId;
+             g_pConfceDlg->EndConference();
+         }},
+        {[&] {
+             const std::vector<int> requests = RequestsOf(ServerTranscript(), bob);
+             return std::count(requests.begin(), requests.end(), 51) > 0;
+         },
+         [&] { stateAtEnd = g_nLoginState; }},
+    }, 90000)) << "steps taken: " << Progress().next << "\nthe second program's log:\n" << [&] {
+        const std::wstring lines = ReadWide(bobLog);
+        return std::string(lines.begin(), lines.end());
+    }();
+    EXPECT_EQ(1, stateAtEnd);
+    server = ServerTranscript();
+    // B's requests without its look-ups of users who log in meanwhile (228).
+    std::vector<int> bobRequests = RequestsOf(server, bob);
+    bobRequests.erase(std::remove(bobRequests.begin(), bobRequests.end(), 228), bobRequests.end());
+    const std::vector<int> joined = {226, 227, 9, 15, 173, 38, 50, 175, 46};
+    ASSERT_GE(bobRequests.size(), joined.size());
+    EXPECT_EQ(joined, std::vector<int>(bobRequests.begin(), bobRequests.begin() + joined.size()))
+        << "the invitation answered by itself: the room joined";
+    // The leaving side announced its end before it left the room.
+    const size_t announced = server.find("text -1\xc2\xb7grp(bob)\xc2\xb7" "2,8,");
+    const size_t left = server.find("request 51", announced == std::string::npos ? 0 : announced);
+    EXPECT_NE(std::string::npos, announced);
+    EXPECT_NE(std::string::npos, left);
+    // Both sides used the inviter's tick as the video data identifier, and
+    // the invited side returned to the logged-in state without the box of
+    // a broken meeting.
+    Sleep(500);
+    const std::wstring bobLines = ReadWide(bobLog);
+    EXPECT_NE(std::wstring::npos, bobLines.find(L"video data identifier " + std::to_wstring(tick)));
+    EXPECT_NE(std::wstring::npos, bobLines.find(L"CDlgConfceEx : login state 2"));
+    EXPECT_NE(std::wstring::npos, bobLines.rfind(L"CDlgConfceEx : login state 1"));
+    EXPECT_EQ(std::wstring::npos, bobLines.find(L"meeting ended without its partner's word"));
+}
+
+}  // namespace
