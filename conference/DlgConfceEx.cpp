@@ -456,16 +456,20 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
 {
     switch (id) {
     case kTimerAutoAnswer:
-        KillTimer(kTimerAutoAnswer);
-        PressBox(IDS_INVITATION_CAPTION);
+        // The box may not show yet on a busy machine: ask again soon until
+        // it has its answer.
+        if (AnswerBox(IDS_INVITATION_CAPTION, IDYES))
+            KillTimer(kTimerAutoAnswer);
+        else
+            SetTimer(kTimerAutoAnswer, kBoxRetryMs);
         break;
     case kTimerAutoReject: {
         const DWORD limit = static_cast<DWORD>(g_pAppConfig->GetProductConfig()->option_call_auto_reject) * 1000;
-        if (GetTickCount() - m_inviteStartTick > limit) {
-            KillTimer(kTimerAutoReject);
+        if (m_inviteTimedOut || GetTickCount() - m_inviteStartTick > limit) {
             KillTimer(kTimerAutoAnswer);
             m_inviteTimedOut = 1;
-            PressBox(IDS_INVITATION_CAPTION);
+            if (AnswerBox(IDS_INVITATION_CAPTION, IDNO))
+                KillTimer(kTimerAutoReject);
         }
         break;
     }
@@ -477,9 +481,16 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         KillTimer(kTimerLoginAtStart);
         PostMessage(WM_RUN_LOGIN_BUTTON);
         break;
+    case kTimerInviterGone:
+        // The question box of an inviter who has gone closes as soon as it shows.
+        if (m_inviterId.IsEmpty() || AnswerBox(IDS_INVITATION_CAPTION, IDNO))
+            KillTimer(kTimerInviterGone);
+        break;
     case kTimerCloseEndBox:
-        KillTimer(kTimerCloseEndBox);
-        PressBox(IDS_MEETING_TERMINATED_CAPTION);
+        if (AnswerBox(IDS_MEETING_TERMINATED_CAPTION, IDOK))
+            KillTimer(kTimerCloseEndBox);
+        else
+            SetTimer(kTimerCloseEndBox, kBoxRetryMs);
         break;
     }
 }
@@ -512,10 +523,16 @@ HWND CDlgConfceEx::FindBoxByTitle(const wchar_t* title)
     return search.found;
 }
 
-void CDlgConfceEx::PressBox(UINT titleId)
+bool CDlgConfceEx::AnswerBox(UINT titleId, int button)
 {
-    if (HWND box = FindBoxByTitle(LoadResString(titleId)))
-        ::PostMessageW(box, WM_KEYDOWN, VK_RETURN, 0);
+    // The button's command itself: a key press would go to whichever button
+    // has the focus, and a box of a program in the background has none.
+    HWND box = FindBoxByTitle(LoadResString(titleId));
+    LogWriteln(0, L"CDlgConfceEx : box %u %s %d", titleId, box != nullptr ? L"answered" : L"not shown for", button);
+    if (box == nullptr)
+        return false;
+    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    return true;
 }
 
 // ------------------------------------------------------------ login
@@ -940,6 +957,7 @@ void CDlgConfceEx::AddChatLine(const CStringW& line)
 
 void CDlgConfceEx::SendReply(const wchar_t* targetId, int value)
 {
+    LogWriteln(0, L"CDlgConfceEx : reply %d to %s", value, targetId);
     g_mngrCtrlPacket.SendInviteReply(targetId, value);
 }
 
@@ -1045,6 +1063,7 @@ LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
     if (!TakeInvitation(invitation))
         return 0;
     const CStringW inviter = invitation.inviterId;
+    LogWriteln(0, L"CDlgConfceEx : invitation from %s to room %d", static_cast<const wchar_t*>(inviter), invitation.room);
     if (m_inviteBusy) {
         SendReply(inviter, dfCTRL_REPLY_INVITED);
         return 0;
@@ -1091,6 +1110,8 @@ LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
                                       MB_YESNO | MB_TOPMOST | MB_ICONQUESTION);
     KillTimer(kTimerAutoAnswer);
     KillTimer(kTimerAutoReject);
+    KillTimer(kTimerInviterGone);
+    LogWriteln(0, L"CDlgConfceEx : invitation answered %d", answer);
     ::PlaySoundW(nullptr, nullptr, SND_PURGE | SND_NODEFAULT);
     m_inviterId = L"";
 
@@ -1244,7 +1265,8 @@ void CDlgConfceEx::OnUserLogout(const wchar_t* userId)
     LogWriteln(0, L"사용자 로그아웃 => ID : %s", userId);
     if (!m_inviterId.IsEmpty() && SameIdIgnoringCase(userId, m_inviterId)) {
         m_inviteCancel = 1;
-        PressBox(IDS_INVITATION_CAPTION);
+        if (!AnswerBox(IDS_INVITATION_CAPTION, IDNO))
+            SetTimer(kTimerInviterGone, kBoxRetryMs);
     }
     if (m_userList != nullptr)
         m_userList->RemoveUser(userId);
@@ -1275,7 +1297,8 @@ void CDlgConfceEx::UnmarkUserRoom(const wchar_t* userId, int)
 {
     if (!m_inviterId.IsEmpty() && SameIdIgnoringCase(userId, m_inviterId)) {
         m_inviteCancel = 2;
-        PressBox(IDS_INVITATION_CAPTION);
+        if (!AnswerBox(IDS_INVITATION_CAPTION, IDNO))
+            SetTimer(kTimerInviterGone, kBoxRetryMs);
     }
     if (m_userList != nullptr)
         m_userList->SetOutOfRoom(userId, 0);

@@ -40,8 +40,11 @@ enum ConfceTimer {
     kTimerAutoReject = 3,
     kTimerRecordButton = 4,
     kTimerLoginAtStart = 5,
-    kTimerCloseEndBox = 6
+    kTimerCloseEndBox = 6,
+    kTimerInviterGone = 7
 };
+// How soon a timer that answers a box looks again while the box does not show.
+const UINT kBoxRetryMs = 250;
 
 // An invitation received and not yet answered.
 struct CInvitation
@@ -187,7 +190,9 @@ private:
     void OnSizing(UINT edge, RECT* rect);
     void OnSize(int cx, int cy);
     void OnPaint();
-    void PressBox(UINT titleId);
+    // Answers a box of this thread that shows with titleId as if button
+    // were clicked; false while none shows.
+    bool AnswerBox(UINT titleId, int button);
 
     void ShowLoggedOutView();
     void ShowLoggedInView();

@@ -135,7 +135,13 @@ TEST_F(InviteTest, EveryAnswerShowsItsTextAndEndsTheMeetingOnlyFromThePartner)
     int answers = 0;  // answers the window has taken
     auto taken = [this](int count) {
         return [this, count] {
-            return static_cast<int>(log.Starting(L"CDlgConfceEx : answer ").size()) >= count;
+            // One line per answer as it comes in; an ignored one adds a
+            // second line of its own that is not counted.
+            int seen = 0;
+            for (const LogLine& line : log.Starting(L"CDlgConfceEx : answer "))
+                if (line.text.find(L" to the invitation from ") != std::wstring::npos)
+                    ++seen;
+            return seen >= count;
         };
     };
     for (const Case& c : cases) {
@@ -382,7 +388,7 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
     }, 90000)) << "steps taken: " << Progress().next << "\nthe second program's log:\n" << [&] {
         const std::wstring lines = ReadWide(bobLog);
         return std::string(lines.begin(), lines.end());
-    }();
+    }() << "\nthis program's log:\n" << log.Bytes() << "\nserver:\n" << ServerTranscript();
     EXPECT_EQ(1, stateAtEnd);
     server = ServerTranscript();
     // B's requests without its look-ups of users who log in meanwhile (228).
