@@ -3,7 +3,8 @@
 // the server library of their own. Every answer to an invitation shows its
 // text and ends the meeting; only the partner of the meeting can end it; the
 // window as the invited user answers declines, busy, a second invitation,
-// an unknown inviter and no answer with their values; and a second Brivant
+// an unknown inviter and no answer with their values, and closes the box of
+// an inviter who left without an answer; and a second Brivant
 // process, invited, answers by itself, meets and is left without an error.
 //
 // Logins, rooms and the invited program's start take some thirty seconds.
@@ -214,10 +215,28 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
          }},
         {[&] { return Contains(CtrlTexts(carol), L"2,7,"); },
          [&] {
+             // The real box stays open: no automatic answer.
+             theApp.m_config.GetProductConfig()->option_call_auto_reject = 0;
+             SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5006,");
+         }},
+        // A second invitation while the box is open is answered 9 at once.
+        {[] { return CDlgConfceEx::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)) != nullptr; },
+         [&] { SendCtrl(dave, L"grp(alice)", L"1,999,5005,"); }},
+        // The inviter leaves its room: the box closes, with no answer and
+        // no room joined.
+        {[&] { return Contains(CtrlTexts(dave), L"2,9,"); },
+         [&] { ASSERT_EQ(1, carol.Request(51, PacketText({std::to_wstring(room), L"grp(carol)"}))); }},
+        {[this] { return log.Starting(L"CDlgConfceEx : invitation answered").size() >= 3; },
+         [&] {
+             EXPECT_EQ(nullptr, CDlgConfceEx::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)));
+             EXPECT_EQ(1, g_nLoginState);
+             EXPECT_FALSE(g_mngrConfce.IsInRoom());
              // Accepted, then a second invitation during the meeting: busy.
+             ASSERT_EQ(1, carol.Request(236, PacketText({L"grp(carol)", L"1"})));
+             room = std::stoi(carol.Reply());
+             JoinRoom(carol, L"grp(carol)", room);
              g_answer = IDYES;
              SetMessageBoxHandler(&ScriptedBox);
-             theApp.m_config.GetProductConfig()->option_call_auto_reject = 0;
              SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5003,");
          }},
         {[] { return State(2) && g_pConfceDlg->GetVideoFrame(1)->IsInUse(); },
@@ -234,7 +253,8 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
     SetMessageBoxHandler(previous);
     ASSERT_TRUE(ran);
     EXPECT_EQ(1, CountText(CtrlTexts(carol), L"2,4,"));
-    EXPECT_EQ(1, CountText(CtrlTexts(carol), L"2,7,"));
+    EXPECT_EQ(1, CountText(CtrlTexts(carol), L"2,7,")) << "the invitation of an inviter who left is not answered";
+    EXPECT_EQ(1, CountText(CtrlTexts(dave), L"2,9,"));
     for (const std::wstring& text : g_boxTexts)
         EXPECT_NE(std::wstring(LoadResString(IDS_MEETING_TERMINATED)), text) << "the partner announced its leave";
 }
