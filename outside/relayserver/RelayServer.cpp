@@ -323,7 +323,10 @@ int CRelayServer::ServeSignalledLink()
     for (Link* link : m_waitedLinks)
         m_waited.push_back(link->news);
     DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(m_waited.size()), m_waited.data(), FALSE, kSweepPeriod);
-    // The endpoints' news, a time-out or a failed wait: every socket is polled.
+    // A failed wait would fail again at once: the sweep waits in the poll instead.
+    if (waited == WAIT_FAILED)
+        return static_cast<int>(kSweepPeriod);
+    // The endpoints' news or a time-out: every socket is polled.
     if (waited <= WAIT_OBJECT_0 || waited >= WAIT_OBJECT_0 + m_waited.size())
         return 0;
     Link& link = *m_waitedLinks[waited - WAIT_OBJECT_0 - 1];
