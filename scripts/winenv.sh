@@ -31,12 +31,8 @@ winenv_sweep() {
   done
 }
 
-winenv_start() {
-  winenv_sweep
-  winenv_tmp=$(mktemp -d /tmp/vistelle-run.XXXXXX)
-  echo $$ >"$winenv_tmp/owner"
-  export WINEPREFIX="$winenv_tmp/prefix"
-
+# A fresh prefix at $1, copied from the booted template (made when missing).
+winenv_make_prefix() {
   # A freshly booted prefix is kept as a template: booting takes far longer than copying.
   local wine_version template
   wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
@@ -65,8 +61,62 @@ winenv_start() {
       rm -rf "$template"
       mv "$template.tmp" "$template"
     fi
-    cp -a "$template" "$WINEPREFIX"
+    cp -a "$template" "$1"
   ) 9>"$winenv_cache/prefix.lock"
+}
+
+# A private PulseAudio whose socket is $1/pulse.sock, with two null sinks:
+# NullSpeaker (the default sink) and micsink, whose monitor is the default
+# source. Its runtime folder is $1.
+winenv_start_pulse() {
+  local dir=$1
+  mkdir -p "$dir"
+  chmod 700 "$dir"
+  cat > "$dir/pa.script" <<PA
+load-module module-native-protocol-unix socket=$dir/pulse.sock auth-anonymous=1
+load-module module-null-sink sink_name=NullSpeaker
+load-module module-null-sink sink_name=micsink
+set-default-sink NullSpeaker
+set-default-source micsink.monitor
+PA
+  XDG_RUNTIME_DIR="$dir" pulseaudio -n -F "$dir/pa.script" --exit-idle-time=-1 --daemonize=yes \
+    --use-pid-file=yes </dev/null >/dev/null 2>&1
+}
+
+# One more user's machine in the run folder $1 (made by the caller with
+# mktemp -d /tmp/vistelle-run.XXXXXX, so that the sweep removes it once this
+# shell has ended): a prefix with its wineserver and services started with
+# closed streams, and a PulseAudio of its own; $2 is WarmUp.exe, which starts
+# the prefix's desktop. winenv_machine_env makes it the machine of the
+# processes this shell starts; winenv_machine_stop ends and removes it.
+winenv_machine() {
+  local dir=$1 warm=${2:-}
+  echo $$ >"$dir/owner"
+  winenv_make_prefix "$dir/prefix" || return 1
+  winenv_start_pulse "$dir/xdg" || return 1
+  (
+    winenv_machine_env "$dir"
+    /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 &
+    "$VISTELLE_WINE" wineboot </dev/null >/dev/null 2>&1
+    if [ -n "$warm" ]; then "$VISTELLE_WINE" "$warm" </dev/null >/dev/null 2>&1; fi
+  ) || true
+}
+winenv_machine_env() {
+  export WINEPREFIX=$1/prefix PULSE_SERVER=unix:$1/xdg/pulse.sock
+}
+winenv_machine_stop() {
+  WINEPREFIX=$1/prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  PULSE_SERVER=unix:$1/xdg/pulse.sock pactl exit >/dev/null 2>&1
+  rm -rf "$1"
+}
+
+winenv_start() {
+  winenv_sweep
+  winenv_tmp=$(mktemp -d /tmp/vistelle-run.XXXXXX)
+  echo $$ >"$winenv_tmp/owner"
+  export WINEPREFIX="$winenv_tmp/prefix"
+
+  winenv_make_prefix "$WINEPREFIX"
 
   # Tests must not inherit a wineserver that holds ctest's output pipe.
   /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 &
@@ -83,17 +133,7 @@ winenv_start() {
 
   if [ -z "${PULSE_SERVER:-}" ]; then
     export XDG_RUNTIME_DIR="$winenv_tmp/xdg"
-    mkdir -p "$XDG_RUNTIME_DIR"
-    chmod 700 "$XDG_RUNTIME_DIR"
-    cat > "$XDG_RUNTIME_DIR/pa.script" <<PA
-load-module module-native-protocol-unix socket=$XDG_RUNTIME_DIR/pulse.sock auth-anonymous=1
-load-module module-null-sink sink_name=NullSpeaker
-load-module module-null-sink sink_name=micsink
-set-default-sink NullSpeaker
-set-default-source micsink.monitor
-PA
-    if pulseaudio -n -F "$XDG_RUNTIME_DIR/pa.script" --exit-idle-time=-1 --daemonize=yes \
-         --use-pid-file=yes </dev/null >/dev/null 2>&1; then
+    if winenv_start_pulse "$XDG_RUNTIME_DIR"; then
       export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse.sock"
       winenv_started_pulse=1
     else

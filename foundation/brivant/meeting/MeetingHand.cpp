@@ -1,0 +1,214 @@
+#include "foundation/brivant/meeting/MeetingHand.h"
+
+#include "conference/ConfLayout.h"
+#include "resources/resource.h"
+
+namespace meeting_hand {
+
+namespace {
+
+struct IdSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchId(HWND window, LPARAM context)
+{
+    auto* s = reinterpret_cast<IdSearch*>(context);
+    if (GetDlgCtrlID(window) != s->id)
+        return TRUE;
+    s->found = window;
+    return FALSE;
+}
+
+HWND FindDescendant(HWND parent, int id)
+{
+    IdSearch search = {id, nullptr};
+    EnumChildWindows(parent, &MatchId, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+std::wstring TextOf(HWND window)
+{
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return text;
+}
+
+BOOL CALLBACK CollectTopLevel(HWND window, LPARAM context)
+{
+    if (IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> TopLevelWindows()
+{
+    std::vector<HWND> windows;
+    EnumWindows(&CollectTopLevel, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+const int kLoginCommand = conflayout::kFirstToolCommand + kLoginButton;
+
+}  // namespace
+
+std::wstring Widen(const std::string& text)
+{
+    const int chars = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(chars), L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], chars);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                          nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(bytes), '\0');
+    if (bytes > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], bytes, nullptr,
+                            nullptr);
+    return narrow;
+}
+
+HWND FindConferenceWindow()
+{
+    for (HWND window : TopLevelWindows())
+        if (FindDescendant(window, kLoginCommand) != nullptr)
+            return window;
+    return nullptr;
+}
+
+bool Place(HWND conference, int x, int y, int width, int height)
+{
+    if (conference == nullptr)
+        return false;
+    if (IsZoomed(conference))
+        ShowWindow(conference, SW_RESTORE);
+    return SetWindowPos(conference, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
+bool InviteFromUserList(const std::wstring& name)
+{
+    // A child of the conference window, or a window of its own beside it.
+    HWND list = nullptr;
+    for (HWND window : TopLevelWindows())
+        if (list == nullptr)
+            list = FindDescendant(window, IDC_USERLIST_LIST);
+    if (list == nullptr)
+        return false;
+    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, row, 0));
+        if (length <= 0)
+            continue;
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(&text[0]));
+        text.resize(static_cast<size_t>(length));
+        // Each row starts with two characters: the room mark or blanks.
+        if (text.size() < 2 || text.substr(2) != name)
+            continue;
+        SendMessageW(list, LB_SETCURSEL, row, 0);
+        PostMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(IDC_USERLIST_LIST, LBN_DBLCLK),
+                     reinterpret_cast<LPARAM>(list));
+        return true;
+    }
+    return false;
+}
+
+bool PressToolButton(HWND conference, int index)
+{
+    const int command = conflayout::kFirstToolCommand + index;
+    HWND button = conference != nullptr ? FindDescendant(conference, command) : nullptr;
+    if (button == nullptr || !IsWindowEnabled(button))
+        return false;
+    return PostMessageW(conference, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), reinterpret_cast<LPARAM>(button)) !=
+           FALSE;
+}
+
+int AnswerMessageBoxes()
+{
+    int pressed = 0;
+    for (HWND window : TopLevelWindows()) {
+        // A message box: a dialog with the box's text and its buttons.
+        if (ClassOf(window) != L"#32770" || FindDescendant(window, kLoginCommand) != nullptr)
+            continue;
+        if (GetDlgItem(window, 0xFFFF) == nullptr)
+            continue;
+        const int answer = GetDlgItem(window, IDYES) != nullptr ? IDYES : IDOK;
+        HWND button = GetDlgItem(window, answer);
+        if (button == nullptr)
+            continue;
+        PostMessageW(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        ++pressed;
+    }
+    return pressed;
+}
+
+namespace {
+
+struct FrameSearch {
+    HWND conference;
+    std::vector<HWND> frames;
+};
+
+// The conference window's video frames, in the order they were made.
+BOOL CALLBACK CollectFrame(HWND window, LPARAM context)
+{
+    auto* s = reinterpret_cast<FrameSearch*>(context);
+    if (GetParent(window) == s->conference && TextOf(window) == L"Video")
+        s->frames.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK DescribeChild(HWND child, LPARAM context)
+{
+    auto* out = reinterpret_cast<std::wstring*>(context);
+    *out += L"  " + ClassOf(child) + L" " + std::to_wstring(GetDlgCtrlID(child)) +
+            (IsWindowVisible(child) ? L" shown" : L" hidden") + L" \"" + TextOf(child) + L"\"\n";
+    return TRUE;
+}
+
+}  // namespace
+
+HWND FindRemoteFrame(HWND conference)
+{
+    FrameSearch search = {conference, {}};
+    if (conference == nullptr)
+        return nullptr;
+    EnumChildWindows(conference, &CollectFrame, reinterpret_cast<LPARAM>(&search));
+    if (search.frames.size() != 2 || !IsWindowVisible(search.frames[1]))
+        return nullptr;
+    // The pane inside the frame holds the picture.
+    HWND pane = GetWindow(search.frames[1], GW_CHILD);
+    return pane != nullptr ? pane : search.frames[1];
+}
+
+bool ScreenRect(HWND window, RECT& rect)
+{
+    return window != nullptr && GetWindowRect(window, &rect) != FALSE && rect.right > rect.left &&
+           rect.bottom > rect.top;
+}
+
+std::wstring DescribeWindows()
+{
+    std::wstring text;
+    for (HWND window : TopLevelWindows()) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        text += L"process " + std::to_wstring(process) + L" " + ClassOf(window) + L" \"" + TextOf(window) + L"\"\n";
+        EnumChildWindows(window, &DescribeChild, reinterpret_cast<LPARAM>(&text));
+    }
+    return text;
+}
+
+}  // namespace meeting_hand

@@ -1,0 +1,734 @@
+// Two people meet end to end: Alice's Brivant runs in this test's Wine
+// prefix, Bob's in a second prefix with its own wineserver and PulseAudio,
+// both on the one display, with the conference, relay and fax service
+// stand-ins as programs of their own. The test is Alice's hand and reads
+// what both sides show; what only the host can do (start Bob's program, run
+// Bob's hand, play into a microphone source and record a speaker) it asks of
+// meeting.sh, which starts this test, through command files in the shared
+// run folder.
+//
+// The cases run in order on one meeting: each starts from where the one
+// before left both programs. Starting two programs, their logins, the
+// meeting and its media take about two minutes under load.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "classlib/Handle.h"
+#include "foundation/brivant/meeting/MeetingHand.h"
+#include "outside/gipsvoice/ToneAnalysis.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+using namespace meeting_hand;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+const wchar_t kPassword[] = L"meeting-pass";
+const wchar_t kGroup[] = L"grp";
+const char kAlice[] = "grp(alice)";
+const char kBob[] = "grp(bob)";
+
+std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[1024] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    return length > 0 && length < 1024 ? std::wstring(value) : std::wstring();
+}
+
+// Polls until the condition holds; false after waitMs.
+bool WaitFor(const std::function<bool()>& condition, DWORD waitMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start > waitMs)
+            return false;
+        Sleep(200);
+    }
+}
+
+unsigned short FreePort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int size = sizeof(address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+// One line to a stand-in's control port; its answer line.
+std::string ControlLine(unsigned short port, const std::string& line)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string sent = line + "\n";
+        send(s, sent.data(), static_cast<int>(sent.size()), 0);
+        char c;
+        while (recv(s, &c, 1, 0) == 1 && c != '\n')
+            answer += c;
+    }
+    closesocket(s);
+    return answer;
+}
+
+// Copies the program folder as it is installed (without the tests' and
+// benchmarks' folders).
+bool CopyProgramFolder(const std::wstring& from, const std::wstring& to)
+{
+    CreateDirectoryW(to.c_str(), nullptr);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool ok = true;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L".." || name == L"tests" || name == L"bench" || name == L"files")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ok = CopyProgramFolder(from + L"\\" + name, to + L"\\" + name) && ok;
+        else
+            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return ok;
+}
+
+// ------------------------------------------------------------ transcripts
+
+// The requests of each connection of a user, in the order the connections
+// logged in (a connection shows its user from its login on; the requests
+// before it are its own too).
+std::vector<std::vector<int>> RequestsOfUser(const std::string& transcript, const std::string& user)
+{
+    std::map<std::string, std::vector<int>> byClient;
+    std::vector<std::string> clientsOfUser;
+    std::regex line("client ([0-9]+) \\[([^\\]]*)\\] request ([0-9]+) seq");
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line); it != std::sregex_iterator();
+         ++it) {
+        const std::string client = (*it)[1].str();
+        byClient[client].push_back(std::stoi((*it)[3].str()));
+        if ((*it)[2].str() == user &&
+            std::find(clientsOfUser.begin(), clientsOfUser.end(), client) == clientsOfUser.end())
+            clientsOfUser.push_back(client);
+    }
+    std::vector<std::vector<int>> result;
+    for (const std::string& client : clientsOfUser) {
+        std::vector<int> requests = byClient[client];
+        // Look-ups of users who log in meanwhile come at any time.
+        requests.erase(std::remove(requests.begin(), requests.end(), 228), requests.end());
+        result.push_back(requests);
+    }
+    return result;
+}
+
+// Whether the requests hold the sequence in this order (others between).
+bool InOrder(const std::vector<int>& requests, const std::vector<int>& sequence)
+{
+    size_t next = 0;
+    for (int request : requests)
+        if (next < sequence.size() && request == sequence[next])
+            ++next;
+    return next == sequence.size();
+}
+
+std::string Show(const std::vector<int>& requests)
+{
+    std::string text;
+    for (int request : requests)
+        text += std::to_string(request) + " ";
+    return text;
+}
+
+// ------------------------------------------------------------ pictures
+
+// Pixels of a 24-bit BMP file (bottom-up or top-down), 0x00RRGGBB from the top.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned> pixels;
+    unsigned At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Picture ReadPicture(const std::wstring& path)
+{
+    Picture picture;
+    const std::string bytes = ReadBytes(path);
+    if (bytes.size() < 54)
+        return picture;
+    auto u32 = [&bytes](size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3])) << 24;
+    };
+    const unsigned offset = u32(10);
+    const int width = static_cast<int>(u32(18));
+    const int rawHeight = static_cast<int>(u32(22));
+    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
+    const int bits = static_cast<unsigned char>(bytes[28]);
+    const size_t stride = static_cast<size_t>((width * 24 + 31) / 32 * 4);
+    if (bits != 24 || width <= 0 || height <= 0 || bytes.size() < offset + stride * static_cast<size_t>(height))
+        return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const size_t row = offset + stride * static_cast<size_t>(rawHeight < 0 ? y : height - 1 - y);
+        for (int x = 0; x < width; ++x) {
+            const size_t at = row + static_cast<size_t>(x) * 3;
+            picture.pixels[static_cast<size_t>(y) * width + x] =
+                static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
+                static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 16;
+        }
+    }
+    return picture;
+}
+
+Picture Crop(const Picture& from, const RECT& rect)
+{
+    Picture part;
+    const int left = std::max(0, static_cast<int>(rect.left)), top = std::max(0, static_cast<int>(rect.top));
+    const int right = std::min(from.width, static_cast<int>(rect.right));
+    const int bottom = std::min(from.height, static_cast<int>(rect.bottom));
+    if (right <= left || bottom <= top)
+        return part;
+    part.width = right - left;
+    part.height = bottom - top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            part.pixels.push_back(from.At(x, y));
+    return part;
+}
+
+// How the test camera's moving colour bars show in a frame: the share of
+// strongly coloured pixels, and how many of the three kinds (red, green or
+// blue strongest) cover at least 3 % of the frame each. An empty, white or
+// black frame has none; the picture fills most of the frame once drawn.
+struct BarVerdict {
+    double colourShare = 0;
+    int kinds = 0;
+    bool Shows() const { return colourShare >= 0.1 && kinds == 3; }
+};
+
+BarVerdict JudgeBars(const Picture& picture)
+{
+    BarVerdict verdict;
+    if (picture.pixels.empty())
+        return verdict;
+    size_t kind[3] = {}, coloured = 0;
+    for (unsigned pixel : picture.pixels) {
+        const int c[3] = {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                          static_cast<int>(pixel & 0xFF)};
+        const int strongest = static_cast<int>(std::max_element(c, c + 3) - c);
+        if (c[strongest] - *std::min_element(c, c + 3) < 80)
+            continue;
+        ++coloured;
+        ++kind[strongest];
+    }
+    verdict.colourShare = static_cast<double>(coloured) / static_cast<double>(picture.pixels.size());
+    for (size_t count : kind)
+        if (count * 100 >= picture.pixels.size() * 3)
+            ++verdict.kinds;
+    return verdict;
+}
+
+// The share of pixels that differ between two pictures of one size.
+double Changed(const Picture& a, const Picture& b)
+{
+    if (a.pixels.empty() || a.pixels.size() != b.pixels.size())
+        return 0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (a.pixels[i] != b.pixels[i])
+            ++changed;
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+}
+
+// ------------------------------------------------------------ the meeting
+
+class MeetingTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    // Both programs and the servers are up; a case that finds them missing fails at once.
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_ready) << "the meeting's programs did not start: " << s_why;
+    }
+
+    static std::wstring File(const std::wstring& name) { return s_dir + L"\\" + name; }
+
+    // A line to meeting.sh: runs one of its actions, its output into *out.
+    static int Host(const std::wstring& line, std::string* out = nullptr, DWORD waitMs = 120000);
+    // Bob's hand: MeetingHand.exe in Bob's prefix.
+    static int BobHand(const std::wstring& arguments, std::string* out = nullptr)
+    {
+        return Host(L"hand " + arguments, out);
+    }
+
+    static bool StartConferenceServer(const std::wstring& transcript);
+    static bool StartAlice();
+
+    static std::wstring AliceLog() { return Widen(ReadBytes(File(L"alice.log"))); }
+    static std::wstring BobLog() { return Widen(ReadBytes(File(L"bob.log"))); }
+    static size_t Count(const std::wstring& text, const std::wstring& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+    // The last login state each program logged.
+    static int LastState(const std::wstring& log)
+    {
+        const std::wstring marker = L"CDlgConfceEx : login state ";
+        const size_t at = log.rfind(marker);
+        return at == std::wstring::npos ? -1 : _wtoi(log.c_str() + at + marker.size());
+    }
+    static bool BothInState(int state, DWORD waitMs = 60000)
+    {
+        return WaitFor([state] { return LastState(AliceLog()) == state && LastState(BobLog()) == state; }, waitMs);
+    }
+    static std::string Transcript() { return ReadBytes(File(s_transcript)); }
+    static std::string Diagnosis()
+    {
+        std::string bobWindows;
+        BobHand(L"windows", &bobWindows);
+        return "\nAlice's windows:\n" + Narrow(DescribeWindows()) + "\nBob's windows:\n" + bobWindows +
+               "\nAlice's log:\n" + Narrow(AliceLog()) + "\nBob's log:\n" + Narrow(BobLog()) +
+               "\nconference server:\n" + Transcript();
+    }
+
+    // Where each side shows the other's picture, on the one screen.
+    static bool RemoteRects(RECT& alice, RECT& bob)
+    {
+        std::string out;
+        if (!ScreenRect(FindRemoteFrame(FindConferenceWindow()), alice) || BobHand(L"frame-rect", &out) != 0)
+            return false;
+        return sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
+    }
+    static Picture Screen(const wchar_t* name)
+    {
+        const std::wstring path = File(name);
+        DeleteFileW(path.c_str());
+        Host(L"screen \"" + path + L"\"");
+        return ReadPicture(path);
+    }
+
+    // Alice invites Bob from her user list; both end in the meeting.
+    static void Meet();
+    // Bob leaves the meeting; both end logged in.
+    static void BobLeaves();
+    // Both press the login button and are logged in.
+    static void BothLogInAgain()
+    {
+        ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kLoginButton));
+        ASSERT_EQ(0, BobHand(L"button 10"));
+        ASSERT_TRUE(BothInState(1)) << Diagnosis();
+    }
+    // Bob's remote frame shows Alice's camera, live: true once it changes.
+    static bool BobSeesAliceLive(DWORD waitMs)
+    {
+        RECT alice = {}, bob = {};
+        if (!WaitFor([&] { return RemoteRects(alice, bob); }, waitMs))
+            return false;
+        Picture before;
+        return WaitFor(
+            [&] {
+                const Picture now = Screen(L"screen-live.bmp");
+                const bool live = JudgeBars(Crop(now, bob)).Shows() && Changed(Crop(before, bob), Crop(now, bob)) > 0.05;
+                before = now;
+                return live;
+            },
+            waitMs);
+    }
+
+    static bool s_ready;
+    static std::string s_why;
+    static std::wstring s_dir, s_transcript;
+    static unsigned short s_confPort, s_relayPort, s_relayControl, s_faxPort;
+    static CProcess s_conf, s_relay, s_fax, s_alice;
+    static int s_hostCommands;
+};
+
+bool MeetingTest::s_ready = false;
+std::string MeetingTest::s_why;
+std::wstring MeetingTest::s_dir, MeetingTest::s_transcript = L"conf.transcript";
+unsigned short MeetingTest::s_confPort, MeetingTest::s_relayPort, MeetingTest::s_relayControl, MeetingTest::s_faxPort;
+CProcess MeetingTest::s_conf, MeetingTest::s_relay, MeetingTest::s_fax, MeetingTest::s_alice;
+int MeetingTest::s_hostCommands = 0;
+
+int MeetingTest::Host(const std::wstring& line, std::string* out, DWORD waitMs)
+{
+    const std::wstring base = File(L"host\\" + std::to_wstring(++s_hostCommands));
+    WriteBytes(base + L".tmp", Narrow(line) + "\n");
+    MoveFileW((base + L".tmp").c_str(), (base + L".cmd").c_str());
+    const std::wstring rc = base + L".rc";
+    if (!WaitFor([&rc] { return testsupport::FileExists(rc); }, waitMs))
+        return -1;
+    if (out != nullptr)
+        *out = ReadBytes(base + L".out");
+    return atoi(ReadBytes(rc).c_str());
+}
+
+bool MeetingTest::StartConferenceServer(const std::wstring& transcript)
+{
+    s_transcript = transcript;
+    std::wstring command = L"\"" + testsupport::TestFolder() + L"\\ConfServer.exe\" 127.0.0.1 " +
+                           std::to_wstring(s_confPort) + L" --password-file \"" + File(L"password.txt") +
+                           L"\" --transcript \"" + File(transcript) + L"\"";
+    CProcess process;
+    if (!process.Create(nullptr, &command[0], CREATE_NO_WINDOW))
+        return false;
+    s_conf = std::move(process);
+    // It listens once its transcript names its port... or a client gets in.
+    return WaitFor(
+        [] {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(s_confPort);
+            const bool up = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            closesocket(s);
+            return up;
+        },
+        30000);
+}
+
+bool MeetingTest::StartAlice()
+{
+    std::wstring command = L"\"" + File(L"alice\\Brivant.exe") + L"\"";
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", File(L"alice.log").c_str());
+    CProcess process;
+    const bool started = process.Create(nullptr, &command[0], 0, File(L"alice").c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
+    if (started)
+        s_alice = std::move(process);
+    return started;
+}
+
+void MeetingTest::SetUpTestSuite()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    s_dir = Environment(L"MEETING_DIR");
+    if (s_dir.empty()) {
+        s_why = "MEETING_DIR is not set: run the test through meeting.sh (ctest -R meeting)";
+        return;
+    }
+    s_confPort = FreePort();
+    s_relayPort = FreePort();
+    s_relayControl = FreePort();
+    s_faxPort = FreePort();
+    WriteBytes(File(L"password.txt"), Narrow(kPassword) + "\n");
+
+    // The servers.
+    if (!StartConferenceServer(L"conf.transcript")) {
+        s_why = "the conference server did not start";
+        return;
+    }
+    {
+        SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", File(L"relay.transcript").c_str());
+        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayServer.exe\" 127.0.0.1 " +
+                               std::to_wstring(s_relayPort) + L" --relay-port none --control-port " +
+                               std::to_wstring(s_relayControl);
+        const bool started = s_relay.Create(nullptr, &command[0], CREATE_NO_WINDOW);
+        SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", nullptr);
+        if (!started || !WaitFor([] { return ControlLine(s_relayControl, "stats").compare(0, 5, "links") == 0; },
+                                 30000)) {
+            s_why = "the relay server did not start";
+            return;
+        }
+    }
+    {
+        CreateDirectoryW(File(L"fax").c_str(), nullptr);
+        SetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", File(L"fax.transcript").c_str());
+        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\FaxService.exe\" 127.0.0.1 " +
+                               std::to_wstring(s_faxPort) + L" --root \"" + File(L"fax") + L"\"";
+        const bool started = s_fax.Create(nullptr, &command[0], CREATE_NO_WINDOW);
+        SetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", nullptr);
+        if (!started) {
+            s_why = "the fax service did not start";
+            return;
+        }
+    }
+
+    // Two installations of the program, each with a product file that
+    // meets and answers invitations by itself.
+    for (const wchar_t* who : {L"alice", L"bob"}) {
+        const std::wstring folder = File(who);
+        if (!CopyProgramFolder(testsupport::ProgramFolder(), folder)) {
+            s_why = "cannot copy the program folder";
+            return;
+        }
+        const std::wstring product = folder + L"\\config\\kirvs.rvo";
+        WritePrivateProfileStringW(L"SERVER", L"port", std::to_wstring(s_confPort).c_str(), product.c_str());
+        WritePrivateProfileStringW(L"FTP", L"port", std::to_wstring(s_relayPort).c_str(), product.c_str());
+        WritePrivateProfileStringW(L"Ruvo", L"login.login_method", L"1", product.c_str());
+        WritePrivateProfileStringW(L"Ruvo", L"option.call_auto_answer", L"1", product.c_str());
+    }
+    if (!PrepareMachine(testsupport::TestFolder(), File(L"alice"), kGroup, L"alice", kPassword)) {
+        s_why = "Alice's machine could not be prepared";
+        return;
+    }
+    std::string out;
+    if (BobHand(L"prepare \"" + File(L"bob") + L"\" " + kGroup + L" bob \"" + File(L"password.txt") + L"\"", &out) != 0) {
+        s_why = "Bob's machine could not be prepared: " + out;
+        return;
+    }
+    if (!StartAlice() || Host(L"start \"" + File(L"bob") + L"\" \"" + File(L"bob.log") + L"\"", &out) != 0) {
+        s_why = "the programs did not start: " + out;
+        return;
+    }
+    s_ready = true;
+}
+
+void MeetingTest::TearDownTestSuite()
+{
+    for (CProcess* process : {&s_alice, &s_conf, &s_relay, &s_fax}) {
+        if (process->m_handle == nullptr)
+            continue;
+        process->Terminate(0);
+        process->Wait(10000);
+    }
+    WSACleanup();
+}
+
+void MeetingTest::Meet()
+{
+    ASSERT_TRUE(WaitFor([] { return InviteFromUserList(Widen(kBob)); }, 30000))
+        << "Bob is not in Alice's user list";
+    // Alice confirms the invitation's question.
+    ASSERT_TRUE(WaitFor([] { return AnswerMessageBoxes() > 0; }, 30000)) << Diagnosis();
+    ASSERT_TRUE(BothInState(2)) << "the meeting did not start on both sides" << Diagnosis();
+}
+
+void MeetingTest::BobLeaves()
+{
+    ASSERT_EQ(0, BobHand(L"button 10"));
+    ASSERT_TRUE(BothInState(1)) << "both did not return to the logged-in view" << Diagnosis();
+}
+
+TEST_F(MeetingTest, BothLogIn)
+{
+    // The login button; the login box confirms itself (automatic login).
+    ASSERT_TRUE(WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000)) << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"wait-window 120000"));
+    ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+    ASSERT_EQ(0, BobHand(L"button 10"));
+    ASSERT_TRUE(BothInState(1)) << Diagnosis();
+    // Bob shows in Alice's user list.
+    ASSERT_TRUE(WaitFor([] { return Transcript().find("[grp(alice)] event 30 text grp(bob)") != std::string::npos ||
+                                    Transcript().find("[grp(bob)] event 30 text grp(alice)") != std::string::npos; },
+                        30000));
+    const std::string transcript = Transcript();
+    for (const char* user : {kAlice, kBob}) {
+        const auto connections = RequestsOfUser(transcript, user);
+        ASSERT_EQ(1u, connections.size()) << user << transcript;
+        EXPECT_TRUE(InOrder(connections[0], {226, 9, 15, 173})) << user << ": " << Show(connections[0]);
+    }
+}
+
+TEST_F(MeetingTest, AliceInvitesBobFromHerUserListAndBobAccepts)
+{
+    Meet();
+    // Bob tells the room he is in once his side is up.
+    WaitFor(
+        [] {
+            const auto bob = RequestsOfUser(Transcript(), kBob);
+            return !bob.empty() && InOrder(bob.back(), {173, 38, 50, 175, 46});
+        },
+        30000);
+    const std::string transcript = Transcript();
+    const auto alice = RequestsOfUser(transcript, kAlice);
+    const auto bob = RequestsOfUser(transcript, kBob);
+    ASSERT_FALSE(alice.empty());
+    ASSERT_FALSE(bob.empty());
+    // Alice makes a room, joins it and invites; Bob, invited, joins it.
+    EXPECT_TRUE(InOrder(alice[0], {173, 236, 38, 50, 853})) << Show(alice[0]);
+    EXPECT_TRUE(InOrder(bob[0], {173, 38, 50, 175, 46})) << Show(bob[0]);
+    EXPECT_NE(std::string::npos, transcript.find("[grp(bob)] event 854 text grp(alice)")) << transcript;
+}
+
+TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
+{
+    // Side by side, so that neither covers the other's frames.
+    Place(FindConferenceWindow(), 0, 0, 640, 512);
+    ASSERT_EQ(0, BobHand(L"place 640 0 640 512"));
+    RECT alice = {}, bob = {};
+    ASSERT_TRUE(WaitFor([&] { return RemoteRects(alice, bob); }, 30000)) << "no remote frame shows" << Diagnosis();
+    BarVerdict aliceSees, bobSees;
+    Picture first;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            first = Screen(L"screen1.bmp");
+            aliceSees = JudgeBars(Crop(first, alice));
+            bobSees = JudgeBars(Crop(first, bob));
+            return aliceSees.Shows() && bobSees.Shows();
+        },
+        60000))
+        << "Alice's remote frame: " << aliceSees.colourShare << " coloured, " << aliceSees.kinds
+        << " kinds at " << alice.left << "," << alice.top << "-" << alice.right << "," << alice.bottom
+        << "; Bob's: " << bobSees.colourShare << " coloured, " << bobSees.kinds << " kinds at " << bob.left << ","
+        << bob.top << "-" << bob.right << "," << bob.bottom;
+    printf("remote frames: Alice's at %ld,%ld-%ld,%ld %.2f coloured; Bob's at %ld,%ld-%ld,%ld %.2f coloured\n",
+           alice.left, alice.top, alice.right, alice.bottom, aliceSees.colourShare, bob.left, bob.top, bob.right,
+           bob.bottom, bobSees.colourShare);
+    // The bars move: the pictures are live.
+    double aliceChanged = 0, bobChanged = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const Picture later = Screen(L"screen2.bmp");
+            aliceChanged = Changed(Crop(first, alice), Crop(later, alice));
+            bobChanged = Changed(Crop(first, bob), Crop(later, bob));
+            return aliceChanged > 0.05 && bobChanged > 0.05;
+        },
+        30000))
+        << "changed: Alice's " << aliceChanged << ", Bob's " << bobChanged;
+}
+
+TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
+{
+    struct Way {
+        const wchar_t* from;
+        const wchar_t* to;
+        double frequency;
+    } ways[] = {{L"alice", L"bob", 1000}, {L"bob", L"alice", 600}};
+    for (const Way& way : ways) {
+        // Four seconds of tone into the speaker's microphone source while
+        // the listener's speaker is recorded, 8 kHz mono.
+        const std::vector<int16_t> tone = MakeTone(way.frequency, 12000, 8000 * 4);
+        const std::wstring toneFile = File(std::wstring(way.from) + L"-tone.raw");
+        const std::wstring heard = File(std::wstring(way.to) + L"-heard.raw");
+        WriteBytes(toneFile, std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+        std::string out;
+        ASSERT_EQ(0, Host(std::wstring(L"voice ") + way.from + L" \"" + toneFile + L"\" " + way.to + L" \"" + heard +
+                              L"\" 6",
+                          &out))
+            << out;
+        const std::string bytes = ReadBytes(heard);
+        std::vector<int16_t> samples(bytes.size() / 2);
+        memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        // The loudest half second: the tone stands above the other frequencies.
+        double best = 0, bestOther = 0;
+        for (size_t at = 0; at + 4000 <= samples.size(); at += 2000) {
+            const double level = ToneAmplitude(&samples[at], 4000, way.frequency, 8000);
+            if (level > best) {
+                best = level;
+                bestOther = ToneAmplitude(&samples[at], 4000, way.frequency * 1.37, 8000);
+            }
+        }
+        EXPECT_GT(best, 300) << Narrow(way.from) << " to " << Narrow(way.to) << ": " << samples.size()
+                             << " samples recorded" << out;
+        EXPECT_GT(best, 4 * bestOther) << Narrow(way.from) << " to " << Narrow(way.to);
+    }
+}
+
+TEST_F(MeetingTest, BobLeavesThenBothLogOut)
+{
+    BobLeaves();
+    const std::string left = Transcript();
+    // Bob announces his leave to Alice before he leaves the room; Alice
+    // hears it in that order.
+    const size_t announced = left.find("[grp(bob)] request 853");
+    const size_t bobLeft = left.find("[grp(bob)] request 51", announced == std::string::npos ? 0 : announced);
+    EXPECT_NE(std::string::npos, announced) << left;
+    EXPECT_NE(std::string::npos, bobLeft) << left;
+    const size_t aliceTold = left.find("[grp(alice)] event 854 text grp(bob)");
+    const size_t aliceSawLeave = left.find("[grp(alice)] event 56", aliceTold == std::string::npos ? 0 : aliceTold);
+    EXPECT_NE(std::string::npos, aliceTold) << left;
+    EXPECT_NE(std::string::npos, aliceSawLeave) << left;
+
+    ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kLoginButton));
+    ASSERT_EQ(0, BobHand(L"button 10"));
+    ASSERT_TRUE(BothInState(0)) << Diagnosis();
+}
+
+TEST_F(MeetingTest, ConferenceServerRestartedMidMeetingBothShowTheLossAndLogInAgain)
+{
+    BothLogInAgain();
+    Meet();
+    // The meeting is up on both sides: Bob has told the room, the pictures flow.
+    ASSERT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
+    const std::wstring lost = L"CDlgConfceEx : server connection lost";
+    const size_t aliceLost = Count(AliceLog(), lost), bobLost = Count(BobLog(), lost);
+    s_conf.Terminate(1);
+    s_conf.Wait(10000);
+    ASSERT_TRUE(StartConferenceServer(L"conf-restarted.transcript"));
+    ASSERT_TRUE(WaitFor([&] { return Count(AliceLog(), lost) > aliceLost && Count(BobLog(), lost) > bobLost; },
+                        60000))
+        << Diagnosis();
+    // Each shows the loss in a box; once the user answers it, logged out.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            AnswerMessageBoxes();
+            BobHand(L"answer-boxes");
+            return LastState(AliceLog()) == 0 && LastState(BobLog()) == 0;
+        },
+        60000))
+        << Diagnosis();
+    // The new server takes both logins.
+    BothLogInAgain();
+    const std::string transcript = Transcript();
+    for (const char* user : {kAlice, kBob}) {
+        const auto connections = RequestsOfUser(transcript, user);
+        ASSERT_EQ(1u, connections.size()) << user << transcript;
+        EXPECT_TRUE(InOrder(connections[0], {226, 9, 15, 173})) << user << ": " << Show(connections[0]);
+    }
+}
+
+TEST_F(MeetingTest, RelayDroppingAlicesStreamStopsHerMediaAndANewMeetingWorks)
+{
+    Meet();
+    ASSERT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
+    const std::wstring broken = L"Relay stream broken: the stream to the relay server ended";
+    const size_t before = Count(AliceLog(), broken);
+    ASSERT_EQ("ok", ControlLine(s_relayControl, "close grp(alice)").substr(0, 2));
+    ASSERT_TRUE(WaitFor([&] { return Count(AliceLog(), broken) > before; }, 30000)) << Diagnosis();
+    // Alice's picture stops at Bob's, her sending fails; nothing crashed.
+    EXPECT_FALSE(BobSeesAliceLive(5000)) << "Alice's video still reaches Bob";
+    EXPECT_TRUE(WaitFor([] { return Count(AliceLog(), L"데이터 전송 오류") > 0; }, 10000)) << "no send error logged";
+    DWORD code = 0;
+    ASSERT_TRUE(s_alice.GetExitCode(&code));
+    EXPECT_EQ(STILL_ACTIVE, code) << "Alice's program ended";
+    ASSERT_EQ(0, BobHand(L"wait-window 1000")) << "Bob's program ended";
+
+    // Bob leaves. Alice's relay proxy connects anew at her next login (a
+    // room cannot be entered without it); then a new meeting carries her
+    // picture again.
+    BobLeaves();
+    ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kLoginButton));
+    ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 0; }, 30000)) << Diagnosis();
+    ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+    ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+    Meet();
+    EXPECT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
+    BobLeaves();
+}
+
+}  // namespace
