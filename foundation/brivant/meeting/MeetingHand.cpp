@@ -1,6 +1,9 @@
 #include "foundation/brivant/meeting/MeetingHand.h"
 
+#include <commctrl.h>
+
 #include "conference/ConfLayout.h"
+#include "conference/DlgUserList.h"
 #include "resources/resource.h"
 
 namespace meeting_hand {
@@ -57,6 +60,10 @@ std::vector<HWND> TopLevelWindows()
 }
 
 const int kLoginCommand = conflayout::kFirstToolCommand + kLoginButton;
+// The user list's buttons.
+const int kUserListFirstButton = CDlgUserList::FirstButtonId;
+const int kUserListSearchButton = CDlgUserList::SearchButton;
+const int kUserListCallButton = CDlgUserList::Call;
 
 }  // namespace
 
@@ -101,28 +108,25 @@ bool InviteFromUserList(const std::wstring& name)
 {
     // A child of the conference window, or a window of its own beside it.
     HWND list = nullptr;
-    for (HWND window : TopLevelWindows())
-        if (list == nullptr)
-            list = FindDescendant(window, IDC_USERLIST_LIST);
-    if (list == nullptr)
-        return false;
-    const int count = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int row = 0; row < count; ++row) {
-        const int length = static_cast<int>(SendMessageW(list, LB_GETTEXTLEN, row, 0));
-        if (length <= 0)
-            continue;
-        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-        SendMessageW(list, LB_GETTEXT, row, reinterpret_cast<LPARAM>(&text[0]));
-        text.resize(static_cast<size_t>(length));
-        // Each row starts with two characters: the room mark or blanks.
-        if (text.size() < 2 || text.substr(2) != name)
-            continue;
-        SendMessageW(list, LB_SETCURSEL, row, 0);
-        PostMessageW(GetParent(list), WM_COMMAND, MAKEWPARAM(IDC_USERLIST_LIST, LBN_DBLCLK),
-                     reinterpret_cast<LPARAM>(list));
-        return true;
+    for (HWND window : TopLevelWindows()) {
+        HWND found = FindDescendant(window, IDC_USERLIST_LIST);
+        if (found != nullptr && ClassOf(found) == WC_LISTVIEWW)
+            list = found;
     }
-    return false;
+    HWND dialog = list != nullptr ? GetParent(list) : nullptr;
+    HWND search = dialog != nullptr ? GetDlgItem(dialog, IDC_USERLIST_SEARCH) : nullptr;
+    if (search == nullptr)
+        return false;
+    // The name into the search box, the search button, then the one row
+    // found is selected from the keyboard and called.
+    SendMessageW(search, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kUserListFirstButton + kUserListSearchButton, BN_CLICKED), 0);
+    if (SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) != 1)
+        return false;
+    SendMessageW(list, WM_KEYDOWN, VK_HOME, 0);
+    SendMessageW(list, WM_KEYUP, VK_HOME, 0);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kUserListFirstButton + kUserListCallButton, BN_CLICKED), 0);
+    return true;
 }
 
 bool PressToolButton(HWND conference, int index)

@@ -22,8 +22,9 @@ HWND FindConferenceWindow();
 // Restores the window and puts it at the rectangle, as a user drags it.
 bool Place(HWND conference, int x, int y, int width, int height);
 
-// Double-clicks the user's row in the user list (the name is the row's text
-// without its room mark). False when the list or the row is missing.
+// Searches the user list for the name and calls the one user found, as a
+// user does with the search box, the keyboard and the call button. False
+// when the list is missing or the search does not find exactly one user.
 bool InviteFromUserList(const std::wstring& name);
 
 // Clicks tool button index: the button's notification to its window.

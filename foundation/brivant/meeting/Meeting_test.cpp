@@ -521,7 +521,7 @@ void MeetingTest::TearDownTestSuite()
 
 void MeetingTest::Meet()
 {
-    ASSERT_TRUE(WaitFor([] { return InviteFromUserList(Widen(kBob)); }, 30000))
+    ASSERT_TRUE(WaitFor([] { return InviteFromUserList(L"bob"); }, 30000))
         << "Bob is not in Alice's user list";
     // Alice confirms the invitation's question.
     ASSERT_TRUE(WaitFor([] { return AnswerMessageBoxes() > 0; }, 30000)) << Diagnosis();
