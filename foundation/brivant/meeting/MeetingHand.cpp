@@ -59,6 +59,20 @@ std::vector<HWND> TopLevelWindows()
     return windows;
 }
 
+struct FrameSearch {
+    HWND conference;
+    std::vector<HWND> frames;
+};
+
+// The conference window's video frames, in the order they were made.
+BOOL CALLBACK CollectFrame(HWND window, LPARAM context)
+{
+    auto* s = reinterpret_cast<FrameSearch*>(context);
+    if (GetParent(window) == s->conference && TextOf(window) == L"Video")
+        s->frames.push_back(window);
+    return TRUE;
+}
+
 const int kLoginCommand = conflayout::kFirstToolCommand + kLoginButton;
 // The user list's buttons.
 const int kUserListFirstButton = CDlgUserList::FirstButtonId;
@@ -89,9 +103,13 @@ std::string Narrow(const std::wstring& text)
 
 HWND FindConferenceWindow()
 {
-    for (HWND window : TopLevelWindows())
-        if (FindDescendant(window, kLoginCommand) != nullptr)
+    // The window that holds the video frames.
+    for (HWND window : TopLevelWindows()) {
+        FrameSearch search = {window, {}};
+        EnumChildWindows(window, &CollectFrame, reinterpret_cast<LPARAM>(&search));
+        if (search.frames.size() == 2)
             return window;
+    }
     return nullptr;
 }
 
@@ -159,20 +177,6 @@ int AnswerMessageBoxes()
 }
 
 namespace {
-
-struct FrameSearch {
-    HWND conference;
-    std::vector<HWND> frames;
-};
-
-// The conference window's video frames, in the order they were made.
-BOOL CALLBACK CollectFrame(HWND window, LPARAM context)
-{
-    auto* s = reinterpret_cast<FrameSearch*>(context);
-    if (GetParent(window) == s->conference && TextOf(window) == L"Video")
-        s->frames.push_back(window);
-    return TRUE;
-}
 
 BOOL CALLBACK DescribeChild(HWND child, LPARAM context)
 {

@@ -16,7 +16,7 @@ namespace meeting_hand {
 const int kLoginButton = 10;
 
 // The visible conference window of the Brivant running in this prefix: the
-// top-level window that holds the login button. Null when none shows.
+// top-level window that holds the two video frames. Null when none shows.
 HWND FindConferenceWindow();
 
 // Restores the window and puts it at the rectangle, as a user drags it.
@@ -56,6 +56,10 @@ std::wstring DescribeWindows();
 }  // namespace meeting_hand
 
 namespace meeting_hand {
+
+// Copies the program folder as it is installed: without the tests', the
+// benchmarks' and the files' folders.
+bool CopyProgramFolder(const std::wstring& from, const std::wstring& to);
 
 // Makes this prefix a participant's machine: the test camera registered,
 // the 'X264' codec installed, the group and the name of the last login in
