@@ -95,6 +95,7 @@ start_participant() {
   pids+=($!)
 }
 logged_in() { grep -qa "login state 1" "$build/$1.log" 2>/dev/null; }
+meeting() { grep -qa "login state 2" "$build/$1.log" 2>/dev/null; }
 wait_for() {  # wait_for <seconds> <command...>
   local seconds=$1
   shift
@@ -114,9 +115,12 @@ if [ "$mode" = meeting ]; then
   # Once both are logged in, Alice invites Bob from her user list and confirms.
   if wait_for 120 logged_in alice && wait_for 120 logged_in bob; then
     hand() { "$VISTELLE_WINE" "$bin/tests/MeetingHand.exe" "$@" </dev/null >/dev/null 2>&1; }
-    hand place 0 0 640 512
-    (winenv_machine_env "$second" && hand place 640 0 640 512)
     wait_for 30 hand invite bob && wait_for 30 hand answer-boxes
+    # In the meeting both windows grow for the remote picture: side by side.
+    if wait_for 60 meeting alice && wait_for 60 meeting bob; then
+      hand place 0 0 640 512
+      (winenv_machine_env "$second" && hand place 640 0 640 512)
+    fi
   else
     echo "run: the participants did not log in (build/alice.log, build/bob.log)" >&2
   fi
