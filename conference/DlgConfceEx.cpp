@@ -37,6 +37,7 @@
 #include "view/ConferenceHost.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
+#include "view/RecordUtils.h"
 
 using namespace conflayout;
 
@@ -51,16 +52,6 @@ void SetLoginState(int state)
     g_nPrevLoginState = g_nLoginState;
     g_nLoginState = state;
     LogWriteln(0, L"CDlgConfceEx : login state %d", state);
-}
-
-bool IsQelCamera()
-{
-    return GetModuleStarter().VideoIsQelCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
-}
-
-bool IsZedCamera()
-{
-    return GetModuleStarter().VideoIsZedCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
 }
 
 // The video library's frames, on its threads.
@@ -86,6 +77,16 @@ void __stdcall OnRemoteVideoFrame(const wchar_t* userId, BITMAPINFOHEADER* heade
 }
 
 }  // namespace
+
+bool CDlgConfceEx::IsQelCamera()
+{
+    return GetModuleStarter().VideoIsQelCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
+}
+
+bool CDlgConfceEx::IsZedCamera()
+{
+    return GetModuleStarter().VideoIsZedCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
+}
 
 // What the camera view asks of this window.
 class CDlgConfceEx::CHost : public CConferenceHost
@@ -120,6 +121,7 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_chat(nullptr),
       m_cameraRecording(FALSE),
       m_windowRecording(FALSE),
+      m_recorder(nullptr),
       m_inviteCancel(0),
       m_cameraRecordIdle(1),
       m_windowRecordIdle(1),
@@ -150,6 +152,7 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
 
 CDlgConfceEx::~CDlgConfceEx()
 {
+    delete m_recorder;
     delete m_host;
 }
 
@@ -252,6 +255,7 @@ BOOL CDlgConfceEx::OnInitDialog()
     // The media callbacks and the modules.
     g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnLocalVideoFrame), 1);
     g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnRemoteVideoFrame), 0);
+    RegisterDrawAndResolution();
     g_mngrVideoLib.SetDataSend(0);
     g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
     g_mngrAudioLib.SetDataSend(0);
@@ -301,6 +305,7 @@ void CDlgConfceEx::OnDestroy()
     m_recordStart = 0;
     SetStatusText(L"");
     KillTimer(kTimerRecordButton);
+    StopRecordingsAtExit();
     if (g_nLoginState == 2)
         SendReply(m_peerId, dfCTRL_REPLY_LEFT);
     if (g_nLoginState != 0)
@@ -309,6 +314,7 @@ void CDlgConfceEx::OnDestroy()
     RuvoServer_DisconnectFromServer();
     g_mngrVideoLib.SetCallbakFunc(nullptr, 1);
     g_mngrVideoLib.SetCallbakFunc(nullptr, 0);
+    UnregisterDrawAndResolution();
     g_mngrAudioLib.Stop();
     g_mngrVideoLib.Stop();
 
@@ -379,6 +385,12 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         }
         result = 1;
         return true;
+    case WM_REMOTE_RESOLUTION:
+        result = OnRemoteResolutionMessage(static_cast<int>(wParam), static_cast<int>(lParam));
+        return true;
+    case WM_REMOTE_ROTATION:
+        result = OnRemoteRotationMessage(static_cast<int>(wParam));
+        return true;
     case WM_RUN_LOGIN_BUTTON:
         OnLoginButton();
         result = 1;
@@ -391,6 +403,10 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         const UINT id = LOWORD(wParam);
         if (id >= kFirstToolCommand && id <= kLastToolCommand) {
             OnToolButton(id);
+            result = 0;
+            return true;
+        }
+        if (HIWORD(wParam) == 0 && lParam == 0 && OnMenuCommand(id)) {
             result = 0;
             return true;
         }
@@ -455,6 +471,9 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 void CDlgConfceEx::OnTimer(UINT_PTR id)
 {
     switch (id) {
+    case kTimerRecordTime:
+        ShowRecordTime();
+        break;
     case kTimerAutoAnswer:
         // The box may not show yet on a busy machine: ask again soon until
         // it has its answer.
@@ -713,11 +732,8 @@ LRESULT CDlgConfceEx::OnServerConnectionLost()
 void CDlgConfceEx::LeaveConference()
 {
     if (m_windowRecording) {
-        KillTimer(kTimerRecordTime);
-        m_recordStart = 0;
-        SetStatusText(L"");
-        m_windowRecording = FALSE;
-        UpdateWindowRecordImage();
+        StopRecordTime();
+        StopWindowRecording();
     }
     SetDataSend(0);
     ShowWindow(SW_RESTORE);
@@ -808,19 +824,8 @@ void CDlgConfceEx::SetConferenceCamera()
             PumpMessages(50, 10);
             restarted = true;
         }
-        const unsigned targets[5] = {
-            0,
-            GetBitRate(static_cast<unsigned>(option->conference_quality2), 1),
-            static_cast<unsigned>(GetFrameRateOfType(static_cast<unsigned>(option->conference_frame2))),
-            static_cast<unsigned>(GetResolutionCode(static_cast<unsigned>(option->conference_resolution2))),
-            1000,
-        };
-        for (unsigned unit : {3u, 2u, 1u, 4u}) {
-            unsigned value = 0;
-            RuvoVideo_GetQelExtentionUnit(unit, value);
-            if (value != targets[unit])
-                RuvoVideo_QelExtentionUnit(unit, targets[unit]);
-        }
+        SetQelExtensionUnits(option->conference_quality2, option->conference_frame2, option->conference_resolution2,
+                             1);
         g_mngrVideoLib.StartCaptureH264();
         if (!restarted) {
             ArrangeLayout(0, 1);
@@ -837,6 +842,24 @@ void CDlgConfceEx::SetConferenceCamera()
         CentreOnDesktop();
     }
     g_bConferenceCamera = 1;
+}
+
+void CDlgConfceEx::SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode)
+{
+    // Units 1 to 4: bit rate, frame rate, resolution code, and 1000.
+    const unsigned targets[5] = {
+        0,
+        GetBitRate(static_cast<unsigned>(quality), bitRateMode),
+        static_cast<unsigned>(GetFrameRateOfType(static_cast<unsigned>(frame))),
+        static_cast<unsigned>(GetResolutionCode(static_cast<unsigned>(resolution))),
+        1000,
+    };
+    for (unsigned unit : {3u, 2u, 1u, 4u}) {
+        unsigned value = 0;
+        RuvoVideo_GetQelExtentionUnit(unit, value);
+        if (value != targets[unit])
+            RuvoVideo_QelExtentionUnit(unit, targets[unit]);
+    }
 }
 
 void CDlgConfceEx::ShowLoggedOutView()
@@ -1414,7 +1437,8 @@ void CDlgConfceEx::OnToolButton(UINT id)
         LeaveProgram();
         break;
     default:
-        LogWriteln(0, L"CDlgConfceEx::OnToolButton : %u", id);
+        if (!OnFrameToolButton(index))
+            LogWriteln(0, L"CDlgConfceEx::OnToolButton : %u", id);
         break;
     }
 }

@@ -23,6 +23,7 @@ class CDlgChat;
 class CDlgMenuBar;
 class CDlgUserList;
 class CDlgVideoFrame;
+class CRecordUtils;
 
 // Posted to itself for each invitation received; lParam is the room.
 const UINT WM_INVITATION = WM_USER + 161;
@@ -30,6 +31,10 @@ const UINT WM_INVITATION = WM_USER + 161;
 const UINT WM_LAYOUT_MODE = WM_USER + 162;
 // Posted by the server event callback when the server connection is lost.
 const UINT WM_SERVER_CONNECTION_LOST = WM_USER + 163;
+// Posted by the remote resolution callback: wParam width, lParam height.
+const UINT WM_REMOTE_RESOLUTION = WM_USER + 164;
+// Posted by the remote resolution callback: wParam the rotation.
+const UINT WM_REMOTE_ROTATION = WM_USER + 165;
 // Runs the login button's action (the login at start in UI type 1).
 const UINT WM_RUN_LOGIN_BUTTON = WM_USER + 166;
 
@@ -144,6 +149,35 @@ public:
 
     // From the tool bar.
     void OnToolButton(UINT id);
+    // A command of the window's menu (resource 133); false for another.
+    bool OnMenuCommand(UINT id);
+    // The "Local" pop-up for the login state, and the drawing-tool pop-up
+    // of the UI type with the current tool checked; the caller destroys them.
+    HMENU BuildLocalMenu() const;
+    HMENU BuildDrawToolMenu() const;
+    // Selects the drawing tool, or none when it is already selected.
+    static void SetDrawTool(int drawType);
+    void OnCameraSetting();
+    void OnDeviceCheck();
+
+    // The recording buttons: the camera's picture (a camera of the maker's
+    // or of the Zed kind) and the whole window, each on or off.
+    void OnCameraRecordButton();
+    void OnWindowRecordButton();
+    // 1 when the recording started.
+    int StartCameraRecording();
+    int StartZedCameraRecording();
+    void StopCameraRecording();
+    int StartWindowRecording();
+    void StopWindowRecording();
+    CRecordUtils* GetRecorder() const { return m_recorder; }
+
+    // Whiteboard records of relay channel 3 (the relay's receive thread):
+    // only the participant of frame 1 draws; the record's sender-pane field
+    // picks the frame. The remote video's size and rotation (the video
+    // library's thread) are posted to the window.
+    static int __stdcall OnDrawPacket(const char* senderId, const void* packet, unsigned short length);
+    static void __stdcall OnRemoteResolution(int width, int height, int rotation);
     void OnZoomSliderMoved();
     void SetZoomSlider(HWND slider);
 
@@ -173,8 +207,28 @@ protected:
     CStringW ImagePath(UINT stringId) const;
 
 private:
+    static bool IsQelCamera();
+    static bool IsZedCamera();
+    // The maker's camera takes its encoder settings as extension units.
+    static void SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode);
     int OnCreate();
     void OnDestroy();
+    bool LoginAllowedByCamera() const;
+    void TrackMenu(HMENU popup);
+    bool OnFrameToolButton(int index);
+    void ShowRecordTime();
+    void RegisterDrawAndResolution();
+    void UnregisterDrawAndResolution();
+    LRESULT OnRemoteResolutionMessage(int width, int height);
+    LRESULT OnRemoteRotationMessage(int rotation);
+    CRecordUtils& Recorder();
+    bool AskRecordWithoutVoice();
+    void StartRecordTime();
+    void StopRecordTime();
+    bool RestoreRecordedCameraSize();
+    void SaveCameraSizeForRecording();
+    int FinishCameraRecordingStart(BOOL started);
+    void StopRecordingsAtExit();
     bool CreateToolButtons();
     void SetButtonImage(int index, UINT stringId);
     void ShowButton(int index, bool shown);
@@ -216,8 +270,9 @@ private:
     CBtnSkin* m_button[conflayout::kToolButtonCount];
     CDlgUserList* m_userList;
     CDlgChat* m_chat;
-    BOOL m_cameraRecording;   // the recorder's flags, kept here until recordings come
-    BOOL m_windowRecording;
+    BOOL m_cameraRecording;   // a recording of the camera's picture runs
+    BOOL m_windowRecording;   // a recording of the whole window runs
+    CRecordUtils* m_recorder; // made at the first recording
     CStringW m_peerId;
     int m_inviteCancel;       // 1: the inviter logged out, 2: the inviter left its room
     int m_cameraRecordIdle;

@@ -210,4 +210,31 @@
 #define IDS_BUTTON_SEARCH       265
 #define IDS_BUTTON_CALL         266
 
+// The conference window's menu: the "Local" pop-up and the two drawing-tool
+// pop-ups; its commands; the texts of the login item and the recording question.
+#define IDR_CONFCE_MENU         133
+#define ID_LOCAL_CAMERA_SETTING 32771
+#define ID_LOCAL_CONFIG         32772
+#define ID_LOCAL_EXIT           32773
+#define ID_DRAW_RECT            32774
+#define ID_DRAW_RECT_FILL       32775
+#define ID_DRAW_ELLIPSE         32776
+#define ID_DRAW_ELLIPSE_FILL    32777
+#define ID_DRAW_TRIANGLE1       32778
+#define ID_DRAW_TRIANGLE2       32779
+#define ID_DRAW_TRIANGLE3       32780
+#define ID_DRAW_TRIANGLE4       32781
+#define ID_DRAW_LINE            32782
+#define ID_DRAW_ARROW           32783
+#define ID_DRAW_PEN_SETUP       32784
+#define ID_DRAW_PEN             32789
+#define ID_LOCAL_LOGIN          32790
+#define ID_LOCAL_DEVICE_CHECK   32791
+#define ID_DRAW_NONE            32793
+#define IDS_MENU_LOGIN          196
+#define IDS_MENU_LOGOUT         197
+#define IDS_MENU_EXIT_CONFERENCE 198
+#define IDS_RECORD_CAPTION      282
+#define IDS_NO_VOICE_DATA       283
+
 #endif

@@ -630,6 +630,14 @@ void CDlgVideo::ClearDrawing()
             draw->ClearDrawing();
 }
 
+BOOL CDlgVideo::IsShowingParticipant(const wchar_t* userId) const
+{
+    if (userId == nullptr || userId[0] == L'\0')
+        return FALSE;
+    CSyncGuard guard;
+    return m_inUse && !m_local && !m_dead && lstrcmpiW(m_userId, userId) == 0;
+}
+
 void CDlgVideo::OnDrawData(const void* record, int length)
 {
     CSyncGuard guard;

@@ -76,6 +76,9 @@ public:
     BOOL IsPaused() const;
     void OnRemoteVideoInfo(int) {}
     BOOL IsInUse() const { return m_inUse; }
+    // TRUE when the pane shows this participant of the room (ignoring case);
+    // any thread.
+    BOOL IsShowingParticipant(const wchar_t* userId) const;
     BOOL IsLocal() const { return m_local; }
     void RequestBufferReset();
     void ForwardPan(int code, int x, int y);
