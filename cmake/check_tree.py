@@ -42,7 +42,8 @@ def is_test_code(path):
     """Tests, test hosts, test doubles and benchmarks: what no product runs."""
     name = os.path.basename(path)
     return (name.endswith('_test.cpp') or 'TestSupport' in name or name.endswith('Peer.cpp')
-            or path.startswith(('bench/', 'testsupport/', 'fuzz/')) or '/devcheckdouble/' in path
+            or path.startswith(('bench/', 'testsupport/', 'fuzz/', 'foundation/brivant/meeting/'))
+            or '/devcheckdouble/' in path
             or name.startswith('test_'))
 
 
@@ -50,7 +51,8 @@ def breaches_of(source, target):
     """Why source may not include target, or None when it may."""
     if target.startswith('testsupport/'):
         return None if is_test_code(source) else 'test support is for tests, test hosts and benchmarks only'
-    if target.startswith(PROGRAM) and not source.startswith(PROGRAM):
+    if target.startswith(PROGRAM) and not source.startswith(PROGRAM) \
+            and not (is_test_code(source) and is_test_code(target)):
         return 'the program (%s) is the top: nothing includes it' % PROGRAM
     if source.startswith('classlib/') and not target.startswith('classlib/'):
         return 'the class layer stands on Win32 and COM alone'

@@ -23,7 +23,7 @@
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoadResString.h"
-#include "foundation/brivant/ServerRunSupport.h"
+#include "foundation/brivant/ServerRunTestSupport.h"
 #include "foundation/brivant/TestSupport.h"
 #include "testsupport/TestFolders.h"
 #include "view/DlgVideoFrame.h"

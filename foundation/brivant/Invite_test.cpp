@@ -27,7 +27,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/LoadResString.h"
 #include "foundation/brivant/BrivantApp.h"
-#include "foundation/brivant/ServerRunSupport.h"
+#include "foundation/brivant/ServerRunTestSupport.h"
 #include "foundation/brivant/TestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/ServerLibraryCopy.h"

@@ -29,7 +29,7 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
 #include "foundation/brivant/TestSupport.h"
-#include "foundation/brivant/ServerRunSupport.h"
+#include "foundation/brivant/ServerRunTestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/ServerLibraryCopy.h"
 #include "view/DlgVideoFrame.h"
