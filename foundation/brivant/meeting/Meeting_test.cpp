@@ -327,21 +327,63 @@ protected:
         ASSERT_EQ(0, BobHand(L"button 10"));
         ASSERT_TRUE(BothInState(1)) << Diagnosis();
     }
-    // Bob's remote frame shows Alice's camera, live: true once it changes.
-    static bool BobSeesAliceLive(DWORD waitMs)
+    // What one look at a remote frame found.
+    struct Look {
+        RECT rect = {};
+        Picture picture;
+        BarVerdict verdict;
+        double changed = 0;
+        bool Live() const { return verdict.Shows() && changed > 0.05; }
+    };
+    static std::string Describe(const char* who, const Look& look)
     {
-        RECT alice = {}, bob = {};
-        if (!WaitFor([&] { return RemoteRects(alice, bob); }, waitMs))
-            return false;
-        Picture before;
+        char text[200];
+        snprintf(text, sizeof(text), "%s remote frame at %ld,%ld-%ld,%ld: %.3f coloured, %d kinds, %.3f changed", who,
+                 look.rect.left, look.rect.top, look.rect.right, look.rect.bottom, look.verdict.colourShare,
+                 look.verdict.kinds, look.changed);
+        return text;
+    }
+    // The remote frames on the screen, looked at until both (or Bob's
+    // alone) show the test camera's bars, moving. The frames are asked for
+    // their place at every look, as a window lays out its frames anew when
+    // the remote picture arrives.
+    static bool SeeLive(bool alicesToo, DWORD waitMs, Look& alice, Look& bob)
+    {
         return WaitFor(
             [&] {
-                const Picture now = Screen(L"screen-live.bmp");
-                const bool live = JudgeBars(Crop(now, bob)).Shows() && Changed(Crop(before, bob), Crop(now, bob)) > 0.05;
-                before = now;
-                return live;
+                Look nowAlice, nowBob;
+                if (!RemoteRects(nowAlice.rect, nowBob.rect))
+                    return false;
+                const Picture screen = Screen(L"screen-live.bmp");
+                for (auto pair : {std::make_pair(&alice, &nowAlice), std::make_pair(&bob, &nowBob)}) {
+                    Look& before = *pair.first;
+                    Look& now = *pair.second;
+                    now.picture = Crop(screen, now.rect);
+                    now.verdict = JudgeBars(now.picture);
+                    now.changed = Changed(before.picture, now.picture);
+                    before = now;
+                }
+                return bob.Live() && (!alicesToo || alice.Live());
             },
             waitMs);
+    }
+    // Bob's remote frame shows Alice's camera, live.
+    static bool BobSeesAliceLive(DWORD waitMs)
+    {
+        Look alice, bob;
+        const bool live = SeeLive(false, waitMs, alice, bob);
+        if (!live)
+            printf("%s\n", Describe("Bob's", bob).c_str());
+        return live;
+    }
+    // One above the other, so that neither covers the other's frames, the
+    // user lists beside them. A program shows its window maximized again
+    // after its login box or a message box, and a window widens when the
+    // remote picture arrives.
+    static void Apart()
+    {
+        Place(FindConferenceWindow(), 0, 0, 640, 500);
+        ASSERT_EQ(0, BobHand(L"place 0 512 640 500"));
     }
 
     static bool s_ready;
@@ -503,6 +545,7 @@ void MeetingTest::Meet()
     // Alice confirms the invitation's question.
     ASSERT_TRUE(WaitFor([] { return AnswerMessageBoxes() > 0; }, 30000)) << Diagnosis();
     ASSERT_TRUE(BothInState(2)) << "the meeting did not start on both sides" << Diagnosis();
+    Apart();
 }
 
 void MeetingTest::BobLeaves()
@@ -554,39 +597,10 @@ TEST_F(MeetingTest, AliceInvitesBobFromHerUserListAndBobAccepts)
 
 TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
 {
-    // Side by side, so that neither covers the other's frames.
-    Place(FindConferenceWindow(), 0, 0, 640, 512);
-    ASSERT_EQ(0, BobHand(L"place 640 0 640 512"));
-    RECT alice = {}, bob = {};
-    ASSERT_TRUE(WaitFor([&] { return RemoteRects(alice, bob); }, 30000)) << "no remote frame shows" << Diagnosis();
-    BarVerdict aliceSees, bobSees;
-    Picture first;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            first = Screen(L"screen1.bmp");
-            aliceSees = JudgeBars(Crop(first, alice));
-            bobSees = JudgeBars(Crop(first, bob));
-            return aliceSees.Shows() && bobSees.Shows();
-        },
-        60000))
-        << "Alice's remote frame: " << aliceSees.colourShare << " coloured, " << aliceSees.kinds
-        << " kinds at " << alice.left << "," << alice.top << "-" << alice.right << "," << alice.bottom
-        << "; Bob's: " << bobSees.colourShare << " coloured, " << bobSees.kinds << " kinds at " << bob.left << ","
-        << bob.top << "-" << bob.right << "," << bob.bottom;
-    printf("remote frames: Alice's at %ld,%ld-%ld,%ld %.2f coloured; Bob's at %ld,%ld-%ld,%ld %.2f coloured\n",
-           alice.left, alice.top, alice.right, alice.bottom, aliceSees.colourShare, bob.left, bob.top, bob.right,
-           bob.bottom, bobSees.colourShare);
-    // The bars move: the pictures are live.
-    double aliceChanged = 0, bobChanged = 0;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            const Picture later = Screen(L"screen2.bmp");
-            aliceChanged = Changed(Crop(first, alice), Crop(later, alice));
-            bobChanged = Changed(Crop(first, bob), Crop(later, bob));
-            return aliceChanged > 0.05 && bobChanged > 0.05;
-        },
-        30000))
-        << "changed: Alice's " << aliceChanged << ", Bob's " << bobChanged;
+    // Each remote frame shows the other's test camera, its bars moving.
+    Look alice, bob;
+    EXPECT_TRUE(SeeLive(true, 60000, alice, bob)) << Describe("Alice's", alice) << "; " << Describe("Bob's", bob);
+    printf("%s; %s\n", Describe("Alice's", alice).c_str(), Describe("Bob's", bob).c_str());
 }
 
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
