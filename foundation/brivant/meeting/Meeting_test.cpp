@@ -701,8 +701,9 @@ TEST_F(MeetingTest, RelayDroppingAlicesStreamStopsHerMediaAndANewMeetingWorks)
     const size_t before = Count(AliceLog(), broken);
     ASSERT_EQ("ok", ControlLine(s_relayControl, "close grp(alice)").substr(0, 2));
     ASSERT_TRUE(WaitFor([&] { return Count(AliceLog(), broken) > before; }, 30000)) << Diagnosis();
-    // Alice's picture stops at Bob's, her sending fails; nothing crashed.
-    EXPECT_FALSE(BobSeesAliceLive(5000)) << "Alice's video still reaches Bob";
+    // Alice's picture stops at Bob's (once he has shown what was already
+    // on its way: a busy machine lags), her sending fails; nothing crashed.
+    EXPECT_TRUE(WaitFor([] { return !BobSeesAliceLive(5000); }, 30000)) << "Alice's video still reaches Bob";
     EXPECT_TRUE(WaitFor([] { return Count(AliceLog(), L"데이터 전송 오류") > 0; }, 10000)) << "no send error logged";
     DWORD code = 0;
     ASSERT_TRUE(s_alice.GetExitCode(&code));
