@@ -329,25 +329,18 @@ int CRelayServer::ServeSignalledLink()
     // The endpoints' news or a time-out: every socket is polled.
     if (waited <= WAIT_OBJECT_0 || waited >= WAIT_OBJECT_0 + m_waited.size())
         return 0;
+    // The wait has reset the link's event. The link is not asked what
+    // happened (under Wine WSAEnumNetworkEvents costs three wineserver
+    // requests): reading tells it all. A read, or its end of stream, is what
+    // a read event or a close brings; the bytes that wait are written when
+    // there is room again. Each receive enables the read event anew, so
+    // bytes that come after this turn's last receive set the event again.
     Link& link = *m_waitedLinks[waited - WAIT_OBJECT_0 - 1];
-    // Reads and clears what the socket recorded and resets its event at once:
-    // news after this sets the event again.
-    WSANETWORKEVENTS news = {};
-    if (WSAEnumNetworkEvents(link.socket, link.news, &news) != 0) {
-        link.news.Reset();
-        return 0;
-    }
-    short events = 0;
-    if (news.lNetworkEvents & FD_READ)
-        events |= POLLRDNORM;
-    if (news.lNetworkEvents & FD_CLOSE)
-        events |= POLLHUP;
-    if (news.lNetworkEvents & FD_WRITE)
+    short events = POLLRDNORM;
+    if (link.watchingWrite)
         events |= POLLWRNORM;
-    if (events != 0) {
-        ServeLink(link, events);
-        FlushQueued();
-    }
+    ServeLink(link, events);
+    FlushQueued();
     return -1;
 }
 
@@ -444,7 +437,8 @@ void CRelayServer::Accept(SOCKET listener, Kind kind)
         closesocket(s);
         return;
     }
-    if (!link->news.Create(true, false)) {
+    // Reset by the wait that it ends.
+    if (!link->news.Create(false, false)) {
         closesocket(s);
         return;
     }

@@ -102,7 +102,7 @@ private:
         unsigned mediaCount = 0;
         bool closing = false;
         std::string pending;              // bytes not yet written
-        CEvent news;                      // set by the socket when it has news (links with a socket)
+        CEvent news;                      // set by the socket when it has news, reset by the wait (links with a socket)
         bool watchingWrite = false;       // news also when the socket can take bytes again
         std::string controlLine;          // control links: text of the current line
         std::unique_ptr<CPacketVerifier> framer;   // stream and relay links, from their first bytes

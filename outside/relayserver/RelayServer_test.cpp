@@ -9,6 +9,7 @@
 
 #include <psapi.h>
 #include <stdio.h>
+#include <string.h>
 
 #include <memory>
 
@@ -352,6 +353,42 @@ TEST_F(RelayServerTest, MediaReachesOtherMembersOfTheSendersRoomOnly)
     c.ExpectNothingPending();
     a.ExpectNothingPending();
     b.ExpectNothingPending();
+}
+
+// A burst of many reads' worth reaches a reader with the usual window and
+// one with a small window, both reading only once it is sent: each gets
+// every packet, whole and in order. The server reads several full blocks a turn,
+// is woken again for bytes that come after its last read, and writes what
+// the slow reader's window could not take as soon as there is room.
+TEST_F(RelayServerTest, BurstReachesFastAndSlowReadersWholeAndInOrder)
+{
+    StreamClient a(Port(), "alice"), usual(Port(), "bob"), small(Port(), "carol", 4096);
+    for (StreamClient* client : { &a, &usual, &small }) {
+        client->Login();
+        client->Join(5);
+    }
+    const int kPackets = 200;
+    const size_t kSize = 10000;
+    auto payload = [&](int sequence) {
+        Bytes bytes(kSize, static_cast<unsigned char>(sequence * 7));
+        memcpy(bytes.data(), &sequence, sizeof(sequence));
+        return bytes;
+    };
+    // One send for all: the server finds many packets per read.
+    Bytes burst;
+    for (int i = 0; i < kPackets; ++i) {
+        Bytes packet = MakePacket(RudDirectType(dfUPROXY_CH_VIDEO), 5, "alice", payload(i));
+        burst.insert(burst.end(), packet.begin(), packet.end());
+    }
+    a.SendRaw(burst);
+    for (StreamClient* reader : { &usual, &small }) {
+        for (int i = 0; i < kPackets; ++i) {
+            Received r;
+            ASSERT_TRUE(reader->Receive(r)) << reader->m_id << " packet " << i;
+            ASSERT_EQ(payload(i), r.payload) << reader->m_id << " packet " << i;
+        }
+        reader->ExpectNothingPending();
+    }
 }
 
 TEST_F(RelayServerTest, TranscriptDecodesMediaPayloads)
