@@ -81,11 +81,14 @@ int CLocVideo::Init(int mode, HWND parent, CameraSource& source)
 
 void CLocVideo::Release()
 {
-    CSyncGuard guard;
     LogWriteln(0, L"CLocVideo:Release - 1");
+    // The camera library returns once its frame thread has ended; that thread
+    // may be waiting for the lock in OnVideoFrame, so the library is finalised
+    // before the lock is taken.
     if (m_mode == 0)
         Qel_Finalize();
     LogWriteln(0, L"CLocVideo:Release - 2");
+    CSyncGuard guard;
     m_initialised = false;
     m_table.Clear();
     LogWriteln(0, L"CLocVideo:Release - 3");

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "classlib/Handle.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/vcam/VcamTestSupport.h"
 
@@ -157,6 +158,9 @@ protected:
     }
     void TearDown() override
     {
+        // A release that never ended holds the library's lock: nothing more can be called.
+        if (m_wedged)
+            return;
         RuvoVideo_StopCapture();
         VideoLibTest::TearDown();
         UnregisterTestCameras();
@@ -167,6 +171,7 @@ protected:
         return it == m_display.end() ? -1 : it->second;
     }
     std::map<std::wstring, int> m_display;
+    bool m_wedged = false;
 };
 
 TEST_F(VirtualCameraTest, CamerasKindsAndNames)
@@ -228,6 +233,34 @@ TEST_F(VirtualCameraTest, CaptureDeliversLocalFramesOfTheAskedSize)
     EXPECT_GE(g_localFrames.load(), 5);
     EXPECT_EQ(320, g_localWidth.load());
     EXPECT_EQ(0, RuvoVideo_StartCapture(nullptr, rect, 99, 320, 240, 30)) << "no such camera";
+}
+
+DWORD WINAPI ReleaseLibrary(void*)
+{
+    RuvoVideo_Release();
+    return 0;
+}
+
+// Released while the camera delivers frames as fast as it can: the camera
+// library's frame thread, on its way into the frame handler, must not wait
+// for the lock of a release that waits for that thread.
+TEST_F(VirtualCameraTest, ReleaseDuringFramesEnds)
+{
+    int rgb = Display(L"Test Camera");
+    ASSERT_GE(rgb, 0);
+    RuvoVideo_SetCallbakFunc(reinterpret_cast<void*>(OnLocalFrame), 1);
+    g_localFrames = 0;
+    RECT rect = {};
+    ASSERT_EQ(1, RuvoVideo_StartCapture(nullptr, rect, rgb, 160, 120, 1000));
+    for (int i = 0; i < 1000 && g_localFrames < 50; ++i)
+        Sleep(10);
+    ASSERT_GE(g_localFrames.load(), 50);
+
+    CHandle release(CreateThread(nullptr, 0, ReleaseLibrary, nullptr, 0, nullptr));
+    ASSERT_TRUE(release.IsValid());
+    DWORD waited = release.Wait(30000);
+    m_wedged = waited != WAIT_OBJECT_0;
+    ASSERT_EQ(WAIT_OBJECT_0, waited) << "the release and the camera's frame thread wait for each other";
 }
 
 }  // namespace
