@@ -268,6 +268,10 @@ bool CSkarnCapture::Start(bool withAudio)
         return false;
     }
     SetThreadPriority(m_captureThread, THREAD_PRIORITY_LOWEST);
+    // The recording's clock starts now, however late the capture thread
+    // first runs: its frames and the sound keep to the caller's time.
+    DWORD now = timeGetTime();
+    m_recordStart = now != 0 ? now : 1;
     ResumeThread(m_captureThread);
     return true;
 }
@@ -312,7 +316,6 @@ void CSkarnCapture::CaptureLoop()
 {
     m_framesCaptured = 0;
     m_framesLost = 0;
-    m_recordStart = timeGetTime();
     const DWORD interval = 1000 / DWORD(m_fps);
     int64_t lastIndex = -1;
     unsigned due = 0;
@@ -336,8 +339,9 @@ void CSkarnCapture::CaptureLoop()
         DWORD wait = interval;
         if (IsFrameDue(due, lastIndex)) {
             DWORD grabStart = timeGetTime();
-            if (Grab(LONG(due))) {
-                lastIndex = due;
+            uint32_t index = FrameIndexFor(due, lastIndex);
+            if (Grab(LONG(index))) {
+                lastIndex = index;
                 ++m_framesCaptured;
             }
             wait = WaitAfterGrab(interval, timeGetTime() - grabStart);

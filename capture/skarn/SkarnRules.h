@@ -52,6 +52,12 @@ uint32_t FramesDue(uint32_t elapsedMs, int fps);
 // frame by one).
 inline bool IsFrameDue(uint32_t framesDue, int64_t lastIndex) { return int64_t(framesDue) > lastIndex; }
 
+// The index a due frame is written at: the clock's, except that the first
+// frame opens the video at index 0 however late the capture thread first
+// ran (a video that starts at a later index has no picture, and no key
+// frame, at its start).
+inline uint32_t FrameIndexFor(uint32_t framesDue, int64_t lastIndex) { return lastIndex < 0 ? 0u : framesDue; }
+
 // The capture thread's sleep after a grab that took grabMs of an interval.
 uint32_t WaitAfterGrab(uint32_t intervalMs, uint32_t grabMs);
 

@@ -62,6 +62,13 @@ TEST(SkarnRules, FrameTiming)
     EXPECT_TRUE(IsFrameDue(1, 0));
     EXPECT_FALSE(IsFrameDue(7, 7));
 
+    // The first frame opens the video at index 0, even when the capture
+    // thread first ran frames late; later frames keep the clock's index.
+    EXPECT_EQ(0u, FrameIndexFor(0, -1));
+    EXPECT_EQ(0u, FrameIndexFor(4, -1));
+    EXPECT_EQ(4u, FrameIndexFor(4, 0));
+    EXPECT_EQ(9u, FrameIndexFor(9, 7));
+
     EXPECT_EQ(46u, WaitAfterGrab(66, 20));
     EXPECT_EQ(10u, WaitAfterGrab(66, 66));
     EXPECT_EQ(10u, WaitAfterGrab(66, 500));
