@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <uuids.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -197,10 +198,32 @@ private:
 
     void Watch()
     {
+        // The dialogs answered and not yet gone: a loaded machine can take
+        // seconds to close one, and it must not be seen a second time; it is
+        // only answered again.
+        struct Answered
+        {
+            HWND dialog;
+            WPARAM command;
+            DWORD at;
+        };
+        std::vector<Answered> answered;
         while (!m_stop) {
+            answered.erase(std::remove_if(answered.begin(), answered.end(),
+                                          [](const Answered& a) { return !IsWindow(a.dialog); }),
+                           answered.end());
             std::vector<HWND> dialogs;
             EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&dialogs));
             for (HWND dialog : dialogs) {
+                auto known = std::find_if(answered.begin(), answered.end(),
+                                          [dialog](const Answered& a) { return a.dialog == dialog; });
+                if (known != answered.end()) {
+                    if (GetTickCount() - known->at >= 2000) {
+                        PostMessageW(dialog, WM_COMMAND, known->command, 0);
+                        known->at = GetTickCount();
+                    }
+                    continue;
+                }
                 // Let a property page show its values before reading them.
                 Sleep(300);
                 if (!IsWindow(dialog))
@@ -222,10 +245,9 @@ private:
                     CCriticalSectionLock hold(m_lock);
                     m_seen.push_back(seen);
                 }
-                PostMessageW(dialog, WM_COMMAND, seen.messageBox ? IDOK : IDCANCEL, 0);
-                // Wait until it is gone, so that it is answered once.
-                for (int i = 0; i < 100 && IsWindow(dialog) && IsWindowVisible(dialog); ++i)
-                    Sleep(20);
+                WPARAM command = seen.messageBox ? IDOK : IDCANCEL;
+                PostMessageW(dialog, WM_COMMAND, command, 0);
+                answered.push_back(Answered{ dialog, command, GetTickCount() });
             }
             Sleep(50);
         }

@@ -88,7 +88,9 @@ protected:
     {
         TVR_ReleaseDevices();
         EXPECT_TRUE(TVR_Finalize());
-        EXPECT_TRUE(m_watcher.Take().empty()) << "unexpected dialog";
+        std::vector<DialogWatcher::Seen> left = m_watcher.Take();
+        EXPECT_TRUE(left.empty()) << "unexpected dialog: "
+                                  << (left.empty() ? "" : Narrow(left[0].caption + L": " + left[0].text));
     }
 
     std::string Transcript() { return ReadWholeFile(s_transcript.c_str()); }
