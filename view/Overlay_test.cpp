@@ -269,11 +269,14 @@ TEST_F(OverlayTest, RepaintingAThousandTimesKeepsTheGdiObjectCount)
     EXPECT_LE(after - before, 10) << before << " objects before, " << after << " after";
 }
 
-// Every window this thread is about to activate, whoever asks.
+// Every window this thread is about to activate, whoever asks. An
+// activation of no window is this thread losing the activation to another
+// program's window (tests beside this one show theirs), not one of its own
+// windows taking it.
 std::vector<HWND> g_activated;
 LRESULT CALLBACK RecordActivation(int code, WPARAM wParam, LPARAM lParam)
 {
-    if (code == HCBT_ACTIVATE)
+    if (code == HCBT_ACTIVATE && wParam != 0)
         g_activated.push_back(reinterpret_cast<HWND>(wParam));
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -288,6 +291,9 @@ TEST_F(OverlayTest, DrawingLeavesTheActiveWindowActive)
                                 GetModuleHandleW(nullptr), nullptr);
     SetForegroundWindow(chat.m_hWnd);
     SetFocus(edit);
+    // The display confirms the activation later: it must be through before
+    // the activations are counted.
+    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == chat.m_hWnd && GetFocus() == edit; }, 5000));
     PumpFor(50);
 
     // Drawing, a click on the frame, moving and resizing the frame, showing
