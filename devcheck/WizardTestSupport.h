@@ -229,8 +229,10 @@ void DriveWizard(const std::string& name, const std::function<void(WizardDriver&
             return;
         }
         script(wizard);
-        // A wizard the script closed goes within moments; one still open is cancelled.
-        for (int i = 0; i < 250 && wizard.IsOpen(); ++i)
+        // A wizard the script closed goes once its thread has ended the
+        // pages' devices, which a loaded machine can take seconds to do; one
+        // still open after as long as any answer may take is cancelled.
+        for (DWORD start = GetTickCount(); wizard.IsOpen() && GetTickCount() - start < kSendLimitMs;)
             Sleep(20);
         if (wizard.IsOpen()) {
             ADD_FAILURE() << "the script left the wizard open";
