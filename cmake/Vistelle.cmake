@@ -86,6 +86,20 @@ function(vistelle_desktop_tests)
   endforeach()
 endfunction()
 
+# The cases (a GoogleTest filter) of the test TEST that need the activation
+# and the keyboard focus for their whole run, which a new window of any test
+# running beside them takes away: they run alone (RUN_SERIAL) as the test
+# NAME, and TEST runs without them.
+function(vistelle_focus_cases name test filter)
+  add_test(NAME ${name} COMMAND ${test}_test)
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY ${VISTELLE_BIN}/tests
+    ENVIRONMENT "VISTELLE_BUILD_DIR=${CMAKE_BINARY_DIR};GTEST_FILTER=${filter}"
+    LABELS gui
+    RUN_SERIAL TRUE)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${filter}")
+endfunction()
+
 # A DLL whose stdcall functions are exported under their decorated names
 # (_Name@N), as a 32-bit caller names them, from a list of Name@N lines
 # ('#' starts a comment). The DLL exports exactly those names in both builds

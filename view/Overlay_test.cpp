@@ -289,11 +289,18 @@ TEST_F(OverlayTest, DrawingLeavesTheActiveWindowActive)
     ASSERT_TRUE(chat.CreateEx(0, nullptr, L"Chat", WS_POPUP | WS_VISIBLE, RECT{700, 0, 1000, 200}, nullptr, 0));
     HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 30, chat.m_hWnd, nullptr,
                                 GetModuleHandleW(nullptr), nullptr);
-    SetForegroundWindow(chat.m_hWnd);
-    SetFocus(edit);
-    // The display confirms the activation later: it must be through before
-    // the activations are counted.
-    ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == chat.m_hWnd && GetFocus() == edit; }, 5000));
+    // Another program's window may hold the activation: it is asked for
+    // until the chat window has it and its edit box the focus, before the
+    // activations are counted.
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (GetForegroundWindow() != chat.m_hWnd)
+                SetForegroundWindow(chat.m_hWnd);
+            else if (GetFocus() != edit)
+                SetFocus(edit);
+            return GetForegroundWindow() == chat.m_hWnd && GetFocus() == edit;
+        },
+        10000));
     PumpFor(50);
 
     // Drawing, a click on the frame, moving and resizing the frame, showing
