@@ -806,7 +806,21 @@ void CDlgConfceEx::OnLoginStateChanged()
     ShowConferenceView();
     CentreOnDesktop();
     PumpMessages(1, 0);
+    if (!MeetingStillStarting(L"view"))
+        return;
     SetConferenceCamera();
+}
+
+bool CDlgConfceEx::MeetingStillStarting(const wchar_t* step) const
+{
+    // While the start of a meeting lets messages run, a lost server
+    // connection (or the user's leave) can end the meeting: that handler has
+    // already left the room and set the state; the start must not bring the
+    // meeting back.
+    if (g_nLoginState == 2)
+        return true;
+    LogWriteln(0, L"CDlgConfceEx : meeting start given up (%s), login state %d", step, g_nLoginState);
+    return false;
 }
 
 void CDlgConfceEx::SetConferenceCamera()
@@ -823,6 +837,8 @@ void CDlgConfceEx::SetConferenceCamera()
             CentreOnDesktop();
             PumpMessages(50, 10);
             restarted = true;
+            if (!MeetingStillStarting(L"camera"))
+                return;
         }
         SetQelExtensionUnits(option->conference_quality2, option->conference_frame2, option->conference_resolution2,
                              1);
@@ -1046,6 +1062,8 @@ int CDlgConfceEx::InviteUser(const wchar_t* userId)
     m_peerId = userId;
     SetLoginState(2);
     OnLoginStateChanged();
+    if (!MeetingStillStarting(L"invitation"))
+        return 0;
     CStringW line;
     line.Format(LoadResString(IDS_INVITED), static_cast<const wchar_t*>(name));
     AddChatLine(line);
@@ -1160,6 +1178,8 @@ LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
     g_nVideoDataId = invitation.tick;
     SetLoginState(2);
     OnLoginStateChanged();
+    if (!MeetingStillStarting(L"joined room"))
+        return 0;
     SetMediaSelf();
     for (int i = 0; i < g_mngrConfUserList.GetCount(); ++i)
         if (const CConfUserInfo* user = g_mngrConfUserList.GetAt(i))

@@ -252,6 +252,9 @@ private:
     void ShowLoggedInView();
     void ShowConferenceView();
     void SetConferenceCamera();
+    // False, with a log line, once the meeting being started has ended while
+    // its start let messages run (a lost server connection, a leave).
+    bool MeetingStillStarting(const wchar_t* step) const;
     void DestroyChat();
     void DestroyUserList();
     void AddChatLine(const CStringW& line);

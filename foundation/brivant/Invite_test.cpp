@@ -4,8 +4,10 @@
 // text and ends the meeting; only the partner of the meeting can end it; the
 // window as the invited user answers declines, busy, a second invitation,
 // an unknown inviter and no answer with their values, and closes the box of
-// an inviter who left without an answer; and a second Brivant
-// process, invited, answers by itself, meets and is left without an error.
+// an inviter who left without an answer; a server connection lost as a
+// meeting starts, on either side, leaves the user logged out; and a second
+// Brivant process, invited, answers by itself, meets and is left without an
+// error.
 //
 // Logins, rooms and the invited program's start take some thirty seconds.
 #include <winsock2.h>
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -257,6 +262,118 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
     EXPECT_EQ(1, CountText(CtrlTexts(dave), L"2,9,"));
     for (const std::wstring& text : g_boxTexts)
         EXPECT_NE(std::wstring(LoadResString(IDS_MEETING_TERMINATED)), text) << "the partner announced its leave";
+}
+
+// The server connection is lost just as a meeting starts: the loss reaches
+// the window (as the server library's callback posts it) when the question
+// is answered, so the start of the meeting meets it as soon as it lets
+// messages run. The loss ends the meeting that was starting: logged out, no
+// room, no remote user, the camera back from its meeting settings; and the
+// login button logs in again.
+std::wstring g_lossQuestion;
+int LoseConnectionOnQuestion(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    g_boxTexts.push_back(text);
+    if (text == g_lossQuestion)
+        ::PostMessageW(g_pConfceDlg->m_hWnd, WM_SERVER_CONNECTION_LOST, 0, 0);
+    return IDYES;
+}
+
+TEST_F(InviteTest, ConnectionLostWhileAMeetingStartsLeavesTheUserLoggedOut)
+{
+    struct Seen {
+        int started = -1;  // InviteUser's result
+        int state = -1;
+        bool inRoom = true;
+        bool remoteShown = true;
+        int conferenceCamera = -1;
+        std::vector<std::wstring> statesAfterLoss;
+    };
+    struct Case {
+        const char* side;
+        std::wstring question;
+        std::function<void(Seen&)> start;
+    } cases[] = {
+        {"invited", Named(IDS_INVITATION_QUESTION, L"grp(carol)"),
+         [this](Seen&) {
+             ASSERT_EQ(1, carol.Request(236, PacketText({L"grp(carol)", L"1"})));
+             const int room = std::stoi(carol.Reply());
+             JoinRoom(carol, L"grp(carol)", room);
+             SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5010,");
+         }},
+        {"inviting", Named(IDS_INVITE_QUESTION, L"grp(carol)"),
+         [](Seen& seen) { seen.started = g_pConfceDlg->InviteUser(L"grp(carol)"); }},
+    };
+    Seen seen[2];
+    const std::wstring lostText(LoadResString(IDS_SERVER_CONNECTION_LOST));
+    auto lossesShown = [lostText] { return CountText(g_boxTexts, lostText); };
+    // What the log shows since the last loss: the login states set, and
+    // whether the start of the meeting gave up.
+    struct AfterLoss {
+        std::vector<std::wstring> states;
+        bool givenUp = false;
+    };
+    auto afterLoss = [this] {
+        AfterLoss after;
+        for (const LogLine& line : log.Lines()) {
+            if (line.text.rfind(L"CDlgConfceEx : server connection lost", 0) == 0)
+                after = AfterLoss();
+            else if (line.text.rfind(L"CDlgConfceEx : login state ", 0) == 0)
+                after.states.push_back(line.text.substr(27));
+            else if (line.text.rfind(L"CDlgConfceEx : meeting start given up", 0) == 0)
+                after.givenUp = true;
+        }
+        return after;
+    };
+    g_boxTexts.clear();
+    MessageBoxHandler previous = SetMessageBoxHandler(&LoseConnectionOnQuestion);
+    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->Login(); }}};
+    for (int i = 0; i < 2; ++i) {
+        Case& c = cases[i];
+        steps.push_back({[] { return State(1); }, [&c, &seen, i] {
+                             g_lossQuestion = c.question;
+                             c.start(seen[i]);
+                         }});
+        // The start is over once it has given up or set a state of its own
+        // after the loss handler's two (or, inviting, once InviteUser returned).
+        steps.push_back({[&seen, i, lossesShown, afterLoss] {
+                             if (lossesShown() <= i)
+                                 return false;
+                             const AfterLoss after = afterLoss();
+                             return after.givenUp || after.states.size() > 2 || seen[i].started >= 0;
+                         },
+                         [&seen, i, afterLoss] {
+                             Seen& s = seen[i];
+                             s.state = g_nLoginState;
+                             s.inRoom = g_mngrConfce.IsInRoom();
+                             s.remoteShown = g_pConfceDlg->GetVideoFrame(1)->IsInUse();
+                             s.conferenceCamera = g_bConferenceCamera;
+                             s.statesAfterLoss = afterLoss().states;
+                             g_pConfceDlg->OnLoginButton();
+                         }});
+    }
+    steps.push_back({[] { return State(1); }, nullptr});
+    const bool ran = RunProgram(steps, 90000);
+    SetMessageBoxHandler(previous);
+    ASSERT_TRUE(ran) << "steps taken: " << Progress().next << "\n" << log.Bytes();
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].side);
+        const Seen& s = seen[i];
+        EXPECT_EQ(0, s.state);
+        EXPECT_FALSE(s.inRoom);
+        EXPECT_FALSE(s.remoteShown);
+        EXPECT_EQ(0, s.conferenceCamera);
+        // The loss passes through the logged-in view to the logged-out one;
+        // nothing after it sets a state of its own.
+        EXPECT_EQ((std::vector<std::wstring>{L"1", L"0"}), s.statesAfterLoss);
+    }
+    EXPECT_EQ(0, seen[1].started) << "the invitation did not start a meeting";
+    EXPECT_EQ(2, lossesShown());
+    // Each login button logged in anew: three logins in all.
+    const std::string server = ServerTranscript();
+    const std::regex address("\\[grp\\(alice\\)\\] request 173 ");
+    EXPECT_EQ(3, std::distance(std::sregex_iterator(server.begin(), server.end(), address), std::sregex_iterator()));
 }
 
 // ------------------------------------------------------ a second program
