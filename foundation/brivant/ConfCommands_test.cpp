@@ -137,13 +137,6 @@ protected:
     {
         INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
-        m_uiType = g_nUiType;
-        m_skins = g_strSkinFolder;
-        m_camera = *theApp.m_config.GetCameraConfig();
-        m_product = *theApp.m_config.GetProductConfig();
-        m_locale = GetThreadLocale();
-        SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
-        theApp.m_config.GetProductConfig()->login_login_method = 1;
         g_dialogs.clear();
         g_popups.clear();
         g_drawingState.drawType = DRAW_NONE;
@@ -155,16 +148,11 @@ protected:
         Close();
         UnhookWindowsHookEx(m_popupHook);
         KillTimer(nullptr, m_dialogWatch);
-        g_nUiType = m_uiType;
-        g_strSkinFolder = m_skins;
-        *theApp.m_config.GetCameraConfig() = m_camera;
-        *theApp.m_config.GetProductConfig() = m_product;
         g_bCustomFlag = FALSE;
         g_nLoginState = g_nPrevLoginState = 0;
         g_drawingState.drawType = DRAW_NONE;
         g_mngrConfUserList.Clear();
         g_mngrLoggedInUserList.Clear();
-        SetThreadLocale(m_locale);
     }
 
     void Open(int uiType)
@@ -226,11 +214,7 @@ protected:
     CDlgConfceEx* m_window = nullptr;
 
 private:
-    int m_uiType;
-    CStringW m_skins;
-    CCameraConfig m_camera;
-    CProductConfig m_product;
-    LCID m_locale;
+    brivant_test::KeptWindowSettings m_kept;
     UINT_PTR m_dialogWatch = 0;
     HHOOK m_popupHook = nullptr;
 };

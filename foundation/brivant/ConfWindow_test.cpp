@@ -80,14 +80,7 @@ protected:
     {
         INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_BAR_CLASSES | ICC_STANDARD_CLASSES};
         InitCommonControlsEx(&controls);
-        m_uiType = g_nUiType;
-        m_skins = g_strSkinFolder;
-        m_camera = *theApp.m_config.GetCameraConfig();
-        m_product = *theApp.m_config.GetProductConfig();
         m_userId = g_strConfUserId;
-        m_locale = GetThreadLocale();
-        SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
-        theApp.m_config.GetProductConfig()->login_login_method = 1;
         SetCursorPos(0, 0);
         g_loginDialogs = 0;
         m_loginWatch = SetTimer(nullptr, 0, 50, &WatchLoginDialog);
@@ -96,15 +89,10 @@ protected:
     {
         Close();
         KillTimer(nullptr, m_loginWatch);
-        g_nUiType = m_uiType;
-        g_strSkinFolder = m_skins;
-        *theApp.m_config.GetCameraConfig() = m_camera;
-        *theApp.m_config.GetProductConfig() = m_product;
         g_strConfUserId = m_userId;
         g_nLoginState = g_nPrevLoginState = 0;
         g_mngrConfUserList.Clear();
         g_mngrLoggedInUserList.Clear();
-        SetThreadLocale(m_locale);
     }
 
     bool Open(int uiType)
@@ -183,12 +171,8 @@ protected:
     CDlgConfceEx* m_window = nullptr;
 
 private:
-    int m_uiType;
-    CStringW m_skins;
-    CCameraConfig m_camera;
-    CProductConfig m_product;
+    brivant_test::KeptWindowSettings m_kept;
     CStringW m_userId;
-    LCID m_locale;
     UINT_PTR m_loginWatch = 0;
 };
 

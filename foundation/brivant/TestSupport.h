@@ -11,9 +11,11 @@
 #include "classlib/window/MessageBox.h"
 #include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
+#include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TestFolders.h"
+#include "foundation/brivant/BrivantApp.h"
 
 namespace brivant_test {
 
@@ -135,6 +137,42 @@ private:
         calls.push_back(call);
         LogWriteln(0, L"module %s", call.c_str());
     }
+};
+
+// The settings a conference window test changes, kept while it lives and
+// put back when it goes: UI type, skin folder, camera and product settings
+// and the thread's locale. The window's texts are read in English and the
+// login box asks for the user's name (login method 1).
+class KeptWindowSettings
+{
+public:
+    KeptWindowSettings()
+        : m_uiType(g_nUiType),
+          m_skins(g_strSkinFolder),
+          m_camera(*theApp.m_config.GetCameraConfig()),
+          m_product(*theApp.m_config.GetProductConfig()),
+          m_locale(GetThreadLocale())
+    {
+        SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
+        theApp.m_config.GetProductConfig()->login_login_method = 1;
+    }
+    ~KeptWindowSettings()
+    {
+        g_nUiType = m_uiType;
+        g_strSkinFolder = m_skins;
+        *theApp.m_config.GetCameraConfig() = m_camera;
+        *theApp.m_config.GetProductConfig() = m_product;
+        SetThreadLocale(m_locale);
+    }
+    KeptWindowSettings(const KeptWindowSettings&) = delete;
+    KeptWindowSettings& operator=(const KeptWindowSettings&) = delete;
+
+private:
+    int m_uiType;
+    CStringW m_skins;
+    CCameraConfig m_camera;
+    CProductConfig m_product;
+    LCID m_locale;
 };
 
 }  // namespace brivant_test
