@@ -23,6 +23,9 @@ std::string ReadBytes(const std::wstring& path);
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 // Deletes the folder with everything in it; nothing happens when it is missing.
 void RemoveTree(const std::wstring& folder);
+// Copies the program folder as it is installed, without the tests' and the
+// benchmarks' folders; false when a file could not be copied.
+bool CopyProgramFolder(const std::wstring& from, const std::wstring& to);
 
 // A fresh, empty folder in the temporary folder, removed with its content
 // when the object goes. Its name carries the process id, so tests of the

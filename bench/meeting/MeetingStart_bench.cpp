@@ -31,17 +31,6 @@ namespace {
 
 using namespace meeting_hand;
 
-bool WaitFor(const std::function<bool()>& condition, DWORD waitMs)
-{
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > waitMs)
-            return false;
-        Sleep(5);
-    }
-    return true;
-}
-
 struct Shown {
     DWORD process;
     bool found;
@@ -74,7 +63,7 @@ double TimeStart(const CBenchClock& clock, std::wstring command, const std::wstr
     const LARGE_INTEGER start = clock.Now();
     if (!process.Create(nullptr, &command[0], 0, folder.c_str()))
         return -1;
-    const bool got = WaitFor([&] { return ready(process.m_processId); }, 120000);
+    const bool got = WaitFor([&] { return ready(process.m_processId); }, 120000, 5);
     const double seconds = clock.Seconds(start, clock.Now());
     process.Terminate(0);
     process.Wait(10000);
@@ -113,7 +102,7 @@ int main(int argc, char** argv)
 
     // The program folder as installed, its product file logging in at start.
     const std::wstring folder = scratch.File(L"brivant");
-    if (!CopyProgramFolder(testsupport::ProgramFolder(), folder)) {
+    if (!testsupport::CopyProgramFolder(testsupport::ProgramFolder(), folder)) {
         printf("cannot copy the program folder\n");
         return 1;
     }

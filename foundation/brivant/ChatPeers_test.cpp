@@ -25,34 +25,13 @@
 #include "foundation/LoadResString.h"
 #include "foundation/brivant/ServerRunTestSupport.h"
 #include "foundation/brivant/TestSupport.h"
+#include "testsupport/KeyboardHand.h"
 #include "testsupport/TestFolders.h"
 #include "view/DlgVideoFrame.h"
 
 using namespace brivant_test;
 
 namespace {
-
-// Copies the program folder (without the tests' and benchmarks' folders).
-bool CopyProgram(const std::wstring& from, const std::wstring& to)
-{
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L".." || name == L"tests" || name == L"bench")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyProgram(from + L"\\" + name, to + L"\\" + name) && ok;
-        else
-            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return ok;
-}
 
 // A window of another process: a control by its identifier and window class
 // (rich edit boxes of the chat), or the login tool button.
@@ -88,13 +67,6 @@ HWND FindControl(DWORD process, int id, const wchar_t* classPart)
     Search search = {process, id, classPart, nullptr};
     EnumWindows(&MatchTop, reinterpret_cast<LPARAM>(&search));
     return search.found;
-}
-
-std::wstring TextOf(HWND box)
-{
-    wchar_t text[2048] = {};
-    SendMessageW(box, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(text));
-    return text;
 }
 
 // The format of part in a rich edit box of another process: the box finds
@@ -168,7 +140,7 @@ TEST_F(ChatPeersTest, TwoProgramsExchangeFormattedLinesBothWays)
     // answers invitations by himself.
     testsupport::ScratchFolder scratch(L"chatpeers");
     const std::wstring folder = scratch.File(L"program");
-    ASSERT_TRUE(CopyProgram(ProgramFolder(), folder));
+    ASSERT_TRUE(testsupport::CopyProgramFolder(ProgramFolder(), folder));
     const std::wstring product = folder + L"\\config\\kirvs.rvo";
     WritePrivateProfileStringW(L"SERVER", L"port", std::to_wstring(m_server.GetPort()).c_str(), product.c_str());
     WritePrivateProfileStringW(L"FTP", L"port", std::to_wstring(m_relay.GetPort()).c_str(), product.c_str());
@@ -241,13 +213,13 @@ TEST_F(ChatPeersTest, TwoProgramsExchangeFormattedLinesBothWays)
              chat->SetChatColour(RGB(200, 0, 0));
              chat->SendChatText(L"hello bob", 9);
          }},
-        {[&] { return TextOf(bobBox).find(L"hello bob") != std::wstring::npos; },
+        {[&] { return testsupport::WindowText(bobBox).find(L"hello bob") != std::wstring::npos; },
          [&] {
-             bobText = TextOf(bobBox);
+             bobText = testsupport::WindowText(bobBox);
              formatRead = FormatIn(bob, bobBox, L"hello bob", bobSees);
              HWND input = FindControl(bob.m_processId, IDC_CHAT_INPUT, L"RICHEDIT");
-             SendMessageW(input, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"hi alice"));
-             PostMessageW(input, WM_KEYUP, VK_RETURN, 0xC0000001);
+             testsupport::TypeText(input, L"hi alice");
+             testsupport::ReleaseEnter(input);
          }},
         {[] { return g_pConfceDlg->GetChat()->GetText().Find(L"hi alice") >= 0; },
          [&] {

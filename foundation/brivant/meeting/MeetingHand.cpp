@@ -3,8 +3,10 @@
 #include <commctrl.h>
 
 #include "conference/ConfLayout.h"
+#include "conference/DlgChat.h"
 #include "conference/DlgUserList.h"
 #include "resources/resource.h"
+#include "testsupport/KeyboardHand.h"
 
 namespace meeting_hand {
 
@@ -80,6 +82,17 @@ const int kUserListSearchButton = CDlgUserList::SearchButton;
 const int kUserListCallButton = CDlgUserList::Call;
 
 }  // namespace
+
+bool WaitFor(const std::function<bool()>& condition, DWORD waitMs, DWORD pollMs)
+{
+    const DWORD start = GetTickCount();
+    while (!condition()) {
+        if (GetTickCount() - start > waitMs)
+            return false;
+        Sleep(pollMs);
+    }
+    return true;
+}
 
 std::wstring Widen(const std::string& text)
 {
@@ -157,6 +170,24 @@ bool PressToolButton(HWND conference, int index)
            FALSE;
 }
 
+HWND FindDialogWith(int controlId, const wchar_t* controlClass)
+{
+    for (HWND window : TopLevelWindows()) {
+        HWND control = ClassOf(window) == L"#32770" ? GetDlgItem(window, controlId) : nullptr;
+        if (control != nullptr && ClassOf(control) == controlClass)
+            return window;
+    }
+    return nullptr;
+}
+
+bool PressDialogButton(HWND dialog, int id)
+{
+    HWND button = dialog != nullptr ? GetDlgItem(dialog, id) : nullptr;
+    if (button == nullptr || !IsWindowEnabled(button))
+        return false;
+    return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button)) != FALSE;
+}
+
 int AnswerMessageBoxes()
 {
     int pressed = 0;
@@ -188,17 +219,103 @@ BOOL CALLBACK DescribeChild(HWND child, LPARAM context)
 
 }  // namespace
 
-HWND FindRemoteFrame(HWND conference)
+HWND FindFramePane(HWND conference, int index)
 {
     FrameSearch search = {conference, {}};
     if (conference == nullptr)
         return nullptr;
     EnumChildWindows(conference, &CollectFrame, reinterpret_cast<LPARAM>(&search));
-    if (search.frames.size() != 2 || !IsWindowVisible(search.frames[1]))
+    if (search.frames.size() != 2 || index < 0 || index > 1 || !IsWindowVisible(search.frames[index]))
         return nullptr;
     // The pane inside the frame holds the picture.
-    HWND pane = GetWindow(search.frames[1], GW_CHILD);
-    return pane != nullptr ? pane : search.frames[1];
+    HWND pane = GetWindow(search.frames[index], GW_CHILD);
+    return pane != nullptr ? pane : search.frames[index];
+}
+
+bool SayInChat(HWND conference, const std::wstring& line)
+{
+    HWND input = conference != nullptr ? FindDescendant(conference, IDC_CHAT_INPUT) : nullptr;
+    if (input == nullptr || !IsWindowVisible(input))
+        return false;
+    testsupport::TypeText(input, line);
+    testsupport::ReleaseEnter(input);
+    return true;
+}
+
+std::wstring ChatText(HWND conference)
+{
+    HWND box = conference != nullptr ? FindDescendant(conference, IDC_CHAT_BOX) : nullptr;
+    return box != nullptr ? testsupport::WindowText(box) : std::wstring();
+}
+
+namespace {
+
+// The pop-up menu that shows, null when none does.
+HWND ShownMenu()
+{
+    for (HWND window : TopLevelWindows())
+        if (ClassOf(window) == L"#32768")
+            return window;
+    return nullptr;
+}
+
+// The drawing window over the pane: the child ("Draw") of the overlay that
+// covers the most of the pane.
+HWND DrawingWindowOver(HWND pane)
+{
+    RECT paneRect;
+    if (!ScreenRect(pane, paneRect))
+        return nullptr;
+    HWND best = nullptr;
+    LONG bestArea = 0;
+    for (HWND window : TopLevelWindows()) {
+        HWND draw = GetWindow(window, GW_CHILD);
+        RECT rect, common;
+        if (draw == nullptr || TextOf(draw) != L"Draw" || !ScreenRect(window, rect) ||
+            !IntersectRect(&common, &rect, &paneRect))
+            continue;
+        const LONG area = (common.right - common.left) * (common.bottom - common.top);
+        if (area > bestArea) {
+            best = draw;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+bool ChooseDrawingTool(HWND conference, int position)
+{
+    // The user works in the window: it is in front when the menu opens, which
+    // the menu needs to keep its keys.
+    SetForegroundWindow(conference);
+    if (!PressToolButton(conference, kDrawToolButton) || !WaitFor([] { return ShownMenu() != nullptr; }, 10000, 50))
+        return false;
+    HWND menu = ShownMenu();
+    // The menu's own loop takes the keys of its thread, whatever their window.
+    for (int i = 0; i <= position; ++i)
+        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(menu, WM_CHAR, L'\r', 1);
+    return WaitFor([] { return ShownMenu() == nullptr; }, 10000, 50);
+}
+
+bool DrawStroke(HWND conference, int index, int fromX, int toX, int y)
+{
+    HWND draw = DrawingWindowOver(FindFramePane(conference, index));
+    RECT client;
+    if (draw == nullptr || !GetClientRect(draw, &client) || client.right <= 0 || client.bottom <= 0)
+        return false;
+    auto at = [&client](int x, int y) {
+        return MAKELPARAM(client.right * x / 1000, client.bottom * y / 1000);
+    };
+    PostMessageW(draw, WM_LBUTTONDOWN, MK_LBUTTON, at(fromX, y));
+    const int step = fromX < toX ? 10 : -10;
+    for (int x = fromX + step; step > 0 ? x < toX : x > toX; x += step)
+        PostMessageW(draw, WM_MOUSEMOVE, MK_LBUTTON, at(x, y));
+    PostMessageW(draw, WM_MOUSEMOVE, MK_LBUTTON, at(toX, y));
+    PostMessageW(draw, WM_LBUTTONUP, 0, at(toX, y));
+    return true;
 }
 
 bool ScreenRect(HWND window, RECT& rect)

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ namespace meeting_hand {
 
 // The login button (tool button 10): logs in, out, or leaves the meeting.
 const int kLoginButton = 10;
+// The own camera's snapshot (3), the drawing tools' menu (5) and the window
+// recording, pressed again to stop (8).
+const int kOwnSnapshotButton = 3;
+const int kDrawToolButton = 5;
+const int kWindowRecordButton = 8;
 
 // The visible conference window of the Brivant running in this prefix: the
 // top-level window that holds the two video frames. Null when none shows.
@@ -30,19 +36,47 @@ bool InviteFromUserList(const std::wstring& name);
 // Clicks tool button index: the button's notification to its window.
 bool PressToolButton(HWND conference, int index);
 
+// The shown dialog of this prefix that holds a control of the identifier and
+// window class (dialogs share identifiers); null when none shows.
+HWND FindDialogWith(int controlId, const wchar_t* controlClass);
+// Clicks the dialog's button: its notification to the dialog.
+bool PressDialogButton(HWND dialog, int id);
+
 // Answers every message box of the program that shows, Yes where it asks
 // (the invitation's question), else OK (a lost connection); the number
 // answered.
 int AnswerMessageBoxes();
 
-// The picture of the second video frame, the remote participant's in a
-// meeting (the frames are made in order, the own camera's first). Null when
+// The picture (pane) of video frame index: 0 the own camera's, 1 the remote
+// participant's in a meeting (the frames are made in that order). Null when
 // it does not show.
-HWND FindRemoteFrame(HWND conference);
+HWND FindFramePane(HWND conference, int index);
+inline HWND FindRemoteFrame(HWND conference)
+{
+    return FindFramePane(conference, 1);
+}
+
+// Types the line into the chat's input box and releases Enter, as a user
+// says a line; false when the window shows no chat.
+bool SayInChat(HWND conference, const std::wstring& line);
+// What the chat box shows.
+std::wstring ChatText(HWND conference);
+
+// The drawing-tool button opens its menu; the arrow keys move to the item at
+// position (0 the first) and Enter chooses it. False when the menu did not
+// show or did not close.
+bool ChooseDrawingTool(HWND conference, int position);
+// A stroke with the pointer over the picture of video frame index, pressed
+// at (fromX, y), moved and released at (toX, y), in thousandths of the
+// picture's width and height: mouse messages on the frame's drawing window.
+bool DrawStroke(HWND conference, int index, int fromX, int toX, int y);
 
 // The window's rectangle on the screen; false when it has none. The screen
 // is the display's root window: both prefixes' windows share it.
 bool ScreenRect(HWND window, RECT& rect);
+
+// Polls every pollMs until the condition holds; false after waitMs.
+bool WaitFor(const std::function<bool()>& condition, DWORD waitMs, DWORD pollMs = 200);
 
 // UTF-8 and back, for logs, transcripts and command lines.
 std::wstring Widen(const std::string& text);
@@ -56,10 +90,6 @@ std::wstring DescribeWindows();
 }  // namespace meeting_hand
 
 namespace meeting_hand {
-
-// Copies the program folder as it is installed: without the tests', the
-// benchmarks' and the files' folders.
-bool CopyProgramFolder(const std::wstring& from, const std::wstring& to);
 
 // Makes this prefix a participant's machine: the test camera registered,
 // the 'X264' codec installed, the group and the name of the last login in

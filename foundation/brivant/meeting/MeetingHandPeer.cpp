@@ -9,6 +9,11 @@
 //   MeetingHand.exe answer-boxes
 //   MeetingHand.exe windows                 the shown windows, for a failure's message
 //   MeetingHand.exe frame-rect              the remote participant's picture on the screen
+//   MeetingHand.exe say <word>...           the words, one space apart, said in the chat
+//   MeetingHand.exe chat-text               what the chat box shows
+//   MeetingHand.exe draw-tool <position>    the drawing tool at that position of its menu
+//   MeetingHand.exe stroke <frame> <from x> <to x> <y>
+//                                           a stroke over the frame's picture (thousandths)
 #include <windows.h>
 
 #include <stdio.h>
@@ -72,6 +77,20 @@ int wmain(int argc, wchar_t** argv)
         printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
         return 0;
     }
+    if (action == L"say" && argc >= 3) {
+        std::wstring line = argv[2];
+        for (int i = 3; i < argc; ++i)
+            line += std::wstring(L" ") + argv[i];
+        return SayInChat(conference, line) ? 0 : 1;
+    }
+    if (action == L"chat-text") {
+        printf("%s", Narrow(ChatText(conference)).c_str());
+        return 0;
+    }
+    if (action == L"draw-tool" && argc == 3)
+        return ChooseDrawingTool(conference, _wtoi(argv[2])) ? 0 : 1;
+    if (action == L"stroke" && argc == 6)
+        return DrawStroke(conference, _wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5])) ? 0 : 1;
     fprintf(stderr, "MeetingHand: unknown action or arguments\n");
     return 2;
 }

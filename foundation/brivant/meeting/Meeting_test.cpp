@@ -25,8 +25,16 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "foundation/AppUtils.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/ProtectedPassword.h"
 #include "foundation/brivant/meeting/MeetingHand.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
+#include "resources/resource.h"
+#include "testsupport/AviFrames.h"
+#include "testsupport/AviWalk.h"
+#include "testsupport/KeyboardHand.h"
+#include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -45,19 +53,6 @@ std::wstring Environment(const wchar_t* name)
     wchar_t value[1024] = {};
     const DWORD length = GetEnvironmentVariableW(name, value, 1024);
     return length > 0 && length < 1024 ? std::wstring(value) : std::wstring();
-}
-
-// Polls until the condition holds; false after waitMs.
-bool WaitFor(const std::function<bool()>& condition, DWORD waitMs)
-{
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition())
-            return true;
-        if (GetTickCount() - start > waitMs)
-            return false;
-        Sleep(200);
-    }
 }
 
 unsigned short FreePort()
@@ -243,6 +238,17 @@ double Changed(const Picture& a, const Picture& b)
     return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
 }
 
+// The recording Reelsmith left in the folder: the first "*.avi" there.
+std::wstring FirstAvi(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.avi").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    FindClose(search);
+    return folder + L"\\" + found.cFileName;
+}
+
 // ------------------------------------------------------------ the meeting
 
 class MeetingTest : public ::testing::Test
@@ -268,6 +274,7 @@ protected:
     }
 
     static bool StartConferenceServer(const std::wstring& transcript);
+    static bool PrepareAliceToRecordAndFax();
     static bool StartAlice();
 
     static std::wstring AliceLog() { return Widen(ReadBytes(File(L"alice.log"))); }
@@ -291,6 +298,8 @@ protected:
         return WaitFor([state] { return LastState(AliceLog()) == state && LastState(BobLog()) == state; }, waitMs);
     }
     static std::string Transcript() { return ReadBytes(File(s_transcript)); }
+    static std::string FaxTranscript() { return ReadBytes(File(L"fax.transcript")); }
+    static std::string CaptureTranscript() { return ReadBytes(File(L"comcapture.transcript")); }
     static std::string Diagnosis()
     {
         std::string bobWindows;
@@ -439,13 +448,42 @@ bool MeetingTest::StartConferenceServer(const std::wstring& transcript)
         30000);
 }
 
+bool MeetingTest::PrepareAliceToRecordAndFax()
+{
+    // She keeps her recordings in a folder of her own without being asked
+    // for each file's name.
+    const std::wstring recordings = File(L"recordings");
+    CreateDirectoryW(recordings.c_str(), nullptr);
+    CConfigLocations places;
+    places.productFile = File(L"alice\\config\\kirvs.rvo").c_str();
+    CConfigStore config(places);
+    config.LoadUserSettings();
+    config.GetOptionConfig()->record_auto_save = 1;
+    lstrcpynW(config.GetOptionConfig()->record_path, recordings.c_str(), CONFIG_PATH_CHARS);
+    if (!config.SaveUserSettings())
+        return false;
+    // Her account at the fax service.
+    const std::wstring ini = std::wstring(GetCommonConfigFolder()) + L"\\config.ini";
+    const std::wstring port = std::to_wstring(s_faxPort);
+    if (!WritePrivateProfileStringW(L"FAX", L"ID", L"alice", ini.c_str()) ||
+        !WritePrivateProfileStringW(L"FAX", L"Password", ProtectPassword(kPassword), ini.c_str()) ||
+        !WritePrivateProfileStringW(L"FAX", L"Host", L"127.0.0.1", ini.c_str()) ||
+        !WritePrivateProfileStringW(L"FAX", L"Port", port.c_str(), ini.c_str()))
+        return false;
+    // The screen-capture component and the fax control, installed.
+    return testsupport::RunRegsvr32(File(L"alice\\ComCapture.dll"), false) == 0 &&
+           testsupport::RunRegsvr32(File(L"alice\\FennikCtrl.ocx"), false) == 0;
+}
+
 bool MeetingTest::StartAlice()
 {
     std::wstring command = L"\"" + File(L"alice\\Brivant.exe") + L"\"";
     SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", File(L"alice.log").c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_LOG", File(L"comcapture.transcript").c_str());
     CProcess process;
     const bool started = process.Create(nullptr, &command[0], 0, File(L"alice").c_str());
     SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
+    SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_LOG", nullptr);
     if (started)
         s_alice = std::move(process);
     return started;
@@ -501,7 +539,7 @@ void MeetingTest::SetUpTestSuite()
     // meets and answers invitations by itself.
     for (const wchar_t* who : {L"alice", L"bob"}) {
         const std::wstring folder = File(who);
-        if (!CopyProgramFolder(testsupport::ProgramFolder(), folder)) {
+        if (!testsupport::CopyProgramFolder(testsupport::ProgramFolder(), folder)) {
             s_why = "cannot copy the program folder";
             return;
         }
@@ -513,6 +551,10 @@ void MeetingTest::SetUpTestSuite()
     }
     if (!PrepareMachine(testsupport::TestFolder(), File(L"alice"), kGroup, L"alice", kPassword)) {
         s_why = "Alice's machine could not be prepared";
+        return;
+    }
+    if (!PrepareAliceToRecordAndFax()) {
+        s_why = "Alice's recording and fax settings could not be made";
         return;
     }
     std::string out;
@@ -595,12 +637,31 @@ TEST_F(MeetingTest, AliceInvitesBobFromHerUserListAndBobAccepts)
     EXPECT_NE(std::string::npos, transcript.find("[grp(bob)] event 854 text grp(alice)")) << transcript;
 }
 
-TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
+TEST_F(MeetingTest, EachSaysALineInTheChatAndTheOtherReadsIt)
 {
-    // Each remote frame shows the other's test camera, its bars moving.
-    Look alice, bob;
-    EXPECT_TRUE(SeeLive(true, 60000, alice, bob)) << Describe("Alice's", alice) << "; " << Describe("Bob's", bob);
-    printf("%s; %s\n", Describe("Alice's", alice).c_str(), Describe("Bob's", bob).c_str());
+    // Alice types a line and releases Enter; it shows in Bob's chat box
+    // under her name.
+    ASSERT_TRUE(WaitFor([] { return SayInChat(FindConferenceWindow(), L"good morning"); }, 30000)) << Diagnosis();
+    std::string bobReads;
+    EXPECT_TRUE(WaitFor(
+        [&] { return BobHand(L"chat-text", &bobReads) == 0 && bobReads.find("good morning") != std::string::npos; },
+        30000))
+        << "Bob's chat box: " << bobReads;
+    const size_t aliceLine = bobReads.find("good morning");
+    EXPECT_NE(std::string::npos, bobReads.rfind("alice", aliceLine)) << "no speaker above the line: " << bobReads;
+
+    // Bob answers the same way; Alice reads his line under his name.
+    ASSERT_EQ(0, BobHand(L"say good evening"));
+    std::wstring aliceReads;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            aliceReads = ChatText(FindConferenceWindow());
+            return aliceReads.find(L"good evening") != std::wstring::npos;
+        },
+        30000))
+        << "Alice's chat box: " << Narrow(aliceReads);
+    const size_t bobLine = aliceReads.find(L"good evening");
+    EXPECT_NE(std::wstring::npos, aliceReads.rfind(L"bob", bobLine)) << Narrow(aliceReads);
 }
 
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
@@ -638,6 +699,117 @@ TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
                              << " samples recorded" << out;
         EXPECT_GT(best, 4 * bestOther) << Narrow(way.from) << " to " << Narrow(way.to);
     }
+}
+
+TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
+{
+    // Each remote frame shows the other's test camera, its bars moving.
+    Look alice, bob;
+    EXPECT_TRUE(SeeLive(true, 60000, alice, bob)) << Describe("Alice's", alice) << "; " << Describe("Bob's", bob);
+    printf("%s; %s\n", Describe("Alice's", alice).c_str(), Describe("Bob's", bob).c_str());
+}
+
+TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi)
+{
+    HWND conference = FindConferenceWindow();
+    ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
+    // Without voice the program asks whether to record all the same: yes.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            AnswerMessageBoxes();
+            return CaptureTranscript().find("Run: recording") != std::string::npos;
+        },
+        30000))
+        << "the recording did not start\n" << CaptureTranscript() << Diagnosis();
+    const DWORD started = GetTickCount();
+    RECT recorded = {};
+    GetWindowRect(conference, &recorded);
+    // Some seconds of the meeting, then the same button stops the recording
+    // and Reelsmith joins picture and sound into the file.
+    Sleep(6000);
+    ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
+    const double seconds = (GetTickCount() - started) / 1000.0;
+    std::wstring path;
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            path = FirstAvi(File(L"recordings"));
+            return !path.empty() && WalkAvi(ReadBytes(path), avi, error);
+        },
+        120000))
+        << "no joined recording: " << error << "\n" << CaptureTranscript() << Diagnosis();
+    // The recording put Alice's window in the middle of the screen.
+    Apart();
+
+    // The file walks cleanly with its index; it holds the window's picture
+    // for the time recorded, and the sound of the meeting beside it.
+    EXPECT_TRUE(avi.hasIndex);
+    const AviStream* video = nullptr;
+    const AviStream* sound = nullptr;
+    for (const AviStream& stream : avi.streams) {
+        if (stream.type == "vids")
+            video = &stream;
+        else if (stream.type == "auds")
+            sound = &stream;
+    }
+    ASSERT_NE(nullptr, video);
+    EXPECT_EQ((recorded.right - recorded.left) & ~1, video->width);
+    EXPECT_EQ((recorded.bottom - recorded.top) & ~1, video->height);
+    ASSERT_GT(video->scale, 0u);
+    EXPECT_GE(video->length * video->scale, static_cast<unsigned>(video->rate * (seconds - 2)))
+        << video->length << " frames for " << seconds << " s";
+    ASSERT_NE(nullptr, sound) << "no sound stream";
+    EXPECT_GT(sound->dataBytes, 0u);
+
+    // Every picture decodes through the installed decompressor.
+    AviFrameReader frames(path.c_str());
+    ASSERT_TRUE(frames.IsOpen()) << "no decompressor for the recording";
+    const LONG length = frames.Length();
+    ASSERT_GT(length, 0);
+    for (LONG i = 0; i < length; ++i) {
+        COLORREF pixel;
+        ASSERT_TRUE(frames.Pixel(i, video->width / 2, video->height / 2, &pixel)) << "frame " << i << " of " << length;
+    }
+}
+
+TEST_F(MeetingTest, AliceFaxesASnapshotThroughTheFaxService)
+{
+    // Her own camera's snapshot opens the snapshot viewer; its fax button the fax dialog.
+    ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kOwnSnapshotButton)) << Diagnosis();
+    HWND viewer = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (viewer = FindDialogWith(IDC_SNAPSHOT_FAX, L"Button")) != nullptr; }, 30000))
+        << "no snapshot viewer" << Diagnosis();
+    ASSERT_TRUE(PressDialogButton(viewer, IDC_SNAPSHOT_FAX));
+    HWND fax = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (fax = FindDialogWith(IDC_FAX_NUMBER, L"Edit")) != nullptr; }, 30000))
+        << "no fax dialog" << Diagnosis();
+    // The numbers typed in, then Send: the dialog closes once the service took the job.
+    testsupport::TypeText(GetDlgItem(fax, IDC_FAX_TITLE), L"meeting");
+    testsupport::TypeText(GetDlgItem(fax, IDC_FAX_NUMBER), L"0233334444");
+    testsupport::TypeText(GetDlgItem(fax, IDC_FAX_CALLBACK), L"0211112222");
+    ASSERT_TRUE(WaitFor([&] { return testsupport::WindowText(GetDlgItem(fax, IDC_FAX_CALLBACK)) == L"0211112222"; },
+                        10000));
+    ASSERT_TRUE(PressDialogButton(fax, IDOK));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(fax); }, 60000))
+        << "the fax dialog shows: " << Narrow(testsupport::WindowText(GetDlgItem(fax, IDC_FAX_STATUS))) << "\n"
+        << FaxTranscript();
+
+    // The service logged Alice in and stored her picture: a bitmap of the
+    // camera's bars.
+    const std::string transcript = FaxTranscript();
+    EXPECT_NE(std::string::npos, transcript.find("login user alice password given")) << transcript;
+    const std::regex stored("stored reg ([0-9]+) (contents\\.[a-z0-9]+) ([0-9]+) bytes");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(transcript, found, stored)) << transcript;
+    const std::string picture = ReadBytes(File(L"fax\\" + Widen(found[1].str()) + L"\\" + Widen(found[2].str())));
+    EXPECT_EQ(std::stoul(found[3].str()), picture.size());
+    ASSERT_GE(picture.size(), 2u);
+    EXPECT_EQ("BM", picture.substr(0, 2));
+
+    // The viewer is closed as a user does.
+    ASSERT_TRUE(PressDialogButton(viewer, IDCANCEL));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(viewer); }, 30000));
 }
 
 TEST_F(MeetingTest, BobLeavesThenBothLogOut)
