@@ -106,6 +106,13 @@ winenv_machine_env() {
 }
 winenv_machine_stop() {
   WINEPREFIX=$1/prefix /usr/lib/wine/wineserver -k >/dev/null 2>&1
+  # A program's windows leave the display only once its process is gone:
+  # the test that looks at the screen next must not find them there.
+  local _
+  for _ in $(seq 1 100); do
+    grep -qsxzF "WINEPREFIX=$1/prefix" /proc/[0-9]*/environ || break
+    sleep 0.1
+  done
   PULSE_SERVER=unix:$1/xdg/pulse.sock pactl exit >/dev/null 2>&1
   rm -rf "$1"
 }
