@@ -65,6 +65,13 @@ bool ReadFileBytes(const wchar_t* path, std::vector<uint8_t>& bytes)
     return true;
 }
 
+long long PerformanceCounter()
+{
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
 int16_t Saturate(int value)
 {
     return static_cast<int16_t>(value > 32767 ? 32767 : (value < -32768 ? -32768 : value));
@@ -563,6 +570,8 @@ bool CGipsVoiceEngine::CaptureFrame(Frame& frame)
 {
     frame.assign(GIPS_FRAME_SAMPLES, 0);
     if (m_inputFromFile) {
+        if (m_timesWanted)
+            m_times.push_back("in " + std::to_string(m_inputPosition) + " " + std::to_string(PerformanceCounter()));
         for (int i = 0; i < GIPS_FRAME_SAMPLES; ++i) {
             frame[static_cast<size_t>(i)] = m_inputSamples[m_inputPosition];
             m_inputPosition = (m_inputPosition + 1) % m_inputSamples.size();
@@ -590,6 +599,9 @@ bool CGipsVoiceEngine::CaptureFrame(Frame& frame)
 // Under m_lock.
 void CGipsVoiceEngine::Play(const Frame& frame)
 {
+    if (m_timesWanted)
+        m_times.push_back("out " + std::to_string(m_playedFrames) + " " + std::to_string(PerformanceCounter()));
+    ++m_playedFrames;
     std::wstring path = EnvironmentPath(L"OUTSIDE_GIPS_OUTPUT_WAV");
     if (!path.empty()) {
         // Kept a valid WAV after every frame, so it can be read while it grows.
@@ -690,9 +702,12 @@ void CGipsVoiceEngine::Run()
 void CGipsVoiceEngine::Tick()
 {
     std::vector<Send> sends;
+    std::vector<std::string> times;
     {
         CCriticalSectionLock lock(*m_lock);
+        m_timesWanted = !EnvironmentPath(L"OUTSIDE_GIPS_TIMES").empty();
         TickUnderLock(sends);
+        times.swap(m_times);
     }
 
     // Outside m_lock: the transport may call back into the engine. A channel
@@ -703,6 +718,14 @@ void CGipsVoiceEngine::Tick()
             continue;
         int result = send.transport->SendPacket(send.channel, send.packet.data(), static_cast<int>(send.packet.size()));
         Log("SendPacket(%d, %d) -> %d", send.channel, static_cast<int>(send.packet.size()), result);
+    }
+    if (!times.empty()) {
+        FILE* file = _wfopen(EnvironmentPath(L"OUTSIDE_GIPS_TIMES").c_str(), L"a");
+        if (file != nullptr) {
+            for (const std::string& line : times)
+                fprintf(file, "%s\n", line.c_str());
+            fclose(file);
+        }
     }
 }
 

@@ -20,6 +20,13 @@
 //                            instead of going to wave-out
 //   OUTSIDE_GIPS_LOG         transcript: one line per call with its
 //                            arguments and result
+//   OUTSIDE_GIPS_TIMES       when each frame met the source and the sink,
+//                            for latency measurements: "in <position> <t>"
+//                            per frame taken from the input WAV (position:
+//                            its first sample's index in the file) and
+//                            "out <n> <t>" per frame played (n counts the
+//                            played frames from 0), t the performance
+//                            counter; written after the tick's sends
 // and the test double's:
 //   OUTSIDE_GIPS_FAIL        comma list of operations that return -1:
 //                            Init, SetSoundDevices, CreateChannel, GetCodec,
@@ -175,6 +182,11 @@ private:
 
     FILE* m_micRecording = nullptr;
     FILE* m_playoutRecording = nullptr;
+
+    // Frame times of this tick, for OUTSIDE_GIPS_TIMES.
+    bool m_timesWanted = false;
+    std::vector<std::string> m_times;
+    long long m_playedFrames = 0;
 
     // Test double: the scripted input levels.
     std::string m_levelScript;

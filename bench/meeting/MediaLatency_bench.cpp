@@ -1,0 +1,508 @@
+// One-way latency of the meeting media between two participants, each in a
+// process of its own on loopback, p50 and p99:
+// - video: from the moment Alice's camera hands a frame to RuvoVideo (its
+//   local frame callback) to Bob's remote frame callback with that frame
+//   decoded (VideoPeer.exe: the virtual camera, the 'X264' codec);
+// - voice: from the moment Alice's voice engine takes a tone's first frame
+//   from its source to the moment Bob's engine plays that frame into its sink
+//   (VoicePeer.exe: RuvoAudio.dll and the voice engine, whose microphone is a
+//   WAV file of tone bursts and whose speaker is a WAV file; the engine
+//   writes each frame's time, OUTSIDE_GIPS_TIMES).
+// One performance counter serves every process of the machine.
+//
+// Each medium goes two ways between the same two processes' libraries, the
+// same number of runs, taking turns (which one goes first alternates):
+// - the relay server stand-in, as in a meeting;
+// - the fair reference: a bare forwarder that answers the proxies' NAT
+//   request and join and copies every media packet to the other participant
+//   as it comes (one thread per connection, no rooms, no queues, no
+//   transcript).
+// The first second of every run (the codec's and the engine's start) is left
+// out on both sides.
+//
+//   MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height]
+//
+// Run in a throwaway prefix (scripts/winenv.sh): it registers the virtual
+// camera and installs the codec there.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "classlib/Sync.h"
+#include "media/proxy/RelayPacket.h"
+#include "outside/gipsvoice/ToneAnalysis.h"
+#include "outside/relayserver/RelayServer.h"
+#include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/PeerTestSupport.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+using peer_test::Lines;
+using peer_test::Touch;
+
+const unsigned kRoom = 9;
+const double kWarmUpSeconds = 1.0;
+
+long long g_frequency = 1;
+
+double Milliseconds(long long ticks)
+{
+    return 1000.0 * double(ticks) / double(g_frequency);
+}
+
+// The meeting's forwarding reduced to what the proxies need: NAT answer,
+// join and exit answers, and every direct media packet copied to the other
+// connections that joined, from the reading thread, as it comes.
+class CBareForwarder
+{
+public:
+    bool Start()
+    {
+        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof(address);
+        if (m_listener == INVALID_SOCKET ||
+            bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(m_listener, 4) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { Accept(); });
+        return true;
+    }
+
+    unsigned short GetPort() const { return m_port; }
+
+    void Stop()
+    {
+        if (m_listener != INVALID_SOCKET)
+            closesocket(m_listener);
+        m_listener = INVALID_SOCKET;
+        if (m_acceptor.joinable())
+            m_acceptor.join();
+        {
+            CCriticalSectionLock hold(m_lock);
+            for (auto& connection : m_connections)
+                shutdown(connection->socket, SD_BOTH);
+        }
+        for (std::thread& reader : m_readers)
+            reader.join();
+        m_readers.clear();
+        for (auto& connection : m_connections)
+            closesocket(connection->socket);
+        m_connections.clear();
+    }
+
+private:
+    struct Connection
+    {
+        SOCKET socket = INVALID_SOCKET;
+        sockaddr_in peer = {};
+        bool joined = false;   // under m_lock
+    };
+
+    void Accept()
+    {
+        for (;;) {
+            auto connection = std::make_unique<Connection>();
+            int length = sizeof(connection->peer);
+            connection->socket = accept(m_listener, reinterpret_cast<sockaddr*>(&connection->peer), &length);
+            if (connection->socket == INVALID_SOCKET)
+                return;
+            BOOL on = TRUE;
+            setsockopt(connection->socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+            Connection* served = connection.get();
+            CCriticalSectionLock hold(m_lock);
+            m_connections.push_back(std::move(connection));
+            m_readers.emplace_back([this, served] { Serve(*served); });
+        }
+    }
+
+    void Serve(Connection& from)
+    {
+        std::vector<char> block(RUD_MAX_PAYLOAD);
+        CPacketVerifier framer;
+        for (;;) {
+            int got = recv(from.socket, block.data(), int(block.size()), 0);
+            if (got <= 0 || !framer.Append(block.data(), size_t(got)))
+                return;
+            const unsigned char* packet;
+            size_t length;
+            while (framer.NextPacket(packet, length) == CPacketVerifier::Packet) {
+                RelayPacketInfo info;
+                if (ReadRelayPacket(packet, length, info))
+                    Handle(from, info, packet, length);
+            }
+        }
+    }
+
+    void Handle(Connection& from, const RelayPacketInfo& info, const unsigned char* packet, size_t length)
+    {
+        std::vector<unsigned char> payload, answer;
+        CCriticalSectionLock hold(m_lock);
+        if (RudIsDirectMediaType(info.type)) {
+            if (!from.joined)
+                return;
+            for (auto& to : m_connections)
+                if (to.get() != &from && to->joined)
+                    SendAll(to->socket, packet, length);
+            return;
+        }
+        if (info.direction != RUD_DIRECTION_CLIENT)
+            return;
+        switch (info.type) {
+        case dfUPROXY_CMD_NAT_INFO:
+            BuildNatAnswerPayload(FormatDottedIPv4(ntohl(from.peer.sin_addr.s_addr)).c_str(),
+                                  ntohs(from.peer.sin_port), payload);
+            break;
+        case dfUPROXY_CMD_CONF_JOIN:
+        case dfUPROXY_CMD_CONF_EXIT:
+            from.joined = info.type == dfUPROXY_CMD_CONF_JOIN;
+            break;
+        default:
+            return;
+        }
+        BuildRelayPacket(info.type, RUD_DIRECTION_ANSWER, info.conferenceId, "", payload.data(), payload.size(),
+                         answer);
+        SendAll(from.socket, answer.data(), answer.size());
+    }
+
+    static void SendAll(SOCKET s, const unsigned char* data, size_t length)
+    {
+        while (length > 0) {
+            int sent = send(s, reinterpret_cast<const char*>(data), int(length), 0);
+            if (sent <= 0)
+                return;
+            data += sent;
+            length -= size_t(sent);
+        }
+    }
+
+    SOCKET m_listener = INVALID_SOCKET;
+    unsigned short m_port = 0;
+    std::thread m_acceptor;
+    CCriticalSection m_lock;   // guards the connections' list, their joined flags and every send
+    std::vector<std::unique_ptr<Connection>> m_connections;
+    std::vector<std::thread> m_readers;
+};
+
+// Where the two participants meet for one run: the relay server stand-in or
+// the bare forwarder, started afresh for each run.
+class CMeetingPoint
+{
+public:
+    explicit CMeetingPoint(bool relay) : m_relay(relay) {}
+
+    bool Start()
+    {
+        if (!m_relay)
+            return m_forwarder.Start();
+        RelayServerSettings settings;
+        settings.relayPort = -1;
+        settings.udp = false;
+        return m_server.Start(settings);
+    }
+    unsigned short GetPort() const { return m_relay ? m_server.GetPort() : m_forwarder.GetPort(); }
+    void Stop()
+    {
+        if (m_relay)
+            m_server.Stop();
+        else
+            m_forwarder.Stop();
+    }
+
+private:
+    bool m_relay;
+    CRelayServer m_server;
+    CBareForwarder m_forwarder;
+};
+
+std::wstring TestsFolder()
+{
+    return testsupport::ProgramFolder() + L"\\tests";
+}
+
+// Both peers' "ready", then their ".go"; false when one did not come.
+bool StartBoth(peer_test::PeerRun& run, const wchar_t* const ids[2])
+{
+    bool ready = true;
+    for (int i = 0; ready && i < 2; ++i)
+        ready = peer_test::WaitForLine(run.File(ids[i], L".out"), "ready", 30000);
+    return ready;
+}
+
+// One video run: the delays of Alice's frames at Bob, in milliseconds.
+bool RunVideo(unsigned short port, int seconds, int width, int height, std::vector<double>& delays)
+{
+    const wchar_t* ids[2] = {L"alice", L"bob"};
+    peer_test::PeerRun run;
+    run.Open(L"videobench");
+    bool launched = true;
+    for (int i = 0; i < 2; ++i)
+        launched = launched && run.Launch(L"\"" + TestsFolder() + L"\\VideoPeer.exe\" " + std::to_wstring(port) +
+                                          L" " + ids[i] + L" " + std::to_wstring(kRoom) + L" \"" + run.Folder() +
+                                          L"\" " + std::to_wstring(width) + L" " + std::to_wstring(height) + L" " +
+                                          ids[1 - i]);
+    bool ready = launched && StartBoth(run, ids);
+    for (int i = 0; i < 2; ++i)
+        Touch(run.File(ids[i], L".go"));
+    if (ready)
+        Sleep(DWORD(seconds) * 1000);
+    for (int i = 0; i < 2; ++i)
+        Touch(run.File(ids[i], L".stop"));
+    run.Close(30000);
+    if (!ready)
+        return false;
+
+    // Alice's camera times by frame number, then Bob's arrivals.
+    std::map<int, long long> taken;
+    long long first = 0;
+    for (const std::string& line : Lines(run.File(L"alice", L".out"))) {
+        std::istringstream in(line);
+        std::string word;
+        int n;
+        long long ticks;
+        if (in >> word && word == "cam" && in >> n >> ticks) {
+            taken[n] = ticks;
+            if (first == 0)
+                first = ticks;
+        }
+    }
+    for (const std::string& line : Lines(run.File(L"bob", L".out"))) {
+        std::istringstream in(line);
+        std::string word, sender;
+        int w, h, bits, n;
+        long long ticks;
+        if (!(in >> word) || word != "frame" || !(in >> sender >> w >> h >> bits >> n >> ticks) || sender != "alice")
+            continue;
+        auto it = taken.find(n);
+        // A frame number misread after lossy coding names another frame: no delay of seconds or below zero.
+        if (it == taken.end() || Milliseconds(it->second - first) < 1000 * kWarmUpSeconds)
+            continue;
+        double delay = Milliseconds(ticks - it->second);
+        if (delay >= 0 && delay < 5000)
+            delays.push_back(delay);
+    }
+    return true;
+}
+
+// Alice's microphone: bursts of four tones in turn, each 60 ms of tone and
+// 140 ms of silence, every burst starting on a 20 ms frame's first sample.
+// A burst is matched by its tone, so a delay up to the 800 ms of the four
+// is told apart.
+const double kTones[] = {500, 900, 1300, 1700};
+const int kToneCount = 4;
+const size_t kBurstSamples = 1600;
+const size_t kToneSamples = 480;
+const size_t kFrameSamples = 160;
+
+std::vector<int16_t> Bursts()
+{
+    std::vector<int16_t> samples(kBurstSamples * kToneCount, 0);
+    for (int k = 0; k < kToneCount; ++k) {
+        std::vector<int16_t> tone = MakeTone(kTones[k], 8000, kToneSamples);
+        std::copy(tone.begin(), tone.end(), samples.begin() + k * kBurstSamples);
+    }
+    return samples;
+}
+
+// One voice run: the delays of Alice's tone onsets at Bob's sink, in milliseconds.
+bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
+{
+    const wchar_t* ids[2] = {L"alice", L"bob"};
+    peer_test::PeerRun run;
+    run.Open(L"voicebench");
+    if (!WriteWavFile(run.File(L"alice", L"-mic.wav").c_str(), Bursts()) ||
+        !WriteWavFile(run.File(L"bob", L"-mic.wav").c_str(), std::vector<int16_t>(kBurstSamples, 0))) {
+        run.Close(0);
+        return false;
+    }
+    bool launched = true;
+    for (int i = 0; i < 2; ++i) {
+        SetEnvironmentVariableW(L"OUTSIDE_GIPS_INPUT_WAV", run.File(ids[i], L"-mic.wav").c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_GIPS_OUTPUT_WAV", run.File(ids[i], L"-played.wav").c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_GIPS_TIMES", run.File(ids[i], L"-times.txt").c_str());
+        launched = launched && run.Launch(L"\"" + TestsFolder() + L"\\VoicePeer.exe\" " + std::to_wstring(port) +
+                                          L" " + ids[i] + L" " + std::to_wstring(kRoom) + L" \"" + run.Folder() +
+                                          L"\"");
+    }
+    for (const wchar_t* knob : {L"OUTSIDE_GIPS_INPUT_WAV", L"OUTSIDE_GIPS_OUTPUT_WAV", L"OUTSIDE_GIPS_TIMES"})
+        SetEnvironmentVariableW(knob, nullptr);
+    bool ready = launched && StartBoth(run, ids);
+    for (int i = 0; i < 2; ++i) {
+        std::ofstream(run.File(ids[i], L".cmd").c_str(), std::ios::app)
+            << "add " << (i == 0 ? "bob" : "alice") << "\nstart\n";
+    }
+    for (int i = 0; ready && i < 2; ++i)
+        ready = !peer_test::WaitForLineStarting(run.File(ids[i], L".out"), "start -> ", 30000).empty();
+    if (ready)
+        Sleep(DWORD(seconds) * 1000);
+    for (int i = 0; i < 2; ++i)
+        std::ofstream(run.File(ids[i], L".cmd").c_str(), std::ios::app) << "quit\n";
+    run.Close(30000);
+    if (!ready)
+        return false;
+
+    // When Alice's engine took each burst's first frame, by tone, in order.
+    std::vector<std::pair<long long, int>> onsets;
+    long long first = 0;
+    for (const std::string& line : Lines(run.File(L"alice", L"-times.txt"))) {
+        std::istringstream in(line);
+        std::string word;
+        size_t position;
+        long long ticks;
+        if (!(in >> word) || word != "in" || !(in >> position >> ticks))
+            continue;
+        if (first == 0)
+            first = ticks;
+        if (position % kBurstSamples == 0)
+            onsets.emplace_back(ticks, int(position / kBurstSamples));
+    }
+    // When Bob's engine played each frame.
+    std::vector<long long> played;
+    for (const std::string& line : Lines(run.File(L"bob", L"-times.txt"))) {
+        std::istringstream in(line);
+        std::string word;
+        size_t n;
+        long long ticks;
+        if (in >> word && word == "out" && in >> n >> ticks && n == played.size())
+            played.push_back(ticks);
+    }
+    std::vector<int16_t> samples;
+    WavInfo info;
+    ReadWavFile(run.File(L"bob", L"-played.wav").c_str(), samples, info);
+
+    // A played frame with a tone after one without is a burst's first frame;
+    // its tone names the burst, matched with Alice's latest onset of that tone.
+    bool loudBefore = false;
+    for (size_t n = 0; n < played.size() && (n + 1) * kFrameSamples <= samples.size(); ++n) {
+        const int16_t* frame = samples.data() + n * kFrameSamples;
+        int tone = 0;
+        double loudest = 0;
+        for (int k = 0; k < kToneCount; ++k) {
+            double amplitude = ToneAmplitude(frame, kFrameSamples, kTones[k], 8000);
+            if (amplitude > loudest) {
+                loudest = amplitude;
+                tone = k;
+            }
+        }
+        bool loud = loudest > 2000;
+        if (loud && !loudBefore) {
+            const std::pair<long long, int>* match = nullptr;
+            for (const auto& onset : onsets)
+                if (onset.second == tone && onset.first <= played[n])
+                    match = &onset;
+            if (match && Milliseconds(match->first - first) >= 1000 * kWarmUpSeconds)
+                delays.push_back(Milliseconds(played[n] - match->first));
+        }
+        loudBefore = loud;
+    }
+    return true;
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(fraction * double(values.size())))];
+}
+
+struct Side
+{
+    std::vector<double> video, voice;
+    int failedRuns = 0;
+};
+
+void PrintRow(const char* what, const std::vector<double>& relay, const std::vector<double>& bare)
+{
+    double relay50 = Percentile(relay, 0.50), relay99 = Percentile(relay, 0.99);
+    double bare50 = Percentile(bare, 0.50), bare99 = Percentile(bare, 0.99);
+    printf("%-22s | %6d %8.1f %8.1f | %6d %8.1f %8.1f | %6.2fx %6.2fx\n", what, int(relay.size()), relay50, relay99,
+           int(bare.size()), bare50, bare99, bare50 > 0 ? relay50 / bare50 : 0, bare99 > 0 ? relay99 / bare99 : 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int seconds = argc > 1 ? atoi(argv[1]) : 10;
+    int runs = argc > 2 ? atoi(argv[2]) : 2;
+    int width = argc > 3 ? atoi(argv[3]) : 640;
+    int height = argc > 4 ? atoi(argv[4]) : 480;
+    if (seconds <= kWarmUpSeconds || runs <= 0 || width < 32 || height < 32) {
+        fprintf(stderr, "usage: MediaLatency_bench.exe [seconds per run > 1] [runs per path] [width] [height]\n");
+        return 2;
+    }
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    g_frequency = frequency.QuadPart;
+    std::wstring tests = TestsFolder();
+    if (!InstallX264CodecForTests((tests + L"\\X264Codec.dll").c_str()) ||
+        testsupport::RunRegsvr32(tests + L"\\vcam.ax", false) != 0) {
+        printf("cannot install the codec or the virtual camera (are the tests built?)\n");
+        return 1;
+    }
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+
+    Side sides[2];   // 0: relay server, 1: bare forwarder
+    for (int r = 0; r < runs; ++r) {
+        for (int turn = 0; turn < 2; ++turn) {
+            int s = (turn + r) % 2;
+            for (int medium = 0; medium < 2; ++medium) {
+                CMeetingPoint point(s == 0);
+                std::vector<double> delays;
+                bool ok = point.Start();
+                if (ok && medium == 0)
+                    ok = RunVideo(point.GetPort(), seconds, width, height, delays);
+                else if (ok)
+                    ok = RunVoice(point.GetPort(), seconds, delays);
+                point.Stop();
+                if (!ok)
+                    ++sides[s].failedRuns;
+                std::vector<double>& pooled = medium == 0 ? sides[s].video : sides[s].voice;
+                pooled.insert(pooled.end(), delays.begin(), delays.end());
+                fprintf(stderr, "run %d %s %s: %d arrivals, p50 %.1f ms, p99 %.1f ms\n", r + 1,
+                        s == 0 ? "relay" : "reference", medium == 0 ? "video" : "voice", int(delays.size()),
+                        Percentile(delays, 0.50), Percentile(delays, 0.99));
+            }
+        }
+    }
+    WSACleanup();
+    testsupport::RunRegsvr32(tests + L"\\vcam.ax", true);
+
+    printf("Meeting media one-way latency, two participant processes on loopback, milliseconds;\n"
+           "%d runs of %d s per path and medium (the paths taking turns), the first %.0f s of each run left out;\n"
+           "video %dx%d at 15 fps through the 'X264' codec, voice G.711 in 20 ms frames\n",
+           runs, seconds, kWarmUpSeconds, width, height);
+    printf("%-22s | %-24s | %-24s | %-15s\n", "", "relay server stand-in", "reference: bare forwarder",
+           "ratio relay/ref");
+    printf("%-22s | %6s %8s %8s | %6s %8s %8s | %7s %7s\n", "", "count", "p50", "p99", "count", "p50", "p99", "p50",
+           "p99");
+    PrintRow("video camera->callback", sides[0].video, sides[1].video);
+    PrintRow("voice source->sink", sides[0].voice, sides[1].voice);
+    for (int s = 0; s < 2; ++s)
+        if (sides[s].failedRuns > 0)
+            printf("%s: %d runs failed to start\n", s == 0 ? "relay" : "reference", sides[s].failedRuns);
+    bool complete = !sides[0].video.empty() && !sides[0].voice.empty() && !sides[1].video.empty() &&
+                    !sides[1].voice.empty();
+    if (!complete)
+        printf("a medium had no measured arrival on one of the paths\n");
+    return complete ? 0 : 1;
+}
