@@ -9,8 +9,8 @@
 // <folder>\<id>.go. Then it attaches the remote users, starts receiving and
 // the camera, and writes a line per own frame ("cam <n> <ticks>") and per
 // decoded remote frame ("frame <sender> <width> <height> <bits> <n> <ticks>"),
-// n being the camera picture's frame number and ticks the performance
-// counter, until <folder>\<id>.stop; then it stops, leaves and writes "done".
+// n being the camera picture's frame number (the test camera's counter) and
+// ticks the performance counter, until <folder>\<id>.stop; then it stops, leaves and writes "done".
 //
 // A <width> of 0 asks for the H.264 camera's own stream: <height> is then
 // the camera's extension unit setting 3 (its picture size), set before the
@@ -23,14 +23,41 @@
 
 #include <string>
 
+#include <vector>
+
 #include "media/proxy/RuvoProxy.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/qelcam/TestPattern.h"
+#include "outside/vcam/TestPattern.h"
 #include "testsupport/PeerHost.h"
 
 using namespace peer_host;
 
 namespace {
+
+// The picture's frame number: the test camera's counter, or, for the
+// camera library's synthetic frames (a size the camera does not deliver),
+// their number blocks; -1 when neither can be read.
+int FrameNumber(const BITMAPINFOHEADER* header, const BYTE* bits)
+{
+    const int width = header->biWidth, height = header->biHeight;
+    if (width <= 0 || height <= 0 || (header->biBitCount != 24 && header->biBitCount != 32))
+        return -1;
+    std::vector<uint8_t> rgb;
+    const uint8_t* picture = bits;
+    if (header->biBitCount == 32) {
+        rgb.assign(PatternFrameSize(width, height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[y * PatternStride(width) + x * 3 + c] = bits[(y * width + x) * 4 + c];
+        picture = rgb.data();
+    }
+    uint32_t counter = 0;
+    if (ReadTestPatternCounter(picture, width, height, &counter))
+        return static_cast<int>(counter & 0x7FFFFFFF);
+    return ReadTestPatternFrame(bits, width, height, header->biBitCount);
+}
 
 long long Ticks()
 {
@@ -41,14 +68,14 @@ long long Ticks()
 
 void __stdcall OnLocalFrame(const wchar_t*, BITMAPINFOHEADER* header, BYTE* bits)
 {
-    int n = ReadTestPatternFrame(bits, header->biWidth, header->biHeight, header->biBitCount);
+    int n = FrameNumber(header, bits);
     Line("cam " + std::to_string(n) + " " + std::to_string(Ticks()));
 }
 
 void __stdcall OnRemoteFrame(const wchar_t* userId, BITMAPINFOHEADER* header, BYTE* bits)
 {
     long long ticks = Ticks();
-    int n = ReadTestPatternFrame(bits, header->biWidth, header->biHeight, header->biBitCount);
+    int n = FrameNumber(header, bits);
     Line("frame " + Narrow(userId) + " " + std::to_string(header->biWidth) + " " + std::to_string(header->biHeight)
          + " " + std::to_string(header->biBitCount) + " " + std::to_string(n) + " " + std::to_string(ticks));
 }

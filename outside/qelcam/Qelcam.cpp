@@ -1,9 +1,15 @@
 // qelcam.dll stand-in: the camera library of RuvoVideo.
 //
-// Frames are synthetic (TestPattern.h) at the asked size and rate on a thread
-// of the library, whatever camera is selected: no camera is needed. The
-// cameras themselves are the system's video input devices in enumeration
-// order, the order the device library numbers them in. A test can drive the
+// The cameras are the system's video input devices in enumeration order, the
+// order the device library numbers them in. A preview or capture runs a
+// graph of the selected camera and the library's frame grabber
+// (FrameGrabber.h), the camera asked for RGB24 at the size and rate given,
+// and hands the camera's own pictures to the callback, when the camera
+// listed RGB24 at that size as its resolutions were enumerated. A camera
+// listed only by a test (below), or one that did not list that format or
+// cannot deliver it, gets synthetic frames (TestPattern.h) at the asked size
+// and rate on a thread of the library instead, with a transcript line saying
+// why. A test can drive the
 // stand-in without any device:
 //   OUTSIDE_QELCAM_RES<n>   resolution text of device n, as it is written
 //                           out (0x01 and 0x02 included); also makes device
@@ -17,14 +23,18 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "classlib/Sync.h"
+#include "classlib/com/ComPtr.h"
 #include "dshowbase/DeviceList.h"
 #include "dshowbase/MediaType.h"
 #include "outside/include/qelcam.h"
 #include "outside/include/transcript.h"
+#include "outside/qelcam/FrameGrabber.h"
 #include "outside/qelcam/TestPattern.h"
 
 namespace {
@@ -167,6 +177,7 @@ struct FrameRun
 {
     CManualResetEvent stop;
     QelFrameCallback callback = nullptr;
+    int camera = -1;   // the device captured from; -1: synthetic frames
     int width = 320;
     int height = 240;
     double fps = 15;
@@ -179,10 +190,98 @@ HANDLE g_stop = nullptr;  // the running thread's stop event (owned by its Frame
 int g_selected = -1;
 int g_width = 320;
 int g_height = 240;
+// The formats each camera listed when its resolutions were last enumerated
+// (the library's initialisation does that for every camera).
+std::map<int, std::string> g_cameraFormats;
+// The camera's streaming thread while it is in the callback (a stop from
+// there cannot wait for the graph, which waits for that thread).
+std::atomic<DWORD> g_callbackThreadId{0};
+
+// The first output pin of the camera with stream configuration: its capture pin.
+ComPtr<IPin> CapturePin(IBaseFilter* camera, ComPtr<IAMStreamConfig>& config)
+{
+    ComPtr<IEnumPins> pins;
+    if (FAILED(camera->EnumPins(&pins)))
+        return ComPtr<IPin>();
+    ComPtr<IPin> pin;
+    while (pins->Next(1, &pin, nullptr) == S_OK) {
+        PIN_DIRECTION direction;
+        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_OUTPUT &&
+            SUCCEEDED(pin->QueryInterface(IID_IAMStreamConfig, config.AsOut())))
+            return pin;
+    }
+    return ComPtr<IPin>();
+}
+
+// Runs the camera into the frame grabber until the run's stop. False, with
+// a transcript line, when the graph cannot be built or started.
+bool CaptureFromCamera(FrameRun& run)
+{
+    ComScope com;
+    const char* failed = nullptr;
+    HRESULT hr = S_OK;
+    ComPtr<IGraphBuilder> graph;
+    IBaseFilter* bound = BindVideoInputDevice(run.camera);
+    ComPtr<IBaseFilter> camera(bound);
+    SafeRelease(bound);
+    ComPtr<IAMStreamConfig> config;
+    ComPtr<IPin> output;
+    CMediaType type = MakeRgbVideoType(run.width, run.height, 24,
+                                       static_cast<REFERENCE_TIME>(10000000.0 / (run.fps > 0 ? run.fps : 15)));
+    ComPtr<CFrameGrabber> grabber(new CFrameGrabber(run.width, run.height, [&run](BITMAPINFOHEADER* header, BYTE* bits) {
+        if (run.stop.Wait(0) != WAIT_TIMEOUT)
+            return;
+        g_callbackThreadId = GetCurrentThreadId();
+        run.callback(header, bits);
+        g_callbackThreadId = 0;
+    }));
+    ComPtr<IMediaFilter> clock;
+    ComPtr<IMediaControl> control;
+    if (camera.Get() == nullptr)
+        failed = "camera not bound";
+    else if (FAILED(hr = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                          graph.AsOut())))
+        failed = "no filter graph";
+    else if (FAILED(hr = graph->AddFilter(camera.Get(), L"Camera")) ||
+             FAILED(hr = graph->AddFilter(grabber.Get(), L"Frames")))
+        failed = "AddFilter";
+    else if ((output = CapturePin(camera.Get(), config)).Get() == nullptr)
+        failed = "no capture pin";
+    else if (FAILED(hr = config->SetFormat(&type)))
+        failed = "SetFormat";
+    else if (FAILED(hr = graph->ConnectDirect(output.Get(), &grabber->Input(), &type)))
+        failed = "ConnectDirect";
+    else if (FAILED(hr = graph->QueryInterface(IID_IMediaFilter, clock.AsOut())) ||
+             FAILED(hr = clock->SetSyncSource(nullptr)))
+        failed = "SetSyncSource";
+    else if (FAILED(hr = graph->QueryInterface(IID_IMediaControl, control.AsOut())) ||
+             FAILED(hr = control->Run()))
+        failed = "Run";
+    if (failed != nullptr) {
+        Log("camera %d: %s failed (0x%08lx): synthetic frames of %dx%d", run.camera, failed,
+            static_cast<unsigned long>(hr), run.width, run.height);
+        if (control.Get() != nullptr)
+            control->Stop();
+        if (graph.Get() != nullptr) {
+            graph->RemoveFilter(grabber.Get());
+            graph->RemoveFilter(camera.Get());
+        }
+        return false;
+    }
+    run.stop.Wait();
+    control->Stop();
+    graph->RemoveFilter(grabber.Get());
+    graph->RemoveFilter(camera.Get());
+    return true;
+}
 
 DWORD WINAPI FrameThread(LPVOID argument)
 {
     FrameRun* run = static_cast<FrameRun*>(argument);
+    if (run->camera >= 0 && CaptureFromCamera(*run)) {
+        delete run;
+        return 0;
+    }
     const int stride = TestPatternStride(run->width, 24);
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(header);
@@ -227,7 +326,7 @@ CHandle DetachFrames()
     SetEvent(g_stop);
     // A callback that stops the camera from the frame thread cannot wait for
     // itself; its thread ends when the callback returns.
-    if (GetCurrentThreadId() == g_threadId)
+    if (GetCurrentThreadId() == g_threadId || GetCurrentThreadId() == g_callbackThreadId)
         thread.Close();
     g_stop = nullptr;
     g_threadId = 0;
@@ -255,6 +354,16 @@ int StartFrames(double fps, QelFrameCallback callback)
         return 0;
     FrameRun* run = new FrameRun;
     run->callback = callback;
+    // Only a camera that listed RGB24 at this size runs; the others (a
+    // camera a test only lists, one without that format) get synthetic frames.
+    std::string scripted;
+    auto listed = g_cameraFormats.find(g_selected);
+    std::string wanted = std::to_string(g_width) + "\x01" + std::to_string(g_height) + "\x01MEDIASUBTYPE_RGB24\x02";
+    bool real = !TestResolutionText(g_selected, scripted) && listed != g_cameraFormats.end() &&
+                ("\x02" + listed->second).find("\x02" + wanted) != std::string::npos;
+    run->camera = real ? g_selected : -1;
+    if (!real)
+        Log("camera %d lists no RGB24 %dx%d: synthetic frames", g_selected, g_width, g_height);
     run->width = g_width;
     run->height = g_height;
     run->fps = fps;
@@ -302,8 +411,16 @@ OUTSIDE_API int Qel_Finalize(void)
 OUTSIDE_API int Qel_EnumVideoResolution(int device, char* text)
 {
     std::string found;
-    bool ok = TestResolutionText(device, found) || DeviceResolutionText(device, found);
+    bool scripted = TestResolutionText(device, found);
+    bool ok = scripted || DeviceResolutionText(device, found);
     Log("EnumVideoResolution %d %d", device, ok ? static_cast<int>(found.size()) : 0);
+    {
+        CCriticalSectionLock hold(g_lock);
+        if (ok && !scripted)
+            g_cameraFormats[device] = found;
+        else
+            g_cameraFormats.erase(device);
+    }
     if (!ok || text == nullptr || found.empty())
         return 0;
     if (found.size() > QEL_RESOLUTION_TEXT_BYTES - 1)

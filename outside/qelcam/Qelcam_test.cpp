@@ -1,6 +1,7 @@
 // The camera library stand-in: resolution texts a test controls, selection,
 // frames of the asked size and rate with their image size filled in, a stop
-// that returns only after the callback has been left, and the transcript.
+// that returns only after the callback has been left, the transcript, and
+// the pictures of a real camera (the test camera) handed on as it drew them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,10 +9,14 @@
 #include <atomic>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "outside/include/qelcam.h"
 #include "outside/qelcam/TestPattern.h"
+#include "outside/vcam/TestPattern.h"
+#include "outside/vcam/VcamTestSupport.h"
 
 namespace {
 
@@ -137,6 +142,133 @@ TEST_F(QelcamTest, TranscriptHasOneLinePerCall)
     in.close();
     DeleteFileW(path.c_str());
     EXPECT_EQ("SelectDevices 0 -1 -> 1\r\nSetVideoFormat 320 240 MEDIASUBTYPE_YUY2\r\nStopPreview\r\n", log);
+}
+
+// The last picture the camera handed over, and how many came.
+struct Kept
+{
+    std::mutex lock;
+    BITMAPINFOHEADER header = {};
+    std::vector<BYTE> bits;
+    int count = 0;
+};
+Kept g_kept;
+
+void OUTSIDE_CB KeepFrame(BITMAPINFOHEADER* header, BYTE* bits)
+{
+    std::lock_guard<std::mutex> hold(g_kept.lock);
+    g_kept.header = *header;
+    g_kept.bits.assign(bits, bits + header->biSizeImage);
+    ++g_kept.count;
+}
+
+// Previews the selected camera at width x height until three pictures came
+// (five seconds at most) and keeps the last one.
+void PreviewThreeFrames(int width, int height, BITMAPINFOHEADER& header, std::vector<BYTE>& bits)
+{
+    {
+        std::lock_guard<std::mutex> hold(g_kept.lock);
+        g_kept.count = 0;
+        g_kept.bits.clear();
+    }
+    Qel_SetVideoFormat(width, height, "MEDIASUBTYPE_RGB24");
+    ASSERT_EQ(1, Qel_StartPreview(0, 30.0, KeepFrame));
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::lock_guard<std::mutex> hold(g_kept.lock);
+            if (g_kept.count >= 3)
+                break;
+        }
+        Sleep(10);
+    }
+    Qel_StopPreview();
+    std::lock_guard<std::mutex> hold(g_kept.lock);
+    ASSERT_GE(g_kept.count, 3);
+    header = g_kept.header;
+    bits = g_kept.bits;
+}
+
+class QelcamCameraTest : public ::testing::Test
+{
+protected:
+    // Registers the test camera and enumerates its resolutions, as the
+    // library's initialisation does.
+    void SetUp() override
+    {
+        ASSERT_EQ(0, RegisterTestCameras(L"rgb"));
+        static char text[QEL_RESOLUTION_TEXT_BYTES];
+        ASSERT_GT(Qel_EnumVideoResolution(0, text), 0);
+    }
+    void TearDown() override
+    {
+        Qel_StopPreview();
+        Qel_Finalize();
+        UnregisterTestCameras();
+    }
+};
+
+// What the user sees in the preview and the peer in its frame: the test
+// camera's eight bars in chart order, the picture byte for byte as the
+// camera drew it (no channel swapped, no line turned over or shifted).
+TEST_F(QelcamCameraTest, PicturesAreTheCamerasOwnWithItsEightBars)
+{
+    const int width = 320, height = 240;
+    ASSERT_GE(Qel_SelectDevices(0, -1, nullptr), 1);
+    BITMAPINFOHEADER header;
+    std::vector<BYTE> bits;
+    ASSERT_NO_FATAL_FAILURE(PreviewThreeFrames(width, height, header, bits));
+    ASSERT_EQ(width, header.biWidth);
+    ASSERT_EQ(height, header.biHeight);
+    ASSERT_EQ(24, header.biBitCount);
+    ASSERT_EQ(PatternFrameSize(width, height), header.biSizeImage);
+
+    uint32_t frame = 0;
+    ASSERT_TRUE(ReadTestPatternCounter(bits.data(), width, height, &frame)) << "not the test camera's picture";
+    std::vector<uint8_t> drawn(PatternFrameSize(width, height));
+    RenderTestPattern(drawn.data(), width, height, frame);
+    EXPECT_TRUE(drawn == bits) << "frame " << frame << " differs from the camera's picture";
+
+    struct Bar
+    {
+        const char* name;
+        uint8_t blue, green, red;
+    };
+    const Bar bars[8] = {{"white", 255, 255, 255}, {"yellow", 0, 255, 255}, {"cyan", 255, 255, 0},
+                         {"green", 0, 255, 0},     {"magenta", 255, 0, 255}, {"red", 0, 0, 255},
+                         {"blue", 255, 0, 0},      {"black", 0, 0, 0}};
+    const int barWidth = width / 8;
+    const int shift = static_cast<int>(frame * 4 % width);   // the bars move 4 pixels a frame
+    for (int k = 0; k < 8; ++k) {
+        int x = (shift + k * barWidth + barWidth / 2) % width;
+        const BYTE* pixel = bits.data() + x * 3;   // the bottom line, below the counter
+        EXPECT_EQ(bars[k].blue, pixel[0]) << bars[k].name << " bar, blue";
+        EXPECT_EQ(bars[k].green, pixel[1]) << bars[k].name << " bar, green";
+        EXPECT_EQ(bars[k].red, pixel[2]) << bars[k].name << " bar, red";
+    }
+}
+
+// A size the camera does not deliver still gives pictures of that size:
+// the synthetic ones, with a transcript line saying why.
+TEST_F(QelcamCameraTest, SizeTheCameraLacksGivesSyntheticFrames)
+{
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    std::wstring path = std::wstring(temp) + L"qelcam_camera_test.log";
+    DeleteFileW(path.c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_QELCAM_LOG", path.c_str());
+    ASSERT_GE(Qel_SelectDevices(0, -1, nullptr), 1);
+    BITMAPINFOHEADER header;
+    std::vector<BYTE> bits;
+    PreviewThreeFrames(176, 144, header, bits);
+    SetEnvironmentVariableW(L"OUTSIDE_QELCAM_LOG", nullptr);
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    DeleteFileW(path.c_str());
+    ASSERT_EQ(176, header.biWidth);
+    ASSERT_EQ(144, header.biHeight);
+    EXPECT_GE(ReadTestPatternFrame(bits.data(), 176, 144, 24), 0);
+    EXPECT_NE(std::string::npos, log.find("camera 0 lists no RGB24 176x144: synthetic frames")) << log;
 }
 
 }  // namespace

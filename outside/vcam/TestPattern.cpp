@@ -122,8 +122,9 @@ bool ReadTestPatternCounter(const uint8_t* bits, int width, int height, uint32_t
         uint8_t rows[5] = {};
         for (int row = 0; row < 5; ++row)
             for (int column = 0; column < 3; ++column) {
-                int x = left + column * layout.scale;
-                int y = layout.scale + row * layout.scale;
+                // The middle of each dot: its edges blur in a picture that went through a codec.
+                int x = left + column * layout.scale + layout.scale / 2;
+                int y = layout.scale + row * layout.scale + layout.scale / 2;
                 const uint8_t* pixel = bits + static_cast<size_t>(height - 1 - y) * stride + static_cast<size_t>(x) * 3;
                 if (pixel[0] > 127 && pixel[1] > 127 && pixel[2] > 127)
                     rows[row] = static_cast<uint8_t>(rows[row] | (4 >> column));
