@@ -1,8 +1,11 @@
 // One-way latency of the meeting media between two participants, each in a
 // process of its own on loopback, p50 and p99:
-// - video: from the moment Alice's camera hands a frame to RuvoVideo (its
-//   local frame callback) to Bob's remote frame callback with that frame
-//   decoded (VideoPeer.exe: the virtual camera, the 'X264' codec);
+// - video: from the camera's time stamp of a frame at Alice (the moment the
+//   test camera made it: its transcript's frame base plus the frame number
+//   times the frame time, on the performance counter) to Bob's remote frame
+//   callback with that frame decoded (VideoPeer.exe: the test camera through
+//   the camera library, the 'X264' codec); the frame number is the counter
+//   in the picture;
 // - voice: from the moment Alice's voice engine takes a tone's first frame
 //   from its source to the moment Bob's engine plays that frame into its sink
 //   (VoicePeer.exe: RuvoAudio.dll and the voice engine, whose microphone is a
@@ -17,8 +20,9 @@
 //   request and join and copies every media packet to the other participant
 //   as it comes (one thread per connection, no rooms, no queues, no
 //   transcript).
-// The first second of every run (the codec's and the engine's start) is left
-// out on both sides.
+// Start-up is left out the same way on both sides: a run measures for its
+// seconds from the first arrival at Bob, and only what Alice's side took
+// after that moment counts.
 //
 //   MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height]
 //
@@ -54,7 +58,7 @@ using peer_test::Lines;
 using peer_test::Touch;
 
 const unsigned kRoom = 9;
-const double kWarmUpSeconds = 1.0;
+const DWORD kFirstArrivalWaitMs = 60000;
 
 long long g_frequency = 1;
 
@@ -253,14 +257,21 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, std::vect
     peer_test::PeerRun run;
     run.Open(L"videobench");
     bool launched = true;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
+        SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", run.File(ids[i], L"-camera.log").c_str());
         launched = launched && run.Launch(L"\"" + TestsFolder() + L"\\VideoPeer.exe\" " + std::to_wstring(port) +
                                           L" " + ids[i] + L" " + std::to_wstring(kRoom) + L" \"" + run.Folder() +
                                           L"\" " + std::to_wstring(width) + L" " + std::to_wstring(height) + L" " +
                                           ids[1 - i]);
+    }
+    SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", nullptr);
     bool ready = launched && StartBoth(run, ids);
     for (int i = 0; i < 2; ++i)
         Touch(run.File(ids[i], L".go"));
+    std::string firstArrival;
+    if (ready)
+        firstArrival = peer_test::WaitForLineStarting(run.File(L"bob", L".out"), "frame alice ", kFirstArrivalWaitMs);
+    ready = ready && !firstArrival.empty();
     if (ready)
         Sleep(DWORD(seconds) * 1000);
     for (int i = 0; i < 2; ++i)
@@ -269,19 +280,37 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, std::vect
     if (!ready)
         return false;
 
-    // Alice's camera times by frame number, then Bob's arrivals.
+    // The camera's time stamp of each of Alice's frames that reached her
+    // library, from the frame bases of its transcript ("frame base <n>
+    // <100 ns>": frame n and the frames after it are due one frame time
+    // apart from then on).
+    std::vector<std::pair<long long, long long>> bases;
+    for (const std::string& line : Lines(run.File(L"alice", L"-camera.log"))) {
+        long long n, at;
+        if (sscanf(line.c_str(), "frame base %lld %lld", &n, &at) == 2)
+            bases.emplace_back(n, at);
+    }
+    const double frameTime = 10000000.0 / 15;   // 100 ns units: the rate VideoPeer asks for
     std::map<int, long long> taken;
-    long long first = 0;
+    long long startUp = 0;   // the first arrival at Bob
+    sscanf(firstArrival.c_str(), "frame alice %*d %*d %*d %*d %lld", &startUp);
     for (const std::string& line : Lines(run.File(L"alice", L".out"))) {
         std::istringstream in(line);
         std::string word;
         int n;
         long long ticks;
-        if (in >> word && word == "cam" && in >> n >> ticks) {
-            taken[n] = ticks;
-            if (first == 0)
-                first = ticks;
+        if (!(in >> word) || word != "cam" || !(in >> n >> ticks))
+            continue;
+        const std::pair<long long, long long>* base = nullptr;
+        for (const auto& b : bases)
+            if (b.first <= n)
+                base = &b;
+        if (base == nullptr) {
+            fprintf(stderr, "frame %d of Alice's camera has no time stamp in its transcript\n", n);
+            return false;
         }
+        double stamp100ns = double(base->second) + double(n - base->first) * frameTime;
+        taken[n] = static_cast<long long>(stamp100ns * double(g_frequency) / 1e7);
     }
     for (const std::string& line : Lines(run.File(L"bob", L".out"))) {
         std::istringstream in(line);
@@ -292,10 +321,10 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, std::vect
             continue;
         auto it = taken.find(n);
         // A frame number misread after lossy coding names another frame: no delay of seconds or below zero.
-        if (it == taken.end() || Milliseconds(it->second - first) < 1000 * kWarmUpSeconds)
+        if (it == taken.end() || it->second <= startUp)
             continue;
         double delay = Milliseconds(ticks - it->second);
-        if (delay >= 0 && delay < 5000)
+        if (delay >= 0 && delay < 10000)
             delays.push_back(delay);
     }
     return true;
@@ -351,6 +380,8 @@ bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
     for (int i = 0; ready && i < 2; ++i)
         ready = !peer_test::WaitForLineStarting(run.File(ids[i], L".out"), "start -> ", 30000).empty();
     if (ready)
+        ready = !peer_test::WaitForLineStarting(run.File(L"bob", L"-times.txt"), "out ", kFirstArrivalWaitMs).empty();
+    if (ready)
         Sleep(DWORD(seconds) * 1000);
     for (int i = 0; i < 2; ++i)
         std::ofstream(run.File(ids[i], L".cmd").c_str(), std::ios::app) << "quit\n";
@@ -360,7 +391,6 @@ bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
 
     // When Alice's engine took each burst's first frame, by tone, in order.
     std::vector<std::pair<long long, int>> onsets;
-    long long first = 0;
     for (const std::string& line : Lines(run.File(L"alice", L"-times.txt"))) {
         std::istringstream in(line);
         std::string word;
@@ -368,8 +398,6 @@ bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
         long long ticks;
         if (!(in >> word) || word != "in" || !(in >> position >> ticks))
             continue;
-        if (first == 0)
-            first = ticks;
         if (position % kBurstSamples == 0)
             onsets.emplace_back(ticks, int(position / kBurstSamples));
     }
@@ -407,7 +435,7 @@ bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
             for (const auto& onset : onsets)
                 if (onset.second == tone && onset.first <= played[n])
                     match = &onset;
-            if (match && Milliseconds(match->first - first) >= 1000 * kWarmUpSeconds)
+            if (match && match->first > played.front())
                 delays.push_back(Milliseconds(played[n] - match->first));
         }
         loudBefore = loud;
@@ -445,8 +473,8 @@ int main(int argc, char** argv)
     int runs = argc > 2 ? atoi(argv[2]) : 2;
     int width = argc > 3 ? atoi(argv[3]) : 640;
     int height = argc > 4 ? atoi(argv[4]) : 480;
-    if (seconds <= kWarmUpSeconds || runs <= 0 || width < 32 || height < 32) {
-        fprintf(stderr, "usage: MediaLatency_bench.exe [seconds per run > 1] [runs per path] [width] [height]\n");
+    if (seconds <= 0 || runs <= 0 || width < 32 || height < 32) {
+        fprintf(stderr, "usage: MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height]\n");
         return 2;
     }
     LARGE_INTEGER frequency;
@@ -488,9 +516,10 @@ int main(int argc, char** argv)
     testsupport::RunRegsvr32(tests + L"\\vcam.ax", true);
 
     printf("Meeting media one-way latency, two participant processes on loopback, milliseconds;\n"
-           "%d runs of %d s per path and medium (the paths taking turns), the first %.0f s of each run left out;\n"
+           "%d runs per path and medium (the paths taking turns), each %d s from the first arrival at Bob on,\n"
+           "counting what Alice's side took after that arrival;\n"
            "video %dx%d at 15 fps through the 'X264' codec, voice G.711 in 20 ms frames\n",
-           runs, seconds, kWarmUpSeconds, width, height);
+           runs, seconds, width, height);
     printf("%-22s | %-24s | %-24s | %-15s\n", "", "relay server stand-in", "reference: bare forwarder",
            "ratio relay/ref");
     printf("%-22s | %6s %8s %8s | %6s %8s %8s | %7s %7s\n", "", "count", "p50", "p99", "count", "p50", "p99", "p50",
