@@ -139,34 +139,9 @@ TEST_F(ChatPeersTest, TwoProgramsExchangeFormattedLinesBothWays)
     // Bob: UI type 0 with the chat, logs in when told without asking, and
     // answers invitations by himself.
     testsupport::ScratchFolder scratch(L"chatpeers");
-    const std::wstring folder = scratch.File(L"program");
-    ASSERT_TRUE(testsupport::CopyProgramFolder(ProgramFolder(), folder));
-    const std::wstring product = folder + L"\\config\\kirvs.rvo";
-    WritePrivateProfileStringW(L"SERVER", L"port", std::to_wstring(m_server.GetPort()).c_str(), product.c_str());
-    WritePrivateProfileStringW(L"FTP", L"port", std::to_wstring(m_relay.GetPort()).c_str(), product.c_str());
-    WritePrivateProfileStringW(L"Ruvo", L"login.login_method", L"1", product.c_str());
-    WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", L"0", product.c_str());
-    WritePrivateProfileStringW(L"Ruvo", L"option.call_auto_answer", L"1", product.c_str());
-    CConfigLocations bobPlaces;
-    bobPlaces.productFile = product.c_str();
-    CConfigStore bobConfig(bobPlaces);
-    lstrcpynW(bobConfig.GetUserConfig()->passwd, theApp.m_config.GetUserConfig()->passwd, CONFIG_PASSWD_CHARS);
-    bobConfig.GetOptionConfig()->general_login_auto_login = 1;
-    ASSERT_TRUE(bobConfig.SaveUserSettings());
-    const wchar_t group[] = L"grp";
-    ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Group", group, sizeof(group), REG_SZ));
-    const wchar_t name[] = L"bob";
-    ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Name", name, sizeof(name), REG_SZ));
-
     const std::wstring bobLog = scratch.File(L"bob.log");
-    wchar_t ownLog[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog, MAX_PATH);
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", bobLog.c_str());
-    std::wstring command = L"\"" + folder + L"\\Brivant.exe\"";
     CProcess bob;
-    const bool started = bob.Create(nullptr, &command[0], 0, folder.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog);
-    ASSERT_TRUE(started);
+    ASSERT_NO_FATAL_FAILURE(StartBob(scratch.File(L"program"), 0, bobLog, bob));
     struct Ender {
         CProcess& p;
         ~Ender()

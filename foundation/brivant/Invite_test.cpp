@@ -378,28 +378,6 @@ TEST_F(InviteTest, ConnectionLostWhileAMeetingStartsLeavesTheUserLoggedOut)
 
 // ------------------------------------------------------ a second program
 
-// Copies the program folder (without the tests' and benchmarks' folders).
-bool CopyFolder(const std::wstring& from, const std::wstring& to)
-{
-    CreateDirectoryW(to.c_str(), nullptr);
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((from + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return false;
-    bool ok = true;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name == L"." || name == L".." || name == L"tests" || name == L"bench")
-            continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            ok = CopyFolder(from + L"\\" + name, to + L"\\" + name) && ok;
-        else
-            ok = CopyFileW((from + L"\\" + name).c_str(), (to + L"\\" + name).c_str(), FALSE) && ok;
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return ok;
-}
-
 std::wstring ReadWide(const std::wstring& path)
 {
     std::string bytes = testsupport::ReadBytes(path);
@@ -441,37 +419,9 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
     // start (UI type 1) and answers invitations by itself.
     // Removed last, once the second program has ended.
     testsupport::ScratchFolder scratch(L"invite-b");
-    const std::wstring folder = scratch.File(L"brivant-b");
-    ASSERT_TRUE(CopyFolder(ProgramFolder(), folder));
-    const std::wstring product = folder + L"\\config\\kirvs.rvo";
-    WritePrivateProfileStringW(L"SERVER", L"port", std::to_wstring(m_server.GetPort()).c_str(), product.c_str());
-    WritePrivateProfileStringW(L"FTP", L"port", std::to_wstring(m_relay.GetPort()).c_str(), product.c_str());
-    WritePrivateProfileStringW(L"Ruvo", L"login.login_method", L"1", product.c_str());
-    WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", L"1", product.c_str());
-    WritePrivateProfileStringW(L"Ruvo", L"option.call_auto_answer", L"1", product.c_str());
-    // Its user logs in by itself with the password, in the user file that
-    // its product file leads to.
-    CConfigLocations bobPlaces;
-    bobPlaces.productFile = product.c_str();
-    CConfigStore bobConfig(bobPlaces);
-    lstrcpynW(bobConfig.GetUserConfig()->passwd, theApp.m_config.GetUserConfig()->passwd, CONFIG_PASSWD_CHARS);
-    bobConfig.GetOptionConfig()->general_login_auto_login = 1;
-    ASSERT_TRUE(bobConfig.SaveUserSettings());
-    const wchar_t group[] = L"grp";
-    ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Group", group, sizeof(group), REG_SZ));
-    // The name of the last login on this machine stands over the file's.
-    const wchar_t name[] = L"bob";
-    ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Name", name, sizeof(name), REG_SZ));
-
     const std::wstring bobLog = scratch.File(L"brivant-b.log");
-    wchar_t ownLog[MAX_PATH] = {};
-    GetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog, MAX_PATH);
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", bobLog.c_str());
-    std::wstring command = L"\"" + folder + L"\\Brivant.exe\"";
     CProcess process;
-    const bool started = process.Create(nullptr, &command[0], 0, folder.c_str());
-    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog);
-    ASSERT_TRUE(started);
+    ASSERT_NO_FATAL_FAILURE(StartBob(scratch.File(L"brivant-b"), 1, bobLog, process));
     struct Ender {
         CProcess& p;
         ~Ender()

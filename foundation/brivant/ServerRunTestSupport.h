@@ -17,7 +17,9 @@
 
 #include "conference/DlgConfceEx.h"
 #include "conference/ModuleStarter.h"
+#include "classlib/Handle.h"
 #include "foundation/AppGlobals.h"
+#include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
@@ -220,6 +222,40 @@ protected:
         wchar_t wide[64] = {};
         MultiByteToWideChar(CP_ACP, 0, password, -1, wide, 64);
         lstrcpynW(theApp.m_config.GetUserConfig()->passwd, wide, 64);
+    }
+    // A second program, user "bob", from its own copy of the program folder:
+    // its product file leads to this test's servers, shows UI type uiType
+    // and answers invitations by itself; its user logs in with the password
+    // without asking once its login runs. Its log goes to logPath.
+    void StartBob(const std::wstring& folder, int uiType, const std::wstring& logPath, CProcess& process)
+    {
+        ASSERT_TRUE(testsupport::CopyProgramFolder(testsupport::ProgramFolder(), folder));
+        const std::wstring product = folder + L"\\config\\kirvs.rvo";
+        WritePrivateProfileStringW(L"SERVER", L"port", std::to_wstring(m_server.GetPort()).c_str(), product.c_str());
+        WritePrivateProfileStringW(L"FTP", L"port", std::to_wstring(m_relay.GetPort()).c_str(), product.c_str());
+        WritePrivateProfileStringW(L"Ruvo", L"login.login_method", L"1", product.c_str());
+        WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", std::to_wstring(uiType).c_str(), product.c_str());
+        WritePrivateProfileStringW(L"Ruvo", L"option.call_auto_answer", L"1", product.c_str());
+        // The user file that its product file leads to.
+        CConfigLocations places;
+        places.productFile = product.c_str();
+        CConfigStore config(places);
+        lstrcpynW(config.GetUserConfig()->passwd, theApp.m_config.GetUserConfig()->passwd, CONFIG_PASSWD_CHARS);
+        config.GetOptionConfig()->general_login_auto_login = 1;
+        ASSERT_TRUE(config.SaveUserSettings());
+        const wchar_t group[] = L"grp";
+        ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Group", group, sizeof(group), REG_SZ));
+        // The name of the last login on this machine stands over the file's.
+        const wchar_t name[] = L"bob";
+        ASSERT_EQ(0, RegWriteValue(L"SOFTWARE\\Tamsell", L"Name", name, sizeof(name), REG_SZ));
+
+        wchar_t ownLog[MAX_PATH] = {};
+        GetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog, MAX_PATH);
+        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", logPath.c_str());
+        std::wstring command = L"\"" + folder + L"\\Brivant.exe\"";
+        const bool started = process.Create(nullptr, &command[0], 0, folder.c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", ownLog);
+        ASSERT_TRUE(started);
     }
     std::string ServerTranscript() const { return testsupport::ReadBytes(m_serverTranscript); }
     std::string RelayTranscript() const { return testsupport::ReadBytes(m_relayTranscript); }
