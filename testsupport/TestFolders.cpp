@@ -56,6 +56,16 @@ std::string ReadBytes(const std::wstring& path)
     return bytes;
 }
 
+std::wstring ReadUtf8(const std::wstring& path)
+{
+    const std::string bytes = ReadBytes(path);
+    const int chars = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(chars), L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], chars);
+    return text;
+}
+
 bool WriteBytes(const std::wstring& path, const std::string& bytes)
 {
     std::wstring folder = FolderOf(path);

@@ -18,6 +18,8 @@ std::wstring TempPath(const std::wstring& name);
 bool FileExists(const std::wstring& path);
 // The file's bytes; empty when it cannot be read.
 std::string ReadBytes(const std::wstring& path);
+// A UTF-8 text file (a log), as wide text; empty if missing.
+std::wstring ReadUtf8(const std::wstring& path);
 // Creates or replaces the file with the bytes, and the folders above it that
 // are missing; false when that fails.
 bool WriteBytes(const std::wstring& path, const std::string& bytes);

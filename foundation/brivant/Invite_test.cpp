@@ -378,16 +378,6 @@ TEST_F(InviteTest, ConnectionLostWhileAMeetingStartsLeavesTheUserLoggedOut)
 
 // ------------------------------------------------------ a second program
 
-std::wstring ReadWide(const std::wstring& path)
-{
-    std::string bytes = testsupport::ReadBytes(path);
-    int chars = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(chars), L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], chars);
-    return text;
-}
-
 // The shown windows of a process with their texts, for a failure's message.
 DWORD g_windowsOfProcess = 0;
 std::wstring g_windowsOf;
@@ -442,7 +432,7 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
         Sleep(200);
     }
     if (bobClient.empty()) {
-        const std::wstring lines = ReadWide(bobLog);
+        const std::wstring lines = testsupport::ReadUtf8(bobLog);
         g_windowsOf.clear();
         g_windowsOfProcess = process.m_processId;
         EnumWindows(&DescribeWindowsOf, 0);
@@ -473,7 +463,7 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
          },
          [&] { stateAtEnd = g_nLoginState; }},
     }, 90000)) << "steps taken: " << Progress().next << "\nthe second program's log:\n" << [&] {
-        const std::wstring lines = ReadWide(bobLog);
+        const std::wstring lines = testsupport::ReadUtf8(bobLog);
         return std::string(lines.begin(), lines.end());
     }() << "\nthis program's log:\n" << log.Bytes() << "\nserver:\n" << ServerTranscript();
     EXPECT_EQ(1, stateAtEnd);
@@ -494,7 +484,7 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
     // the invited side returned to the logged-in state without the box of
     // a broken meeting.
     Sleep(500);
-    const std::wstring bobLines = ReadWide(bobLog);
+    const std::wstring bobLines = testsupport::ReadUtf8(bobLog);
     EXPECT_NE(std::wstring::npos, bobLines.find(L"video data identifier " + std::to_wstring(tick)));
     EXPECT_NE(std::wstring::npos, bobLines.find(L"CDlgConfceEx : login state 2"));
     EXPECT_NE(std::wstring::npos, bobLines.rfind(L"CDlgConfceEx : login state 1"));

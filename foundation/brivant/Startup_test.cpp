@@ -31,16 +31,6 @@ bool DirectoryExists(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::wstring ReadUtf8(const std::wstring& path)
-{
-    std::string bytes = testsupport::ReadBytes(path);
-    int chars = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(chars), L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], chars);
-    return text;
-}
-
 DWORD ReadHooksTimeout()
 {
     DWORD value = 0, size = sizeof(value);
@@ -183,7 +173,7 @@ TEST(Startup, StartSecondInstanceAndShutdown)
         60000))
         << "the conference window did not appear";
 
-    std::wstring log = ReadUtf8(logFile.Path());
+    std::wstring log = testsupport::ReadUtf8(logFile.Path());
     EXPECT_NE(std::wstring::npos, Find(log, L"CTLVideoConfenceApp load")) << log;
     EXPECT_EQ(10000u, ReadHooksTimeout());
     for (const std::wstring& folder : {documents + L"\\download", documents + L"\\record",
@@ -221,7 +211,7 @@ TEST(Startup, StartSecondInstanceAndShutdown)
     EXPECT_EQ(0u, first.ExitCode());
     EXPECT_EQ(10000u, ReadHooksTimeout()) << "the time-out is never restored";
 
-    log = ReadUtf8(logFile.Path());
+    log = testsupport::ReadUtf8(logFile.Path());
     size_t destroyed = Find(log, L"CDlgConfceEx : destroyed");
     size_t video = Find(log, L"RuvoVideo_Release");
     size_t audio = Find(log, L"RuvoAudio_Release");
