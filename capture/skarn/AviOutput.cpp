@@ -25,6 +25,10 @@ std::vector<BYTE> WaveFormatBytes(const SoundFormat& format)
 CAviOutput::Result CAviOutput::Create(const wchar_t* path, const VideoSettings& video, const SoundSettings* sound)
 {
     Release();
+    m_soundSamples = 0;
+    m_soundBlockAlign = 0;
+    m_framesWritten = false;
+    m_heldSound.clear();
     AVIFileInit();
     m_libraryStarted = true;
     DeleteFileW(path);
@@ -67,7 +71,6 @@ CAviOutput::Result CAviOutput::Create(const wchar_t* path, const VideoSettings& 
         else if ((hr = AVIStreamSetFormat(m_sound, 0, format.data(), LONG(header.formatBytes))) != AVIERR_OK)
             failed = L"AVIStreamSetFormat (sound)";
         m_soundBlockAlign = sound->format.blockAlign;
-        m_soundSamples = 0;
     }
     if (failed != nullptr) {
         LogWriteln(0, L"CAviOutput::Create : %s failed (0x%08lx)", failed, (unsigned long)hr);
@@ -82,7 +85,13 @@ bool CAviOutput::WriteFrame(LONG index, const void* bits, LONG bytes)
     CCriticalSectionLock lock(m_writeLock);
     if (m_compressed == nullptr)
         return false;
-    return AVIStreamWrite(m_compressed, index, 1, const_cast<void*>(bits), bytes, 0, nullptr, nullptr) == AVIERR_OK;
+    if (AVIStreamWrite(m_compressed, index, 1, const_cast<void*>(bits), bytes, 0, nullptr, nullptr) != AVIERR_OK)
+        return false;
+    m_framesWritten = true;
+    // The sound held for the first frame follows it; a failure there is the
+    // sound's, which the next sound write reports.
+    WriteHeldSound();
+    return true;
 }
 
 bool CAviOutput::WriteSound(const void* bytes, LONG length)
@@ -90,13 +99,32 @@ bool CAviOutput::WriteSound(const void* bytes, LONG length)
     CCriticalSectionLock lock(m_writeLock);
     if (m_sound == nullptr || m_soundBlockAlign == 0)
         return false;
+    const BYTE* data = static_cast<const BYTE*>(bytes);
+    if (!m_framesWritten) {
+        m_heldSound.insert(m_heldSound.end(), data, data + length);
+        return true;
+    }
+    return WriteHeldSound() && AppendSound(data, length);
+}
+
+bool CAviOutput::WriteHeldSound()
+{
+    if (m_heldSound.empty() || m_sound == nullptr)
+        return true;
+    bool written = AppendSound(m_heldSound.data(), LONG(m_heldSound.size()));
+    m_heldSound.clear();
+    return written;
+}
+
+bool CAviOutput::AppendSound(const BYTE* bytes, LONG length)
+{
     LONG samples = length / LONG(m_soundBlockAlign);
     if (samples == 0)
         return true;
     // Start -1 appends: an explicit sample position is refused by AVIFile
     // implementations that count the stream's length in chunks.
-    HRESULT hr = AVIStreamWrite(m_sound, -1, samples, const_cast<void*>(bytes),
-                                samples * LONG(m_soundBlockAlign), AVIIF_KEYFRAME, nullptr, nullptr);
+    HRESULT hr = AVIStreamWrite(m_sound, -1, samples, const_cast<BYTE*>(bytes), samples * LONG(m_soundBlockAlign),
+                                AVIIF_KEYFRAME, nullptr, nullptr);
     if (hr != AVIERR_OK) {
         LogWriteln(0, L"CAviOutput::WriteSound : AVIStreamWrite of %ld samples at %ld failed (0x%08lx)", samples,
                    m_soundSamples, (unsigned long)hr);
@@ -108,6 +136,10 @@ bool CAviOutput::WriteSound(const void* bytes, LONG length)
 
 void CAviOutput::Release()
 {
+    {
+        CCriticalSectionLock lock(m_writeLock);
+        WriteHeldSound();
+    }
     if (m_compressed != nullptr)
         AVIStreamRelease(m_compressed);
     if (m_video != nullptr)

@@ -2,6 +2,13 @@
 // stream. Frames come from the writer thread and sound from the sound
 // thread; AVIFile is not safe for two threads writing one file, so every
 // write into the file goes through one lock.
+//
+// The file's first data chunk is always a picture. AVIFile indexes the file
+// stream by stream, video first, with offsets from the 'movi' list, and its
+// readers (and other players) take the first index entry for the first chunk
+// of the list to tell relative from absolute offsets: a sound chunk ahead of
+// the first picture made every picture read from the wrong place. Sound that
+// comes before the first frame waits for it.
 #pragma once
 
 #include "capture/skarn/SkarnRules.h"
@@ -48,14 +55,21 @@ public:
     // it and shift every later frame).
     bool WriteFrame(LONG index, const void* bits, LONG bytes);
     // Sound bytes, appended after those written before; whole blocks of the
-    // file's format (samples = bytes / block align).
+    // file's format (samples = bytes / block align). Before the first frame
+    // they are held and written right after it.
     bool WriteSound(const void* bytes, LONG length);
 
-    // Releases the streams and the file, whichever exist.
+    // Releases the streams and the file, whichever exist. Sound still held
+    // (no frame was ever written) goes into the file first.
     void Release();
 
 private:
-    // guards every AVIStreamWrite into the file and the sound position
+    // Writes sound blocks into the file; the caller holds the lock.
+    bool AppendSound(const BYTE* bytes, LONG length);
+    bool WriteHeldSound();
+
+    // guards every AVIStreamWrite into the file, the sound position and the
+    // sound held before the first frame
     CCriticalSection m_writeLock;
     bool m_libraryStarted = false;  // AVIFileInit was called
     PAVIFILE m_file = nullptr;
@@ -64,6 +78,8 @@ private:
     PAVISTREAM m_sound = nullptr;
     LONG m_soundSamples = 0;  // the next sound sample to write
     DWORD m_soundBlockAlign = 0;
+    bool m_framesWritten = false;   // a frame is in the file
+    std::vector<BYTE> m_heldSound;  // sound that came before the first frame
 };
 
 // The WAVEFORMATEX of a format, with its two extra bytes.
