@@ -15,10 +15,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/Handle.h"
 #include "classlib/String.h"
+#include "classlib/Sync.h"
 #include "classlib/window/MessageBox.h"
 #include "outside/fileclient/FileServer.h"
 #include "reelsmith/ReelsmithDlg.h"
@@ -147,13 +149,18 @@ int ProgressOf(HWND dialog)
     return bar != nullptr ? int(SendMessageW(bar, PBM_GETPOS, 0, 0)) : -1;
 }
 
-// Closes the dialog once the save shows progress.
+// Closes the dialog once its worker has begun (its first progress shows),
+// telling the gate's thread first.
 bool g_closed = false;
-void CALLBACK CloseOnceSaving(HWND, UINT, UINT_PTR, DWORD)
+HWND g_closedDialog = nullptr;
+HANDLE g_closeSent = nullptr;
+void CALLBACK CloseOnceWorking(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND dialog = DialogWindow();
-    if (!g_closed && ProgressOf(dialog) >= 2) {
+    if (!g_closed && ProgressOf(dialog) >= 1) {
         g_closed = true;
+        g_closedDialog = dialog;
+        SetEvent(g_closeSent);
         SendMessageW(dialog, WM_CLOSE, 0, 0);
     }
 }
@@ -378,13 +385,37 @@ TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
 
 // A close during the save stops it: the save's abort is reported, the
 // partial file goes, the inputs stay, and the dialog ends with Cancel.
+//
+// The worker is held between its start and the save by its pre-command,
+// which reads a pipe of this test's until the pipe closes. The close is sent
+// while it is held. The gate's thread then sends the dialog a message: the
+// dialog's thread takes it only inside its close handling, waiting for the
+// worker, so once it is answered the close is under way and the pipe may
+// close. However fast the save, it begins after the close.
 TEST_F(Reelsmith, CloseDuringTheSaveAborts)
 {
-    WriteInputs(3000, 8000 * 300);
+    WriteInputs(300, 8000 * 30);
+    const std::wstring pipe = L"\\\\.\\pipe\\reelsmith-gate-" + std::to_wstring(GetCurrentProcessId());
+    CHandle gate(CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr));
+    ASSERT_TRUE(gate.IsValid()) << GetLastError();
+    m_args.preCommand = "cmd.exe /c type " + Narrow(pipe);
+
+    CManualResetEvent closeSent;
+    g_closeSent = closeSent;
     g_closed = false;
-    UINT_PTR poll = SetTimer(nullptr, 0, 5, CloseOnceSaving);
+    g_closedDialog = nullptr;
+    std::thread opener([&gate, &closeSent] {
+        closeSent.Wait();
+        if (g_closedDialog != nullptr)
+            SendMessageW(g_closedDialog, WM_NULL, 0, 0);
+        gate.Close();
+    });
+    UINT_PTR poll = SetTimer(nullptr, 0, 5, CloseOnceWorking);
     EXPECT_EQ(IDCANCEL, Run());
     KillTimer(nullptr, poll);
+    closeSent.Set();  // a dialog that ended unclosed leaves the gate's thread waiting
+    opener.join();
+
     EXPECT_TRUE(g_closed);
     ASSERT_EQ(1u, g_boxes.size());
     EXPECT_EQ(L"Failed to save (3-10): AVIERR_USERABORT", g_boxes[0].text);
