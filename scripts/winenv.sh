@@ -151,14 +151,20 @@ winenv_start() {
   winenv_warm_up
 }
 
-# Wine starts its services and, with the first window, the desktop process;
-# they live as long as the wineserver. Started here with closed streams, they
-# cannot hold a test's output pipe open (ctest would wait for them forever).
+# Wine starts its services and, with the first window, the desktop process.
+# Started here with closed streams, they cannot hold a test's output pipe open
+# (ctest would wait for them). The services live as long as the wineserver;
+# the desktop only while a program uses it, so WarmUp stays as its user until
+# the wineserver ends (winenv_stop), and the tests find it running.
 winenv_warm_up() {
   local warm="${VISTELLE_BUILD:-$winenv_root/build}/bin/tests/WarmUp.exe"
+  local ready="$winenv_tmp/desktop-ready"
   "$VISTELLE_WINE" wineboot </dev/null >/dev/null 2>&1 || true
   if [ -f "$warm" ]; then
-    "$VISTELLE_WINE" "$warm" </dev/null >/dev/null 2>&1 || true
+    "$VISTELLE_WINE" "$warm" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+    disown
+    for _ in $(seq 1 1200); do [ -e "$ready" ] && return; sleep 0.1; done
+    echo "winenv: the desktop did not start within 120 s" >&2
   fi
 }
 
