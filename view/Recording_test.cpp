@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
@@ -15,12 +18,15 @@
 #include "foundation/ConfigStore.h"
 #include "media/audio/RuvoAudio.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/SystemFolder.h"
 #include "testsupport/TestFolders.h"
+#include "view/DlgVideo.h"
+#include "view/DlgVideoFrame.h"
 #include "view/RecordUtils.h"
 #include "view/ViewTestSupport.h"
 
@@ -198,6 +204,82 @@ TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
     EXPECT_EQ(600, avi.streams[0].height);
     EXPECT_TRUE(FileExists(m_temp + L".wav"));
     EXPECT_TRUE(g_boxes.empty());
+}
+
+// The conference window recorded while its own camera's pane shows live
+// video under its drawing overlay: each quadrant of the camera's picture is
+// in the recorded frames at the pane's place, as the screen shows it.
+TEST_F(Recording, ComponentRecordsTheLivePictureOfAVideoPane)
+{
+    testsupport::ScratchFolder folder(L"recording-pane");
+    SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", folder.File(L"reelsmith.log").c_str());
+    view_test::FakeMedia media;
+    const POINT window = {20, 20};
+    view_test::TestConference conference(RECT{window.x, window.y, window.x + 640, window.y + 480}, true);
+    // Above every other window while it records, as the conference window keeps itself.
+    conference.window.SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    std::unique_ptr<CDlgVideoFrame> frame =
+        view_test::OpenFrame(conference, 0, RECT{10, 10, 10 + 320, 10 + 240}, 320, 240);
+    ASSERT_NE(nullptr, frame);
+    CDlgVideo* pane = frame->GetPane();
+    ASSERT_TRUE(pane->AddRemoteUser(L"me", TRUE));
+    const COLORREF kTopLeft = RGB(220, 30, 30), kTopRight = RGB(30, 200, 40), kBottomLeft = RGB(30, 40, 210),
+                   kBottomRight = RGB(230, 220, 30);
+    const view_test::TestFrame camera =
+        view_test::QuadrantFrame(320, 240, 24, kTopLeft, kTopRight, kBottomLeft, kBottomRight);
+    // The camera's thread hands its pictures to the pane, as the video library does.
+    std::atomic<bool> stop(false);
+    std::thread cameraThread([&] {
+        while (!stop) {
+            pane->DrawFrame(&camera.header, camera.bits.data());
+            Sleep(30);
+        }
+    });
+    RECT client = {};
+    POINT origin = {0, 0};
+    pane->GetClientRect(&client);
+    ::ClientToScreen(pane->m_hWnd, &origin);
+    const int w = client.right, h = client.bottom;
+    const struct
+    {
+        int x, y;
+        COLORREF colour;
+    } quadrants[] = {{w / 4, h / 4, kTopLeft},
+                     {w * 3 / 4, h / 4, kTopRight},
+                     {w / 4, h * 3 / 4, kBottomLeft},
+                     {w * 3 / 4, h * 3 / 4, kBottomRight}};
+    const bool onScreen = view_test::PumpUntil([&] {
+        view_test::PixelCapture screen = view_test::CaptureScreenOver(pane->m_hWnd);
+        for (const auto& q : quadrants)
+            if (!view_test::Near(screen.At(q.x, q.y), q.colour))
+                return false;
+        return true;
+    });
+
+    Method(RECMODE_COM_CAPTURE);
+    if (onScreen) {
+        CRecordUtils utils;
+        EXPECT_TRUE(utils.StartRecord(nullptr, 0, 0, 0, 0, RECMODE_COM_CAPTURE));
+        testsupport::PumpFor(1500);
+        EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+    }
+    stop = true;
+    cameraThread.join();
+    SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+    ASSERT_TRUE(onScreen) << "the screen never showed the pane's picture";
+
+    AviFrameReader frames((m_temp + L".avi").c_str());
+    ASSERT_TRUE(frames.IsOpen());
+    ASSERT_GT(frames.Length(), 1);
+    // The recording's frame has the window's top left corner at its own.
+    for (LONG index : {LONG(1), frames.Length() - 1}) {
+        for (const auto& q : quadrants) {
+            COLORREF pixel = 0;
+            ASSERT_TRUE(frames.Pixel(index, origin.x - window.x + q.x, origin.y - window.y + q.y, &pixel));
+            EXPECT_TRUE(NearColour(q.colour, pixel))
+                << "frame " << index << " at (" << q.x << ", " << q.y << ") of the pane: " << std::hex << pixel;
+        }
+    }
 }
 
 struct StartCase
