@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "reelsmith/AviIndexOrder.h"
 #include "reelsmith/ReelsmithTexts.h"
 
 namespace {
@@ -156,6 +157,13 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     if (FAILED(hr)) {
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::Save, hr);
+    }
+    // The joined file starts with the sound that leads the pictures, but its
+    // index names the pictures first: readers would take every picture from
+    // the wrong place until the index follows the file.
+    if (PutAviIndexInFileOrder(target) == AviIndexOrder::Unreadable) {
+        DeleteFileA(target.c_str());
+        return Fail(failure, MergeFailure::Save, AVIERR_FILEWRITE);
     }
     return true;
 }

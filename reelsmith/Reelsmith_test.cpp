@@ -23,9 +23,12 @@
 #include "classlib/Sync.h"
 #include "classlib/window/MessageBox.h"
 #include "outside/fileclient/FileServer.h"
+#include "outside/x264codec/X264TestSupport.h"
 #include "reelsmith/ReelsmithDlg.h"
 #include "reelsmith/ToolLog.h"
+#include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/HostDecoder.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
 
@@ -81,6 +84,54 @@ void WriteVideo(const std::string& path, int frames)
         ASSERT_EQ(S_OK, AVIStreamWrite(stream, i, 1, bits.data(), LONG(bits.size()), AVIIF_KEYFRAME, nullptr, nullptr));
     }
     AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+}
+
+const COLORREF kShades[] = {RGB(200, 0, 0), RGB(0, 180, 0), RGB(0, 0, 200), RGB(220, 220, 0)};
+
+// A screen recording as the capture component leaves it: H.264 through the
+// 'X264' codec (a key frame every 5), frame i of kShades[i % 4], with the
+// microphone's sound in a second stream written after each picture.
+void WriteH264Recording(const std::string& path, int frames)
+{
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(S_OK, AVIFileOpenA(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr));
+    AVISTREAMINFOA info = {};
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = kFps;
+    SetRect(&info.rcFrame, 0, 0, kWidth, kHeight);
+    PAVISTREAM video = nullptr, compressed = nullptr, sound = nullptr;
+    ASSERT_EQ(S_OK, AVIFileCreateStreamA(file, &video, &info));
+    AVICOMPRESSOPTIONS options = {};
+    options.fccType = ICTYPE_VIDEO;
+    options.fccHandler = mmioFOURCC('X', '2', '6', '4');
+    options.dwKeyFrameEvery = 5;
+    options.dwQuality = 8000;
+    options.dwFlags = AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_VALID;
+    ASSERT_EQ(S_OK, AVIMakeCompressedStream(&compressed, video, &options, nullptr));
+    BITMAPINFOHEADER format = X264RgbFormat(kWidth, kHeight, 24);
+    ASSERT_EQ(S_OK, AVIStreamSetFormat(compressed, 0, &format, sizeof(format)));
+    AVISTREAMINFOA soundInfo = {};
+    soundInfo.fccType = streamtypeAUDIO;
+    soundInfo.dwScale = 1;
+    soundInfo.dwRate = 8000;
+    soundInfo.dwSampleSize = 2;
+    ASSERT_EQ(S_OK, AVIFileCreateStreamA(file, &sound, &soundInfo));
+    WAVEFORMATEX wave = {WAVE_FORMAT_PCM, 1, 8000, 16000, 2, 16, 0};
+    ASSERT_EQ(S_OK, AVIStreamSetFormat(sound, 0, &wave, sizeof(wave)));
+    std::vector<BYTE> silence(1600, 0);
+    for (int i = 0; i < frames; ++i) {
+        std::vector<BYTE> bits = X264SolidPicture(kWidth, kHeight, kShades[i % 4]);
+        ASSERT_EQ(S_OK, AVIStreamWrite(compressed, i, 1, bits.data(), LONG(bits.size()), 0, nullptr, nullptr));
+        ASSERT_EQ(S_OK, AVIStreamWrite(sound, -1, LONG(silence.size() / 2), silence.data(), LONG(silence.size()),
+                                       AVIIF_KEYFRAME, nullptr, nullptr));
+    }
+    AVIStreamRelease(sound);
+    AVIStreamRelease(compressed);
+    AVIStreamRelease(video);
     AVIFileRelease(file);
     AVIFileExit();
 }
@@ -300,6 +351,38 @@ TEST_F(Reelsmith, JoinsEachPairIntoOneAvi)
         EXPECT_EQ(std::vector<std::string>{"out.avi"}, FilesIn(m_folder));
         EXPECT_TRUE(log.Has("Name : " + m_args.outputPath));
         EXPECT_TRUE(log.Has("Port : 0"));
+    }
+}
+
+// A screen recording in H.264 joined with its WAV: every picture is the one
+// recorded, read back through AVIFile and the codec, and by the host's
+// ffmpeg, which finds as many pictures as were recorded.
+TEST_F(Reelsmith, AJoinedH264RecordingShowsEveryPictureInOtherPlayers)
+{
+    ASSERT_TRUE(InstallX264CodecForTests());
+    const int frames = 12;
+    WriteH264Recording(m_args.videoPath, frames);
+    WriteWav(m_args.audioPath, 9600);
+    testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
+    EXPECT_EQ(IDOK, Run());
+    EXPECT_TRUE(g_boxes.empty());
+    const std::wstring joined = Wide(m_args.outputPath);
+
+    AviFrameReader reader(joined.c_str());
+    ASSERT_TRUE(reader.IsOpen());
+    ASSERT_EQ(frames, reader.Length());
+    for (int i = 0; i < frames; ++i) {
+        COLORREF pixel = 0;
+        ASSERT_TRUE(reader.Pixel(i, kWidth / 2, kHeight / 2, &pixel)) << "frame " << i;
+        EXPECT_TRUE(NearColour(kShades[i % 4], pixel)) << "frame " << i << ": " << std::hex << pixel;
+    }
+
+    HostPictures pictures;
+    ASSERT_TRUE(DecodeOnHost(joined, kWidth, kHeight, pictures)) << pictures.errors;
+    ASSERT_EQ(size_t(frames), pictures.count);
+    for (int i = 0; i < frames; ++i) {
+        COLORREF pixel = pictures.Pixel(size_t(i), kWidth / 2, kHeight / 2);
+        EXPECT_TRUE(NearColour(kShades[i % 4], pixel)) << "frame " << i << ": " << std::hex << pixel;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Handle.h"
 #include "classlib/window/MessageBox.h"
 #include "conference/MngrAudioLib.h"
 #include "foundation/ConfigStore.h"
@@ -20,6 +21,8 @@
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/ColourWindow.h"
+#include "testsupport/HostDecoder.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/Regsvr32.h"
@@ -174,8 +177,19 @@ TEST_F(Recording, SkarnRecordsAnEvenRectangleToTheOutput)
     EXPECT_GT(avi.streams[0].length, 0u);
 }
 
+// The colour the screen shows at (x, y).
+COLORREF ScreenPixel(int x, int y)
+{
+    HDC screen = GetDC(nullptr);
+    COLORREF pixel = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return pixel;
+}
+
 // The capture component records the conference window (1001 x 601 taken at
-// 1000 x 600) and the voice library the sound; Reelsmith is handed both.
+// 1000 x 600) and the voice library the sound; Reelsmith is handed both, and
+// joins them into a file whose every picture shows the window, read back
+// through AVIFile and by the host's ffmpeg.
 TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
 {
     testsupport::ScratchFolder folder(L"recording-reelsmith");
@@ -183,6 +197,13 @@ TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
     SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", log.c_str());
     m_config.Store().GetOptionConfig()->general_lang_langid = 1033;
     view_test::TestConference conference(RECT{20, 20, 20 + 1001, 20 + 601});
+    // Two halves of different colours over the window, the pointer away from them.
+    const COLORREF left = RGB(200, 0, 0), right = RGB(0, 0, 200);
+    ColourWindow leftHalf(left, 20, 20, 500, 601), rightHalf(right, 520, 20, 501, 601);
+    SetCursorPos(0, 0);
+    ASSERT_TRUE(testsupport::PumpUntil(
+        [&] { return NearColour(left, ScreenPixel(270, 320), 8) && NearColour(right, ScreenPixel(770, 320), 8); },
+        30000));
     Method(RECMODE_COM_CAPTURE);
     {
         CRecordUtils utils;
@@ -194,16 +215,42 @@ TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
     }
     testsupport::PumpUntil([&] { return !ReadText(log).empty(); }, 30000);
     SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
-    EXPECT_EQ(m_temp + L".avi|" + m_temp + L".wav|" + m_output + L"|0||1|\r\n",
-              CStringA(ReadText(log)).ToWide(CP_UTF8).GetString());
+    const std::wstring line = m_temp + L".avi|" + m_temp + L".wav|" + m_output + L"|0||1|";
+    EXPECT_EQ(line + L"\r\n", CStringA(ReadText(log)).ToWide(CP_UTF8).GetString());
     AviFile avi;
     std::string error;
     ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
     ASSERT_FALSE(avi.streams.empty());
     EXPECT_EQ(1000, avi.streams[0].width);
     EXPECT_EQ(600, avi.streams[0].height);
+    const size_t recorded = avi.streams[0].NonEmptyChunks();
+    ASSERT_GT(recorded, 0u);
     EXPECT_TRUE(FileExists(m_temp + L".wav"));
     EXPECT_TRUE(g_boxes.empty());
+
+    // Reelsmith itself, with that line: the joined file is there once the
+    // inputs are gone.
+    std::vector<wchar_t> arguments(line.begin(), line.end());
+    arguments.push_back(L'\0');
+    ASSERT_TRUE(CProcess().Create(Beside(L"files\\Reelsmith.exe").c_str(), arguments.data()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return FileExists(m_output) && !FileExists(m_temp + L".avi"); }, 120000))
+        << "no joined recording";
+    AviFrameReader frames(m_output.c_str());
+    ASSERT_TRUE(frames.IsOpen());
+    const LONG length = frames.Length();
+    ASSERT_GT(length, 0);
+    for (LONG i = 0; i < length; ++i) {
+        COLORREF l = 0, r = 0;
+        ASSERT_TRUE(frames.Pixel(i, 250, 300, &l) && frames.Pixel(i, 750, 300, &r)) << "frame " << i;
+        EXPECT_TRUE(NearColour(left, l) && NearColour(right, r)) << "frame " << i << ": " << std::hex << l << " " << r;
+    }
+    HostPictures pictures;
+    ASSERT_TRUE(DecodeOnHost(m_output, 1000, 600, pictures)) << pictures.errors;
+    EXPECT_EQ(recorded, pictures.count);
+    for (size_t i = 0; i < pictures.count; ++i) {
+        COLORREF l = pictures.Pixel(i, 250, 300), r = pictures.Pixel(i, 750, 300);
+        EXPECT_TRUE(NearColour(left, l) && NearColour(right, r)) << "frame " << i << ": " << std::hex << l << " " << r;
+    }
 }
 
 // The conference window recorded while its own camera's pane shows live

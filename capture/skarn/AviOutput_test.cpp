@@ -37,21 +37,6 @@ const Case kCases[] = {
     { "X264 without frames", mmioFOURCC('X', '2', '6', '4'), 0 },
 };
 
-// A bottom-up 24-bit picture of one colour.
-std::vector<BYTE> Picture(COLORREF colour)
-{
-    BITMAPINFOHEADER format = X264RgbFormat(kWidth, kHeight, 24);
-    std::vector<BYTE> bits(format.biSizeImage, 0);
-    size_t stride = format.biSizeImage / kHeight;
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            BYTE* p = &bits[y * stride + x * 3];
-            p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
-        }
-    }
-    return bits;
-}
-
 // Sound bytes that tell their place: 16-bit samples counting from first.
 std::string Samples(uint16_t first, int count)
 {
@@ -97,7 +82,7 @@ TEST_P(SkarnAviOutput, SoundBeforeTheFirstPictureLeavesEveryPictureInPlace)
             written += block;
         }
         for (int i = 0; i < c.frames; ++i) {
-            std::vector<BYTE> bits = Picture(kColours[i]);
+            std::vector<BYTE> bits = X264SolidPicture(kWidth, kHeight, kColours[i]);
             ASSERT_TRUE(output.WriteFrame(i, bits.data(), LONG(bits.size()))) << "frame " << i;
             std::string block = Samples(uint16_t(written.size() / 2), 800);
             ASSERT_TRUE(output.WriteSound(block.data(), LONG(block.size())));

@@ -17,6 +17,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // A bottom-up (or, with a negative height, top-down) RGB picture's format.
 inline BITMAPINFOHEADER X264RgbFormat(LONG width, LONG height, WORD bitCount)
@@ -30,6 +31,21 @@ inline BITMAPINFOHEADER X264RgbFormat(LONG width, LONG height, WORD bitCount)
     bi.biCompression = BI_RGB;
     bi.biSizeImage = DWORD(ColourConvert::DibStride(width, bitCount) * size_t(height < 0 ? -height : height));
     return bi;
+}
+
+// The pixels of a bottom-up 24-bit picture of one colour, in the layout of
+// X264RgbFormat(width, height, 24).
+inline std::vector<BYTE> X264SolidPicture(LONG width, LONG height, COLORREF colour)
+{
+    const size_t stride = ColourConvert::DibStride(width, 24);
+    std::vector<BYTE> bits(stride * size_t(height), 0);
+    for (LONG y = 0; y < height; ++y) {
+        for (LONG x = 0; x < width; ++x) {
+            BYTE* p = &bits[size_t(y) * stride + size_t(x) * 3];
+            p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+        }
+    }
+    return bits;
 }
 
 // The test executable's folder, with a trailing backslash.

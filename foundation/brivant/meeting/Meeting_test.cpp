@@ -33,6 +33,7 @@
 #include "resources/resource.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/HostDecoder.h"
 #include "testsupport/KeyboardHand.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
@@ -770,6 +771,19 @@ TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi
     for (LONG i = 0; i < length; ++i) {
         COLORREF pixel;
         ASSERT_TRUE(frames.Pixel(i, video->width / 2, video->height / 2, &pixel)) << "frame " << i << " of " << length;
+    }
+    // An outside player decodes every recorded picture, and sees in each what
+    // AVIFile sees (a picture read from the wrong place shows otherwise).
+    HostPictures pictures;
+    ASSERT_TRUE(DecodeOnHost(path, video->width, video->height, pictures)) << pictures.errors;
+    ASSERT_EQ(video->NonEmptyChunks(), pictures.count);
+    for (size_t i = 0, picture = 0; i < video->chunks.size() && LONG(i) < length; ++i) {
+        COLORREF pixel;
+        if (!video->chunks[i].empty() && frames.Pixel(LONG(i), video->width / 2, video->height / 2, &pixel)) {
+            EXPECT_TRUE(NearColour(pictures.Pixel(picture, video->width / 2, video->height / 2), pixel))
+                << "frame " << i << ": " << std::hex << pixel;
+        }
+        picture += video->chunks[i].empty() ? 0 : 1;
     }
 }
 
