@@ -1,6 +1,7 @@
-// The joined file's index put in file order in place: a file whose sound
-// leads its pictures gets its entries by offset and nothing else changes;
-// files without an index or that are no AVI are left as they are.
+// The joined file's index mended in place: a file whose sound leads its
+// pictures gets its entries by offset and its pictures' key frames, nothing
+// else changes; files without an index or that are no AVI are left as they
+// are.
 #include "reelsmith/AviIndexOrder.h"
 #include "testsupport/TestFolders.h"
 
@@ -15,13 +16,6 @@ namespace {
 void Put32(std::string& out, uint32_t value)
 {
     out.append(reinterpret_cast<const char*>(&value), 4);
-}
-
-uint32_t Get32(const std::string& bytes, size_t at)
-{
-    uint32_t value;
-    std::memcpy(&value, bytes.data() + at, 4);
-    return value;
 }
 
 std::string Chunk(const char* id, const std::string& body)
@@ -53,6 +47,7 @@ struct BuiltAvi
     std::string bytes;
     std::vector<Entry> chunks;
     size_t indexAt = 0;  // the idx1 chunk's body
+    size_t moviAt = 0;   // the 'movi' list's type, where the index's offsets count from
 };
 
 BuiltAvi Build(const std::vector<std::pair<const char*, uint32_t>>& chunks, const std::vector<size_t>& indexOrder,
@@ -74,8 +69,9 @@ BuiltAvi Build(const std::vector<std::pair<const char*, uint32_t>>& chunks, cons
         Put32(index, avi.chunks[i].offset);
         Put32(index, avi.chunks[i].size);
     }
-    std::string body = "AVI " + List("hdrl", Chunk("avih", std::string(56, '\0'))) + Chunk("JUNK", "pad") +
-                       List("movi", movi);
+    std::string body = "AVI " + List("hdrl", Chunk("avih", std::string(56, '\0'))) + Chunk("JUNK", "pad");
+    avi.moviAt = 8 + body.size() + 8;
+    body += List("movi", movi);
     avi.indexAt = 4 + body.size() + 8;
     if (withIndex)
         body += Chunk("idx1", index);
@@ -99,58 +95,71 @@ protected:
     std::wstring m_path = m_folder.File(L"joined.avi");
 };
 
-// As AVIFile leaves an interleaved file: the sound's preroll first in the
-// list, the index with every picture before the first sound.
-TEST_F(AviIndexOrderTest, AnIndexByStreamIsPutInFileOrder)
+// As AVISaveV leaves an interleaved file: the sound's preroll first in the
+// list, the index with every picture before the first sound, every picture a
+// key frame ('##db', flagged).
+TEST_F(AviIndexOrderTest, AnIndexByStreamIsPutInFileOrderWithTheKeyFramesGiven)
 {
     const std::vector<std::pair<const char*, uint32_t>> chunks = {
-        {"01wb", 1600}, {"01wb", 1600}, {"00db", 59}, {"01wb", 1600}, {"00dc", 41}, {"01wb", 1599}, {"00dc", 0},
+        {"01wb", 1600}, {"01wb", 1600}, {"00db", 59}, {"01wb", 1600}, {"00db", 41},
+        {"01wb", 1599}, {"00dc", 0},    {"00db", 60},
     };
-    BuiltAvi avi = Build(chunks, {2, 4, 6, 0, 1, 3, 5});
+    BuiltAvi avi = Build(chunks, {2, 4, 6, 7, 0, 1, 3, 5});
+    // The second and third pictures are no key frames; the fourth is past the
+    // list and stays as it is, as the sound does.
+    const char* expectedIds[] = {"01wb", "01wb", "00db", "01wb", "00dc", "01wb", "00dc", "00db"};
+    const uint32_t expectedFlags[] = {0x10, 0x10, 0x10, 0x10, 0, 0x10, 0, 0x10};
+    std::string expected = avi.bytes;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const size_t at = avi.indexAt + i * 16;
+        expected.replace(at, 4, expectedIds[i]);
+        const uint32_t flags = expectedFlags[i];
+        expected.replace(at + 4, 4, reinterpret_cast<const char*>(&flags), 4);
+        expected.replace(at + 8, 4, reinterpret_cast<const char*>(&avi.chunks[i].offset), 4);
+        expected.replace(at + 12, 4, reinterpret_cast<const char*>(&avi.chunks[i].size), 4);
+        expected.replace(avi.moviAt + avi.chunks[i].offset, 4, expectedIds[i]);
+    }
     std::string path = Write(avi.bytes);
 
-    ASSERT_EQ(AviIndexOrder::Ordered, PutAviIndexInFileOrder(path));
+    ASSERT_EQ(AviIndexRewrite::Rewritten, RewriteAviIndex(path, {true, false, false}));
     std::string after = testsupport::ReadBytes(m_path);
-    ASSERT_EQ(avi.bytes.size(), after.size());
-    EXPECT_EQ(avi.bytes.substr(0, avi.indexAt), after.substr(0, avi.indexAt)) << "only the index changes";
-    for (size_t i = 0; i < chunks.size(); ++i) {
-        size_t at = avi.indexAt + i * 16;
-        SCOPED_TRACE("entry " + std::to_string(i));
-        EXPECT_EQ(avi.chunks[i].id, after.substr(at, 4));
-        EXPECT_EQ(0x10u, Get32(after, at + 4));
-        EXPECT_EQ(avi.chunks[i].offset, Get32(after, at + 8));
-        EXPECT_EQ(avi.chunks[i].size, Get32(after, at + 12));
-    }
-    // Once in order, ordering again changes nothing.
-    ASSERT_EQ(AviIndexOrder::Ordered, PutAviIndexInFileOrder(path));
+    ASSERT_EQ(expected.size(), after.size());
+    for (size_t at = 0; at < after.size(); ++at)
+        ASSERT_EQ(expected[at], after[at]) << "at byte " << at;
+    // Once mended, mending again changes nothing.
+    ASSERT_EQ(AviIndexRewrite::Rewritten, RewriteAviIndex(path, {true, false, false}));
     EXPECT_TRUE(after == testsupport::ReadBytes(m_path));
 }
 
-TEST_F(AviIndexOrderTest, FilesItCannotOrderAreLeftAsTheyAre)
+TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
 {
     const std::vector<std::pair<const char*, uint32_t>> chunks = {{"01wb", 10}, {"00dc", 20}};
     BuiltAvi noIndex = Build(chunks, {}, false);
     BuiltAvi cut = Build(chunks, {1, 0});
     cut.bytes.resize(cut.bytes.size() - 10);  // the index runs past the file's end
     std::string riffPastEnd = cut.bytes;
+    BuiltAvi elsewhere = Build({{"01wb", 10}, {"00db", 20}}, {1, 0});
+    elsewhere.bytes.replace(elsewhere.moviAt + elsewhere.chunks[1].offset, 4, "01wb");  // no picture there
     struct Case
     {
         const char* what;
         std::string bytes;
-        AviIndexOrder result;
+        AviIndexRewrite result;
     } cases[] = {
-        {"no index", noIndex.bytes, AviIndexOrder::NoIndex},
-        {"a WAV file", std::string("RIFF\x04\0\0\0WAVE", 12), AviIndexOrder::Unreadable},
-        {"an index past the end", riffPastEnd, AviIndexOrder::Unreadable},
-        {"an empty file", "", AviIndexOrder::Unreadable},
+        {"no index", noIndex.bytes, AviIndexRewrite::NoIndex},
+        {"a WAV file", std::string("RIFF\x04\0\0\0WAVE", 12), AviIndexRewrite::Unreadable},
+        {"an index past the end", riffPastEnd, AviIndexRewrite::Unreadable},
+        {"an empty file", "", AviIndexRewrite::Unreadable},
+        {"a picture to tag that is not at its offset", elsewhere.bytes, AviIndexRewrite::Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = Write(c.bytes);
-        EXPECT_EQ(c.result, PutAviIndexInFileOrder(path));
+        EXPECT_EQ(c.result, RewriteAviIndex(path, {false}));
         EXPECT_TRUE(c.bytes == testsupport::ReadBytes(m_path));
     }
-    EXPECT_EQ(AviIndexOrder::Unreadable, PutAviIndexInFileOrder(std::string(m_path.begin(), m_path.end()) + ".none"));
+    EXPECT_EQ(AviIndexRewrite::Unreadable,
+              RewriteAviIndex(std::string(m_path.begin(), m_path.end()) + ".none", {false}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vfw.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "reelsmith/AviIndexOrder.h"
 #include "reelsmith/ReelsmithTexts.h"
@@ -109,6 +110,12 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     hr = CreateEditableStream(&s.video, s.videoSource);
     if (FAILED(hr))
         return Fail(failure, MergeFailure::CopyVideo, hr);
+    // Which pictures are key frames, for the joined file's index: the file's
+    // own stream knows (the editable stream answers "key" for every one).
+    std::vector<bool> keyFrames;
+    const LONG firstPicture = AVIStreamStart(s.videoSource);
+    for (LONG i = firstPicture; i < firstPicture + AVIStreamLength(s.videoSource); ++i)
+        keyFrames.push_back(AVIStreamIsKeyFrame(s.videoSource, i));
     AVIStreamRelease(s.videoSource), s.videoSource = nullptr;
     AVIFileRelease(s.videoFile), s.videoFile = nullptr;
 
@@ -159,9 +166,10 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
         return Fail(failure, MergeFailure::Save, hr);
     }
     // The joined file starts with the sound that leads the pictures, but its
-    // index names the pictures first: readers would take every picture from
-    // the wrong place until the index follows the file.
-    if (PutAviIndexInFileOrder(target) == AviIndexOrder::Unreadable) {
+    // index names the pictures first, each a key frame: readers would take
+    // every picture from the wrong place, and seeking ones decode a picture
+    // alone that depends on others, until the index follows the file.
+    if (RewriteAviIndex(target, keyFrames) == AviIndexRewrite::Unreadable) {
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::Save, AVIERR_FILEWRITE);
     }

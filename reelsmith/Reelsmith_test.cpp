@@ -355,8 +355,8 @@ TEST_F(Reelsmith, JoinsEachPairIntoOneAvi)
 }
 
 // A screen recording in H.264 joined with its WAV: every picture is the one
-// recorded, read back through AVIFile and the codec, and by the host's
-// ffmpeg, which finds as many pictures as were recorded.
+// recorded, read back through AVIFile and the codec in order and seeking, and
+// by the host's ffmpeg, which finds as many pictures as were recorded.
 TEST_F(Reelsmith, AJoinedH264RecordingShowsEveryPictureInOtherPlayers)
 {
     ASSERT_TRUE(InstallX264CodecForTests());
@@ -368,10 +368,13 @@ TEST_F(Reelsmith, AJoinedH264RecordingShowsEveryPictureInOtherPlayers)
     EXPECT_TRUE(g_boxes.empty());
     const std::wstring joined = Wide(m_args.outputPath);
 
+    // Played from the start, then as a player seeks back: each picture needs
+    // the key frame before it and no other.
     AviFrameReader reader(joined.c_str());
     ASSERT_TRUE(reader.IsOpen());
     ASSERT_EQ(frames, reader.Length());
-    for (int i = 0; i < frames; ++i) {
+    const int order[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 8, 3, 7, 2, 11};
+    for (int i : order) {
         COLORREF pixel = 0;
         ASSERT_TRUE(reader.Pixel(i, kWidth / 2, kHeight / 2, &pixel)) << "frame " << i;
         EXPECT_TRUE(NearColour(kShades[i % 4], pixel)) << "frame " << i << ": " << std::hex << pixel;
