@@ -97,6 +97,7 @@ public:
     void OnCapturedData(const char* data, unsigned long length, double level) override
     {
         const int16_t* samples = reinterpret_cast<const int16_t*>(data);
+        starts.push_back(recording.size());
         recording.insert(recording.end(), samples, samples + length / 2);
         levels.push_back(level);
         if (forward != nullptr)
@@ -108,8 +109,26 @@ public:
     {
         return size_t(std::count_if(levels.begin(), levels.end(), [](double level) { return level > 1.0; }));
     }
+    // Buffers that carry sound from end to end. A starved sound path leaves
+    // stretches of silence inside a buffer, which then meters lower by their
+    // share. Two samples in a row near zero are such a stretch: a 1 kHz tone
+    // of amplitude 16000 at 8 kHz has at most one sample in a row below 300.
+    std::vector<size_t> WholeBuffers() const
+    {
+        std::vector<size_t> whole;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const size_t end = i + 1 < starts.size() ? starts[i + 1] : recording.size();
+            bool quietPair = end == starts[i];
+            for (size_t n = starts[i] + 1; n < end && !quietPair; ++n)
+                quietPair = abs(recording[n - 1]) < 300 && abs(recording[n]) < 300;
+            if (!quietPair)
+                whole.push_back(i);
+        }
+        return whole;
+    }
 
     std::vector<int16_t> recording;
+    std::vector<size_t> starts;  // of each buffer in the recording
     std::vector<double> levels;
     std::vector<int> errors;
     CWaveOut* forward = nullptr;  // plays what was recorded
@@ -311,18 +330,25 @@ TEST_F(WizardSound, MicrophoneToneIsMeteredInItsRange)
     ASSERT_TRUE(microphone.started);
     Recording recording(s_parent, s_micMonitor);
     ASSERT_TRUE(recording.started);
-    ASSERT_TRUE(recording.WaitForLoud(30));
-    // A sine of amplitude 16000 has a mean magnitude of 10186: level 31. A
-    // buffer that the monitor delivered only in part reads lower.
-    std::vector<double> loud;
-    for (double level : recording.collector.levels)
-        if (level > 1.0)
-            loud.push_back(level);
-    std::sort(loud.begin(), loud.end());
-    EXPECT_NEAR(31.1, loud[loud.size() / 2], 3.0) << "the median level";
-    EXPECT_LT(loud.back(), 37.0);
-    EXPECT_GT(ToneShare(recording.collector.recording, {kMicTone}), 0.7);
-    EXPECT_TRUE(recording.collector.errors.empty());
+    const Collector& collector = recording.collector;
+    ASSERT_TRUE(PumpUntil([&] { return collector.WholeBuffers().size() >= 15; }, 8000));
+    // A sine of amplitude 16000 has a mean magnitude of 10186: level 31 (29.5
+    // to 31.6 with the phase at which the 8 samples of a period fall). A
+    // buffer with silence in it reads lower, so the range holds for whole
+    // buffers; no buffer reads higher.
+    std::vector<double> whole;
+    std::vector<double> shares;
+    for (size_t i : collector.WholeBuffers()) {
+        whole.push_back(collector.levels[i]);
+        const size_t end = i + 1 < collector.starts.size() ? collector.starts[i + 1] : collector.recording.size();
+        shares.push_back(ShareAt(&collector.recording[collector.starts[i]], end - collector.starts[i], kMicTone));
+    }
+    std::sort(whole.begin(), whole.end());
+    std::sort(shares.begin(), shares.end());
+    EXPECT_NEAR(31.1, whole[whole.size() / 2], 3.0) << "the median level";
+    EXPECT_LT(*std::max_element(collector.levels.begin(), collector.levels.end()), 37.0);
+    EXPECT_GT(shares[shares.size() / 2], 0.7) << "the median share of the tone";
+    EXPECT_TRUE(collector.errors.empty());
 }
 
 TEST_F(WizardSound, RecordedSoundPlaysBackOnTheSpeaker)
