@@ -402,9 +402,18 @@ struct FailureCase
 
 // Every failure shows its tag, logs its line and touches nothing: the inputs
 // and an earlier output stay, no partial file is left, and with no joined
-// file nothing is uploaded: the dialog ends with Cancel.
+// file nothing is uploaded: the dialog ends with Cancel. The upload would go
+// to a server of this test's own, whose transcript shows any session (the
+// daily log does not: every Reelsmith of the machine writes into it).
 TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
 {
+    ScratchFolder serverRoot{L"reelsmith-never"};
+    FileServerSettings settings;
+    settings.root = serverRoot.Path();
+    settings.transcriptPath = serverRoot.File(L"transcript.txt");
+    CFileServer server;
+    ASSERT_TRUE(server.Start(settings));
+
     const FailureCase cases[] = {
         {"missing video", -1, 800, false, L"Failed to save (3-1): AVIERR_FILEOPEN", "Failed to make avi file(A) : ",
          false},
@@ -430,7 +439,7 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
         testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
         m_args.upload = 1;  // never reached
         m_args.serverAddress = "127.0.0.1";
-        m_args.serverPort = 1;
+        m_args.serverPort = server.GetPort();
         std::vector<std::string> before = FilesIn(m_folder);
 
         LogTail log;
@@ -440,7 +449,7 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
         EXPECT_EQ(L"Reelsmith", g_boxes[0].caption);
         EXPECT_EQ(UINT(MB_OK | MB_ICONWARNING), g_boxes[0].type);
         EXPECT_TRUE(log.Has(c.log + (c.namesAudio ? m_args.audioPath : m_args.videoPath)));
-        EXPECT_EQ(std::string::npos, log.Added().find("Open Session"));
+        EXPECT_EQ(std::string::npos, ReadBytes(settings.transcriptPath).find("session"));
         EXPECT_EQ(before, FilesIn(m_folder));
         EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
         g_boxes.clear();
