@@ -74,6 +74,7 @@ struct FrameRecord
     std::atomic<int> bitCount{0};
     std::atomic<uint32_t> lastCounter{0};
     std::atomic<int> counters{0};   // frames whose pattern counter could be read
+    std::atomic<int> skipped{0};    // counters passed over between two frames read
     std::atomic<LONGLONG> firstFrameTicks{0};
 
     void Reset()
@@ -85,6 +86,7 @@ struct FrameRecord
         bitCount = 0;
         lastCounter = 0;
         counters = 0;
+        skipped = 0;
         firstFrameTicks = 0;
     }
 };
@@ -114,6 +116,9 @@ inline void __stdcall RecordFrame(const BITMAPINFOHEADER* header, const BYTE* bi
     uint32_t counter = 0;
     if (header->biBitCount == 24 && header->biHeight > 0 &&
         ReadTestPatternCounter(bits, header->biWidth, header->biHeight, &counter)) {
+        // The camera counts its pictures from 0 at each start.
+        if (record.counters.load() > 0 && counter > record.lastCounter.load() + 1)
+            record.skipped += int(counter - record.lastCounter.load() - 1);
         record.lastCounter = counter;
         ++record.counters;
     }

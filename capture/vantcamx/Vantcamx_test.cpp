@@ -180,10 +180,13 @@ TEST_F(Vantcamx, PreviewDeliversRgbFramesToTheCallback)
 {
     ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
     TVR_StartPreview(0, 15.0, RecordFrame);
-    int frames = FramesWithin(2000);
+    // Every picture the camera makes reaches the callback, however slowly a
+    // loaded machine runs the camera: 30 in a row, none passed over.
+    bool delivered = PumpUntil([] { return Frames().frames.load() >= 30; }, 30000);
     TVR_StopPreview();
     TVR_UnselectDevices();
-    EXPECT_GE(frames, 20);
+    EXPECT_TRUE(delivered) << Frames().frames.load() << " frames";
+    EXPECT_EQ(0, Frames().skipped.load()) << "pictures of the camera that never reached the callback";
     EXPECT_EQ(0, Frames().badHeaders.load());
     EXPECT_EQ(640, Frames().width.load());
     EXPECT_EQ(480, Frames().height.load());
