@@ -643,6 +643,11 @@ int CDlgConfceEx::Login()
         ShowBox(LoadResString(IDS_USER_UPDATE_FAILED), MB_TOPMOST | MB_ICONERROR);
         return 0;
     }
+    // The list above was read before our login, and the server tells only
+    // logged-in users of a login: a user who logged in between the two was
+    // never heard of, one who logged out meanwhile is still listed. Read
+    // again, it holds every user up to now; later logins come as events.
+    g_mngrLoggedInUserList.Load();
     LogWriteln(1, L"CDlgConfceEx::Login 10");
     SetLoginState(1);
     LogWriteln(1, L"CDlgConfceEx::Login 11");

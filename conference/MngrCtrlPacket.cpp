@@ -76,8 +76,10 @@ void CMngrCtrlPacket::OnUserLogin(const wchar_t* userId)
     if (*userId != L'\0') {
         std::vector<wchar_t> reply(kServerBufferChars, L'\0');
         int length = 0;
+        // One record a user: the list read at our own login may already
+        // hold a user whose login was announced while we logged in.
         if (g_mngrServer.GetUserInfo(userId, reply.data(), length))
-            g_mngrLoggedInUserList.ParseRecord(reply.data(), length);
+            g_mngrLoggedInUserList.ParseRecordReplacing(reply.data(), length);
     }
     if (CDlgConfceEx* window = g_pConfceDlg)
         window->OnUserLogin(userId);

@@ -37,6 +37,16 @@ int CMngrLoggedInUserList::ParseRecord(const wchar_t* record, int length)
     return 1;
 }
 
+int CMngrLoggedInUserList::ParseRecordReplacing(const wchar_t* record, int length)
+{
+    CLoggedInUserInfo user;
+    if (!ParseLoggedInUserRecord(record, length, user))
+        return 0;
+    Remove(user.userId);
+    Append(user);
+    return 1;
+}
+
 CLoggedInUserInfo* CMngrLoggedInUserList::FindById(const wchar_t* id)
 {
     return FindFirst([id](const CLoggedInUserInfo& user) { return SameIdIgnoringCase(user.userId, id); });

@@ -24,6 +24,10 @@ public:
     // Appends the user of one record (no duplicate check); 1 when the record
     // was complete.
     int ParseRecord(const wchar_t* record, int length);
+    // The user of one record in place of the user's record listed (at the
+    // end, as a new login); 1 when the record was complete, else the list
+    // stays as it was.
+    int ParseRecordReplacing(const wchar_t* record, int length);
 
     CLoggedInUserInfo* FindById(const wchar_t* id);
     bool Contains(const wchar_t* id) { return FindById(id) != nullptr; }

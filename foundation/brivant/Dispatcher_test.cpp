@@ -82,7 +82,7 @@ TEST_F(DispatcherTest, EventsReachListsRoomManagerAndWindowInOrder)
         {721, Packet({L"grp(lee)", L"1"})},
         {999, Packet({L"grp(lee)", L"1"})},          // unknown
         {55, Packet({L"grp(lee)", L"abc"})},         // no digits: room 0
-        {30, Packet({L"grp(lee)"})},                 // already listed: a second record
+        {30, Packet({L"grp(lee)"})},                 // already listed: the server's record replaces it
         {30, L"grp(zed)"},                           // no closing separator: no field
     };
     for (const auto& event : events)
@@ -111,13 +111,14 @@ TEST_F(DispatcherTest, EventsReachListsRoomManagerAndWindowInOrder)
     EXPECT_EQ(228, sent[2].command);
     EXPECT_EQ(L"grp(lee)\x0002", sent[2].text);
 
-    ASSERT_EQ(4, g_mngrLoggedInUserList.GetCount());
+    // me, lee and carol: one record a user.
+    ASSERT_EQ(3, g_mngrLoggedInUserList.GetCount());
     EXPECT_FALSE(g_mngrLoggedInUserList.Contains(L"grp(bob)"));
     CLoggedInUserInfo* carol = g_mngrLoggedInUserList.FindById(L"grp(carol)");
     ASSERT_NE(nullptr, carol);
     EXPECT_EQ(std::wstring(L"Caroline"), carol->name);
     EXPECT_EQ(0, carol->room);
-    EXPECT_EQ(0, g_mngrLoggedInUserList.FindById(L"grp(lee)")->room);
+    EXPECT_EQ(5, g_mngrLoggedInUserList.FindById(L"grp(lee)")->room) << "the record of lee's login event";
     // carol came and went; the room list counted her entering room 7 only.
     EXPECT_EQ(1, g_mngrConfUserList.GetCount());
     EXPECT_EQ(2, g_mngrSubRoomList.FindByRoom(7)->memberCount);

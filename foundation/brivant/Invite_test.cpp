@@ -441,7 +441,13 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
                << std::string(lines.begin(), lines.end()) << "\nserver:\n" << server;
     }
     const std::string bob = bobClient[1].str();
-    EXPECT_EQ((std::vector<int>{226, 227, 9, 15, 173}), RequestsOf(server, bob));
+    // Its login ends with the user list read once more.
+    const std::vector<int> login = {226, 227, 9, 15, 173, 226, 227};
+    while (RequestsOf(server, bob).size() < login.size() && GetTickCount() < until) {
+        Sleep(200);
+        server = ServerTranscript();
+    }
+    EXPECT_EQ(login, RequestsOf(server, bob));
 
     int tick = 0, stateAtEnd = -1;
     ASSERT_TRUE(RunProgram({
@@ -471,7 +477,7 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
     // B's requests without its look-ups of users who log in meanwhile (228).
     std::vector<int> bobRequests = RequestsOf(server, bob);
     bobRequests.erase(std::remove(bobRequests.begin(), bobRequests.end(), 228), bobRequests.end());
-    const std::vector<int> joined = {226, 227, 9, 15, 173, 38, 50, 175, 46};
+    const std::vector<int> joined = {226, 227, 9, 15, 173, 226, 227, 38, 50, 175, 46};
     ASSERT_GE(bobRequests.size(), joined.size());
     EXPECT_EQ(joined, std::vector<int>(bobRequests.begin(), bobRequests.begin() + joined.size()))
         << "the invitation answered by itself: the room joined";

@@ -15,12 +15,15 @@
 #include <functional>
 #include <iterator>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "classlib/Handle.h"
 #include "conference/DlgConfceEx.h"
+#include "conference/DlgUserList.h"
 #include "conference/MngrConfce.h"
+#include "conference/MngrLoggedInUserList.h"
 #include "conference/MngrServer.h"
 #include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
@@ -39,6 +42,14 @@ using namespace brivant_test;
 namespace {
 
 const char* const kPassword = kTestPassword;
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
 
 class LoginTest : public ServersTest
 {
@@ -62,7 +73,9 @@ TEST_F(LoginTest, UiType1LogsInAtStartInTheProtocolsOrderAndLogsOut)
     EXPECT_TRUE(loggedIn);
     EXPECT_TRUE(boxes.texts.empty()) << std::string(boxes.texts.empty() ? "" : "box shown");
     const std::string server = ServerTranscript();
-    EXPECT_EQ((std::vector<int>{226, 227, 9, 15, 173}), RequestsOf(server, "2"));
+    // The user list once more after the login: the server tells of logins
+    // only those logged in.
+    EXPECT_EQ((std::vector<int>{226, 227, 9, 15, 173, 226, 227}), RequestsOf(server, "2"));
     EXPECT_NE(std::string::npos, server.find("[grp(alice)] closed")) << "logout disconnects";
     const std::string relay = RelayTranscript();
     EXPECT_NE(std::string::npos, relay.find("type 1 ")) << "the relay's address query";
@@ -77,6 +90,126 @@ TEST_F(LoginTest, UiType1LogsInAtStartInTheProtocolsOrderAndLogsOut)
     EXPECT_EQ(DWORD(REG_SZ), type);
     EXPECT_EQ(DWORD(6 * sizeof(wchar_t)), size) << "\"alice\" and its terminator";
     EXPECT_STREQ(L"alice", name);
+}
+
+// Another user logs in or out at each moment of our own login; the user
+// list ends as the server has it, each user once. The server holds its reply
+// to one of our requests while the other user acts, so that each moment is
+// met exactly.
+TEST_F(LoginTest, AUserLoggingInOrOutWhileWeLogInIsListedAsTheServerHasIt)
+{
+    server_test::LibraryCopy carol(L"RuvoServerClientA.dll", 0);
+    bool carolConnected = false;
+    // A control command waits for the server's loop: what carol's request
+    // or her leaving caused (our events among it) is in the transcript.
+    auto serverDone = [&] { m_server.Command("echo off"); };
+    auto carolIn = [&] {
+        carolConnected = carol.Connect(m_server.GetPort());
+        const std::wstring id = L"grp(carol)";
+        const bool in = carolConnected &&
+                        carol.Request(9, server_test::PacketText({id, server_test::WideDigest(kPassword), id, id, L"F",
+                                                                  L"", L"", L"", L"", L"", L"", L""})) == 1 &&
+                        carol.status == 2;
+        serverDone();
+        return in;
+    };
+    auto carolOut = [&] {
+        if (!carolConnected)
+            return true;
+        auto closed = [&] { return Count(ServerTranscript(), "[grp(carol)] closed"); };
+        const size_t before = closed();
+        carol.Disconnect();
+        carolConnected = false;
+        const DWORD until = GetTickCount() + 10000;
+        while (closed() == before && static_cast<LONG>(until - GetTickCount()) > 0)
+            Sleep(10);
+        serverDone();
+        return closed() > before;
+    };
+    auto inAndOut = [&] { return carolIn() && carolOut(); };
+    const std::function<bool()> nothing;
+    struct Case {
+        const char* name;
+        std::function<bool()> before;   // before our login starts
+        int held;                       // our request whose reply waits ...
+        std::function<bool()> during;   // ... while this runs
+        std::function<bool()> after;    // once we are logged in
+        int listed;                     // carol's records and rows at the end
+    } const cases[] = {
+        {"in before our list", carolIn, 0, nothing, nothing, 1},
+        {"in between our list and our login", nothing, 226, carolIn, nothing, 1},
+        {"out between our list and our login", carolIn, 227, carolOut, nothing, 0},
+        {"in while our login completes", nothing, 173, carolIn, nothing, 1},
+        {"in and out while our login completes", nothing, 173, inAndOut, nothing, 0},
+        {"in after our login", nothing, 0, nothing, carolIn, 1},
+    };
+
+    // Every event the server sent us has been handled: the timer that takes
+    // each step comes only once the posted messages are done.
+    auto settled = [&] {
+        return log.Starting(L"DispatchServerEvent : ").size() == Count(ServerTranscript(), "[grp(alice)] event ");
+    };
+    auto heldReplies = [&](int command) {
+        const std::string server = ServerTranscript();
+        const std::regex held("reply " + std::to_string(command) + " seq [0-9]+ status [0-9]+ held");
+        return std::distance(std::sregex_iterator(server.begin(), server.end(), held), std::sregex_iterator());
+    };
+    std::vector<std::string> failures;
+    std::vector<int> records(std::size(cases), -1), rows(std::size(cases), -1);
+    std::thread helper;
+    std::vector<Step> steps;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        steps.push_back({[] { return State(0); }, [&, i] {
+            if (c.before && !c.before())
+                failures.push_back(std::string(c.name) + ": carol's action before our login failed");
+            if (c.held != 0) {
+                m_server.Command("hold " + std::to_string(c.held) + " on");
+                const auto heldBefore = heldReplies(c.held);
+                helper = std::thread([&, heldBefore] {
+                    const DWORD until = GetTickCount() + 15000;
+                    while (heldReplies(c.held) == heldBefore && static_cast<LONG>(until - GetTickCount()) > 0)
+                        Sleep(10);
+                    if (heldReplies(c.held) == heldBefore || !c.during())
+                        failures.push_back(std::string(c.name) + ": carol's action during our login failed");
+                    m_server.Command("hold " + std::to_string(c.held) + " off");
+                });
+            }
+            g_pConfceDlg->Login();
+            if (helper.joinable())
+                helper.join();
+        }});
+        steps.push_back({[] { return State(1); }, [&] {
+            if (c.after && !c.after())
+                failures.push_back(std::string(c.name) + ": carol's action after our login failed");
+        }});
+        steps.push_back({settled, [&, i] {
+            records[i] = 0;
+            for (int r = 0; r < g_mngrLoggedInUserList.GetCount(); ++r)
+                records[i] += lstrcmpiW(g_mngrLoggedInUserList.GetAt(r)->userId, L"grp(carol)") == 0;
+            rows[i] = 0;
+            if (CDlgUserList* list = g_pConfceDlg->GetUserList()) {
+                for (int r = 0; r < list->GetCount(); ++r)
+                    rows[i] += list->GetUserId(r).CompareNoCase(L"grp(carol)") == 0;
+            }
+            g_pConfceDlg->OnLoginButton();
+            if (!carolOut())
+                failures.push_back(std::string(c.name) + ": carol did not leave");
+        }});
+    }
+    steps.push_back({[] { return State(0); }, nullptr});
+    ASSERT_TRUE(RunProgram(steps, 120000)) << "steps taken: " << Progress().next << "\n" << ServerTranscript();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].listed, records[i]) << cases[i].name << ": carol's records";
+        EXPECT_EQ(cases[i].listed, rows[i]) << cases[i].name << ": carol's rows in the user list";
+    }
+    if (HasFailure()) {
+        std::string dispatched;
+        for (const LogLine& line : log.Starting(L"DispatchServerEvent : "))
+            dispatched += std::string(line.text.begin(), line.text.end()) + "\n";
+        ADD_FAILURE() << "server:\n" << ServerTranscript() << "\nevents handled:\n" << dispatched;
+    }
 }
 
 TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)

@@ -289,6 +289,7 @@ void CConfServer::Stop()
     m_clients.clear();
     m_rooms.clear();
     m_delayed.clear();
+    m_held.clear();
     for (SOCKET* s : {&m_listener, &m_controlListener}) {
         if (*s != INVALID_SOCKET)
             closesocket(*s);
@@ -337,6 +338,23 @@ std::string CConfServer::Execute(const std::string& line)
             m_replyDelay.erase(static_cast<uint16_t>(a));
         else
             m_replyDelay[static_cast<uint16_t>(a)] = b;
+        return "ok";
+    }
+    if (verb == "hold") {
+        std::string command = word(), value = word();
+        if (!ParseUnsigned(command, a) || a > 0xFFFF || (value != "on" && value != "off"))
+            return "error hold <command> on|off";
+        const uint16_t held = static_cast<uint16_t>(a);
+        if (value == "on") {
+            m_held.insert(held);
+            return "ok";
+        }
+        // The replies kept go out now, in the order they were made.
+        m_held.erase(held);
+        for (DelayedFrame& frame : m_delayed) {
+            if (frame.held && frame.frame.command == held)
+                frame.due = 0;
+        }
         return "ok";
     }
     if (verb == "echo" || verb == "omit-trailing") {
@@ -606,11 +624,17 @@ void CConfServer::Reply(Client& client, const ServerFrame& request, uint16_t sta
     reply.status = status;
     reply.sequence = request.sequence;
     reply.text = Closed(text);
+    if (m_held.count(request.command) != 0) {
+        Transcript("client %s reply %u seq %u status %u held text %s", Who(client).c_str(), reply.command,
+                   reply.sequence, status, Printable(reply.text).c_str());
+        m_delayed.push_back({~0ull, client.number, reply, true});
+        return;
+    }
     auto delay = m_replyDelay.find(request.command);
     if (delay != m_replyDelay.end()) {
         Transcript("client %s reply %u seq %u status %u delayed %u ms text %s", Who(client).c_str(), reply.command,
                    reply.sequence, status, delay->second, Printable(reply.text).c_str());
-        m_delayed.push_back({GetTickCount64() + delay->second, client.number, reply});
+        m_delayed.push_back({GetTickCount64() + delay->second, client.number, reply, false});
         return;
     }
     Transcript("client %s reply %u seq %u status %u text %s", Who(client).c_str(), reply.command, reply.sequence,

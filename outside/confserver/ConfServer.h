@@ -13,6 +13,8 @@
 //   status <cmd> <status>|off     refuse cmd with status (2 and 41 still
 //                                 serve the request and report that status)
 //   delay <cmd> <ms>              replies to cmd leave ms late (0: off)
+//   hold <cmd> on|off             replies to cmd wait until the hold is
+//                                 off, then go out in order
 //   drop <id>|all                 closes the connection of id, or all
 //   push <id> <code> <text>       one event to id
 //   burst <id> <n> <code> <text>  n events to id at once; "%n" in text
@@ -37,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +113,7 @@ private:
         unsigned long long due;
         int client;
         ServerFrame frame;
+        bool held;                       // kept until its hold is off
     };
 
     typedef std::vector<std::wstring> Fields;
@@ -164,6 +168,7 @@ private:
     std::deque<DelayedFrame> m_delayed;
     std::map<uint16_t, uint16_t> m_forcedStatus;
     std::map<uint16_t, unsigned> m_replyDelay;
+    std::set<uint16_t> m_held;
     bool m_echo = false;
     bool m_omitTrailing = false;
     int m_nextClient = 1;

@@ -232,6 +232,39 @@ TEST_F(ConfServerTest, LateReplyIsDiscardedAndNeverTakenAsTheNextRequests)
     EXPECT_NE(std::string::npos, log.find("discarded: no request waits for it")) << log;
 }
 
+TEST_F(ConfServerTest, HeldReplyTellsTheStateOfItsRequestAndGoesOutOnRelease)
+{
+    // B asks for the user count while its replies are held; A logs in
+    // meanwhile; the reply B gets on release is the one made before.
+    ASSERT_EQ("ok", server.Command("hold 226 on"));
+    int result = -1;
+    std::thread asking([&] { result = b->Request(226, L"", 20000, 0); });
+    bool held = false;
+    for (int i = 0; i < 500 && !held; ++i) {
+        held = Transcript().find("reply 226 seq") != std::string::npos &&
+               Transcript().find("status 2 held") != std::string::npos;
+        if (!held)
+            Sleep(20);
+    }
+    int login = 0;
+    if (held) {
+        login = a->Request(9, Text({L"grp(alice)", Digest(kPassword), L"grp(alice)", L"grp(alice)", L"F", L"", L"", L"",
+                                    L"", L"", L"", L""}));
+    }
+    EXPECT_EQ("ok", server.Command("hold 226 off"));
+    asking.join();
+    ASSERT_TRUE(held) << Transcript();
+    ASSERT_EQ(1, login);
+    EXPECT_EQ(2, a->status);
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(2, b->status);
+    EXPECT_EQ(L"0\x0002", b->Reply());
+    // Released, the next one goes out at once.
+    ASSERT_EQ(1, b->Request(226, L"", 20000, 0));
+    EXPECT_EQ(L"1\x0002", b->Reply());
+    EXPECT_EQ(0u, server.Command("hold 226 maybe").find("error"));
+}
+
 TEST_F(ConfServerTest, DeliberateDisconnectIsSilentAndADroppedServerIsReportedOnce)
 {
     a->LogIn(L"grp(alice)", kPassword);
