@@ -73,6 +73,14 @@ bool CDlgVideoFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         if (m_pane != nullptr)
             m_pane->SetForceSize();
         return true;
+    case WM_MOVE:
+        result = Default(message, wParam, lParam);
+        // Moved within the window, the frame keeps its pane where it was in
+        // it: the pane hears of no move, and its overlay, a window of its
+        // own, would stay behind over whatever is there now.
+        if (m_pane != nullptr)
+            m_pane->PositionOverlay();
+        return true;
     case WM_DESTROY:
         result = Default(message, wParam, lParam);
         OnDestroy();

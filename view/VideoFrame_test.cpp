@@ -218,6 +218,33 @@ protected:
     std::unique_ptr<CDlgVideoFrame> frames[2];
 };
 
+TEST_F(FrameWindowTest, OverlayLiesOverItsPaneWhereverTheWindowPutsTheFrame)
+{
+    // The window's layout moves a frame within it, with or without a new size.
+    struct Case {
+        const char* name;
+        RECT to;   // in the window's client area
+    } const cases[] = {
+        {"moved down", {0, 20, 640, 500}},
+        {"moved right and up", {30, 0, 670, 480}},
+        {"moved and made smaller", {100, 60, 420, 300}},
+    };
+    for (int i = 0; i < 2; ++i) {
+        for (const Case& c : cases) {
+            frames[i]->MoveWindow(c.to.left + 640 * i, c.to.top, c.to.right - c.to.left, c.to.bottom - c.to.top,
+                                  TRUE);
+            RECT pane = {}, overlay = {};
+            EXPECT_TRUE(PumpUntil([&] {
+                Pane(i)->GetWindowRect(&pane);
+                Pane(i)->GetOverlay()->GetWindowRect(&overlay);
+                return EqualRect(&pane, &overlay) != FALSE;
+            }))
+                << "frame " << i << " " << c.name << ": pane at " << pane.left << "," << pane.top << ", overlay at "
+                << overlay.left << "," << overlay.top;
+        }
+    }
+}
+
 TEST_F(FrameWindowTest, DoubleClickGoesFullScreenAndEscComesBack)
 {
     RECT before;
