@@ -209,11 +209,21 @@ int AnswerMessageBoxes()
 
 namespace {
 
+// Where the window is on the screen, "left,top-right,bottom".
+std::wstring PlaceOf(HWND window)
+{
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return std::to_wstring(rect.left) + L"," + std::to_wstring(rect.top) + L"-" + std::to_wstring(rect.right) + L"," +
+           std::to_wstring(rect.bottom);
+}
+
 BOOL CALLBACK DescribeChild(HWND child, LPARAM context)
 {
     auto* out = reinterpret_cast<std::wstring*>(context);
     *out += L"  " + ClassOf(child) + L" " + std::to_wstring(GetDlgCtrlID(child)) +
-            (IsWindowVisible(child) ? L" shown" : L" hidden") + L" \"" + TextOf(child) + L"\"\n";
+            (IsWindowVisible(child) ? L" shown" : L" hidden") + L" \"" + TextOf(child) + L"\" at " + PlaceOf(child) +
+            L"\n";
     return TRUE;
 }
 
@@ -260,27 +270,21 @@ HWND ShownMenu()
 }
 
 // The drawing window over the pane: the child ("Draw") of the overlay that
-// covers the most of the pane.
+// lies exactly over it. The overlay is a window of its own that follows its
+// pane when the conference window moves or lays out its frames; until it
+// has, there is none.
 HWND DrawingWindowOver(HWND pane)
 {
     RECT paneRect;
     if (!ScreenRect(pane, paneRect))
         return nullptr;
-    HWND best = nullptr;
-    LONG bestArea = 0;
     for (HWND window : TopLevelWindows()) {
         HWND draw = GetWindow(window, GW_CHILD);
-        RECT rect, common;
-        if (draw == nullptr || TextOf(draw) != L"Draw" || !ScreenRect(window, rect) ||
-            !IntersectRect(&common, &rect, &paneRect))
-            continue;
-        const LONG area = (common.right - common.left) * (common.bottom - common.top);
-        if (area > bestArea) {
-            best = draw;
-            bestArea = area;
-        }
+        RECT rect;
+        if (draw != nullptr && TextOf(draw) == L"Draw" && ScreenRect(window, rect) && EqualRect(&rect, &paneRect))
+            return draw;
     }
-    return best;
+    return nullptr;
 }
 
 }  // namespace
@@ -302,7 +306,10 @@ bool ChooseDrawingTool(HWND conference, int position)
 
 bool DrawStroke(HWND conference, int index, int fromX, int toX, int y)
 {
-    HWND draw = DrawingWindowOver(FindFramePane(conference, index));
+    // The user draws once the drawing window shows over the picture: after
+    // the window was moved its overlay follows a moment later.
+    HWND draw = nullptr;
+    WaitFor([&] { return (draw = DrawingWindowOver(FindFramePane(conference, index))) != nullptr; }, 15000, 50);
     RECT client;
     if (draw == nullptr || !GetClientRect(draw, &client) || client.right <= 0 || client.bottom <= 0)
         return false;
@@ -330,7 +337,8 @@ std::wstring DescribeWindows()
     for (HWND window : TopLevelWindows()) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
-        text += L"process " + std::to_wstring(process) + L" " + ClassOf(window) + L" \"" + TextOf(window) + L"\"\n";
+        text += L"process " + std::to_wstring(process) + L" " + ClassOf(window) + L" \"" + TextOf(window) + L"\" at " +
+                PlaceOf(window) + L"\n";
         EnumChildWindows(window, &DescribeChild, reinterpret_cast<LPARAM>(&text));
     }
     return text;

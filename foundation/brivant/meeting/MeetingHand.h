@@ -68,7 +68,9 @@ std::wstring ChatText(HWND conference);
 bool ChooseDrawingTool(HWND conference, int position);
 // A stroke with the pointer over the picture of video frame index, pressed
 // at (fromX, y), moved and released at (toX, y), in thousandths of the
-// picture's width and height: mouse messages on the frame's drawing window.
+// picture's width and height: mouse messages on the frame's drawing window,
+// once that lies over the picture (it follows a moved window a moment
+// later). False when it did not within some seconds.
 bool DrawStroke(HWND conference, int index, int fromX, int toX, int y);
 
 // The window's rectangle on the screen; false when it has none. The screen

@@ -18,6 +18,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -237,6 +238,40 @@ double Changed(const Picture& a, const Picture& b)
         if (a.pixels[i] != b.pixels[i])
             ++changed;
     return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+}
+
+// The pen's colour as the program ships it: what a stroke is drawn in.
+const unsigned kPenColour = 0xED1C24;
+
+bool NearPen(unsigned pixel)
+{
+    const int shift[] = {16, 8, 0};
+    for (int s : shift)
+        if (std::abs(static_cast<int>((pixel >> s) & 0xFF) - static_cast<int>((kPenColour >> s) & 0xFF)) > 20)
+            return false;
+    return true;
+}
+
+// The share of the columns across the middle of the picture (35 % to 65 % of
+// its width) that show the pen's colour within 8 % of its height around y
+// (thousandths of the height): one for a stroke drawn across there. A video
+// bar of a like colour stands in a few columns only.
+double PenColumns(const Picture& picture, int y)
+{
+    if (picture.pixels.empty())
+        return 0;
+    const int middle = picture.height * y / 1000, band = std::max(2, picture.height * 8 / 100);
+    const int left = picture.width * 35 / 100, right = picture.width * 65 / 100;
+    int shown = 0;
+    for (int x = left; x < right; ++x) {
+        for (int row = std::max(0, middle - band); row < std::min(picture.height, middle + band); ++row) {
+            if (NearPen(picture.At(x, row))) {
+                ++shown;
+                break;
+            }
+        }
+    }
+    return right > left ? static_cast<double>(shown) / (right - left) : 0;
 }
 
 // The recording Reelsmith left in the folder: the first "*.avi" there.
@@ -663,6 +698,38 @@ TEST_F(MeetingTest, EachSaysALineInTheChatAndTheOtherReadsIt)
         << "Alice's chat box: " << Narrow(aliceReads);
     const size_t bobLine = aliceReads.find(L"good evening");
     EXPECT_NE(std::wstring::npos, aliceReads.rfind(L"bob", bobLine)) << Narrow(aliceReads);
+}
+
+TEST_F(MeetingTest, AStrokeDrawnOverTheOwnPictureShowsInTheOthersRemoteFrame)
+{
+    Apart();
+    // Each chooses the pen, the drawing-tool menu's first item, and draws
+    // across the own camera's picture: Alice at 30 % of its height, Bob at 70 %.
+    ASSERT_TRUE(ChooseDrawingTool(FindConferenceWindow(), 0)) << "the drawing-tool menu" << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"draw-tool 0")) << "Bob's drawing-tool menu";
+    ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 0, 200, 800, 300)) << "Alice's drawing window" << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"stroke 0 200 800 700")) << "Bob's drawing window" << Diagnosis();
+
+    // Each stroke shows over the other's remote frame where it was drawn,
+    // and there only.
+    double bobSees = 0, aliceSees = 0, bobElsewhere = 0, aliceElsewhere = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-strokes.bmp");
+            const Picture atAlice = Crop(screen, alice), atBob = Crop(screen, bob);
+            bobSees = PenColumns(atBob, 300);
+            bobElsewhere = PenColumns(atBob, 700);
+            aliceSees = PenColumns(atAlice, 700);
+            aliceElsewhere = PenColumns(atAlice, 300);
+            return bobSees >= 0.8 && aliceSees >= 0.8;
+        },
+        30000))
+        << "pen columns: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
+    EXPECT_LT(bobElsewhere, 0.3);
+    EXPECT_LT(aliceElsewhere, 0.3);
 }
 
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
