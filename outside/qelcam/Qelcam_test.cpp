@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +15,7 @@
 #include "outside/qelcam/TestPattern.h"
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -128,19 +127,14 @@ TEST_F(QelcamTest, NoFramesWithoutASelectedCamera)
 
 TEST_F(QelcamTest, TranscriptHasOneLinePerCall)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring path = std::wstring(temp) + L"qelcam_test.log";
-    DeleteFileW(path.c_str());
+    testsupport::ScratchFolder folder(L"qelcam_test");
+    const std::wstring path = folder.File(L"transcript.log");
     SetEnvironmentVariableW(L"OUTSIDE_QELCAM_LOG", path.c_str());
     Qel_SelectDevices(0, -1, nullptr);
     Qel_SetVideoFormat(320, 240, "MEDIASUBTYPE_YUY2");
     Qel_StopPreview();
     SetEnvironmentVariableW(L"OUTSIDE_QELCAM_LOG", nullptr);
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    DeleteFileW(path.c_str());
+    const std::string log = testsupport::ReadBytes(path);
     EXPECT_EQ("SelectDevices 0 -1 -> 1\r\nSetVideoFormat 320 240 MEDIASUBTYPE_YUY2\r\nStopPreview\r\n", log);
 }
 
@@ -251,20 +245,15 @@ TEST_F(QelcamCameraTest, PicturesAreTheCamerasOwnWithItsEightBars)
 // the synthetic ones, with a transcript line saying why.
 TEST_F(QelcamCameraTest, SizeTheCameraLacksGivesSyntheticFrames)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring path = std::wstring(temp) + L"qelcam_camera_test.log";
-    DeleteFileW(path.c_str());
+    testsupport::ScratchFolder folder(L"qelcam_camera_test");
+    const std::wstring path = folder.File(L"transcript.log");
     SetEnvironmentVariableW(L"OUTSIDE_QELCAM_LOG", path.c_str());
     ASSERT_GE(Qel_SelectDevices(0, -1, nullptr), 1);
     BITMAPINFOHEADER header;
     std::vector<BYTE> bits;
     PreviewThreeFrames(176, 144, header, bits);
     SetEnvironmentVariableW(L"OUTSIDE_QELCAM_LOG", nullptr);
-    std::ifstream in(path.c_str(), std::ios::binary);
-    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
-    DeleteFileW(path.c_str());
+    const std::string log = testsupport::ReadBytes(path);
     ASSERT_EQ(176, header.biWidth);
     ASSERT_EQ(144, header.biHeight);
     EXPECT_GE(ReadTestPatternFrame(bits.data(), 176, 144, 24), 0);
