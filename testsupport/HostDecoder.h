@@ -8,7 +8,7 @@
 //   EXPECT_TRUE(NearColour(RGB(200, 0, 0), pictures.Pixel(0, 32, 24)));
 #pragma once
 
-#include "bench/UnixShell.h"
+#include "testsupport/UnixShell.h"
 #include "testsupport/TestFolders.h"
 
 #include <windows.h>
@@ -42,11 +42,11 @@ inline bool DecodeOnHost(const std::wstring& video, int width, int height, HostP
     out.height = height;
     testsupport::ScratchFolder folder(L"hostdecode");
     const std::wstring pictures = folder.File(L"pictures.rgb"), errors = folder.File(L"errors.txt");
-    auto quoted = [](const std::wstring& path) { return "'" + bench::UnixPath(path) + "'"; };
+    auto quoted = [](const std::wstring& path) { return "'" + testsupport::UnixPath(path) + "'"; };
     std::string command = "ffmpeg -hide_banner -nostdin -v error -y -i " + quoted(video) +
                           " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt rgb24 " + quoted(pictures) +
                           " 2> " + quoted(errors);
-    int exitCode = bench::RunUnixCommand(command, folder.File(L"result.txt"), 60000);
+    int exitCode = testsupport::RunUnixCommand(command, folder.File(L"result.txt"), 60000);
     out.errors = testsupport::ReadBytes(errors);
     out.rgb = testsupport::ReadBytes(pictures);
     if (exitCode != 0) {

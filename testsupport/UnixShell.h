@@ -12,7 +12,7 @@
 
 #include "classlib/Handle.h"
 
-namespace bench {
+namespace testsupport {
 
 // The host's path of a Windows path; empty when Wine cannot map it.
 inline std::string UnixPath(const std::wstring& path)
@@ -63,4 +63,4 @@ inline int RunUnixCommand(const std::string& command, const std::wstring& result
     return -1;
 }
 
-}  // namespace bench
+}  // namespace testsupport

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
-#include "bench/UnixShell.h"
+#include "testsupport/UnixShell.h"
 #include "classlib/Handle.h"
 #include "outside/x264codec/H264Encoder.h"
 #include "reelsmith/AviMerge.h"
@@ -143,10 +143,10 @@ double RunFfmpeg(const std::wstring& video, const std::wstring& sound, const std
     std::wstring log = folder + L"\\ffmpeg.log";
     DeleteFileW(log.c_str());
     DeleteFileW(output.c_str());
-    std::string command = "ffmpeg -hide_banner -nostdin -benchmark -y -i '" + bench::UnixPath(video) + "' -i '" +
-                          bench::UnixPath(sound) + "' -map 0:v -map 1:a -c copy '" + bench::UnixPath(output) +
-                          "' 2> '" + bench::UnixPath(log) + "'";
-    if (bench::RunUnixCommand(command, folder + L"\\ffmpeg.result", 600000) != 0)
+    std::string command = "ffmpeg -hide_banner -nostdin -benchmark -y -i '" + testsupport::UnixPath(video) + "' -i '" +
+                          testsupport::UnixPath(sound) + "' -map 0:v -map 1:a -c copy '" + testsupport::UnixPath(output) +
+                          "' 2> '" + testsupport::UnixPath(log) + "'";
+    if (testsupport::RunUnixCommand(command, folder + L"\\ffmpeg.result", 600000) != 0)
         return -1;
     std::string text = ReadAll(log);
     size_t at = text.rfind("rtime=");

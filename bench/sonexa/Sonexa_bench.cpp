@@ -6,7 +6,7 @@
 // factors (seconds of sound coded per second) and the ratio Wine / native.
 //
 //   Sonexa_bench.exe [seconds of sound, default 60]
-#include "bench/UnixShell.h"
+#include "testsupport/UnixShell.h"
 #include "codec/sonexa/CodecSlot.h"
 #include "codec/sonexa/SpeechSignal.h"
 #include "testsupport/TestFolders.h"
@@ -75,12 +75,12 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
 
 Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work)
 {
-    std::string oracle = bench::UnixPath(testsupport::ProgramFolder() + L"\\tests\\sonexa_oracle");
+    std::string oracle = testsupport::UnixPath(testsupport::ProgramFolder() + L"\\tests\\sonexa_oracle");
     std::wstring output = work + L"\\native.txt";
-    std::string command = "'" + oracle + "' bench " + codec.native + " '" + bench::UnixPath(pcmPath) + "' > '" +
-                          bench::UnixPath(output) + "'";
+    std::string command = "'" + oracle + "' bench " + codec.native + " '" + testsupport::UnixPath(pcmPath) + "' > '" +
+                          testsupport::UnixPath(output) + "'";
     Figures figures;
-    if (bench::RunUnixCommand(command, work + L"\\native.result", 300000) != 0)
+    if (testsupport::RunUnixCommand(command, work + L"\\native.result", 300000) != 0)
         return figures;
     std::ifstream file(output.c_str());
     std::string word;

@@ -17,7 +17,7 @@
 #include "testsupport/TestFolders.h"
 
 #include "bench/BenchClock.h"
-#include "bench/UnixShell.h"
+#include "testsupport/UnixShell.h"
 
 #include <windows.h>
 
@@ -371,7 +371,7 @@ double Demux(const CBenchClock& clock, const uint8_t* data, long long length, HA
 
 // --- ffmpeg ----------------------------------------------------------------------
 
-using bench::UnixPath;
+using testsupport::UnixPath;
 
 // The real time of ffmpeg's own demuxing loop (-benchmark: from the end of
 // opening and probing the input to the last packet), in seconds; negative
@@ -381,7 +381,7 @@ double FfmpegLoop(const std::string& ts, const std::wstring& folder)
     std::wstring log = folder + L"tsdemux_bench_ffmpeg.log";
     std::string command = "ffmpeg -hide_banner -nostdin -loglevel info -benchmark -i '" + ts +
                           "' -c copy -f null - 2>'" + UnixPath(log) + "'";
-    int code = bench::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000);
+    int code = testsupport::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000);
     std::string text = testsupport::ReadBytes(log);
     DeleteFileW(log.c_str());
     size_t at = text.rfind("rtime=");
@@ -397,7 +397,7 @@ Bytes FfmpegStream(const std::string& ts, const std::wstring& folder)
     std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -i '" + ts + "' -c copy -f h264 '" +
                           UnixPath(out) + "'";
     Bytes bytes;
-    if (bench::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000) == 0) {
+    if (testsupport::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000) == 0) {
         std::string text = testsupport::ReadBytes(out);
         bytes.assign(text.begin(), text.end());
     }

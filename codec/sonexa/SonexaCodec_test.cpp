@@ -3,7 +3,7 @@
 // packing (its stream read by ffmpeg's independent decoder, and a native
 // stream read by Sonexa), speex frames read by native libspeex, and the
 // refusal of blocks that do not fit.
-#include "bench/UnixShell.h"
+#include "testsupport/UnixShell.h"
 #include "codec/g711/G711.h"
 #include "codec/g711/G711Block.h"
 #include "codec/sonexa/CodecSlot.h"
@@ -149,7 +149,7 @@ Bytes ReadBytes(const std::wstring& path)
 
 std::string Quoted(const std::wstring& path)
 {
-    return "'" + bench::UnixPath(path) + "'";
+    return "'" + testsupport::UnixPath(path) + "'";
 }
 
 // The native reference program beside the tests, as a quoted host path.
@@ -165,7 +165,7 @@ std::string Oracle()
 int Native(const std::string& command)
 {
     static const std::wstring result = WorkFolder() + L"\\native.result";
-    return bench::RunUnixCommand(command, result, 60000);
+    return testsupport::RunUnixCommand(command, result, 60000);
 }
 
 double Snr(const std::wstring& reference, const std::wstring& test)
