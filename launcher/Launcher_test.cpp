@@ -549,8 +549,7 @@ TEST_F(StartupRoad, OnlyASignedProgramNamedByTheRecordIsStarted)
             continue;
         }
         EXPECT_EQ(0, result) << name;
-        ASSERT_EQ(1u, g_boxes.size()) << name;
-        EXPECT_EQ(kProgramDamaged, g_boxes[0]) << name;
+        EXPECT_EQ(std::vector<std::wstring>{kProgramDamaged}, g_boxes) << name;
         EXPECT_EQ(std::string::npos, log.find("starting")) << name << "\n" << log;
         EXPECT_NE(std::string::npos, log.find("client refused")) << name << "\n" << log;
     }
