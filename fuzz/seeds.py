@@ -230,9 +230,64 @@ def faxframes():
     }
 
 
+# --- the launcher: zip entry names, update replies, product records -----
+
+def entryname():
+    """Names separated by 0xFF; bytes 0x80-0xFE stand for chosen characters
+    (fuzz/WindowsPathModel.h, WideAlphabet: 0x86 is a superscript 1, 0x87 and
+    0x88 an E with acute in either case, 0x93 a Hangul syllable)."""
+    return {
+        'package': b'bin/\xffbin/Plugin.dll\xffconfig/Ruvo.dat\xffreadme.txt\xff\x93.txt',
+        'trailing': b'RuvoRun.exe.\xffbin/Plugin.dll \xffbin /a.txt',
+        'nul': b'RuvoRun.exe\x00.txt',
+        'stream-device': b'readme.txt:evil.exe\xffNUL.txt\xffCOM\x86.log\xffconin$\xffCONOUT$.txt\xffprn\xff'
+                         b'Aux.dat\xffLPT0 .txt',
+        'twins': b'readme.txt\xffREADME.TXT\xff\x87t\x88.txt\xff\x88t\x88.txt',
+        'climb': b'..\\x\xffbin/../../a\xffC:\\a\xff/a\xffa//b',
+        'short': b'RUVORU~1.EXE\xffbin/PROGRA~1/a.dll\xffa~long~name.txt',
+    }
+
+
+def update_reply(*fields):
+    return b'\x01'.join(fields) + b'\x02'
+
+
+def updatereply():
+    return {
+        'zip': update_reply(b'1.2.3', b'pack.zip', b'x'),
+        'exe': update_reply(b'2.0', b'Update.EXE', b''),
+        'climb': update_reply(b'2.0', b'..\\RuvoRun.exe', b'x'),
+        'dots': update_reply(b'2.0', b'.', b'x') + update_reply(b'2.0', b'pack.zip.', b'x'),
+        'device': update_reply(b'2.0', b'nul.zip', b'x'),
+        'two-fields': update_reply(b'2.0', b'pack.zip'),
+        'header': struct.pack('<HHHH', 2, 2, 0, 15) + update_reply(b'1.0', b'p.zip', b'x'),
+    }
+
+
+def product_record(folder=b'Halvenix', client=b'', edition=0, port=0):
+    record = bytearray(1700)
+    for offset, size, text in ((0, 68, b'Halvenix'), (68, 148, folder), (260, 128, b'10.0.0.1'),
+                               (388, 580, b'2.1.0'), (1108, 136, b'2.1'), (1244, 448, client)):
+        record[offset:offset + len(text)] = text[:size]
+    record[216:220] = struct.pack('<i', edition)
+    record[1692:1696] = struct.pack('<i', port)
+    return bytes(record)
+
+
+def productrecord():
+    return {
+        'default': product_record(),
+        'client': product_record(client=b'RuvoLIME.exe', edition=3, port=7090),
+        'script': product_record(client=b'start.cmd'),
+        'path': product_record(folder=b'..\\..', client=b'bin\\client.exe'),
+        'device': product_record(folder=b'CON', client=b'nul.exe'),
+        'full': bytes(range(256)) * 7,
+    }
+
+
 HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, voicepacket, videopacket,
              bmpformat, g711, g729packing, wavformat, drawpacket, confrecords, ctrltext,
-             faxframes]
+             faxframes, entryname, updatereply, productrecord]
 
 
 def main(names):
