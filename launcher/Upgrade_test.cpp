@@ -21,6 +21,7 @@
 #include "launcher/InstallerRunner.h"
 #include "launcher/LauncherTestSupport.h"
 #include "launcher/PlainName.h"
+#include "launcher/ServerCheck.h"
 #include "launcher/Upgrade.h"
 #include "launcher/ZipArchive.h"
 #include "outside/updateserver/UpdateServer.h"
@@ -473,6 +474,28 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
                 EXPECT_EQ(e.data, after[name]) << c.name << ": " << e.name;
         }
     }
+}
+
+TEST_F(Upgrade, AnUnsafePackageFromTheServerFailsTheUpgradeWithItsMessage)
+{
+    RunningSystem() = SystemVersion{true, 5, 1};  // XP fetches the zip itself
+    UpdateServerSettings knobs;
+    knobs.version = "2.0";
+    StartServer(knobs);
+    ProductRecord record = MakeRecord("Halvenix", "1.0", m_server.GetAddress());
+    record.SetMainPort(m_server.GetTcpPort());
+    ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordFile(record)));
+    ASSERT_TRUE(CopyFileW(InstallerFile(L"Installer.exe").c_str(), Program(L"RuvoRun.exe").c_str(), FALSE));
+    ASSERT_TRUE(WriteZip(m_software + L"\\pack.zip",
+                         {{"readme.txt", "new"}, {"RuvoRun.exe.", ReadBytes(InstallerFile(L"InstallerUnsigned.exe"))}}));
+    auto before = Snapshot(m_root.File(L"program"));
+    ASSERT_EQ(1, LoadLauncherSettings());
+    ServerCheckResult result;
+    EXPECT_EQ(0, ConnectAndCheckVersion(nullptr, result));
+    EXPECT_EQ(std::vector<std::wstring>{L"업그레이드 실패."}, g_boxes);
+    EXPECT_TRUE(before == Snapshot(m_root.File(L"program")));
+    EXPECT_NE(std::string::npos, ReadBytes(m_root.File(L"server.log")).find("GET /Admintool/software/pack.zip"));
+    EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade")));
 }
 
 TEST_F(Upgrade, AnArchiveWithoutCentralDirectoryAsksAndAnEmptyOneSucceeds)
