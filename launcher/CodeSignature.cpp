@@ -84,8 +84,14 @@ bool CVerifiedFile::HoldFolders()
     if (length == 0 || length >= MAX_PATH * 2)
         return false;
     std::wstring folder(full, length);
-    // Up to the drive's root ("C:\"), which cannot be renamed.
-    for (size_t slash = folder.find_last_of(L'\\'); slash != std::wstring::npos && slash > 2;
+    // Up to the root ("C:\" or "\\server\share\"), which cannot be renamed.
+    size_t root = 3;
+    if (folder.compare(0, 2, L"\\\\") == 0) {
+        size_t server = folder.find(L'\\', 2);
+        size_t share = server == std::wstring::npos ? server : folder.find(L'\\', server + 1);
+        root = share == std::wstring::npos ? folder.size() : share + 1;
+    }
+    for (size_t slash = folder.find_last_of(L'\\'); slash != std::wstring::npos && slash >= root;
          slash = folder.find_last_of(L'\\', slash - 1)) {
         CHandle held(CreateFileW(folder.substr(0, slash).c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
