@@ -945,10 +945,16 @@ TEST_F(FennikCtrlTest, HostWindowAnswersDuringAnUploadAndAReportDownload)
         CHostPing ping(m_window.m_hWnd, [this] { return TranscriptCount("chunk 16 reg 40 flag 1 ") > 0; },
                        [this, &endedFirst] { endedFirst = TranscriptCount("chunk 16 reg 40 flag 3 ") > 0; });
         ASSERT_EQ(1, TaskSend(40));
+        // The host's own request meanwhile goes out between two chunks, whole.
+        ASSERT_TRUE(testsupport::PumpUntil([this] { return TranscriptCount("chunk 16 reg 40 flag 1 ") > 0; }, 60000));
+        EXPECT_EQ(1, CallOn(Control(), kJobResult, short(1), L"FX40"));
         const Fired* sent = WaitFor(kOnJobSend, 0, 60000);
         ASSERT_NE(nullptr, sent);
         EXPECT_EQ(1, sent->result);
         EXPECT_TRUE(ping.Answered()) << "the host's window answered during the upload";
+        const Fired* result = WaitFor(kOnJobResult);
+        ASSERT_NE(nullptr, result);
+        EXPECT_EQ("FX40", result->texts[0]);
     }
     EXPECT_FALSE(endedFirst) << "the window answered only after the last chunk";
     EXPECT_TRUE(testsupport::ReadBytes(m_root.File(L"40\\contents.bmp")) == big);

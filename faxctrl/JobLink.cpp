@@ -246,8 +246,11 @@ void CJobLink::Serve(Kind kind)
             return;   // closed meanwhile: the next round drops the watch
         if (WSAEnumNetworkEvents(m_sockets[kind].Handle(), watch.event, &events) != 0)
             return;
-        if (events.lNetworkEvents & FD_WRITE)
-            m_sockets[kind].SendUnsent();
+        // Room again: what waits goes, as far as it fits.
+        if (events.lNetworkEvents & FD_WRITE) {
+            while (m_sockets[kind].SendUnsent() > 0) {
+            }
+        }
         if (events.lNetworkEvents & (FD_READ | FD_CLOSE)) {
             // A close may follow the last bytes: take what is left first.
             uint8_t buffer[JOB_MAX_BODY];
