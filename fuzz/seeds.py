@@ -285,9 +285,29 @@ def productrecord():
     }
 
 
+def faxrequests():
+    # Texts from the front, numbers from the back; the rest is the uploaded file.
+    texts = b'alice\x00' * 8 + bytes(range(256))
+    return {
+        'short': b'alice',
+        'texts-and-file': texts + b'[JOB]\r\nalice|s|f||0|2026\r\n[TASK]\r\n' + bytes(4096) + b'\x01\x02\x03\x04',
+        'long-texts': b'x' * 3000 + b'\xff' * 64,
+    }
+
+
+def faxreportpath():
+    return {
+        'job-id': b'FX100001',
+        'escaped': b'J 7?#%&.x~',
+        'korean': '\ud55c\uae00'.encode('cp949'),
+        'device': b'COM1.log',
+        'dots': b'a..b',
+    }
+
+
 HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, voicepacket, videopacket,
              bmpformat, g711, g729packing, wavformat, drawpacket, confrecords, ctrltext,
-             faxframes, entryname, updatereply, productrecord]
+             faxframes, entryname, updatereply, productrecord, faxrequests, faxreportpath]
 
 
 def main(names):
