@@ -1,15 +1,47 @@
 // The joined file's index mended in place: a file whose sound leads its
 // pictures gets its entries by offset and its pictures' key frames, nothing
 // else changes; files without an index or that are no AVI are left as they
-// are.
+// are, and sizes they claim beyond their bytes are never allocated.
 #include "reelsmith/AviIndexOrder.h"
 #include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
+
+// Every allocation of this program: the largest one is kept, and one the
+// 32-bit product could not have made is refused as it would be there.
+namespace {
+size_t g_largestAllocation = 0;
+const size_t kRefusedAllocation = size_t(256) << 20;
+}  // namespace
+
+void* operator new(size_t size)
+{
+    g_largestAllocation = std::max(g_largestAllocation, size);
+    void* block = size <= kRefusedAllocation ? std::malloc(size != 0 ? size : 1) : nullptr;
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
+// The pair is malloc and free, which the compiler cannot see through these operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+
+void operator delete(void* block, size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -140,6 +172,13 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
     std::string riffPastEnd = cut.bytes;
     BuiltAvi elsewhere = Build({{"01wb", 10}, {"00db", 20}}, {1, 0});
     elsewhere.bytes.replace(elsewhere.moviAt + elsewhere.chunks[1].offset, 4, "01wb");  // no picture there
+    // 41 bytes whose RIFF list and index claim about 4 GB each.
+    const std::string claims4GB =
+        std::string("RIFF\xF0\xFF\xFF\xFF" "AVI " "idx1\xF0\xFF\xFF\xFF", 20) + std::string(21, '\x10');
+    // A true RIFF length around an index that claims 100 MB.
+    BuiltAvi claims100MB = Build(chunks, {1, 0});
+    const uint32_t hundredMB = 100u << 20;
+    claims100MB.bytes.replace(claims100MB.indexAt - 4, 4, reinterpret_cast<const char*>(&hundredMB), 4);
     struct Case
     {
         const char* what;
@@ -151,11 +190,15 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
         {"an index past the end", riffPastEnd, AviIndexRewrite::Unreadable},
         {"an empty file", "", AviIndexRewrite::Unreadable},
         {"a picture to tag that is not at its offset", elsewhere.bytes, AviIndexRewrite::Unreadable},
+        {"an index and RIFF list claiming 4 GB in 41 bytes", claims4GB, AviIndexRewrite::Unreadable},
+        {"an index claiming 100 MB", claims100MB.bytes, AviIndexRewrite::Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = Write(c.bytes);
+        g_largestAllocation = 0;
         EXPECT_EQ(c.result, RewriteAviIndex(path, {false}));
+        EXPECT_LT(g_largestAllocation, size_t(1) << 20);  // each file is a few bytes
         EXPECT_TRUE(c.bytes == testsupport::ReadBytes(m_path));
     }
     EXPECT_EQ(AviIndexRewrite::Unreadable,
