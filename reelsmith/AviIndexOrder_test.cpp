@@ -3,6 +3,7 @@
 // else changes; files without an index or that are no AVI are left as they
 // are, and sizes they claim beyond their bytes are never allocated.
 #include "reelsmith/AviIndexOrder.h"
+#include "testsupport/RiffBytes.h"
 #include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -45,26 +46,6 @@ void operator delete(void* block, size_t) noexcept
 
 namespace {
 
-void Put32(std::string& out, uint32_t value)
-{
-    out.append(reinterpret_cast<const char*>(&value), 4);
-}
-
-std::string Chunk(const char* id, const std::string& body)
-{
-    std::string out(id, 4);
-    Put32(out, uint32_t(body.size()));
-    out += body;
-    if (body.size() & 1)
-        out += '\0';
-    return out;
-}
-
-std::string List(const char* type, const std::string& body)
-{
-    return Chunk("LIST", std::string(type, 4) + body);
-}
-
 struct Entry
 {
     std::string id;
@@ -90,25 +71,25 @@ BuiltAvi Build(const std::vector<std::pair<const char*, uint32_t>>& chunks, cons
     uint32_t offset = 4;
     for (const auto& chunk : chunks) {
         avi.chunks.push_back(Entry{chunk.first, offset, chunk.second});
-        std::string data = Chunk(chunk.first, std::string(chunk.second, char(offset)));
+        std::string data = RiffChunk(chunk.first, std::string(chunk.second, char(offset)));
         movi += data;
         offset += uint32_t(data.size());
     }
     std::string index;
     for (size_t i : indexOrder) {
         index += avi.chunks[i].id;
-        Put32(index, 0x10);
-        Put32(index, avi.chunks[i].offset);
-        Put32(index, avi.chunks[i].size);
+        PutLE32(index, 0x10);
+        PutLE32(index, avi.chunks[i].offset);
+        PutLE32(index, avi.chunks[i].size);
     }
-    std::string body = "AVI " + List("hdrl", Chunk("avih", std::string(56, '\0'))) + Chunk("JUNK", "pad");
+    std::string body = "AVI " + RiffList("hdrl", RiffChunk("avih", std::string(56, '\0'))) + RiffChunk("JUNK", "pad");
     avi.moviAt = 8 + body.size() + 8;
-    body += List("movi", movi);
+    body += RiffList("movi", movi);
     avi.indexAt = 4 + body.size() + 8;
     if (withIndex)
-        body += Chunk("idx1", index);
+        body += RiffChunk("idx1", index);
     avi.bytes = "RIFF";
-    Put32(avi.bytes, uint32_t(body.size()));
+    PutLE32(avi.bytes, uint32_t(body.size()));
     avi.bytes += body;
     avi.indexAt += 4;
     return avi;
@@ -177,8 +158,7 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
         std::string("RIFF\xF0\xFF\xFF\xFF" "AVI " "idx1\xF0\xFF\xFF\xFF", 20) + std::string(21, '\x10');
     // A true RIFF length around an index that claims 100 MB.
     BuiltAvi claims100MB = Build(chunks, {1, 0});
-    const uint32_t hundredMB = 100u << 20;
-    claims100MB.bytes.replace(claims100MB.indexAt - 4, 4, reinterpret_cast<const char*>(&hundredMB), 4);
+    SetLE32(claims100MB.bytes, claims100MB.indexAt - 4, 100u << 20);
     struct Case
     {
         const char* what;

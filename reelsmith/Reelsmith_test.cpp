@@ -30,6 +30,7 @@
 #include "testsupport/AviWalk.h"
 #include "testsupport/HostDecoder.h"
 #include "testsupport/Regsvr32.h"
+#include "testsupport/RiffBytes.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -389,6 +390,26 @@ TEST_F(Reelsmith, AJoinedH264RecordingShowsEveryPictureInOtherPlayers)
     }
 }
 
+// Damage done to a written video file, as a crash leaves a segment.
+typedef void (*Damage)(std::string& bytes);
+
+void CutShort(std::string& bytes)
+{
+    bytes.resize(bytes.size() / 2);
+}
+
+// The first index entry's size, which the save grows a buffer to.
+void IndexClaims4GB(std::string& bytes)
+{
+    SetLE32(bytes, bytes.rfind("idx1") + 8 + 12, 0xFFFFFFF0u);
+}
+
+// The first picture's chunk claims more than the 'movi' list holds.
+void ChunkPastItsList(std::string& bytes)
+{
+    SetLE32(bytes, bytes.find("movi") + 4 + 4, 0x7FFFFFF0u);
+}
+
 struct FailureCase
 {
     const char* what;
@@ -398,6 +419,7 @@ struct FailureCase
     const wchar_t* text;
     const char* log;
     bool namesAudio;
+    Damage damage;     // done to the video file
 };
 
 // Every failure shows its tag, logs its line and touches nothing: the inputs
@@ -416,13 +438,21 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
 
     const FailureCase cases[] = {
         {"missing video", -1, 800, false, L"Failed to save (3-1): AVIERR_FILEOPEN", "Failed to make avi file(A) : ",
-         false},
+         false, nullptr},
         {"a video path holding sound", 0, 800, true, L"Failed to save (3-2): AVIERR_NODATA",
-         "Failed to make avi file(B) : ", false},
+         "Failed to make avi file(B) : ", false, nullptr},
         {"missing WAV", 10, -1, false, L"Failed to save (3-4): AVIERR_FILEOPEN", "Failed to make avi file(D) : ",
-         true},
-        {"a video without frames", 0, 800, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false},
-        {"nothing in either", 0, 0, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false},
+         true, nullptr},
+        {"a video without frames", 0, 800, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false,
+         nullptr},
+        {"nothing in either", 0, 0, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false, nullptr},
+        // Damaged segments never reach the AVI library, which would hang or crash on them.
+        {"a segment cut short", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, CutShort},
+        {"an index entry claiming 4 GB", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, IndexClaims4GB},
+        {"a chunk past its list", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, ChunkPastItsList},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,6 +462,11 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
             WriteWav(m_args.videoPath, 800);
         } else if (c.frames >= 0) {
             WriteVideo(m_args.videoPath, c.frames);
+        }
+        if (c.damage != nullptr) {
+            std::string bytes = ReadBytes(Wide(m_args.videoPath));
+            c.damage(bytes);
+            testsupport::WriteBytes(Wide(m_args.videoPath), bytes);
         }
         if (c.samples >= 0)
             WriteWav(m_args.audioPath, uint32_t(c.samples));
