@@ -86,6 +86,8 @@ BOOL CReelsmithDlg::OnInitDialog()
     WriteToolLogF("Port : %d", m_args.serverPort);
     WriteToolLogF("Server Folder : %s", m_args.serverFolder.c_str());
 
+    m_locale = GetThreadLocale();
+    m_uiLanguage = GetThreadUILanguage();
     m_stopEvent.Reset();
     DWORD id = 0;
     m_worker.Attach(CreateThread(nullptr, 0, WorkerEntry, this, 0, &id));
@@ -104,6 +106,10 @@ DWORD WINAPI CReelsmithDlg::WorkerEntry(void* self)
 
 void CReelsmithDlg::ReelsmithWorker()
 {
+    // A new thread starts in the system's language; the texts of its boxes
+    // are loaded here.
+    SetThreadLocale(m_locale);
+    SetThreadUILanguage(m_uiLanguage);
     bool merged = false;
     // Closed before the work began: nothing is joined, and the dialog still ends.
     if (m_stopEvent.Wait(1) != WAIT_OBJECT_0) {

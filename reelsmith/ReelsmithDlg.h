@@ -66,6 +66,10 @@ private:
     CManualResetEvent m_stopEvent;
     std::atomic<int> m_closing{0};
     HICON m_hIcon = nullptr;
+    // The language the program chose on the window's thread, which the
+    // worker's failure boxes take too.
+    LCID m_locale = 0;
+    LANGID m_uiLanguage = 0;
 };
 
 // The text of a string of the program in the thread's language.

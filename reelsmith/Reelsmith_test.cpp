@@ -491,6 +491,38 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
     }
 }
 
+// The merge's failure box, shown from the worker thread, speaks the language
+// the program chose on its window's thread, as the upload's boxes do.
+TEST_F(Reelsmith, MergeFailureBoxesComeInTheProgramsLanguage)
+{
+    const struct
+    {
+        LANGID language;
+        const wchar_t* text;
+        const wchar_t* caption;
+    } cases[] = {
+        {MAKELANGID(LANG_KOREAN, SUBLANG_DEFAULT), L"녹화파일 생성실패 (3-1): AVIERR_FILEOPEN", L"녹화파일 생성"},
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"Failed to save (3-1): AVIERR_FILEOPEN", L"Reelsmith"},
+    };
+    const LCID savedLocale = GetThreadLocale();
+    const LANGID savedLanguage = GetThreadUILanguage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        SetUp();
+        WriteWav(m_args.audioPath, 800);  // and no video
+        SetThreadLocale(MAKELCID(c.language, SORT_DEFAULT));
+        SetThreadUILanguage(c.language);
+        const INT_PTR result = Run();
+        SetThreadLocale(savedLocale);
+        SetThreadUILanguage(savedLanguage);
+        EXPECT_EQ(IDCANCEL, result);
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(c.text, g_boxes[0].text);
+        EXPECT_EQ(c.caption, g_boxes[0].caption);
+        g_boxes.clear();
+    }
+}
+
 // A joined file that cannot take the output's place stays beside the inputs
 // under its temporary name, and the inputs stay too.
 TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
