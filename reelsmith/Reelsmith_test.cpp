@@ -283,9 +283,12 @@ protected:
         testsupport::WriteBytes(Wide(m_args.h264Path), std::string("\0\0\0\1\x67", 5));
     }
 
-    INT_PTR Run()
+    // uploadTimeout 0 keeps the dialog's own.
+    INT_PTR Run(UINT uploadTimeout = 0)
     {
         CReelsmithDlg dialog(m_args);
+        if (uploadTimeout != 0)
+            dialog.SetUploadTimeout(uploadTimeout);
         return dialog.DoModal();
     }
 
@@ -650,23 +653,58 @@ TEST_F(ReelsmithUpload, UploadsTheJoinedFileWithProgress)
     EXPECT_TRUE(log.Has("Success upload file : " + m_args.outputPath));
 }
 
+// Watches a stalled upload from the dialog's thread: closes the dialog once
+// a transcript shows a line, and ends a dialog still open long after its
+// start with kStillOpen, so that a stall fails its case instead of hanging.
+const INT_PTR kStillOpen = 99;
+struct StallWatch
+{
+    std::wstring transcript;
+    std::string line;  // empty: never close
+    bool closed = false;
+    DWORD startedAt = 0;
+} g_stallWatch;
+
+void CALLBACK WatchStalledUpload(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = DialogWindow();
+    if (dialog == nullptr)
+        return;
+    if (!g_stallWatch.closed && !g_stallWatch.line.empty() &&
+        ReadBytes(g_stallWatch.transcript).find(g_stallWatch.line) != std::string::npos) {
+        g_stallWatch.closed = true;
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }
+    if (GetTickCount() - g_stallWatch.startedAt > 180000)
+        EndDialog(dialog, kStillOpen);
+}
+
 struct UploadFailure
 {
     const char* what;
     uint32_t reject;
     int64_t closeAfter;
     int64_t answer;
+    FileServerStall stall;
     const wchar_t* box;      // empty: no box
     const char* logLine;
 };
 
-// Refused, closed and failed uploads end with Cancel and keep the joined file.
+// Refused, closed, failed and timed-out uploads end with Cancel and keep the
+// joined file. A server that accepts and then says nothing is taken, after
+// the dialog's time-out, as a connection that broke at the stage reached.
 TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
 {
+    const FileServerStall none = FileServerStall::None;
     const UploadFailure cases[] = {
-        {"session rejected", 302, -1, -1, L"Record file upload failed. (5-1)", "Open Session Rejected : Access denied"},
-        {"server answers an error", 0, -1, 212, L"", "Failed to upload file(ECode) : Cannot open file (client)"},
-        {"connection closed mid-upload", 0, 1000, -1, L"", nullptr},
+        {"session rejected", 302, -1, -1, none, L"Record file upload failed. (5-1)",
+         "Open Session Rejected : Access denied"},
+        {"server answers an error", 0, -1, 212, none, L"", "Failed to upload file(ECode) : Cannot open file (client)"},
+        {"connection closed mid-upload", 0, 1000, -1, none, L"", nullptr},
+        {"silent: no session code", 0, -1, -1, FileServerStall::BeforeGreeting, L"Record file upload failed. (5-1)",
+         "Open Session Rejected : Broken connection"},
+        {"silent: neither read nor answer", 0, -1, -1, FileServerStall::AfterGreeting, L"",
+         "Failed to upload file(ECode) : Broken connection"},
     };
     for (const UploadFailure& c : cases) {
         SCOPED_TRACE(c.what);
@@ -676,10 +714,16 @@ TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
         settings.rejectCode = c.reject;
         settings.closeAfter = c.closeAfter;
         settings.answerCode = c.answer;
+        settings.stall = c.stall;
         m_server.Stop();
         StartServer(settings);
+        g_stallWatch = StallWatch{L"", "", false, GetTickCount()};
+        UINT_PTR poll = SetTimer(nullptr, 0, 20, WatchStalledUpload);
         LogTail log;
-        EXPECT_EQ(IDCANCEL, Run());
+        const INT_PTR result = Run(5000);
+        KillTimer(nullptr, poll);
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(c.stall != none, log.Has("Upload Timed Out : " + m_args.outputPath)) << log.Added();
         if (c.box[0] != L'\0') {
             ASSERT_EQ(1u, g_boxes.size());
             EXPECT_EQ(c.box, g_boxes[0].text);
@@ -694,6 +738,55 @@ TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
                 << log.Added();
         EXPECT_FALSE(ReadBytes(Wide(m_args.outputPath)).empty());
         EXPECT_TRUE(InputsGone());
+        g_boxes.clear();
+    }
+}
+
+struct StallCase
+{
+    const char* what;
+    FileServerStall stall;
+    bool watchControl;  // close once the control was asked to upload (else once the server stalls)
+};
+
+// A server that accepts and then says nothing: closing the dialog cancels
+// the upload, and the joined file stays.
+TEST_F(ReelsmithUpload, ClosingAStalledUploadCancelsIt)
+{
+    const StallCase cases[] = {
+        {"no session code", FileServerStall::BeforeGreeting, false},
+        {"neither read nor answer", FileServerStall::AfterGreeting, true},
+    };
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteInputs(200, 8000 * 4);
+        ScratchFolder transcripts{L"reelsmith-stall"};
+        FileServerSettings settings;
+        settings.stall = c.stall;
+        settings.transcriptPath = transcripts.File(L"server.txt");
+        m_server.Stop();
+        StartServer(settings);
+        const std::wstring control = transcripts.File(L"control.txt");
+        SetEnvironmentVariableW(L"OUTSIDE_FILECLIENT_LOG", control.c_str());
+        g_stallWatch = StallWatch{c.watchControl ? control : settings.transcriptPath,
+                                  c.watchControl ? "UploadFile" : "stalled", false, GetTickCount()};
+        UINT_PTR poll = SetTimer(nullptr, 0, 20, WatchStalledUpload);
+        LogTail log;
+        const INT_PTR result = Run();
+        KillTimer(nullptr, poll);
+        SetEnvironmentVariableW(L"OUTSIDE_FILECLIENT_LOG", nullptr);
+
+        EXPECT_TRUE(g_stallWatch.closed);
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_TRUE(g_boxes.empty());
+        EXPECT_TRUE(log.Has("Upload Cancelled : " + m_args.outputPath)) << log.Added();
+        EXPECT_NE(std::string::npos, ReadBytes(control).find("CloseSession"));
+        AviFile avi;
+        std::string error;
+        EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+        EXPECT_TRUE(InputsGone());
+        EXPECT_FALSE(testsupport::FileExists(Stored()));
         g_boxes.clear();
     }
 }
