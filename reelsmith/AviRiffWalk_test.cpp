@@ -1,7 +1,9 @@
 // The walk of a recorded segment before the AVI library opens it: segments
 // as writers leave them pass, with either base of index offsets and with
 // OpenDML indexes; a segment whose chunks or indexes point past their list or
-// the file is refused; and the walk itself reads nothing outside the file.
+// the file, whose headers miss the streams they count, or whose index misses
+// frames a header counts is refused; and the walk reads nothing outside the
+// file.
 #include "reelsmith/AviRiffWalk.h"
 #include "testsupport/RiffBytes.h"
 
@@ -60,20 +62,44 @@ std::string SuperIndex(uint64_t at, uint32_t size)
     return RiffChunk("indx", body);
 }
 
-// A segment as writers leave it: the headers of one stream (with extra
-// chunks in its 'strl' list), a 'movi' list of three data chunks (a picture,
-// an odd-sized sound chunk, an empty picture) and extra chunks, then the rest.
+// A stream's header: its type, start and length, sample size 0 for a stream
+// of frames.
+std::string StreamHeader(const char* type, uint32_t start, uint32_t length, uint32_t sampleSize)
+{
+    std::string body(type, 4);
+    body += std::string(24, '\0');
+    PutLE32(body, start);
+    PutLE32(body, length);
+    PutLE32(body, 0);
+    PutLE32(body, 0);
+    PutLE32(body, sampleSize);
+    body += std::string(8, '\0');
+    return RiffChunk("strh", body);
+}
+
+// A segment as writers leave it: a picture stream of two frames and a sound
+// stream of 17 one-byte samples (with extra chunks in the picture's 'strl'
+// list), a 'movi' list of three data chunks (a picture, an odd-sized sound
+// chunk, an empty picture) and extra chunks, then the rest.
 struct Segment
 {
     std::string strlExtra;
     std::string moviExtra;
     std::string tail;
+    uint32_t declaredStreams = 2;
+    uint32_t pictureStart = 0;
+    uint32_t pictures = 2;
 
     std::string Headers() const
     {
-        return RiffList("hdrl", RiffChunk("avih", std::string(56, '\0')) +
-                                    RiffList("strl", RiffChunk("strh", std::string(56, '\0')) +
-                                                         RiffChunk("strf", std::string(40, '\0')) + strlExtra));
+        std::string main(24, '\0');
+        PutLE32(main, declaredStreams);
+        main += std::string(28, '\0');
+        return RiffList("hdrl", RiffChunk("avih", main) +
+                                    RiffList("strl", StreamHeader("vids", pictureStart, pictures, 0) +
+                                                         RiffChunk("strf", std::string(40, '\0')) + strlExtra) +
+                                    RiffList("strl", StreamHeader("auds", 0, 17, 1) +
+                                                         RiffChunk("strf", std::string(16, '\0'))));
     }
     // The file offset of the 'movi' list's type.
     uint32_t MoviType() const { return uint32_t(12 + Headers().size() + 8); }
@@ -116,18 +142,25 @@ std::vector<Case> Cases()
     Segment fromFile;
     fromFile.tail = Idx1(kEntries, fromFile.MoviType());
     cases.push_back({"index offsets from the file's start", fromFile.Bytes(), AviSegmentFault::None});
-    cases.push_back({"no index", Segment().Bytes(), AviSegmentFault::None});
+    cases.push_back({"no index, as a recording cut short leaves it", Segment().Bytes(), AviSegmentFault::NoIndex});
     Segment record;
     record.moviExtra = RiffList("rec ", RiffChunk("00db", "abcd"));
-    record.tail = Idx1({{"LIST", Segment::kExtra, 16}, {"00db", Segment::kExtra + 12, 4}});
+    std::vector<Entry> recorded = kEntries;
+    recorded.push_back({"LIST", Segment::kExtra, 16});
+    recorded.push_back({"00db", Segment::kExtra + 12, 4});
+    record.tail = Idx1(recorded);
     cases.push_back({"a record list and its chunk indexed", record.Bytes(), AviSegmentFault::None});
     Segment odml;
     odml.strlExtra = SuperIndex(0, 0);  // its place is known once the headers are
     const std::string ix00 = StdIndex("ix00", odml.MoviType(), {{Segment::kPicture + 8, 30}, {Segment::kEmpty + 8, 0}}, 2);
     odml.strlExtra = SuperIndex(odml.MoviType() + Segment::kExtra, uint32_t(ix00.size()));
     odml.moviExtra = ix00;
+    odml.tail = Idx1(kEntries);
     cases.push_back({"OpenDML indexes", odml.Bytes(), AviSegmentFault::None});
-    cases.push_back({"nested as deep as writers go", Segment{"", Nested(3), ""}.Bytes(), AviSegmentFault::None});
+    Segment nested;
+    nested.moviExtra = Nested(3);
+    nested.tail = Idx1(kEntries);
+    cases.push_back({"nested as deep as writers go", nested.Bytes(), AviSegmentFault::None});
 
     cases.push_back({"a WAV file", RiffFile("WAVE", RiffChunk("fmt ", std::string(16, '\0'))),
                      AviSegmentFault::NotAvi});
@@ -143,10 +176,11 @@ std::vector<Case> Cases()
     Segment straddling;
     straddling.moviExtra = std::string("JUNK\0", 5);
     cases.push_back({"a chunk header cut by its list's end", straddling.Bytes(), AviSegmentFault::ChunkOutside});
-    std::string untyped = RiffFile("AVI ", RiffChunk("LIST", "ab"));
+    std::string untyped = RiffFile("AVI ", Segment().Headers() + RiffChunk("LIST", "ab"));
     cases.push_back({"a list too short for its type", untyped, AviSegmentFault::ChunkOutside});
-    cases.push_back({"lists nested deeper than writers go", Segment{"", Nested(7), ""}.Bytes(),
-                     AviSegmentFault::TooDeep});
+    Segment deeper;
+    deeper.moviExtra = Nested(7);
+    cases.push_back({"lists nested deeper than writers go", deeper.Bytes(), AviSegmentFault::TooDeep});
 
     Segment claims;
     claims.tail = Idx1({{"00db", Segment::kPicture, 30}, {"01wb", Segment::kSound, 0xFFFFFFF0u}});
@@ -158,7 +192,34 @@ std::vector<Case> Cases()
     mixed.tail = Idx1({{"00db", Segment::kPicture, 30}, {"01wb", mixed.MoviType() + Segment::kSound, 17}});
     cases.push_back({"index entries of both bases", mixed.Bytes(), AviSegmentFault::IndexOutside});
     std::string noMovi = RiffFile("AVI ", plain.Headers() + Idx1(kEntries));
-    cases.push_back({"an index without a 'movi' list", noMovi, AviSegmentFault::IndexOutside});
+    cases.push_back({"an index without a 'movi' list", noMovi, AviSegmentFault::NoIndex});
+
+    Segment twoOverOne;
+    twoOverOne.declaredStreams = 3;
+    cases.push_back({"a main header counting a stream list too many", twoOverOne.Bytes(),
+                     AviSegmentFault::BadHeaders});
+    std::string noFormat = plain.Bytes();
+    noFormat.replace(noFormat.find("strf"), 4, "strx");
+    cases.push_back({"a stream list without its format", noFormat, AviSegmentFault::BadHeaders});
+    std::string noHeaders = plain.Bytes();
+    noHeaders.replace(noHeaders.find("hdrl"), 4, "hdrx");
+    cases.push_back({"no header list", noHeaders, AviSegmentFault::BadHeaders});
+
+    Segment undeclared;
+    undeclared.tail = Idx1({{"00db", Segment::kPicture, 30}, {"70wb", Segment::kSound, 17}});
+    cases.push_back({"an index entry of a stream no header declares", undeclared.Bytes(),
+                     AviSegmentFault::IndexOutside});
+    Segment flipped;
+    flipped.tail = Idx1({{"00db", Segment::kPicture, 30}, {"0\xB0wb", Segment::kSound, 17}});
+    cases.push_back({"an index entry of no stream", flipped.Bytes(), AviSegmentFault::IndexOutside});
+    Segment longer;
+    longer.pictures = 3;
+    longer.tail = Idx1(kEntries);
+    cases.push_back({"a picture stream longer than its index", longer.Bytes(), AviSegmentFault::StreamPastIndex});
+    Segment later;
+    later.pictureStart = 0x20000000;
+    later.tail = Idx1(kEntries);
+    cases.push_back({"a picture stream starting past its index", later.Bytes(), AviSegmentFault::StreamPastIndex});
 
     Segment superPast;
     superPast.strlExtra = SuperIndex(0x7FFFFFF0u, 64);

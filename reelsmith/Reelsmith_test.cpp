@@ -413,6 +413,24 @@ void ChunkPastItsList(std::string& bytes)
     SetLE32(bytes, bytes.find("movi") + 4 + 4, 0x7FFFFFF0u);
 }
 
+// The index is written last: a recording cut short has none.
+void NoIndex(std::string& bytes)
+{
+    bytes.replace(bytes.rfind("idx1"), 4, "JUNK");
+}
+
+// The picture stream's header counts more frames than the index holds.
+void StreamPastItsIndex(std::string& bytes)
+{
+    SetLE32(bytes, bytes.find("strh") + 8 + 32, 1000);
+}
+
+// The main header counts a stream the file has no stream list for.
+void StreamNotThere(std::string& bytes)
+{
+    bytes.replace(bytes.find("strl"), 4, "strx");
+}
+
 struct FailureCase
 {
     const char* what;
@@ -456,6 +474,12 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
          "Failed to make avi file(A) : ", false, IndexClaims4GB},
         {"a chunk past its list", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
          "Failed to make avi file(A) : ", false, ChunkPastItsList},
+        {"no index", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT", "Failed to make avi file(A) : ",
+         false, NoIndex},
+        {"a picture stream past its index", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, StreamPastItsIndex},
+        {"a stream that is not there", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, StreamNotThere},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
