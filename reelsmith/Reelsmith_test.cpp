@@ -890,6 +890,8 @@ std::wstring AnswerBoxOf(CProcess& process)
     return found.text;
 }
 
+// The transcript the starters' tests name is the stand-in's business: the
+// shipped program joins whatever is set.
 TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
 {
     ScratchFolder folder(L"reelsmith-program");
@@ -897,8 +899,12 @@ TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
     WriteVideo(base + "\\v.avi", 8);
     WriteWav(base + "\\s.wav", 1600);
     std::wstring line = Wide(base + "\\v.avi|" + base + "\\s.wav|" + base + "\\joined.avi|0||1|");
+    const std::wstring transcript = folder.File(L"reelsmith.log");
+    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", transcript.c_str());
     CProcess process;
-    ASSERT_TRUE(Start(line, process));
+    const bool started = Start(line, process);
+    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+    ASSERT_TRUE(started);
     ASSERT_EQ(WAIT_OBJECT_0, process.Wait(120000));
     AviFile avi;
     std::string error;
@@ -907,6 +913,7 @@ TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
     EXPECT_EQ(8u, avi.streams[0].length);
     EXPECT_FALSE(Exists(base + "\\v.avi"));
     EXPECT_FALSE(Exists(base + "\\s.wav"));
+    EXPECT_FALSE(testsupport::FileExists(transcript));
 }
 
 TEST_F(ReelsmithProgram, RefusesFewerThanThreeFields)
@@ -915,29 +922,6 @@ TEST_F(ReelsmithProgram, RefusesFewerThanThreeFields)
     ASSERT_TRUE(Start(L"a|b", process));
     EXPECT_EQ(L"Invalide parameter!!! (1-2)", AnswerBoxOf(process));
     EXPECT_EQ(WAIT_OBJECT_0, process.Wait(60000));
-}
-
-// The starters' tests name a transcript: the program only records its line.
-TEST_F(ReelsmithProgram, AppendsEachCommandLineToTheStartersTranscript)
-{
-    std::wstring log = testsupport::TestFolder() + L"\\reelsmith_test.log";
-    ::DeleteFileW(log.c_str());
-    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", log.c_str());
-    const std::wstring first =
-        L"C:\\rec\\video.avi|C:\\ProgramData\\Tamsell\\RecordTemp.wav|C:\\녹화\\out.avi|0|"
-        L"\"C:\\Program Files\\Vistelle\\files\\avc2avi.exe\" -f 30.000000 -i \"a b.H264\" -o \"v.avi\"|1|";
-    const std::wstring second = L"v|w|o|0||0|";
-    for (const std::wstring& line : {first, second}) {
-        CProcess process;
-        ASSERT_TRUE(Start(line, process));
-        ASSERT_EQ(WAIT_OBJECT_0, process.Wait(60000));
-    }
-    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
-    EXPECT_EQ("C:\\rec\\video.avi|C:\\ProgramData\\Tamsell\\RecordTemp.wav|C:\\\xEB\x85\xB9\xED\x99\x94\\out.avi|0|"
-              "\"C:\\Program Files\\Vistelle\\files\\avc2avi.exe\" -f 30.000000 -i \"a b.H264\" -o \"v.avi\"|1|\r\n"
-              "v|w|o|0||0|\r\n",
-              ReadBytes(log));
-    ::DeleteFileW(log.c_str());
 }
 
 }  // namespace
