@@ -23,3 +23,6 @@ vistelle_fuzzer(UpdateReply SOURCES launcher/UpdateProtocol.cpp launcher/Package
 vistelle_fuzzer(ProductRecord SOURCES launcher/ProductRecord.cpp launcher/PlainName.cpp)
 vistelle_fuzzer(FaxRequests SOURCES faxctrl/JobProtocol.cpp faxctrl/SentJobs.cpp)
 vistelle_fuzzer(FaxReportPath SOURCES faxctrl/JobFiles.cpp)
+vistelle_fuzzer(ReelsmithArgs SOURCES reelsmith/ReelsmithArgs.cpp)
+vistelle_fuzzer(AviIndexOrder SOURCES reelsmith/AviIndexOrder.cpp)
+vistelle_fuzzer(AviRiffWalk SOURCES reelsmith/AviRiffWalk.cpp)

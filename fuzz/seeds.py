@@ -310,6 +310,68 @@ HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, 
              faxframes, entryname, updatereply, productrecord, faxrequests, faxreportpath]
 
 
+# --- the assembling program (Reelsmith) ----------------------------------
+
+def reelsmithargs():
+    pre = b'"C:\\Program Files\\Vistelle\\files\\avc2avi.exe" -f 30.000000 -i "C:\\T\\RecordTemp.H264" -o "v.avi"'
+    return {
+        'six-fields': b'C:\\T\\v.avi|C:\\T\\RecordTemp.wav|D:\\talk.avi|0|' + pre + b'|1|',
+        'upload': b'v.avi|s.wav|o.avi|2|1|127.0.0.1|7100|recordings|1|',
+        'three-fields': b'v.avi|s|o.avi|tail',
+        'five-fields': b'x|v.avi|C:s.wav|o.avi| 2x|',
+    }
+
+
+def riff_chunk(tag, body):
+    return tag + struct.pack('<I', len(body)) + body + (b'\0' if len(body) & 1 else b'')
+
+
+def riff_list(kind, body):
+    return riff_chunk(b'LIST', kind + body)
+
+
+def avi_segment(chunks, index_order, with_index=True):
+    """An AVI file of one picture stream: the chunks (id, size) in its 'movi'
+    list and an idx1 naming them in index_order, offsets from the list's type."""
+    pictures = sum(1 for tag, _ in chunks if tag.startswith(b'00'))
+    main = bytes(24) + struct.pack('<I', 1) + bytes(28)
+    header = b'vids' + bytes(24) + struct.pack('<IIIII', 0, pictures, 0, 0, 0) + bytes(8)
+    headers = riff_list(b'hdrl', riff_chunk(b'avih', main) +
+                        riff_list(b'strl', riff_chunk(b'strh', header) + riff_chunk(b'strf', bytes(40))))
+    movi, offsets, at = b'', [], 4
+    for tag, size in chunks:
+        data = riff_chunk(tag, bytes([at & 0xFF]) * size)
+        offsets.append(at)
+        movi += data
+        at += len(data)
+    index = b''.join(chunks[i][0] + struct.pack('<III', 0x10, offsets[i], chunks[i][1]) for i in index_order)
+    body = b'AVI ' + headers + riff_list(b'movi', movi)
+    if with_index:
+        body += riff_chunk(b'idx1', index)
+    return riff_chunk(b'RIFF', body)
+
+
+def aviindexorder():
+    joined = [(b'01wb', 160), (b'01wb', 160), (b'00db', 59), (b'01wb', 160), (b'00db', 41), (b'01wb', 159),
+              (b'00dc', 0), (b'00db', 60)]
+    return {
+        'sound-first': avi_segment(joined, [2, 4, 6, 7, 0, 1, 3, 5]),
+        'in-order': avi_segment(joined, range(len(joined))),
+        'no-index': avi_segment(joined, [], False),
+    }
+
+
+def aviriffwalk():
+    pictures = [(b'00dc', 30), (b'00dc', 17), (b'00dc', 0)]
+    return {
+        'segment': avi_segment(pictures, [0, 1, 2]),
+        'no-index': avi_segment(pictures, [], False),
+    }
+
+
+HARNESSES += [reelsmithargs, aviindexorder, aviriffwalk]
+
+
 def main(names):
     for make in HARNESSES:
         if names and make.__name__ not in names:
