@@ -29,6 +29,12 @@ struct WizardSearch
     HWND found;
 };
 
+// The wizard's caption in English or Korean.
+inline bool IsWizardTitle(const wchar_t* title)
+{
+    return wcscmp(title, L"Device Check") == 0 || wcscmp(title, L"\uC7A5\uCE58\uC810\uAC80") == 0;
+}
+
 inline BOOL CALLBACK FindWizardWindow(HWND window, LPARAM data)
 {
     WizardSearch& search = *reinterpret_cast<WizardSearch*>(data);
@@ -36,14 +42,14 @@ inline BOOL CALLBACK FindWizardWindow(HWND window, LPARAM data)
     GetWindowThreadProcessId(window, &process);
     wchar_t title[64] = {};
     GetWindowTextW(window, title, 64);
-    if (process == search.process && IsWindowVisible(window) && wcscmp(title, L"Device Check") == 0) {
+    if (process == search.process && IsWindowVisible(window) && IsWizardTitle(title)) {
         search.found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-// The wizard window of this process ("Device Check"), once shown.
+// The wizard window of this process, once shown.
 inline HWND FindWizard()
 {
     WizardSearch search = {GetCurrentProcessId(), nullptr};
@@ -58,7 +64,7 @@ inline BOOL CALLBACK CloseOtherDialog(HWND window, LPARAM)
     wchar_t title[64] = {}, name[16] = {};
     GetWindowTextW(window, title, 64);
     GetClassNameW(window, name, 16);
-    if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 && wcscmp(title, L"Device Check") != 0) {
+    if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 && !IsWizardTitle(title)) {
         ADD_FAILURE() << "a box was open";
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }

@@ -43,6 +43,7 @@ protected:
         camera->height = 480;
         *theApp.m_config.GetAudioConfig() = CAudioConfig{2, 3, 100, 200};
         theApp.m_config.GetOptionConfig()->general_device_check = 1;
+        theApp.m_config.GetOptionConfig()->general_lang_langid = 1033;
     }
     void TearDown() override
     {
@@ -111,7 +112,7 @@ TEST_F(DeviceCheckTest, ConfirmedWizardStoresDevicesVolumesAndNameButNotTheSize)
     EXPECT_EQ(200, call.speakerVolume);
     EXPECT_EQ(1, call.autoOption);
     EXPECT_EQ(1, call.vdType);
-    EXPECT_EQ(1042, call.languageId);
+    EXPECT_EQ(1033, call.languageId) << "the program's own language";
 
     const CCameraConfig* camera = theApp.m_config.GetCameraConfig();
     EXPECT_EQ(0, camera->device);
