@@ -9,6 +9,7 @@
 #include "classlib/com/Dispatch.h"
 #include "classlib/window/GdiplusSession.h"
 #include "devcheck/ComDlgFactory.h"
+#include "devcheck/DevicePack.h"
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/WizardCall.h"
 #include "devcheck/resource.h"
@@ -36,6 +37,8 @@ public:
     ~CComDlgFactory() override
     {
         if (InterlockedDecrement(&g_liveObjects) == 0) {
+            // Nothing of the wizard may outlive the module once no object holds it.
+            CDevicePack::UnregisterWindowClasses();
             g_skinLayout.Free();
             FreeLoggerLibrary();
         }
