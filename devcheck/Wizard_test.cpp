@@ -392,6 +392,28 @@ TEST_F(Wizard, NextButtonGoesToTheTestItNames)
     });
 }
 
+// Both sound tests passed but the total-audio test skipped: the camera page
+// leads there instead of saying all is ready.
+TEST_F(Wizard, CameraIsNotReadyWhileTotalAudioNeverRan)
+{
+    Run(WizardKind::CheckDevice, CallInput(), [&](WizardDriver& w) {
+        w.Click(4245);
+        w.Click(4266);
+        w.Click(4267);
+        w.Click(4246);
+        w.Click(4282);
+        ASSERT_EQ(0, g_stepState->voiceResult);
+        w.Click(4247);
+        w.Click(4315);
+        EXPECT_NE(Str(150), w.Text(4322));
+        EXPECT_EQ(Str(156), w.Text(4322));
+        EXPECT_EQ(Str(140), w.Text(4319));
+        w.Click(4319);
+        EXPECT_EQ(kStepVoice, g_stepState->step);
+        w.Click(4242);
+    });
+}
+
 TEST_F(Wizard, FailedMicrophoneNeverShowsReady)
 {
     Run(WizardKind::CheckDevice, CallInput(), [&](WizardDriver& w) {
