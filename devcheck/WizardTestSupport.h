@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <mmsystem.h>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,65 @@ inline BOOL CALLBACK CloseOtherDialog(HWND window, LPARAM)
 inline void CloseOtherDialogs()
 {
     EnumWindows(&CloseOtherDialog, 0);
+}
+
+// The volume control of a mixer line; false without one.
+inline bool LineVolumeControl(HMIXEROBJ mixer, DWORD lineId, DWORD& controlId)
+{
+    MIXERCONTROLW control = {};
+    control.cbStruct = sizeof(control);
+    MIXERLINECONTROLSW request = {};
+    request.cbStruct = sizeof(request);
+    request.dwLineID = lineId;
+    request.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
+    request.cControls = 1;
+    request.cbmxctrl = sizeof(control);
+    request.pamxctrl = &control;
+    if (mixerGetLineControlsW(mixer, &request, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
+        MMSYSERR_NOERROR)
+        return false;
+    controlId = control.dwControlID;
+    return true;
+}
+
+// The volume control a wizard's volume slider drives: of a wave-out
+// device's speaker line; of a wave-in device's first microphone (or
+// undefined) source line, or of its recording line when that source has
+// none. -1 without one.
+inline DWORD MixerVolumeControlId(bool input, UINT device)
+{
+    UINT mixerId = 0;
+    HMIXER mixer = nullptr;
+    if (mixerGetID(reinterpret_cast<HMIXEROBJ>(UINT_PTR(device)), &mixerId,
+                   input ? MIXER_OBJECTF_WAVEIN : MIXER_OBJECTF_WAVEOUT) != MMSYSERR_NOERROR ||
+        mixerOpen(&mixer, mixerId, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+        return DWORD(-1);
+    const HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(mixer);
+    DWORD controlId = DWORD(-1);
+    MIXERLINEW destination = {};
+    destination.cbStruct = sizeof(destination);
+    destination.dwComponentType = input ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+    if (mixerGetLineInfoW(object, &destination, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) ==
+        MMSYSERR_NOERROR) {
+        bool found = false;
+        for (DWORD source = 0; input && source < destination.cConnections; ++source) {
+            MIXERLINEW line = {};
+            line.cbStruct = sizeof(line);
+            line.dwDestination = destination.dwDestination;
+            line.dwSource = source;
+            if (mixerGetLineInfoW(object, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) ==
+                    MMSYSERR_NOERROR &&
+                (line.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE ||
+                 line.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED)) {
+                found = LineVolumeControl(object, line.dwLineID, controlId);
+                break;
+            }
+        }
+        if (!found)
+            LineVolumeControl(object, destination.dwLineID, controlId);
+    }
+    mixerClose(mixer);
+    return controlId;
 }
 
 class WizardDriver
@@ -172,6 +232,19 @@ public:
         Send(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
     }
     int SliderPosition(int id) { return static_cast<int>(SendItem(id, TBM_GETPOS, 0, 0)); }
+
+    // Tells the wizard's speaker or microphone volume control that its mixer
+    // control changed, as a mixer that reports changes would (Wine's never
+    // does). False when the wizard has no such control open.
+    bool ReportMixerChange(bool input, DWORD controlId)
+    {
+        HWND notices = FindWindowW(input ? L"Input Volume Msg Wnd Class" : L"Master Output Volume Msg Wnd Class",
+                                   nullptr);
+        DWORD_PTR ignored = 0;
+        return notices != nullptr && controlId != DWORD(-1) &&
+               SendMessageTimeoutW(notices, MM_MIXM_CONTROL_CHANGE, 0, LPARAM(controlId), SMTO_NORMAL, kSendLimitMs,
+                                   &ignored) != 0;
+    }
 
     // Waits on the driver's thread until done() holds (the wizard's thread
     // keeps running its messages).
