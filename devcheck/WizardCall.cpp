@@ -58,7 +58,7 @@ private:
     static bool HasTexts(LANGID language)
     {
         const WORD block = kFirstText / 16 + 1;
-        return FindResourceExW(WizardModule(), MAKEINTRESOURCEW(6), MAKEINTRESOURCEW(block), language) != nullptr;
+        return FindResourceExW(WizardModule(), RT_STRING, MAKEINTRESOURCEW(block), language) != nullptr;
     }
 
     static const UINT kFirstText = 101;
