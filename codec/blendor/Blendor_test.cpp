@@ -1,5 +1,5 @@
-// Blendor.dll through its exports: the timed thread mixes, and voices come
-// and go while it runs.
+// Blendor.dll through its exports: the timed thread mixes, null handles
+// reach no mixer, and voices come and go while it runs.
 #include "codec/blendor/Blendor.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // The five codecs of Sonexa: G.711 tables and length rules, G.722 through
 // G722.dll (bit-exact with native spandsp), G.729 Annex A framing and
 // packing (its stream read by ffmpeg's independent decoder, and a native
-// stream read by Sonexa), speex frames read by native libspeex, and the
-// refusal of blocks that do not fit.
+// stream read by Sonexa), speex frames read by native libspeex, the echo
+// canceller's silence for a refused speex block, and the refusal of blocks
+// that do not fit.
 #include "testsupport/UnixShell.h"
 #include "codec/g711/G711.h"
 #include "codec/g711/G711Block.h"
