@@ -372,6 +372,41 @@ def aviriffwalk():
 HARNESSES += [reelsmithargs, aviindexorder, aviriffwalk]
 
 
+# --- picture viewer layout, chat records, speex -----------------------------
+
+def view_input(width, height, x_dpi, y_dpi):
+    """The picture's size and resolutions, then choices of window sizes and operations."""
+    return struct.pack('<IIff', width, height, x_dpi, y_dpi) + bytes(i * 53 & 0xFF for i in range(48))
+
+
+def viewlayout():
+    return {
+        'fax-fine': view_input(1728, 2200, 204.0, 196.0),
+        'square': view_input(640, 480, 96.0, 96.0),
+        'no-resolution': view_input(64, 48, 0.0254, -1.016),
+        'wide-strip': view_input(100000, 1, 72.0, 72.0),
+    }
+
+
+def chatrecord():
+    record = chat_payload('hello \ud55c')
+    face = 'Arial'.encode('utf-16-le').ljust(64, b'\0')
+    styled = (struct.pack('<i', 5) + 'bob'.encode('utf-16-le').ljust(100, b'\0')
+              + struct.pack('<iiiii8B', -13, 0, 0, 0, 700, 1, 0, 0, 129, 0, 0, 0, 0) + face
+              + struct.pack('<I', 0x0000FF) + 'bold red'.encode('utf-16-le'))
+    return {'plain': record, 'styled': styled, 'header-only': record[:200]}
+
+
+def speexcodec():
+    # Captured tone frames and received blocks; the choices come from the end.
+    tone = b''.join(struct.pack('<h', int(8000 * math.sin(0.3 * i))) for i in range(160))
+    refused = bytes([0x78]) + bytes(9)
+    return {'tone-and-blocks': tone + refused + tone + bytes(i * 37 & 0xFF for i in range(38)) + bytes(range(24))}
+
+
+HARNESSES += [viewlayout, chatrecord, speexcodec]
+
+
 def main(names):
     for make in HARNESSES:
         if names and make.__name__ not in names:

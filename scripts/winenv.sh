@@ -26,7 +26,7 @@ winenv_sweep() {
     owner=$(cat "$dir/owner" 2>/dev/null)
     [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
     WINEPREFIX="$dir/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-    pkill -f "pulseaudio .*$dir/" >/dev/null 2>&1 || true
+    winenv_end_pulse "$dir/xdg"
     rm -rf "$dir"
   done
 }
@@ -80,7 +80,23 @@ set-default-sink NullSpeaker
 set-default-source micsink.monitor
 PA
   XDG_RUNTIME_DIR="$dir" pulseaudio -n -F "$dir/pa.script" --exit-idle-time=-1 --daemonize=yes \
-    --use-pid-file=yes </dev/null >/dev/null 2>&1
+    --use-pid-file=yes </dev/null >/dev/null 2>&1 || return 1
+  # The daemon's own PID file goes with it when it ends; this copy stays for
+  # the sweep of a run that was killed before it could stop its daemon.
+  cp "$dir/pulse/pid" "$dir/pulseaudio.pid" 2>/dev/null || true
+}
+
+# Ends the PulseAudio started in the runtime folder $1, by the PID recorded
+# there, when that PID is still this folder's daemon (and not a process that
+# reuses the number).
+winenv_end_pulse() {
+  local dir=$1 pid
+  pid=$(cat "$dir/pulseaudio.pid" 2>/dev/null) || return 0
+  case $pid in '' | *[!0-9]*) return 0 ;; esac
+  if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = pulseaudio ] &&
+     tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/pa.script"; then
+    kill "$pid" 2>/dev/null || true
+  fi
 }
 
 # One more user's machine in the run folder $1 (made by the caller with
