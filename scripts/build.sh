@@ -6,7 +6,8 @@
 # (VISTELLE_I686=0 leaves it out, VISTELLE_I686=all builds all of it, tests too).
 #   scripts/build.sh                 everything a test run needs
 #   scripts/build.sh login_test ...  only these targets of the runnable build
-# VISTELLE_JOBS sets the number of compile jobs (nproc by default).
+# VISTELLE_JOBS sets the number of compile jobs (nproc by default),
+# VISTELLE_LOAD_LIMIT the load above which no new one starts (0: none).
 # VISTELLE_PHASES names a file that gets a line "<phase> <seconds>" per phase.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -59,7 +60,10 @@ configure_and_build() {
   [ $# -eq 0 ] || targets=(--target "$@")
   # No new compile starts while the machine is already busier than twice its
   # cores (several builds side by side); one job always runs.
-  cmake --build "$dir" -j "$jobs" "${targets[@]}" -- -l "$((jobs * 2))"
+  # VISTELLE_LOAD_LIMIT=0 lifts that (a build given cores of its own).
+  local limit=${VISTELLE_LOAD_LIMIT:-$((jobs * 2))} ninja_options=()
+  [ "$limit" = 0 ] || ninja_options=(-- -l "$limit")
+  cmake --build "$dir" -j "$jobs" "${targets[@]}" "${ninja_options[@]}"
 }
 
 configure_options=()
