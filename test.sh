@@ -33,8 +33,11 @@ phase_end packages
 phase_start=$SECONDS
 
 # The fuzzing harnesses are built natively only when a fuzz_ test is to run.
+# (The list is read whole first: grep -q would leave ctest writing into a
+# closed pipe, and pipefail would then count its SIGPIPE as "no fuzz test".)
 cd "$build"
-if ctest -N "$@" 2>/dev/null | grep -q ' fuzz_'; then
+listed=$(ctest -N "$@" 2>/dev/null)
+if grep -q ' fuzz_' <<<"$listed"; then
   cmake --build "$build" --target fuzzers || exit 1
   phase_end fuzzers
 fi
