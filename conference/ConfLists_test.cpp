@@ -224,6 +224,46 @@ TEST(ConfLists, LoggedInListSearchesIgnoringCase)
     EXPECT_EQ(3, list.FindById(L"grp(kim)")->room);
 }
 
+// The list finds users through an index beside it: after any run of logins,
+// replaced records, logouts and clears, each identifier must find the user a
+// walk of the list finds first.
+TEST(ConfLists, LoggedInListIndexAgreesWithTheListAfterEveryChange)
+{
+    CMngrLoggedInUserList list;
+    const std::vector<std::wstring> ids = {L"grp(a)", L"GRP(A)", L"grp(b)", L"grp(c)", L"Grp(C)", L"grp(d)"};
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % range;
+    };
+    for (int step = 0; step < 2000; ++step) {
+        const std::wstring& id = ids[next(static_cast<uint32_t>(ids.size()))];
+        std::wstring record = UserRecord(id, std::to_wstring(step).c_str());
+        switch (next(10)) {
+        case 0: case 1: case 2: case 3:
+            list.ParseRecord(record.c_str(), static_cast<int>(record.size()));
+            break;
+        case 4: case 5:
+            list.ParseRecordReplacing(record.c_str(), static_cast<int>(record.size()));
+            break;
+        case 6: case 7: case 8:
+            list.Remove(id.c_str());
+            break;
+        default:
+            if (next(8) == 0)
+                list.Clear();
+        }
+        for (const std::wstring& probe : ids) {
+            const CLoggedInUserInfo* walked = nullptr;
+            for (int i = 0; i < list.GetCount() && walked == nullptr; ++i) {
+                if (SameIdIgnoringCase(list.GetAt(i)->userId, probe.c_str()))
+                    walked = list.GetAt(i);
+            }
+            ASSERT_EQ(walked, list.FindById(probe.c_str())) << "step " << step << ", identifier " << (&probe - &ids[0]);
+        }
+    }
+}
+
 TEST(ConfLists, RoomRecordsAndMemberCounts)
 {
     CMngrSubRoomList list;

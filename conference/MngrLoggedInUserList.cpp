@@ -1,8 +1,37 @@
 #include "conference/MngrLoggedInUserList.h"
 
+#include <cwctype>
 #include <vector>
 
 #include "conference/ServerProtocol.h"
+
+namespace {
+
+// Two identifiers are the same ignoring case exactly when their lower-case
+// forms are equal (SameIdIgnoringCase).
+std::wstring IndexKey(const wchar_t* id)
+{
+    std::wstring key(id);
+    for (wchar_t& c : key)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return key;
+}
+
+}  // namespace
+
+void CMngrLoggedInUserList::Clear()
+{
+    CRecordArray<CLoggedInUserInfo>::Clear();
+    m_index.clear();
+}
+
+void CMngrLoggedInUserList::AppendIndexed(const CLoggedInUserInfo& user)
+{
+    int position = GetCount();
+    Append(user);
+    auto inserted = m_index.emplace(IndexKey(user.userId), IndexEntry{position, 0});
+    ++inserted.first->second.count;
+}
 
 int CMngrLoggedInUserList::Load(CMngrServer& server)
 {
@@ -33,7 +62,7 @@ int CMngrLoggedInUserList::ParseRecord(const wchar_t* record, int length)
     CLoggedInUserInfo user;
     if (!ParseLoggedInUserRecord(record, length, user))
         return 0;
-    Append(user);
+    AppendIndexed(user);
     return 1;
 }
 
@@ -43,13 +72,16 @@ int CMngrLoggedInUserList::ParseRecordReplacing(const wchar_t* record, int lengt
     if (!ParseLoggedInUserRecord(record, length, user))
         return 0;
     Remove(user.userId);
-    Append(user);
+    AppendIndexed(user);
     return 1;
 }
 
 CLoggedInUserInfo* CMngrLoggedInUserList::FindById(const wchar_t* id)
 {
-    return FindFirst([id](const CLoggedInUserInfo& user) { return SameIdIgnoringCase(user.userId, id); });
+    if (id == nullptr)
+        return nullptr;
+    auto found = m_index.find(IndexKey(id));
+    return found != m_index.end() ? GetAt(found->second.first) : nullptr;
 }
 
 void CMngrLoggedInUserList::SetName(const wchar_t* id, const wchar_t* name)
@@ -66,5 +98,27 @@ void CMngrLoggedInUserList::SetRoom(const wchar_t* id, int room)
 
 void CMngrLoggedInUserList::Remove(const wchar_t* id)
 {
-    RemoveFirst([id](const CLoggedInUserInfo& user) { return SameIdIgnoringCase(user.userId, id); });
+    if (id == nullptr)
+        return;
+    auto found = m_index.find(IndexKey(id));
+    if (found == m_index.end())
+        return;
+    const int removed = found->second.first;
+    RemoveAt(removed);
+    // The users after it move up by one.
+    for (auto& entry : m_index) {
+        if (entry.second.first > removed)
+            --entry.second.first;
+    }
+    if (--found->second.count == 0) {
+        m_index.erase(found);
+        return;
+    }
+    // The next user with the identifier is now the first.
+    for (int i = removed; i < GetCount(); ++i) {
+        if (SameIdIgnoringCase(GetAt(i)->userId, id)) {
+            found->second.first = i;
+            return;
+        }
+    }
 }

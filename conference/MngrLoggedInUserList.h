@@ -1,8 +1,13 @@
 // The users logged in to the conference server: filled at login from the
 // server's pages of 500 users, then kept current by the server's events.
 // Identifiers compare ignoring case. UI thread only; records are held by
-// value, so a pointer handed out lasts until the list next changes.
+// value, so a pointer handed out lasts until the list next changes. An index
+// by identifier beside the list finds a user without walking it; the list
+// stays the order of record.
 #pragma once
+
+#include <string>
+#include <unordered_map>
 
 #include "conference/ConfRecords.h"
 #include "conference/MngrServer.h"
@@ -29,6 +34,9 @@ public:
     // stays as it was.
     int ParseRecordReplacing(const wchar_t* record, int length);
 
+    void Clear();
+
+    // The first user with the identifier.
     CLoggedInUserInfo* FindById(const wchar_t* id);
     bool Contains(const wchar_t* id) { return FindById(id) != nullptr; }
     // No effect for an identifier not in the list.
@@ -36,6 +44,17 @@ public:
     void SetRoom(const wchar_t* id, int room);
     // Removes the first user with the identifier.
     void Remove(const wchar_t* id);
+
+private:
+    void AppendIndexed(const CLoggedInUserInfo& user);
+
+    struct IndexEntry
+    {
+        int first;   // position of the first user with the identifier
+        int count;   // users with it: the list allows repeats
+    };
+    // Keyed by the identifier in lower case.
+    std::unordered_map<std::wstring, IndexEntry> m_index;
 };
 
 extern CMngrLoggedInUserList g_mngrLoggedInUserList;

@@ -41,6 +41,8 @@ protected:
         return nullptr;
     }
 
+    void RemoveAt(int i) { m_records.erase(m_records.begin() + i); }
+
     template <class Match>
     void RemoveFirst(Match match)
     {
