@@ -20,8 +20,8 @@ public:
     virtual ~CMixer() = default;
 
     void Clear() { m_length = 0; }
-    uint8_t* Data() { return m_data; }
-    const uint8_t* Data() const { return m_data; }
+    uint8_t* Data() { return reinterpret_cast<uint8_t*>(m_samples); }
+    const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(m_samples); }
     int Length() const { return m_length; }
     void SetLength(int length) { m_length = length; }
 
@@ -30,7 +30,8 @@ public:
     CMixer& operator+=(const CMixer& other);
 
 private:
-    uint8_t m_data[kFrameBytes] = {};
+    // Held as samples, so that the sum is one loop the compiler vectorises.
+    int16_t m_samples[kFrameBytes / 2] = {};
     int m_length = 0;
 };
 
@@ -47,10 +48,14 @@ public:
     // kFrameBytes); its length, or 0 when none waits.
     int Take(uint8_t* out);
     size_t Size() const { return m_frames.size(); }
-    void Clear() { m_frames.clear(); }
+    void Clear();
 
 private:
     std::deque<std::vector<uint8_t>> m_frames;
+    // Buffers of frames taken, reused by the next pushes: a frame arrives
+    // every 20 ms from every voice, and each would otherwise be allocated.
+    std::vector<std::vector<uint8_t>> m_spare;
+    void Recycle(std::vector<uint8_t>& frame);
 };
 
 }  // namespace blendor
