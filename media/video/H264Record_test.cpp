@@ -195,12 +195,15 @@ protected:
             + L" -i \"" + a.h264 + L"\" -o \"" + video + L"\"|1|";
     }
 
-    // The frame rate handed to the converter is the frames over the WAV's duration.
+    // The frame rate handed to the converter is the frames over the
+    // recording's own time, which the WAV beside them lasts too.
     static void ExpectRate(const Assembly& a, double wavSeconds)
     {
         int frames = CountFrames(ReadFile(a.h264));
         ASSERT_GT(frames, 0);
-        EXPECT_NEAR(frames / wavSeconds, _wtof(a.rate.c_str()), 1e-5) << frames << " frames, " << wavSeconds << " s";
+        double rate = _wtof(a.rate.c_str());
+        EXPECT_NEAR(frames / wavSeconds, rate, rate / 20) << frames << " frames, " << wavSeconds << " s";
+        EXPECT_LE(rate, 30.0) << "faster than the camera";
     }
 
     static void ExpectStartsWithParameterSet(const std::wstring& path)
@@ -235,12 +238,12 @@ TEST_F(H264Record, ShortRecordingIsAssembledOnceFromItsTemporaryFiles)
     EXPECT_EQ(0, a.h264.compare(0, m_records.size() + 1, m_records + L"\\")) << "kept in the record folder";
     ExpectStartsWithParameterSet(a.h264);
 
-    // The test's sound sources start up to about two seconds late, so the
-    // WAV holds less than the picture, never more.
+    // The test's sound sources start up to about two seconds late; silence
+    // stands for that time, so the WAV lasts as long as the recording.
     double seconds = 0;
     ASSERT_TRUE(GetWavSeconds(a.wav.c_str(), seconds));
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, elapsed + 0.5);
+    EXPECT_GE(seconds, 4.0 - 0.1);
+    EXPECT_LE(seconds, elapsed + 0.1);
     ExpectRate(a, seconds);
     EXPECT_TRUE(g_boxes.empty());
 }

@@ -1,7 +1,9 @@
 #include "media/video/WaveRecorder.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -90,7 +92,7 @@ protected:
         m_path = std::wstring(folder) + L"WaveRecorderTest.wav";
         ::DeleteFileW(m_path.c_str());
     }
-    void TearDown() override { ::DeleteFileW(m_path.c_str()); }
+    void TearDown() override { testsupport::DeleteOutput(m_path); }
 
     // Records for about the given time and returns the time it really took.
     DWORD Record(DWORD milliseconds)
@@ -123,11 +125,10 @@ TEST_F(WaveRecorder, WritesPcmStereo12kHzWithAnEmptyExtension)
     EXPECT_EQ(wave.cbSize, 0);
     EXPECT_EQ(wave.dataOffset, 46u);
     EXPECT_EQ(wave.dataSize % 4, 0u);
-    // About six seconds of sound. The test's sound sources deliver their first
-    // data up to about two seconds late, so at least two seconds, and never
-    // more than the time taken.
-    EXPECT_GE(wave.dataSize, 2 * 48000u);
-    EXPECT_LE(wave.dataSize, (took / 1000 + 1) * 48000u);
+    // As long as the recording: the test's sound sources deliver their first
+    // data up to about two seconds late, and silence stands for that time.
+    EXPECT_GE(wave.dataSize, (took - 100) * 48u);
+    EXPECT_LE(wave.dataSize, took * 48u);
 }
 
 TEST_F(WaveRecorder, SecondRunReplacesTheFirstAndStopRightAfterStartLeavesAValidFile)
@@ -144,21 +145,26 @@ TEST_F(WaveRecorder, SecondRunReplacesTheFirstAndStopRightAfterStartLeavesAValid
     EXPECT_LT(second.dataSize, first.dataSize);
 }
 
-TEST_F(WaveRecorder, DeviceThatCannotBeOpenedTouchesNoFile)
+// A segment without a microphone still has its sound track: silence for
+// as long as it was recorded.
+TEST_F(WaveRecorder, DeviceThatCannotBeOpenedGivesSilenceOfTheRecordingsLength)
 {
     {
         std::ofstream out(m_path.c_str(), std::ios::binary);
         out << "an older recording";
     }
+    ULONGLONG start = ::GetTickCount64();
     m_recorder.Start(999, m_path.c_str());
-    m_recorder.Stop();
-    Bytes kept = ReadFile(m_path);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older recording");
-
-    ::DeleteFileW(m_path.c_str());
-    m_recorder.Start(999, m_path.c_str());
-    m_recorder.Stop();
-    EXPECT_FALSE(Exists(m_path));
+    ::Sleep(1500);
+    EXPECT_FALSE(m_recorder.Stop()) << "no sound from the device";
+    DWORD took = DWORD(::GetTickCount64() - start);
+    Wave wave;
+    ASSERT_TRUE(ReadWave(m_path, wave));
+    EXPECT_EQ(wave.samplesPerSec, 12000u);
+    EXPECT_GE(wave.dataSize, (took - 100) * 48u);
+    EXPECT_LE(wave.dataSize, took * 48u);
+    Bytes bytes = ReadFile(m_path);
+    EXPECT_TRUE(std::all_of(bytes.begin() + wave.dataOffset, bytes.end(), [](unsigned char b) { return b == 0; }));
 }
 
 // The device is closed again when the file cannot be made, so the next
