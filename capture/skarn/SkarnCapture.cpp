@@ -174,6 +174,7 @@ void CSkarnCapture::SetAviAudioCodecs(int type, int a, int b, int c)
 bool CSkarnCapture::Pause()
 {
     int recording = kRecording;
+    m_pausedAtMs = RecordedMs();
     return m_state.compare_exchange_strong(recording, kPaused);
 }
 
@@ -281,15 +282,18 @@ bool CSkarnCapture::Stop()
     int state = m_state;
     if (state == kStopped)
         return false;
+    // The sound lasts until now, or until the pause that is still on; what
+    // the device heard up to a stop while recording goes into the file.
+    DWORD recordedMs = state == kPaused ? DWORD(m_pausedAtMs) : RecordedMs();
     m_state = kStopping;
     WaitUntilEnded(m_captureThread, L"capture");
-    EndRecording();
+    EndRecording(recordedMs, state == kRecording);
     return true;
 }
 
-void CSkarnCapture::EndRecording()
+void CSkarnCapture::EndRecording(DWORD recordedMs, bool drainSound)
 {
-    m_sound.Stop();
+    m_sound.Finish(recordedMs, drainSound);
     m_pool.StopWriter();
     if (m_pool.FailedWrites() > 0) {
         LogWriteln(0, L"CSkarnCapture::Stop : %d frames could not be written", m_pool.FailedWrites());

@@ -66,7 +66,8 @@ private:
     void DrawCursor();
     bool MakeFrameFormat();
     DWORD RecordedMs() const;
-    void EndRecording();
+    // Ends the sound (see CSoundInput::Finish), the writer and the file.
+    void EndRecording(DWORD recordedMs = 0, bool drainSound = false);
 
     bool m_callerSurface = false;
     UINT m_audioDevice = WAVE_MAPPER;
@@ -96,6 +97,7 @@ private:
     // The recording's time origin (timeGetTime), moved on by pauses; 0 until
     // the capture thread runs.
     std::atomic<DWORD> m_recordStart{ 0 };
+    std::atomic<DWORD> m_pausedAtMs{ 0 };  // the recording's clock at the last pause
     std::atomic<int> m_framesCaptured{ 0 };
     std::atomic<int> m_framesLost{ 0 };
     std::atomic<unsigned> m_duration{ 0 };
