@@ -91,17 +91,8 @@ protected:
     void SetUp() override
     {
         g_boxes.clear();
-        COptionConfig* option = m_config.Store().GetOptionConfig();
-        option->record_auto_save = 1;
         m_out = m_config.Folder() + L"\\records";
-        CreateDirectoryW(m_out.c_str(), nullptr);
-        lstrcpynW(option->record_path, m_out.c_str(), MAX_PATH);
-        option->record_quality2 = 2;
-        option->record_frame2 = 2;
-        option->record_fcchandle = int(mmioFOURCC('X', '2', '6', '4'));
-        option->general_lang_langid = 1042;
-        lstrcpynW(m_config.Store().GetFolderConfig()->common, (m_config.Folder() + L"\\common").c_str(), MAX_PATH);
-        m_config.Store().GetAudioConfig()->input = 0;
+        view_test::SetRecordingOptions(m_config, m_out, 1042);
         m_temp = m_config.Folder() + L"\\common\\temp\\record_20140303_090507";
         m_output = m_out + L"\\record_20140303_090507.avi";
     }
@@ -130,6 +121,7 @@ TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
         EXPECT_EQ(m_temp + L".wav", utils.temporarySoundPath);
         testsupport::PumpFor(1500);
         EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        EXPECT_EQ(RECORD_STOP_SAVED, utils.stopResult);
         EXPECT_FALSE(FileExists(m_temp + L".avi"));
         AviFile avi;
         std::string error;
@@ -144,6 +136,8 @@ TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
         ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_LIB));
         testsupport::PumpFor(1500);
         EXPECT_FALSE(utils.StopRecord(0, -1, 1));
+        EXPECT_EQ(RECORD_STOP_KEPT, utils.stopResult);
+        EXPECT_EQ(m_temp + L".avi", utils.keptPath) << "the user is told where it is";
         EXPECT_TRUE(logged.Contains(L"MoveFileEx failed"));
         EXPECT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
         DeleteFileW((m_temp + L".avi").c_str());
@@ -210,7 +204,10 @@ TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
         testsupport::LogCapture logged(L"recording-com.log");
         ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 0, 0, RECMODE_COM_CAPTURE));
         testsupport::PumpFor(1500);
-        EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        // The voice library is not started here (no conference), so its
+        // recording holds no sound, and the stop says so; Reelsmith still joins.
+        EXPECT_FALSE(utils.StopRecord(0, -1, 1));
+        EXPECT_EQ(RECORD_STOP_NO_SOUND, utils.stopResult);
         EXPECT_FALSE(logged.Contains(L"the sound recording did not start"));
     }
     testsupport::PumpUntil([&] { return !ReadText(log).empty(); }, 30000);
@@ -308,7 +305,8 @@ TEST_F(Recording, ComponentRecordsTheLivePictureOfAVideoPane)
         CRecordUtils utils;
         EXPECT_TRUE(utils.StartRecord(nullptr, 0, 0, 0, 0, RECMODE_COM_CAPTURE));
         testsupport::PumpFor(1500);
-        EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        utils.StopRecord(0, -1, 1);
+        EXPECT_NE(RECORD_STOP_NOTHING, utils.stopResult);
     }
     stop = true;
     cameraThread.join();

@@ -355,4 +355,18 @@ long GdiObjectCount()
     return used;
 }
 
+void SetRecordingOptions(TestConfig& config, const std::wstring& outputFolder, unsigned short languageId)
+{
+    COptionConfig* option = config.Store().GetOptionConfig();
+    option->record_auto_save = 1;
+    CreateDirectoryW(outputFolder.c_str(), nullptr);
+    lstrcpynW(option->record_path, outputFolder.c_str(), MAX_PATH);
+    option->record_quality2 = 2;
+    option->record_frame2 = 2;
+    option->record_fcchandle = int(mmioFOURCC('X', '2', '6', '4'));
+    option->general_lang_langid = languageId;
+    lstrcpynW(config.Store().GetFolderConfig()->common, (config.Folder() + L"\\common").c_str(), MAX_PATH);
+    config.Store().GetAudioConfig()->input = 0;
+}
+
 }  // namespace view_test

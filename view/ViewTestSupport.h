@@ -139,6 +139,11 @@ private:
     CConfigStore* m_previous;
 };
 
+// The recording options the recording tests share: saved without asking
+// into outputFolder, quality and frame type 2, the 'X264' codec, the
+// temporary folder under the store's folder, wave-in device 0.
+void SetRecordingOptions(TestConfig& config, const std::wstring& outputFolder, unsigned short languageId);
+
 // A 24- or 32-bit frame whose quadrants have four colours (COLORREF):
 // top-left, top-right, bottom-left, bottom-right as seen on screen.
 struct TestFrame
