@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,11 +19,11 @@
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/HostProbe.h"
+#include "testsupport/HostTone.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/SystemFolder.h"
 #include "testsupport/TestFolders.h"
-#include "testsupport/UnixShell.h"
 #include "view/RecordUtils.h"
 #include "view/ViewTestSupport.h"
 
@@ -57,37 +55,6 @@ std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
 }
-
-// A tone played into the microphone source by the host, from the object's
-// making to its end.
-class HostTone
-{
-public:
-    HostTone(const testsupport::ScratchFolder& folder, double frequency)
-        : m_pid(folder.File(L"tone.pid")), m_result(folder.File(L"tone.result"))
-    {
-        const int rate = 8000, seconds = 120;
-        std::string samples(size_t(rate) * seconds * 2, '\0');
-        for (int i = 0; i < rate * seconds; ++i) {
-            int16_t s = int16_t(12000 * std::sin(2 * 3.14159265358979323846 * frequency * i / rate));
-            memcpy(&samples[size_t(i) * 2], &s, 2);
-        }
-        const std::wstring tone = folder.File(L"tone.raw");
-        testsupport::WriteBytes(tone, samples);
-        started = testsupport::RunUnixCommand("pacat --device=micsink --format=s16le --rate=8000 --channels=1 --raw '" +
-                                                  testsupport::UnixPath(tone) + "' </dev/null >/dev/null 2>&1 & echo $! > '" +
-                                                  testsupport::UnixPath(m_pid) + "'",
-                                              m_result, 10000) == 0;
-    }
-    ~HostTone()
-    {
-        testsupport::RunUnixCommand("kill $(cat '" + testsupport::UnixPath(m_pid) + "')", m_result, 10000);
-    }
-    bool started = false;
-
-private:
-    std::wstring m_pid, m_result;
-};
 
 struct MethodCase
 {
