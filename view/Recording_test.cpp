@@ -19,6 +19,7 @@
 #include "foundation/ConfigStore.h"
 #include "media/audio/RuvoAudio.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/AviChecks.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/ColourWindow.h"
@@ -325,6 +326,59 @@ TEST_F(Recording, ComponentRecordsTheLivePictureOfAVideoPane)
                 << "frame " << index << " at (" << q.x << ", " << q.y << ") of the pane: " << std::hex << pixel;
         }
     }
+}
+
+// The frame rate and quality the options give each screen recorder: the
+// recorder library gets the frame type's rate and the quality times 1000
+// (its stand-in's transcript shows what it received); Skarn gets 20 frames
+// a second for any frame type but the first (one a second) and the quality
+// as it stands, which it takes times 1000 for the codec. The files have that rate.
+TEST_F(Recording, ScreenRecordersGetTheFrameRateAndQualityOfTheOptions)
+{
+    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"\\VantRecoder.dll").c_str(), Beside(L"VantRecoder.dll").c_str(),
+                          FALSE));
+    const struct
+    {
+        int method;
+        int frameType;
+        int qualityType;
+        unsigned fps;
+        unsigned quality;  // what the recorder library or the file's stream states
+    } cases[] = {
+        {RECMODE_SCREEN_LIB, 0, 3, 5, 3000},
+        {RECMODE_SCREEN_LIB, 4, 1, 25, 1000},
+        {RECMODE_SCREEN_AVI, 0, 3, 1, 3000},
+        {RECMODE_SCREEN_AVI, 3, 1, 20, 1000},
+    };
+    testsupport::ScratchFolder folder(L"recording-rates");
+    const std::wstring transcript = folder.File(L"tscrec3.log");
+    SetEnvironmentVariableW(L"OUTSIDE_TSCREC3_LOG", transcript.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + ", frame type " + std::to_string(c.frameType));
+        DeleteFileW(transcript.c_str());
+        COptionConfig* option = m_config.Store().GetOptionConfig();
+        option->record_frame2 = c.frameType;
+        option->record_quality2 = c.qualityType;
+        Method(c.method);
+        CRecordUtils utils;
+        ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 320, 240, c.method));
+        testsupport::PumpFor(1200);
+        EXPECT_TRUE(utils.StopRecord(0, c.method, 1));
+        Walked walked;
+        ASSERT_NO_FATAL_FAILURE(Walk(m_output, walked));
+        ASSERT_GT(walked.video->scale, 0u);
+        EXPECT_EQ(c.fps, walked.video->rate / walked.video->scale);
+        if (c.method == RECMODE_SCREEN_LIB) {
+            const std::string log = ReadText(transcript);
+            EXPECT_NE(std::string::npos, log.find("CamSetCaptureFrameRate 1 " + std::to_string(c.fps) + " 1 1")) << log;
+            EXPECT_NE(std::string::npos, log.find("CamSetAviQuality 1 " + std::to_string(c.quality))) << log;
+        } else {
+            EXPECT_EQ(c.quality, walked.video->quality);
+        }
+        testsupport::DeleteOutput(m_output);
+    }
+    SetEnvironmentVariableW(L"OUTSIDE_TSCREC3_LOG", nullptr);
+    DeleteFileW(Beside(L"VantRecoder.dll").c_str());
 }
 
 struct StartCase
