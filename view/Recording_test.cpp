@@ -141,14 +141,14 @@ TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
         EXPECT_EQ(m_temp + L".avi", utils.keptPath) << "the user is told where it is";
         EXPECT_TRUE(logged.Contains(L"MoveFileEx failed"));
         EXPECT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
-        DeleteFileW((m_temp + L".avi").c_str());
+        testsupport::DeleteOutput(m_temp + L".avi");
         lstrcpynW(option->record_path, m_out.c_str(), MAX_PATH);
     }
 
     // Without the library the program falls back to Skarn, and method 0
     // starts nothing.
     DeleteFileW(Beside(L"VantRecoder.dll").c_str());
-    DeleteFileW(m_output.c_str());
+    testsupport::DeleteOutput(m_output);
     CRecordUtils without;
     EXPECT_EQ(RECMODE_SCREEN_AVI, m_config.Store().GetProductConfig()->option_record_method);
     EXPECT_FALSE(without.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_LIB));

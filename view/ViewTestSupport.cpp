@@ -3,6 +3,8 @@
 // tests' shared helpers.
 #include "view/ViewTestSupport.h"
 
+#include "outside/vcam/TestPattern.h"
+
 #include <gdiplus.h>
 
 #include <cstdio>
@@ -247,6 +249,13 @@ TestFrame QuadrantFrame(int width, int height, int bitCount, COLORREF topLeft, C
 TestFrame SolidFrame(int width, int height, COLORREF colour)
 {
     return QuadrantFrame(width, height, 24, colour, colour, colour, colour);
+}
+
+TestFrame CameraFrame(int width, int height, uint32_t number)
+{
+    TestFrame frame = SolidFrame(width, height, RGB(0, 0, 0));
+    RenderTestPattern(frame.bits.data(), width, height, number);
+    return frame;
 }
 
 PixelCapture::PixelCapture(HDC source, const RECT& r) : width(r.right - r.left), height(r.bottom - r.top)

@@ -154,6 +154,9 @@ struct TestFrame
 TestFrame QuadrantFrame(int width, int height, int bitCount, COLORREF topLeft, COLORREF topRight,
                         COLORREF bottomLeft, COLORREF bottomRight, bool topDown = false);
 TestFrame SolidFrame(int width, int height, COLORREF colour);
+// Frame number of the test camera's picture: its moving colour bars and
+// counter, 24-bit bottom-up, as the camera sends it.
+TestFrame CameraFrame(int width, int height, uint32_t number);
 
 // Pixels of a rectangle as COLORREF values.
 class PixelCapture

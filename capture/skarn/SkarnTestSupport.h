@@ -71,7 +71,7 @@ protected:
             SkarnStop(capture);
             SkarnDestroyCapture(capture);
         }
-        DeleteFileW(path.c_str());
+        testsupport::DeleteOutput(path);
     }
 
     // A capture of the whole surface at fps frames per second.
