@@ -133,6 +133,30 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     EXPECT_TRUE(NearColour(RGB(0, 0, 200), last)) << std::hex << last;
 }
 
+// A stop keeps what was grabbed before it and lasts until it: the frames
+// still queued for the writer (which falls behind on large, noisy pictures)
+// go into the file, and a picture at the stop ends the video there.
+TEST_F(SkarnRecording, StopKeepsQueuedFramesAndLastsUntilIt)
+{
+    path = TempFile(L"stop.avi");
+    CallerSurface surface(1920, 1080);
+    surface.Noise();
+    const int fps = 30;
+    ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, fps));
+    ASSERT_EQ(1, SkarnStart(capture, FALSE)) << SkarnGetLastError(capture);
+    DWORD started = timeGetTime();
+    Sleep(1000);
+    double seconds = (timeGetTime() - started) / 1000.0;
+    ASSERT_EQ(1, SkarnStop(capture));
+    EXPECT_EQ(0, SkarnGetLastError(capture));
+    int captured = SkarnGetCaptureFrames(capture);
+
+    Walked walked;
+    ASSERT_NO_FATAL_FAILURE(Walk(path, walked));
+    EXPECT_EQ(size_t(captured), walked.video->NonEmptyChunks()) << "frames grabbed before the stop were lost";
+    EXPECT_GE(double(walked.video->length), seconds * fps) << "the video ends before the stop";
+}
+
 // A pause leaves no gap: the frames after it continue the indexes, and the
 // duration counts the recorded time only.
 TEST_F(SkarnRecording, PauseAndResume)
