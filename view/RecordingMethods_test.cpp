@@ -143,11 +143,17 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
 
     if (c.noPicture)
         SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", L"1");
+    // The recording runs at least from the start's return to the stop's call
+    // and at most from the start's call to the stop's return: a recorder
+    // starts its clock somewhere in the start, which a loaded machine may
+    // take a while over.
+    const DWORD starting = GetTickCount();
     ASSERT_TRUE(utils.StartRecord(nullptr, 40, 40, 40 + 320, 40 + 240, c.method));
     const DWORD started = GetTickCount();
     testsupport::PumpFor(c.recordMs);
-    const double wall = (GetTickCount() - started) / 1000.0;
+    const DWORD stopping = GetTickCount();
     const BOOL stopped = utils.StopRecord(1, c.method, 1);
+    const double wall = (stopping - started) / 1000.0, longest = (GetTickCount() - starting) / 1000.0;
     SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", nullptr);
     if (c.noPicture) {
         // No file a player cannot open is left, and the user is to be told.
@@ -167,11 +173,12 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
     AviFile avi;
     std::string error;
     ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(utils.outputPath), avi, error)) << error;
-    printf("%s: video %.2f s (%zu pictures), sound %.2f s, wall %.2f s\n", c.name, media.videoSeconds, media.pictures,
-           media.SoundSeconds(), wall);
+    printf("%s: video %.2f s (%zu pictures), sound %.2f s, wall %.2f s (at most %.2f s)\n", c.name,
+           media.videoSeconds, media.pictures, media.SoundSeconds(), wall, longest);
     EXPECT_TRUE(played) << media.errors;
     ASSERT_TRUE(media.hasVideo);
-    EXPECT_NEAR(wall, media.videoSeconds, wall / 10) << "the pictures do not last as long as the recording";
+    EXPECT_GE(media.videoSeconds, wall * 0.9) << "the pictures do not last as long as the recording";
+    EXPECT_LE(media.videoSeconds, longest * 1.1) << "the pictures last longer than the recording";
     ASSERT_TRUE(media.hasSound) << "no sound stream";
     EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10)
         << "the sound does not last as long as the pictures";
