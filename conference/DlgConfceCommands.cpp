@@ -361,6 +361,43 @@ bool CDlgConfceEx::AskRecordWithoutVoice()
                           MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) == IDYES;
 }
 
+CStringW CDlgConfceEx::RecordingStopText(const CRecordUtils& recorder)
+{
+    CStringW text;
+    switch (recorder.stopResult) {
+    case RECORD_STOP_NOTHING:
+        text = LoadResString(IDS_RECORD_NOTHING);
+        break;
+    case RECORD_STOP_NO_SOUND:
+        text.Format(LoadResString(IDS_RECORD_NO_SOUND).GetString(), recorder.outputPath);
+        break;
+    case RECORD_STOP_KEPT:
+        text.Format(LoadResString(IDS_RECORD_KEPT).GetString(), recorder.outputPath, recorder.keptPath);
+        break;
+    case RECORD_STOP_NOT_JOINED:
+        text.Format(LoadResString(IDS_RECORD_NOT_JOINED).GetString(), recorder.keptPath);
+        break;
+    default:
+        break;
+    }
+    return text;
+}
+
+CStringW CDlgConfceEx::StopRecording()
+{
+    Recorder().StopRecord(1, m_recordMethod, 1);
+    const CStringW text = RecordingStopText(Recorder());
+    if (!text.IsEmpty())
+        LogWriteln(0, L"CDlgConfceEx : %s", text.GetString());
+    return text;
+}
+
+void CDlgConfceEx::TellRecordingProblem(const CStringW& text)
+{
+    if (!text.IsEmpty())
+        ShowMessageBox(m_hWnd, text, LoadResString(IDS_RECORD_CAPTION), MB_OK | MB_ICONWARNING);
+}
+
 void CDlgConfceEx::StartRecordTime()
 {
     m_recordStart = static_cast<long long>(::GetTickCount64());
@@ -510,7 +547,7 @@ void CDlgConfceEx::StopCameraRecording()
         return;
     m_cameraRecording = FALSE;
     Recorder().state.cameraRecording = 0;
-    Recorder().StopRecord(1, m_recordMethod, 1);
+    const CStringW problem = StopRecording();
     UpdateCameraRecordImage();
     EnableButton(7, false);
     if (g_nLoginState != 2) {
@@ -521,6 +558,7 @@ void CDlgConfceEx::StopCameraRecording()
         ArrangeLayout(1, 1);
     }
     SetTimer(kTimerRecordButton, 1000);
+    TellRecordingProblem(problem);
 }
 
 int CDlgConfceEx::StartWindowRecording()
@@ -549,9 +587,10 @@ void CDlgConfceEx::StopWindowRecording()
         return;
     m_windowRecording = FALSE;
     Recorder().state.windowRecording = 0;
-    Recorder().StopRecord(1, m_recordMethod, 1);
+    const CStringW problem = StopRecording();
     SetWindowPos(HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     UpdateWindowRecordImage();
+    TellRecordingProblem(problem);
 }
 
 void CDlgConfceEx::StopRecordingsAtExit()
@@ -559,11 +598,11 @@ void CDlgConfceEx::StopRecordingsAtExit()
     if (m_cameraRecording) {
         g_bCameraRecording = 0;
         m_cameraRecording = FALSE;
-        Recorder().StopRecord(1, m_recordMethod, 1);
+        StopRecording();  // the window is going: the log keeps what became of it
     }
     if (m_windowRecording) {
         m_windowRecording = FALSE;
-        Recorder().StopRecord(1, m_recordMethod, 1);
+        StopRecording();
     }
     delete m_recorder;
     m_recorder = nullptr;

@@ -168,6 +168,9 @@ public:
     int StartWindowRecording();
     void StopWindowRecording();
     CRecordUtils* GetRecorder() const { return m_recorder; }
+    // What the user is told about the recorder's last stop; empty when the
+    // recording is simply saved.
+    static CStringW RecordingStopText(const CRecordUtils& recorder);
 
     // Whiteboard records of relay channel 3 (the relay's receive thread):
     // only the participant of frame 1 draws; the record's sender-pane field
@@ -226,6 +229,11 @@ private:
     void SaveCameraSizeForRecording();
     int FinishCameraRecordingStart(BOOL started);
     void StopRecordingsAtExit();
+    // Stops the running recording; when it did not end up whole at its
+    // output file, logs and returns what the user is told about it.
+    CStringW StopRecording();
+    // A message box with that text, unless it is empty.
+    void TellRecordingProblem(const CStringW& text);
     bool CreateToolButtons();
     void SetButtonImage(int index, UINT stringId);
     void ShowButton(int index, bool shown);

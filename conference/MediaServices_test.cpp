@@ -89,7 +89,7 @@ EXPECT_SIGNATURE(RuvoVideo_StartRecord,
                  int (*)(wchar_t*, wchar_t*, wchar_t*, HWND, RECT, int, int, int, int));
 EXPECT_SIGNATURE(RuvoVideo_StopRecord, void (*)());
 EXPECT_SIGNATURE(RuvoVideo_StartRecordH264, int (*)(wchar_t*, wchar_t*, wchar_t*, unsigned));
-EXPECT_SIGNATURE(RuvoVideo_StopRecordH264, void (*)(wchar_t*));
+EXPECT_SIGNATURE(RuvoVideo_StopRecordH264, int (*)(wchar_t*));
 EXPECT_SIGNATURE(RuvoVideo_RotateView, void (*)(int));
 EXPECT_SIGNATURE(RuvoVideo_IsQelCamera, int (*)(int));
 EXPECT_SIGNATURE(RuvoVideo_IsZedCamera, int (*)(int));

@@ -236,5 +236,10 @@
 #define IDS_MENU_EXIT_CONFERENCE 198
 #define IDS_RECORD_CAPTION      282
 #define IDS_NO_VOICE_DATA       283
+// What became of a recording at its stop, when it is not simply saved.
+#define IDS_RECORD_NOTHING      340
+#define IDS_RECORD_NO_SOUND     341
+#define IDS_RECORD_KEPT         342
+#define IDS_RECORD_NOT_JOINED   343
 
 #endif

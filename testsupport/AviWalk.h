@@ -22,6 +22,7 @@ struct AviStream
     uint32_t scale = 0;
     uint32_t rate = 0;
     uint32_t length = 0;
+    uint32_t quality = 0;
     uint32_t sampleSize = 0;
     // Video (strf BITMAPINFOHEADER).
     int32_t width = 0;
@@ -142,6 +143,7 @@ struct Walk
                 stream.scale = Read32(body + 20);
                 stream.rate = Read32(body + 24);
                 stream.length = Read32(body + 32);
+                stream.quality = Read32(body + 40);
                 stream.sampleSize = Read32(body + 44);
                 out.streams.push_back(stream);
             } else if (id == "strf" && !out.streams.empty()) {

@@ -16,13 +16,77 @@ std::wstring FolderOf(const std::wstring& path)
     return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
+std::wstring RunningProgram()
+{
+    wchar_t path[MAX_PATH * 4];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+    return std::wstring(path, length);
+}
+
+std::wstring NameOf(const std::wstring& path)
+{
+    size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// Recordings, sounds and pictures: what a person may want to open.
+bool IsMediaFile(const std::wstring& name)
+{
+    static const wchar_t* const kExtensions[] = {L".avi", L".wav", L".bmp", L".png", L".jpg", L".jpeg", L".h264"};
+    size_t dot = name.find_last_of(L'.');
+    if (dot == std::wstring::npos)
+        return false;
+    std::wstring extension = name.substr(dot);
+    for (const wchar_t* known : kExtensions) {
+        if (lstrcmpiW(extension.c_str(), known) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The folder VISTELLE_KEEP_OUTPUTS names, as a Windows path; empty when unset.
+std::wstring KeepFolder()
+{
+    wchar_t value[MAX_PATH] = {};
+    DWORD length = GetEnvironmentVariableW(L"VISTELLE_KEEP_OUTPUTS", value, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return std::wstring();
+    std::wstring folder(value, length);
+    if (folder[0] == L'/') {
+        for (wchar_t& c : folder) {
+            if (c == L'/')
+                c = L'\\';
+        }
+        folder = L"Z:" + folder;
+    }
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    return folder;
+}
+
+void KeepMediaIn(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            KeepMediaIn(folder + L"\\" + name);
+        else if (IsMediaFile(name))
+            KeepOutput(folder + L"\\" + name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 }  // namespace
 
 std::wstring TestFolder()
 {
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
-    return FolderOf(std::wstring(path, length));
+    return FolderOf(RunningProgram());
 }
 
 std::wstring ProgramFolder()
@@ -82,6 +146,8 @@ void RemoveTree(const std::wstring& folder)
 {
     if (!FileExists(folder))
         return;
+    if (!KeepFolder().empty())
+        KeepMediaIn(folder);
     // The shell's list of paths ends with an empty one.
     std::wstring from = folder + L'\0';
     SHFILEOPSTRUCTW operation = {};
@@ -89,6 +155,30 @@ void RemoveTree(const std::wstring& folder)
     operation.pFrom = from.c_str();
     operation.fFlags = FOF_NO_UI;
     SHFileOperationW(&operation);
+}
+
+void KeepOutput(const std::wstring& path)
+{
+    const std::wstring keep = KeepFolder();
+    if (keep.empty() || !FileExists(path))
+        return;
+    CreateDirectoryTree(keep.c_str());
+    std::wstring program = NameOf(RunningProgram());
+    size_t dot = program.find_last_of(L'.');
+    if (dot != std::wstring::npos)
+        program.resize(dot);
+    const std::wstring name = NameOf(path);
+    std::wstring target = keep + L"\\" + program + L"_" + name;
+    // A later file of the same name does not replace the earlier one.
+    for (int n = 2; FileExists(target); ++n)
+        target = keep + L"\\" + program + L"_" + std::to_wstring(n) + L"_" + name;
+    CopyFileW(path.c_str(), target.c_str(), TRUE);
+}
+
+bool DeleteOutput(const std::wstring& path)
+{
+    KeepOutput(path);
+    return DeleteFileW(path.c_str()) != FALSE;
 }
 
 ScratchFolder::ScratchFolder(const std::wstring& name)

@@ -24,7 +24,16 @@ std::wstring ReadUtf8(const std::wstring& path);
 // are missing; false when that fails.
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 // Deletes the folder with everything in it; nothing happens when it is missing.
+// The media files in it are kept first, as KeepOutput does.
 void RemoveTree(const std::wstring& folder);
+
+// When the environment variable VISTELLE_KEEP_OUTPUTS names a folder (a
+// Windows or a host path), a copy of the file goes there, named after the
+// test program and the file, so that a person can open what a test recorded
+// after the test has deleted it. Nothing happens otherwise.
+void KeepOutput(const std::wstring& path);
+// Deletes a file a test wrote, kept first as KeepOutput does.
+bool DeleteOutput(const std::wstring& path);
 // Copies the program folder as it is installed, without the tests' and the
 // benchmarks' folders; false when a file could not be copied.
 bool CopyProgramFolder(const std::wstring& from, const std::wstring& to);

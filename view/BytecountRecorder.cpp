@@ -80,10 +80,15 @@ BOOL CBytecountRecorder::Start(const wchar_t* path, HWND owner, const wchar_t* v
     return TRUE;
 }
 
-void CBytecountRecorder::Stop()
+BOOL CBytecountRecorder::Stop()
 {
-    if (m_capturer != nullptr && m_running)
-        m_capturer->Stop();
+    HRESULT hr = S_FALSE;
+    if (m_capturer != nullptr && m_running) {
+        hr = m_capturer->Stop();
+        if (FAILED(hr))
+            LogWriteln(0, L"CBytecountRecorder::Stop : Stop failed (0x%08lx)", static_cast<unsigned long>(hr));
+    }
     ReleaseComponent();
     m_running = 0;
+    return hr == S_OK;
 }

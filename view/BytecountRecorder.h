@@ -18,7 +18,8 @@ public:
     // The window's screen rectangle (each side trimmed to an even size) at
     // fps frames a second into path; audioCodec null records no sound.
     BOOL Start(const wchar_t* path, HWND owner, const wchar_t* videoCodec, const wchar_t* audioCodec, int fps);
-    void Stop();
+    // TRUE when a running capture was stopped and its file closed.
+    BOOL Stop();
     BOOL IsRunning() const { return m_running != 0; }
 
     BOOL CreateComponent();

@@ -2,6 +2,7 @@
 
 #include <mmsystem.h>
 #include <shlobj.h>
+#include <vfw.h>
 
 #include <string>
 #include <vector>
@@ -61,6 +62,35 @@ RecordingSaveChooser SetRecordingSaveChooser(RecordingSaveChooser chooser)
     return previous;
 }
 
+RecordedContent InspectRecording(const wchar_t* path)
+{
+    RecordedContent content;
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    if (AVIFileOpenW(&file, path, OF_READ | OF_SHARE_DENY_NONE, nullptr) == 0) {
+        content.opened = true;
+        PAVISTREAM video = nullptr;
+        if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == 0) {
+            // A skipped frame is an empty one; a picture has bytes.
+            const LONG end = AVIStreamStart(video) + AVIStreamLength(video);
+            for (LONG frame = AVIStreamStart(video); frame < end && !content.pictures; ++frame) {
+                LONG bytes = 0;
+                content.pictures = AVIStreamRead(video, frame, 1, nullptr, 0, &bytes, nullptr) == 0 && bytes > 0;
+            }
+            AVIStreamRelease(video);
+        }
+        PAVISTREAM sound = nullptr;
+        if (AVIFileGetStream(file, &sound, streamtypeAUDIO, 0) == 0) {
+            content.soundStream = true;
+            content.soundSamples = AVIStreamLength(sound);
+            AVIStreamRelease(sound);
+        }
+        AVIFileRelease(file);
+    }
+    AVIFileExit();
+    return content;
+}
+
 BOOL GetWaveInName(UINT device, CStringW& name)
 {
     WAVEINCAPSW caps = {};
@@ -71,9 +101,10 @@ BOOL GetWaveInName(UINT device, CStringW& name)
     return TRUE;
 }
 
-CRecordUtils::CRecordUtils(CConfigStore* config) : m_config(config), m_capture(nullptr)
+CRecordUtils::CRecordUtils(CConfigStore* config)
+    : stopResult(RECORD_STOP_NOT_RECORDING), m_config(config), m_capture(nullptr)
 {
-    outputPath[0] = temporaryVideoPath[0] = temporarySoundPath[0] = L'\0';
+    outputPath[0] = temporaryVideoPath[0] = temporarySoundPath[0] = keptPath[0] = L'\0';
     CProductConfig* product = Config().GetProductConfig();
     if (product->option_record_method == RECMODE_SCREEN_LIB &&
         !LoadScreenRecorder(DWORD(Config().GetOptionConfig()->record_fcchandle), 5000))
@@ -242,51 +273,111 @@ BOOL CRecordUtils::StopRecord(int assemble, int method, int wait)
 {
     if (method == -1)
         method = Config().GetProductConfig()->option_record_method;
+    keptPath[0] = L'\0';
+    stopResult = StopByMethod(method);
+    return stopResult == RECORD_STOP_SAVED;
+}
+
+// A screen recording no player could open (no picture in it) is removed; one
+// whose sound track is empty is said so.
+RecordStopResult CRecordUtils::FinishScreenRecording(const wchar_t* recorded)
+{
+    const RecordedContent content = InspectRecording(recorded);
+    if (!content.pictures) {
+        LogWriteln(0, L"CRecordUtils::StopRecord : no picture was recorded; %s removed", recorded);
+        DeleteFileW(recorded);
+        return RECORD_STOP_NOTHING;
+    }
+    if (content.soundSamples <= 0) {
+        LogWriteln(0, L"CRecordUtils::StopRecord : the recording %s has no sound", recorded);
+        return RECORD_STOP_NO_SOUND;
+    }
+    return RECORD_STOP_SAVED;
+}
+
+RecordStopResult CRecordUtils::StopByMethod(int method)
+{
     switch (method) {
     case RECMODE_SCREEN_LIB: {
         if (m_screenRecorder.m_hModule == nullptr)
-            return FALSE;
+            return RECORD_STOP_NOT_RECORDING;
         if (auto stop = m_screenRecorder.GetProc<VantRecorderStopRecordFn>("VantRecorder_StopRecord"))
             stop();
         // The library records into the temporary file: the user's file is the output.
-        if (GetFileAttributesW(temporaryVideoPath) == INVALID_FILE_ATTRIBUTES)
-            return FALSE;  // nothing was recorded
+        if (GetFileAttributesW(temporaryVideoPath) == INVALID_FILE_ATTRIBUTES) {
+            LogWriteln(0, L"CRecordUtils::StopRecord : the screen recorder left no file at %s", temporaryVideoPath);
+            return RECORD_STOP_NOTHING;
+        }
+        RecordStopResult recorded = FinishScreenRecording(temporaryVideoPath);
+        if (recorded == RECORD_STOP_NOTHING)
+            return recorded;
         if (!MoveFileExW(temporaryVideoPath, outputPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
             LogWriteln(0, L"CRecordUtils::StopRecord : MoveFileEx failed (error %lu) for %s", GetLastError(),
                        outputPath);
-            return FALSE;
+            lstrcpynW(keptPath, temporaryVideoPath, MAX_PATH);
+            return RECORD_STOP_KEPT;
         }
-        return TRUE;
+        return recorded;
     }
     case RECMODE_SCREEN_AVI:
         if (m_capture == nullptr)
-            return FALSE;
+            return RECORD_STOP_NOT_RECORDING;
         SkarnStop(m_capture);
         SkarnDestroyCapture(m_capture);
         m_capture = nullptr;
-        return TRUE;
+        return FinishScreenRecording(outputPath);
     case RECMODE_CAMERA_H264: {
         wchar_t unused[260] = {};
-        RuvoVideo_StopRecordH264(unused);
-        return TRUE;
+        switch (RuvoVideo_StopRecordH264(unused)) {
+        case 1:
+            return RECORD_STOP_SAVED;
+        case 2: {
+            // The video library keeps an unjoined recording in its record folder.
+            wchar_t common[MAX_PATH] = {};
+            if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)))
+                _snwprintf(keptPath, MAX_PATH, L"%s\\Tamsell", common);
+            keptPath[MAX_PATH - 1] = L'\0';
+            return RECORD_STOP_NOT_JOINED;
+        }
+        default:
+            return RECORD_STOP_NOTHING;
+        }
     }
-    case RECMODE_COM_CAPTURE:
+    case RECMODE_COM_CAPTURE: {
+        if (!m_recorder.IsRunning())
+            return RECORD_STOP_NOT_RECORDING;
         m_recorder.Stop();
         g_mngrAudioLib.StopRecording();
-        AssembleRecording(temporaryVideoPath, temporarySoundPath, outputPath);
-        return TRUE;
+        const RecordedContent sound = InspectRecording(temporarySoundPath);
+        RecordStopResult recorded = FinishScreenRecording(temporaryVideoPath);
+        if (recorded == RECORD_STOP_NOTHING) {
+            DeleteFileW(temporarySoundPath);
+            return recorded;
+        }
+        // The joined file takes its sound from the voice library's recording.
+        recorded = sound.soundSamples > 0 ? RECORD_STOP_SAVED : RECORD_STOP_NO_SOUND;
+        if (recorded == RECORD_STOP_NO_SOUND)
+            LogWriteln(0, L"CRecordUtils::StopRecord : no sound was recorded into %s", temporarySoundPath);
+        if (!AssembleRecording(temporaryVideoPath, temporarySoundPath, outputPath)) {
+            lstrcpynW(keptPath, temporaryVideoPath, MAX_PATH);
+            return RECORD_STOP_NOT_JOINED;
+        }
+        return recorded;
     }
-    return FALSE;
+    }
+    return RECORD_STOP_NOT_RECORDING;
 }
 
-void CRecordUtils::AssembleRecording(const wchar_t* video, const wchar_t* sound, const wchar_t* output)
+BOOL CRecordUtils::AssembleRecording(const wchar_t* video, const wchar_t* sound, const wchar_t* output)
 {
     CStringW program = ProgramFolderWithSlash() + L"files\\Reelsmith.exe";
     CStringW line = AssemblyCommandLine(video, sound, output, Config().GetOptionConfig()->general_lang_langid);
     std::vector<wchar_t> buffer(line.GetString(), line.GetString() + line.GetLength() + 1);
     CProcess process;
-    if (!process.Create(program, buffer.data(), DETACHED_PROCESS))
-        LogWriteln(0, L"CRecordUtils::AssembleRecording : CreateProcess failed (error %lu)", GetLastError());
+    if (process.Create(program, buffer.data(), DETACHED_PROCESS))
+        return TRUE;
+    LogWriteln(0, L"CRecordUtils::AssembleRecording : CreateProcess failed (error %lu)", GetLastError());
+    return FALSE;
 }
 
 BOOL CRecordUtils::LoadScreenRecorder(DWORD codec, int quality)

@@ -24,6 +24,16 @@ enum RecordMethod {
     RECMODE_COM_CAPTURE = 3,    // the capture component and the voice library, joined by Reelsmith
 };
 
+// What became of a recording at its stop.
+enum RecordStopResult {
+    RECORD_STOP_SAVED = 0,       // at the output path, or being joined there by Reelsmith
+    RECORD_STOP_NO_SOUND,        // at the output path, but without sound
+    RECORD_STOP_NOTHING,         // no picture was recorded: no file is left
+    RECORD_STOP_KEPT,            // could not be put at the output path: it stays at keptPath
+    RECORD_STOP_NOT_JOINED,      // Reelsmith could not be started: the recording stays in keptPath
+    RECORD_STOP_NOT_RECORDING,   // nothing was recording
+};
+
 // What the conference window keeps about a running recording.
 struct CRecordingState
 {
@@ -46,14 +56,16 @@ public:
     // FALSE when the user cancels the file dialog, the temporary folder cannot
     // be made, or nothing started (the recorder is stopped again).
     BOOL StartRecord(HWND owner, int left, int top, int right, int bottom, int method);
-    // method -1: the configured one. FALSE when the recording could not be
-    // put at the output path (method 0) or was never there to stop.
+    // method -1: the configured one. TRUE when the recording is at the output
+    // path with its sound (or Reelsmith was started to join it there);
+    // otherwise stopResult and keptPath say what became of it.
     BOOL StopRecord(int assemble, int method, int wait);
     // TRUE when a recording runs afterwards.
     BOOL StartByMethod(HWND owner, const wchar_t* temporaryVideo, int left, int top, int right, int bottom,
                        int method);
-    // Starts Reelsmith with the six-field line; not waited for.
-    void AssembleRecording(const wchar_t* video, const wchar_t* sound, const wchar_t* output);
+    // Starts Reelsmith with the six-field line; not waited for. FALSE when
+    // it could not be started.
+    BOOL AssembleRecording(const wchar_t* video, const wchar_t* sound, const wchar_t* output);
     BOOL LoadScreenRecorder(DWORD codec, int quality);
     void ReleaseScreenRecorder();
     BOOL SetupSkarnCapture(int left, int top, int right, int bottom, const wchar_t* output);
@@ -68,9 +80,13 @@ public:
     wchar_t outputPath[MAX_PATH];
     wchar_t temporaryVideoPath[MAX_PATH];
     wchar_t temporarySoundPath[MAX_PATH];
+    RecordStopResult stopResult;  // of the last stop
+    wchar_t keptPath[MAX_PATH];   // where the recording stays, for RECORD_STOP_KEPT and _NOT_JOINED
 
 private:
     CConfigStore& Config();
+    RecordStopResult StopByMethod(int method);
+    RecordStopResult FinishScreenRecording(const wchar_t* recorded);
 
     CConfigStore* m_config;
     SkarnCaptureHandle* m_capture;
@@ -81,6 +97,18 @@ private:
 // The name of a wave-in device (at most 32 characters); FALSE when the query
 // fails or the device reports no formats.
 BOOL GetWaveInName(UINT device, CStringW& name);
+
+// What a recorded file holds, read through AVIFile: whether any of its
+// video frames carries a picture, and how many sound samples it has (an AVI's
+// sound stream, or a WAV file's).
+struct RecordedContent
+{
+    bool opened = false;
+    bool pictures = false;
+    bool soundStream = false;
+    long soundSamples = 0;
+};
+RecordedContent InspectRecording(const wchar_t* path);
 
 // Seams for tests: the clock that names recordings, and the file dialog that
 // asks for the output. Null restores the system's.

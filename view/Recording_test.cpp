@@ -19,6 +19,7 @@
 #include "foundation/ConfigStore.h"
 #include "media/audio/RuvoAudio.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/AviChecks.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/ColourWindow.h"
@@ -91,17 +92,8 @@ protected:
     void SetUp() override
     {
         g_boxes.clear();
-        COptionConfig* option = m_config.Store().GetOptionConfig();
-        option->record_auto_save = 1;
         m_out = m_config.Folder() + L"\\records";
-        CreateDirectoryW(m_out.c_str(), nullptr);
-        lstrcpynW(option->record_path, m_out.c_str(), MAX_PATH);
-        option->record_quality2 = 2;
-        option->record_frame2 = 2;
-        option->record_fcchandle = int(mmioFOURCC('X', '2', '6', '4'));
-        option->general_lang_langid = 1042;
-        lstrcpynW(m_config.Store().GetFolderConfig()->common, (m_config.Folder() + L"\\common").c_str(), MAX_PATH);
-        m_config.Store().GetAudioConfig()->input = 0;
+        view_test::SetRecordingOptions(m_config, m_out, 1042);
         m_temp = m_config.Folder() + L"\\common\\temp\\record_20140303_090507";
         m_output = m_out + L"\\record_20140303_090507.avi";
     }
@@ -130,6 +122,7 @@ TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
         EXPECT_EQ(m_temp + L".wav", utils.temporarySoundPath);
         testsupport::PumpFor(1500);
         EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        EXPECT_EQ(RECORD_STOP_SAVED, utils.stopResult);
         EXPECT_FALSE(FileExists(m_temp + L".avi"));
         AviFile avi;
         std::string error;
@@ -144,16 +137,18 @@ TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
         ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_LIB));
         testsupport::PumpFor(1500);
         EXPECT_FALSE(utils.StopRecord(0, -1, 1));
+        EXPECT_EQ(RECORD_STOP_KEPT, utils.stopResult);
+        EXPECT_EQ(m_temp + L".avi", utils.keptPath) << "the user is told where it is";
         EXPECT_TRUE(logged.Contains(L"MoveFileEx failed"));
         EXPECT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
-        DeleteFileW((m_temp + L".avi").c_str());
+        testsupport::DeleteOutput(m_temp + L".avi");
         lstrcpynW(option->record_path, m_out.c_str(), MAX_PATH);
     }
 
     // Without the library the program falls back to Skarn, and method 0
     // starts nothing.
     DeleteFileW(Beside(L"VantRecoder.dll").c_str());
-    DeleteFileW(m_output.c_str());
+    testsupport::DeleteOutput(m_output);
     CRecordUtils without;
     EXPECT_EQ(RECMODE_SCREEN_AVI, m_config.Store().GetProductConfig()->option_record_method);
     EXPECT_FALSE(without.StartRecord(nullptr, 0, 0, 320, 240, RECMODE_SCREEN_LIB));
@@ -210,7 +205,10 @@ TEST_F(Recording, ComponentRecordsTheConferenceWindowForReelsmith)
         testsupport::LogCapture logged(L"recording-com.log");
         ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 0, 0, RECMODE_COM_CAPTURE));
         testsupport::PumpFor(1500);
-        EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        // The voice library is not started here (no conference), so its
+        // recording holds no sound, and the stop says so; Reelsmith still joins.
+        EXPECT_FALSE(utils.StopRecord(0, -1, 1));
+        EXPECT_EQ(RECORD_STOP_NO_SOUND, utils.stopResult);
         EXPECT_FALSE(logged.Contains(L"the sound recording did not start"));
     }
     testsupport::PumpUntil([&] { return !ReadText(log).empty(); }, 30000);
@@ -308,7 +306,8 @@ TEST_F(Recording, ComponentRecordsTheLivePictureOfAVideoPane)
         CRecordUtils utils;
         EXPECT_TRUE(utils.StartRecord(nullptr, 0, 0, 0, 0, RECMODE_COM_CAPTURE));
         testsupport::PumpFor(1500);
-        EXPECT_TRUE(utils.StopRecord(0, -1, 1));
+        utils.StopRecord(0, -1, 1);
+        EXPECT_NE(RECORD_STOP_NOTHING, utils.stopResult);
     }
     stop = true;
     cameraThread.join();
@@ -327,6 +326,59 @@ TEST_F(Recording, ComponentRecordsTheLivePictureOfAVideoPane)
                 << "frame " << index << " at (" << q.x << ", " << q.y << ") of the pane: " << std::hex << pixel;
         }
     }
+}
+
+// The frame rate and quality the options give each screen recorder: the
+// recorder library gets the frame type's rate and the quality times 1000
+// (its stand-in's transcript shows what it received); Skarn gets 20 frames
+// a second for any frame type but the first (one a second) and the quality
+// as it stands, which it takes times 1000 for the codec. The files have that rate.
+TEST_F(Recording, ScreenRecordersGetTheFrameRateAndQualityOfTheOptions)
+{
+    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"\\VantRecoder.dll").c_str(), Beside(L"VantRecoder.dll").c_str(),
+                          FALSE));
+    const struct
+    {
+        int method;
+        int frameType;
+        int qualityType;
+        unsigned fps;
+        unsigned quality;  // what the recorder library or the file's stream states
+    } cases[] = {
+        {RECMODE_SCREEN_LIB, 0, 3, 5, 3000},
+        {RECMODE_SCREEN_LIB, 4, 1, 25, 1000},
+        {RECMODE_SCREEN_AVI, 0, 3, 1, 3000},
+        {RECMODE_SCREEN_AVI, 3, 1, 20, 1000},
+    };
+    testsupport::ScratchFolder folder(L"recording-rates");
+    const std::wstring transcript = folder.File(L"tscrec3.log");
+    SetEnvironmentVariableW(L"OUTSIDE_TSCREC3_LOG", transcript.c_str());
+    for (const auto& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method) + ", frame type " + std::to_string(c.frameType));
+        DeleteFileW(transcript.c_str());
+        COptionConfig* option = m_config.Store().GetOptionConfig();
+        option->record_frame2 = c.frameType;
+        option->record_quality2 = c.qualityType;
+        Method(c.method);
+        CRecordUtils utils;
+        ASSERT_TRUE(utils.StartRecord(nullptr, 0, 0, 320, 240, c.method));
+        testsupport::PumpFor(1200);
+        EXPECT_TRUE(utils.StopRecord(0, c.method, 1));
+        Walked walked;
+        ASSERT_NO_FATAL_FAILURE(Walk(m_output, walked));
+        ASSERT_GT(walked.video->scale, 0u);
+        EXPECT_EQ(c.fps, walked.video->rate / walked.video->scale);
+        if (c.method == RECMODE_SCREEN_LIB) {
+            const std::string log = ReadText(transcript);
+            EXPECT_NE(std::string::npos, log.find("CamSetCaptureFrameRate 1 " + std::to_string(c.fps) + " 1 1")) << log;
+            EXPECT_NE(std::string::npos, log.find("CamSetAviQuality 1 " + std::to_string(c.quality))) << log;
+        } else {
+            EXPECT_EQ(c.quality, walked.video->quality);
+        }
+        testsupport::DeleteOutput(m_output);
+    }
+    SetEnvironmentVariableW(L"OUTSIDE_TSCREC3_LOG", nullptr);
+    DeleteFileW(Beside(L"VantRecoder.dll").c_str());
 }
 
 struct StartCase

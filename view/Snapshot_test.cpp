@@ -19,6 +19,8 @@
 #include "foundation/NMemDC.h"
 #include "imageview/mvImage.h"
 #include "resources/resource.h"
+#include "outside/vcam/TestPattern.h"
+#include "testsupport/BitmapFile.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/TestFolders.h"
 #include "view/DlgSnapshot.h"
@@ -204,6 +206,8 @@ TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
     pane->GetClientRect(&client);
     EXPECT_EQ(client.right, width);
     EXPECT_EQ(client.bottom, height);
+    const testsupport::Picture view = testsupport::ReadPicture(g_savePath);
+    EXPECT_EQ(0x0000FFu, view.At(width * 3 / 4, height / 2)) << "blue at the right, as the picture shows";
 
     // Send Fax hands the snapshot itself to the fax dialog.
     SetSnapshotFaxFunction(RecordFax);
@@ -217,6 +221,29 @@ TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
     EXPECT_FALSE(testsupport::FileExists(path)) << "the snapshot goes with the viewer";
     EXPECT_TRUE(testsupport::FileExists(g_savePath));
     EXPECT_TRUE(g_boxes.empty());
+}
+
+// A snapshot of the test camera's picture, saved from the viewer: the bars
+// are at their places in the file, as they are in the snapshot.
+TEST_F(Snapshot, SaveKeepsTheCamerasPicture)
+{
+    const int width = 320, height = 240;
+    std::vector<uint8_t> bits(PatternFrameSize(width, height));
+    RenderTestPattern(bits.data(), width, height, 21);
+    std::string file = BitmapFile(width, height);
+    file.replace(54, bits.size(), reinterpret_cast<const char*>(bits.data()), bits.size());
+    const std::wstring path = m_temp + L"\\camera.bmp";
+    ASSERT_TRUE(testsupport::WriteBytes(path, file));
+    CDlgSnpahot viewer(path.c_str(), nullptr);
+    ASSERT_NE(nullptr, OpenFitted(viewer));
+    g_savePath = m_folder.File(L"camera-saved.bmp");
+    Press(viewer, IDC_SNAPSHOT_SAVE);
+    const testsupport::Picture saved = testsupport::ReadPicture(g_savePath);
+    ASSERT_GT(saved.width, 0) << "no bitmap saved";
+    std::string why;
+    EXPECT_TRUE(ShowsTestPatternBars(saved.width, saved.height, [&](int x, int y) { return saved.At(x, y); }, &why))
+        << why;
+    Press(viewer, IDCANCEL);
 }
 
 TEST_F(Snapshot, AFileThatIsNoPictureShowsNothing)

@@ -21,6 +21,8 @@
 #include "view/DlgVideoFrame.h"
 #include "view/VideoTurn.h"
 #include "testsupport/SystemFolder.h"
+#include "outside/vcam/TestPattern.h"
+#include "testsupport/BitmapFile.h"
 #include "testsupport/TestFolders.h"
 #include "view/ViewTestSupport.h"
 
@@ -338,7 +340,8 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
     ASSERT_TRUE(CopyIntoSystemFolder(testsupport::TestFolder() + L"\\mspaint.exe", L"mspaint.exe"));
     SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", paintLog.c_str());
     ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
-    ASSERT_TRUE(Streams(0, SolidFrame(640, 480, kRed), POINT{320, 240}, kRed));
+    // The test camera's picture, its bars moved on by 13 frames: green at the middle.
+    ASSERT_TRUE(Streams(0, CameraFrame(640, 480, 13), POINT{320, 240}, RGB(0, 255, 0)));
 
     frames[0]->TakeSnapshot();
     const CStringW path = Pane(0)->GetSnapshotPath();
@@ -355,6 +358,11 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
     memcpy(&info, header + sizeof(BITMAPFILEHEADER), sizeof(info));
     EXPECT_EQ(c.width, info.biWidth);
     EXPECT_EQ(c.height, std::abs(info.biHeight));
+    // The camera's bars at their places, at whatever size it was saved.
+    const testsupport::Picture saved = testsupport::ReadPicture(path.GetString());
+    std::string why;
+    EXPECT_TRUE(ShowsTestPatternBars(saved.width, saved.height, [&](int x, int y) { return saved.At(x, y); }, &why))
+        << why;
 
     PumpFor(50);
     EXPECT_EQ(c.viewerOpened, !s_opened.empty());
@@ -369,7 +377,7 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
             << testsupport::ReadBytes(paintLog);
     }
     SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", nullptr);
-    DeleteFileW(path);
+    testsupport::DeleteOutput(path.GetString());
 }
 
 // The pane fills its 640 x 480 frame: the visible size is 640 x 479.

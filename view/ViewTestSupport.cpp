@@ -3,6 +3,8 @@
 // tests' shared helpers.
 #include "view/ViewTestSupport.h"
 
+#include "outside/vcam/TestPattern.h"
+
 #include <gdiplus.h>
 
 #include <cstdio>
@@ -249,6 +251,13 @@ TestFrame SolidFrame(int width, int height, COLORREF colour)
     return QuadrantFrame(width, height, 24, colour, colour, colour, colour);
 }
 
+TestFrame CameraFrame(int width, int height, uint32_t number)
+{
+    TestFrame frame = SolidFrame(width, height, RGB(0, 0, 0));
+    RenderTestPattern(frame.bits.data(), width, height, number);
+    return frame;
+}
+
 PixelCapture::PixelCapture(HDC source, const RECT& r) : width(r.right - r.left), height(r.bottom - r.top)
 {
     BITMAPINFO info = {};
@@ -353,6 +362,20 @@ long GdiObjectCount()
         if (GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0)
             ++used;
     return used;
+}
+
+void SetRecordingOptions(TestConfig& config, const std::wstring& outputFolder, unsigned short languageId)
+{
+    COptionConfig* option = config.Store().GetOptionConfig();
+    option->record_auto_save = 1;
+    CreateDirectoryW(outputFolder.c_str(), nullptr);
+    lstrcpynW(option->record_path, outputFolder.c_str(), MAX_PATH);
+    option->record_quality2 = 2;
+    option->record_frame2 = 2;
+    option->record_fcchandle = int(mmioFOURCC('X', '2', '6', '4'));
+    option->general_lang_langid = languageId;
+    lstrcpynW(config.Store().GetFolderConfig()->common, (config.Folder() + L"\\common").c_str(), MAX_PATH);
+    config.Store().GetAudioConfig()->input = 0;
 }
 
 }  // namespace view_test

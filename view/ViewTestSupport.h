@@ -139,6 +139,11 @@ private:
     CConfigStore* m_previous;
 };
 
+// The recording options the recording tests share: saved without asking
+// into outputFolder, quality and frame type 2, the 'X264' codec, the
+// temporary folder under the store's folder, wave-in device 0.
+void SetRecordingOptions(TestConfig& config, const std::wstring& outputFolder, unsigned short languageId);
+
 // A 24- or 32-bit frame whose quadrants have four colours (COLORREF):
 // top-left, top-right, bottom-left, bottom-right as seen on screen.
 struct TestFrame
@@ -149,6 +154,9 @@ struct TestFrame
 TestFrame QuadrantFrame(int width, int height, int bitCount, COLORREF topLeft, COLORREF topRight,
                         COLORREF bottomLeft, COLORREF bottomRight, bool topDown = false);
 TestFrame SolidFrame(int width, int height, COLORREF colour);
+// Frame number of the test camera's picture: its moving colour bars and
+// counter, 24-bit bottom-up, as the camera sends it.
+TestFrame CameraFrame(int width, int height, uint32_t number);
 
 // Pixels of a rectangle as COLORREF values.
 class PixelCapture

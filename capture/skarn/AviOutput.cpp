@@ -45,6 +45,8 @@ CAviOutput::Result CAviOutput::Create(const wchar_t* path, const VideoSettings& 
     info.dwScale = 1;
     info.dwRate = DWORD(video.fps);
     info.dwSuggestedBufferSize = video.frame.biSizeImage;
+    // The file states the quality its pictures were compressed at.
+    info.dwQuality = video.compression.dwQuality;
     SetRect(&info.rcFrame, 0, 0, video.frame.biWidth, video.frame.biHeight);
     const wchar_t* failed = nullptr;
     Result result = kStreamFailed;

@@ -82,6 +82,21 @@ FrameBuffer* CFramePool::TakeFree()
     return buffer;
 }
 
+bool CFramePool::WaitForFree(DWORD timeoutMs)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        {
+            CCriticalSectionLock lock(m_freeLock);
+            if (!m_free.empty())
+                return true;
+        }
+        if (!m_writerRunning || GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(5);
+    }
+}
+
 void CFramePool::PutBackFree(FrameBuffer* buffer)
 {
     CCriticalSectionLock lock(m_freeLock);
@@ -102,9 +117,12 @@ DWORD WINAPI CFramePool::WriterThread(void* pool)
     CFramePool* self = static_cast<CFramePool*>(pool);
     for (;;) {
         self->m_wake.Wait();
-        if (!self->m_writerRunning)
-            return 0;
+        // Read before writing: once the stop is seen, all that was grabbed
+        // before it is in the queue.
+        const bool ending = !self->m_writerRunning;
         self->WriteQueued();
+        if (ending)
+            return 0;
     }
 }
 

@@ -41,11 +41,13 @@ public:
     bool StartWriter(CAviOutput* output);
     bool IsWriterRunning() const { return m_writerRunning; }
     // Ends the writer and waits until its thread has ended; frames still
-    // queued are not written.
+    // queued are written first (they were grabbed before the stop).
     void StopWriter();
 
     // A free buffer for the next frame, or null when all are queued.
     FrameBuffer* TakeFree();
+    // Waits up to timeoutMs for the writer to free a buffer; false when none is free.
+    bool WaitForFree(DWORD timeoutMs);
     void PutBackFree(FrameBuffer* buffer);
     // Hands a filled buffer to the writer.
     void Queue(FrameBuffer* buffer);

@@ -12,6 +12,7 @@ namespace skarn {
 namespace {
 
 constexpr DWORD kStepMs = 10;  // pause and stop are seen within one step
+constexpr DWORD kFrameAtStopWaitMs = 2000;  // for the writer to free a buffer at the stop
 
 // The owner of the library's message boxes: the foreground window when it is
 // one of this process's (a box owned by another process's window may not
@@ -188,6 +189,7 @@ void CSkarnCapture::SetAviAudioCodecs(int type, int a, int b, int c)
 bool CSkarnCapture::Pause()
 {
     int recording = kRecording;
+    m_pausedAtMs = RecordedMs();
     return m_state.compare_exchange_strong(recording, kPaused);
 }
 
@@ -294,15 +296,36 @@ bool CSkarnCapture::Stop()
     int state = m_state;
     if (state == kStopped)
         return false;
+    // The sound lasts until now, or until the pause that is still on; what
+    // the device heard up to a stop while recording goes into the file.
+    DWORD recordedMs = state == kPaused ? DWORD(m_pausedAtMs) : RecordedMs();
     m_state = kStopping;
     WaitUntilEnded(m_captureThread, L"capture");
-    EndRecording();
+    if (state == kRecording)
+        GrabFrameAtStop(recordedMs);
+    EndRecording(recordedMs, state == kRecording);
     return true;
 }
 
-void CSkarnCapture::EndRecording()
+void CSkarnCapture::GrabFrameAtStop(DWORD recordedMs)
 {
-    m_sound.Stop();
+    // The pictures last until the stop, as the sound does, however far the
+    // capture thread (at the lowest priority) had fallen behind the clock.
+    // A video opens with a picture at index 0, grabbed first when the
+    // capture thread never ran.
+    const uint32_t index = FrameAtStop(recordedMs, m_fps);
+    while (int64_t(index) > m_lastIndex && m_pool.WaitForFree(kFrameAtStopWaitMs)) {
+        const uint32_t next = FrameIndexFor(index, m_lastIndex);
+        if (!Grab(LONG(next)))
+            return;
+        m_lastIndex = next;
+        ++m_framesCaptured;
+    }
+}
+
+void CSkarnCapture::EndRecording(DWORD recordedMs, bool drainSound)
+{
+    m_sound.Finish(recordedMs, drainSound);
     m_pool.StopWriter();
     if (m_pool.FailedWrites() > 0) {
         LogWriteln(0, L"CSkarnCapture::Stop : %d frames could not be written", m_pool.FailedWrites());
@@ -330,7 +353,7 @@ void CSkarnCapture::CaptureLoop()
     m_framesCaptured = 0;
     m_framesLost = 0;
     const DWORD interval = 1000 / DWORD(m_fps);
-    int64_t lastIndex = -1;
+    m_lastIndex = -1;
     unsigned due = 0;
     // A stop that came before this thread ran stays a stop.
     int starting = kStarting;
@@ -350,11 +373,11 @@ void CSkarnCapture::CaptureLoop()
         due = FramesDue(RecordedMs(), m_fps);
         m_duration = due / unsigned(m_fps);
         DWORD wait = interval;
-        if (IsFrameDue(due, lastIndex)) {
+        if (IsFrameDue(due, m_lastIndex)) {
             DWORD grabStart = timeGetTime();
-            uint32_t index = FrameIndexFor(due, lastIndex);
+            uint32_t index = FrameIndexFor(due, m_lastIndex);
             if (Grab(LONG(index))) {
-                lastIndex = index;
+                m_lastIndex = index;
                 ++m_framesCaptured;
             }
             wait = WaitAfterGrab(interval, timeGetTime() - grabStart);

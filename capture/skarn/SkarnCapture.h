@@ -63,10 +63,13 @@ private:
     static DWORD WINAPI CaptureThread(void* capture);
     void CaptureLoop();
     bool Grab(LONG index);
+    // The frame the recording stops in, when the capture thread had not grabbed it.
+    void GrabFrameAtStop(DWORD recordedMs);
     void DrawCursor();
     bool MakeFrameFormat();
     DWORD RecordedMs() const;
-    void EndRecording();
+    // Ends the sound (see CSoundInput::Finish), the writer and the file.
+    void EndRecording(DWORD recordedMs = 0, bool drainSound = false);
 
     bool m_callerSurface = false;
     UINT m_audioDevice = WAVE_MAPPER;
@@ -96,7 +99,11 @@ private:
     // The recording's time origin (timeGetTime), moved on by pauses; 0 until
     // the capture thread runs.
     std::atomic<DWORD> m_recordStart{ 0 };
+    std::atomic<DWORD> m_pausedAtMs{ 0 };  // the recording's clock at the last pause
     std::atomic<int> m_framesCaptured{ 0 };
+    // The index of the last frame handed to the writer (-1 before the first):
+    // the capture thread's, then the stop's once that thread has ended.
+    int64_t m_lastIndex = -1;
     std::atomic<int> m_framesLost{ 0 };
     std::atomic<unsigned> m_duration{ 0 };
     HDC m_memoryDC = nullptr;

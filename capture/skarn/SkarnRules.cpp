@@ -41,6 +41,13 @@ uint32_t FramesDue(uint32_t elapsedMs, int fps)
     return uint32_t(uint64_t(elapsedMs) * uint64_t(fps) / 1000u);
 }
 
+uint32_t FrameAtStop(uint32_t elapsedMs, int fps)
+{
+    if (fps <= 0 || elapsedMs == 0)
+        return 0;
+    return uint32_t((uint64_t(elapsedMs) * uint64_t(fps) + 999u) / 1000u - 1u);
+}
+
 uint32_t WaitAfterGrab(uint32_t intervalMs, uint32_t grabMs)
 {
     return grabMs >= intervalMs ? 10u : intervalMs - grabMs;

@@ -46,6 +46,11 @@ int BufferPairs(int fps);
 // The frame index that wall-clock time gives now: whole frames since start.
 uint32_t FramesDue(uint32_t elapsedMs, int fps);
 
+// The index of the frame the recording stops in, so that the pictures last
+// at least elapsedMs: at elapsedMs = 1000 and 15 frames a second, index 14
+// (the 15th frame ends at the stop). 0 for a stop at the start.
+uint32_t FrameAtStop(uint32_t elapsedMs, int fps);
+
 // Whether the frame at framesDue is still to be grabbed. lastIndex is the
 // index of the last frame handed to the writer, -1 before the first: every
 // index is written once (a second write at one index would shift every later

@@ -69,6 +69,16 @@ TEST(SkarnRules, FrameTiming)
     EXPECT_EQ(4u, FrameIndexFor(4, 0));
     EXPECT_EQ(9u, FrameIndexFor(9, 7));
 
+    // The frame a stop falls in ends at or after the stop: 15 frames for a
+    // second at 15 a second, 2 for 1.5 s at 1 a second, none past it.
+    EXPECT_EQ(14u, FrameAtStop(1000, 15));
+    EXPECT_EQ(15u, FrameAtStop(1001, 15));
+    EXPECT_EQ(0u, FrameAtStop(1000, 1));
+    EXPECT_EQ(1u, FrameAtStop(1500, 1));
+    EXPECT_EQ(0u, FrameAtStop(1, 20));
+    EXPECT_EQ(0u, FrameAtStop(0, 20));
+    EXPECT_EQ(0u, FrameAtStop(800, 0));
+
     EXPECT_EQ(46u, WaitAfterGrab(66, 20));
     EXPECT_EQ(10u, WaitAfterGrab(66, 66));
     EXPECT_EQ(10u, WaitAfterGrab(66, 500));

@@ -38,6 +38,7 @@ struct CallerSurface
         dc = CreateCompatibleDC(nullptr);
         void* bits = nullptr;
         bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pixels = static_cast<DWORD*>(bits);
         previous = SelectObject(dc, bitmap);
     }
     ~CallerSurface()
@@ -55,7 +56,19 @@ struct CallerSurface
         GdiFlush();
     }
 
+    // Noise, which the codec takes its time over.
+    void Noise()
+    {
+        DWORD state = 12345;
+        for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
+            state = state * 1664525u + 1013904223u;
+            pixels[i] = state >> 8;
+        }
+        GdiFlush();
+    }
+
     int width, height;
+    DWORD* pixels = nullptr;
     HDC dc = nullptr;
     HBITMAP bitmap = nullptr;
     HGDIOBJ previous = nullptr;
@@ -71,7 +84,7 @@ protected:
             SkarnStop(capture);
             SkarnDestroyCapture(capture);
         }
-        DeleteFileW(path.c_str());
+        testsupport::DeleteOutput(path);
     }
 
     // A capture of the whole surface at fps frames per second.

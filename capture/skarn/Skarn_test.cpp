@@ -58,6 +58,32 @@ TEST(SkarnExports, RequestsOutsideTheirStatesAreRefused)
     EXPECT_EQ(1, SkarnDestroyCapture(capture));
 }
 
+// A recording shorter than the sound device takes to deliver its first
+// sound (about 1.5 s under PulseAudio when no other input runs, as at a
+// program's first recording) still has its sound track: what the device
+// heard up to the stop, and silence for the rest, as long as the pictures.
+TEST_F(SkarnRecording, ShortRecordingKeepsItsSoundTrack)
+{
+    path = TempFile(L"short.avi");
+    CallerSurface surface(64, 48);
+    surface.Fill(RGB(0, 0, 200));
+    ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, 10));
+    ASSERT_EQ(1, SkarnSetAviAudioCodecs(capture, 2, 1, 16, 8000));
+    ASSERT_EQ(1, SkarnStart(capture, TRUE)) << SkarnGetLastError(capture);
+    DWORD started = timeGetTime();
+    Sleep(700);
+    double seconds = (timeGetTime() - started) / 1000.0;
+    ASSERT_EQ(1, SkarnStop(capture));
+    EXPECT_EQ(0, SkarnGetLastError(capture));
+
+    Walked walked;
+    ASSERT_NO_FATAL_FAILURE(Walk(path, walked));
+    ASSERT_NE(nullptr, walked.sound);
+    // The clock starts inside SkarnStart, a little before the test's.
+    EXPECT_GE(double(walked.sound->dataBytes), (seconds - 0.05) * 16000);
+    EXPECT_LE(double(walked.sound->dataBytes), (seconds + 0.3) * 16000);
+}
+
 // A headless recording of the caller's surface with PCM sound: the file walks
 // cleanly with its index, the frames follow the clock, the sound the rate,
 // the pictures show what the caller drew, and destroying the capture leaves
@@ -105,6 +131,30 @@ TEST_F(SkarnRecording, CallerSurfaceWithSound)
     ASSERT_TRUE(frames.Pixel(LastPictureIndex(video), 160, 120, &last));
     EXPECT_TRUE(NearColour(RGB(200, 0, 0), first)) << std::hex << first;
     EXPECT_TRUE(NearColour(RGB(0, 0, 200), last)) << std::hex << last;
+}
+
+// A stop keeps what was grabbed before it and lasts until it: the frames
+// still queued for the writer (which falls behind on large, noisy pictures)
+// go into the file, and a picture at the stop ends the video there.
+TEST_F(SkarnRecording, StopKeepsQueuedFramesAndLastsUntilIt)
+{
+    path = TempFile(L"stop.avi");
+    CallerSurface surface(1920, 1080);
+    surface.Noise();
+    const int fps = 30;
+    ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, fps));
+    ASSERT_EQ(1, SkarnStart(capture, FALSE)) << SkarnGetLastError(capture);
+    DWORD started = timeGetTime();
+    Sleep(1000);
+    double seconds = (timeGetTime() - started) / 1000.0;
+    ASSERT_EQ(1, SkarnStop(capture));
+    EXPECT_EQ(0, SkarnGetLastError(capture));
+    int captured = SkarnGetCaptureFrames(capture);
+
+    Walked walked;
+    ASSERT_NO_FATAL_FAILURE(Walk(path, walked));
+    EXPECT_EQ(size_t(captured), walked.video->NonEmptyChunks()) << "frames grabbed before the stop were lost";
+    EXPECT_GE(double(walked.video->length), seconds * fps) << "the video ends before the stop";
 }
 
 // A pause leaves no gap: the frames after it continue the indexes, and the

@@ -11,6 +11,10 @@ namespace skarn {
 namespace {
 
 constexpr int kDeviceBufferCount = 10;
+// A shortfall this short is the sound system's latency, not lost time.
+constexpr uint32_t kLatencyMs = 100;
+// How long the device may take to hand back its buffers after a reset.
+constexpr int kDrainWaitSteps = 100;
 
 WAVEFORMATEX PcmWaveFormat(const SoundFormat& format)
 {
@@ -34,10 +38,13 @@ MMRESULT CSoundInput::Open(UINT device, const SoundFormat& fileFormat, CAviOutpu
     m_output = output;
     m_gate = gate;
     m_quit = false;
-    m_stored = false;
+    m_finish = false;
+    m_drain = false;
+    m_finishMs = 0;
     if (m_capture.blockAlign == 0 || m_capture.bufferBytes == 0 || m_file.blockAlign == 0)
         return WAVERR_BADFORMAT;
 
+    m_clock = SoundClock(m_capture.avgBytesPerSec, m_capture.blockAlign, kLatencyMs);
     WAVEFORMATEX pcm = PcmWaveFormat(m_capture);
     m_done.Reset();
     MMRESULT result = waveInOpen(&m_device, device, &pcm, reinterpret_cast<DWORD_PTR>(m_done.m_handle), 0,
@@ -94,6 +101,16 @@ MMRESULT CSoundInput::Start()
     return result;
 }
 
+void CSoundInput::Finish(DWORD recordedMs, bool drain)
+{
+    if (m_thread.IsValid()) {
+        m_finishMs = recordedMs;
+        m_drain = drain;
+        m_finish = true;
+    }
+    Stop();
+}
+
 void CSoundInput::Stop()
 {
     if (m_thread.IsValid()) {
@@ -117,24 +134,47 @@ void CSoundInput::Run()
         m_done.Wait();
         if (m_quit)
             break;
-        TakeDone();
+        TakeDone(false);
     }
+    if (m_finish)
+        FinishTrack();
     Close();
 }
 
-void CSoundInput::TakeDone()
+uint64_t CSoundInput::CapturedBytes() const
+{
+    MMTIME position = {};
+    position.wType = TIME_BYTES;
+    if (waveInGetPosition(m_device, &position, sizeof(position)) != MMSYSERR_NOERROR || position.wType != TIME_BYTES)
+        return SoundClock::kUnknown;
+    return position.u.cb;
+}
+
+void CSoundInput::TakeDone(bool draining)
 {
     while (!m_inDevice.empty() && (m_inDevice.front()->header.dwFlags & WHDR_DONE) != 0) {
         DeviceBuffer* buffer = m_inDevice.front();
         m_inDevice.pop_front();
         WAVEHDR& header = buffer->header;
-        if (m_gate.recording() && header.dwBytesRecorded > 0) {
-            bool stored = (m_stored || CatchUp(header.dwBytesRecorded)) && Store(header.lpData, header.dwBytesRecorded);
-            m_stored = true;
+        if (header.dwBytesRecorded > 0) {
+            bool stored = true;
+            if (draining) {
+                // Heard before the stop: no silence goes in front of it.
+                m_clock.AddSound(header.dwBytesRecorded);
+                stored = Store(header.lpData, header.dwBytesRecorded);
+            } else if (m_gate.recording()) {
+                uint64_t silence = m_clock.SilenceBefore(m_gate.recordedMs(), CapturedBytes(), header.dwBytesRecorded);
+                if (silence > 0)
+                    LogWriteln(0, L"CSoundInput : %lu ms the device did not capture; silence in their place",
+                               static_cast<unsigned long>(m_clock.MillisecondsOf(silence)));
+                stored = StoreSilence(silence) && Store(header.lpData, header.dwBytesRecorded);
+            } else {
+                m_clock.Dropped(header.dwBytesRecorded);  // paused
+            }
             if (!stored)
                 m_gate.writeFailed();
         }
-        if (!m_gate.keepGoing() || m_quit)
+        if (draining || !m_gate.keepGoing() || m_quit)
             continue;
         header.dwBytesRecorded = 0;
         header.dwFlags &= ~WHDR_DONE;
@@ -143,26 +183,38 @@ void CSoundInput::TakeDone()
     }
 }
 
-// Some devices deliver their first buffer long after they started (Wine's
-// PulseAudio streams about 1.5 s late) and what they heard before is lost.
-// Silence for that time keeps the sound in step with the frames, which
-// follow the clock from the start.
-bool CSoundInput::CatchUp(DWORD firstBytes)
+// The end of the recording's sound: the device's last buffers, then silence
+// up to the recording's clock, so that the sound lasts as long as the
+// pictures however late the device started or however little it gave.
+void CSoundInput::FinishTrack()
 {
-    DWORD bytesPerSec = m_capture.avgBytesPerSec;
-    if (bytesPerSec == 0)
+    if (m_drain && m_device != nullptr) {
+        // Reset hands back every buffer the device holds, the partly filled one included.
+        waveInReset(m_device);
+        for (int step = 0; step < kDrainWaitSteps; ++step) {
+            bool waiting = false;
+            for (DeviceBuffer* buffer : m_inDevice)
+                waiting = waiting || (buffer->header.dwFlags & WHDR_DONE) == 0;
+            if (!waiting)
+                break;
+            Sleep(10);
+        }
+        TakeDone(true);
+    }
+    uint64_t silence = m_clock.SilenceAtEnd(m_finishMs);
+    if (!StoreSilence(silence))
+        m_gate.writeFailed();
+    if (m_clock.SoundBytes() == 0)
+        LogWriteln(0, L"CSoundInput : no sound from the device in %lu ms; the track holds silence only",
+                   static_cast<unsigned long>(m_finishMs));
+}
+
+bool CSoundInput::StoreSilence(uint64_t bytes)
+{
+    if (bytes == 0)
         return true;
-    DWORD bufferMs = DWORD(uint64_t(m_capture.bufferBytes) * 1000 / bytesPerSec);
-    DWORD heardMs = DWORD(uint64_t(firstBytes) * 1000 / bytesPerSec);
-    DWORD recordedMs = m_gate.recordedMs();
-    if (recordedMs <= heardMs + 2 * bufferMs)
-        return true;
-    DWORD missing = DWORD(uint64_t(recordedMs - heardMs) * bytesPerSec / 1000);
-    missing -= missing % m_capture.blockAlign;
-    LogWriteln(0, L"CSoundInput : the device's first sound came after %lu ms; %lu bytes of silence before it",
-               recordedMs, missing);
-    std::vector<char> silence(missing, 0);
-    return Store(silence.data(), missing);
+    std::vector<char> silence(size_t(bytes), 0);
+    return Store(silence.data(), DWORD(bytes));
 }
 
 bool CSoundInput::Store(const char* data, DWORD length)

@@ -1,6 +1,7 @@
 // The exported functions of Sonexa.dll over the process-wide state.
 #include "codec/sonexa/Sonexa.h"
 #include "codec/sonexa/SonexaState.h"
+#include "foundation/LoggerBinding.h"
 
 #include <windows.h>
 
@@ -177,6 +178,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         DisableThreadLibraryCalls(instance);
+        LoadLoggerLibrary();
         g_state = new (std::nothrow) SonexaState;
         return g_state != nullptr;
     }

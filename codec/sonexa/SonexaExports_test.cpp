@@ -1,8 +1,11 @@
 // Sonexa.dll as an outside caller uses it: the wave-out handle list (-1, and
 // handles dropped by Wave_Release), a codec switched while capture and
-// playback run, and a two-way recording of running handles.
+// playback run, and a two-way recording of running handles with a tone in
+// each direction.
 #include "codec/g711/G711.h"
 #include "codec/sonexa/Sonexa.h"
+#include "outside/gipsvoice/ToneAnalysis.h"
+#include "testsupport/HostTone.h"
 #include "testsupport/Prerequisite.h"
 #include "testsupport/WaitUntil.h"
 #include "testsupport/TestFolders.h"
@@ -203,42 +206,77 @@ TEST_F(Exports, SwitchingTheCodecUnderLoad)
     EXPECT_EQ(0, errors.last.load());
 }
 
-std::wstring TestPath(const wchar_t* name)
-{
-    return testsupport::TestFolder() + L"\\" + name;
-}
+// The tone said into the microphone and the tone heard from the other side.
+const double kSaidHz = 600;
+const double kHeardHz = 1000;
 
+// A conversation recorded from running handles: what is played (a tone from
+// the other side) and what the microphone hears (another tone the host plays
+// into its source) are in the file, mixed, for as long as the recording ran,
+// even when the recording starts with the call and the microphone gives
+// nothing for its first second or so.
 TEST_F(Exports, RecordingBothDirectionsOfRunningHandles)
 {
-    Transport transport;
-    Errors errors;
-    void* in = WaveIn_CreateHandle(transport, errors);
-    void* out = WaveOut_CreateHandle();
-    ASSERT_EQ(1, WaveIn_Start(in, 8000, 16, 160));
-    ASSERT_EQ(1, WaveOut_Start(out, 8000, 16, 160));
-    std::wstring wide = TestPath(L"sonexa_twoway.wav");
-    std::string path(wide.begin(), wide.end());
-    ASSERT_EQ(1, Wave_RecordToFile(in, out, 1, path.c_str()));
-    EXPECT_EQ(0, Wave_RecordToFile(in, out, 1, path.c_str())) << "a second recording started";
-    std::vector<char> block(160, static_cast<char>(0xD5));
-    for (int i = 0; i < 30; ++i) {
-        WaveOut_PutData(out, block.data(), 160);
-        Sleep(20);
-    }
-    ASSERT_EQ(1, Wave_RecordToFile(in, out, 0, path.c_str()));
-    WaveIn_Stop(in);
-    WaveIn_DeleteHandle(in);
-    WaveOut_DeleteHandle(out);
+    const struct
+    {
+        const char* what;
+        bool microphoneLive;  // wait until it gives sound before recording
+        DWORD ms;
+    } cases[] = {
+        {"recording from the call's start", false, 800},
+        {"recording a running call", true, 1500},
+    };
+    testsupport::ScratchFolder folder(L"sonexa_twoway");
+    HostTone said(folder, kSaidHz);
+    ASSERT_TRUE(said.started) << "the host did not play the tone";
+    // The other side's voice, A-law, 20 ms a block.
+    const std::vector<int16_t> heard = MakeTone(kHeardHz, 8000, 8000 * 2);
+    std::vector<uint8_t> coded(heard.size());
+    g711::EncodeALaw(heard.data(), heard.size(), coded.data());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Transport transport;
+        Errors errors;
+        void* in = WaveIn_CreateHandle(transport, errors);
+        void* out = WaveOut_CreateHandle();
+        ASSERT_EQ(1, WaveIn_Start(in, 8000, 16, 160));
+        ASSERT_EQ(1, WaveOut_Start(out, 8000, 16, 160));
+        for (int wait = 0; c.microphoneLive && wait < 3000 && transport.frames == 0; ++wait)
+            Sleep(10);
+        std::wstring wide = folder.File(c.microphoneLive ? L"running.wav" : L"start.wav");
+        std::string path(wide.begin(), wide.end());
 
-    std::ifstream file(wide.c_str(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 44u);
-    uint32_t riff;
-    uint32_t data;
-    memcpy(&riff, &bytes[4], 4);
-    memcpy(&data, &bytes[40], 4);
-    EXPECT_EQ(bytes.size() - 44, data);
-    EXPECT_EQ(data + 36, riff);
+        ASSERT_EQ(1, Wave_RecordToFile(in, out, 1, path.c_str()));
+        const DWORD started = GetTickCount();
+        EXPECT_EQ(0, Wave_RecordToFile(in, out, 1, path.c_str())) << "a second recording started";
+        for (size_t at = 0; at + 160 <= coded.size() && GetTickCount() - started < c.ms; at += 160) {
+            WaveOut_PutData(out, reinterpret_cast<char*>(&coded[at]), 160);
+            Sleep(20);
+        }
+        const double wall = (GetTickCount() - started) / 1000.0;
+        EXPECT_EQ(1, Wave_RecordToFile(in, out, 0, path.c_str()));
+        WaveIn_Stop(in);
+        WaveIn_DeleteHandle(in);
+        WaveOut_DeleteHandle(out);
+
+        std::ifstream file(wide.c_str(), std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 44u);
+        uint32_t riff;
+        uint32_t data;
+        memcpy(&riff, &bytes[4], 4);
+        memcpy(&data, &bytes[40], 4);
+        EXPECT_EQ(bytes.size() - 44, data);
+        EXPECT_EQ(data + 36, riff);
+        EXPECT_NEAR(wall, data / 16000.0, wall / 10) << "not as long as the recording";
+        std::vector<int16_t> samples(data / 2);
+        if (!samples.empty())
+            memcpy(samples.data(), &bytes[44], samples.size() * 2);
+        EXPECT_GT(ToneAmplitude(samples.data(), samples.size(), kHeardHz, 8000), 1000) << "what was played is not heard";
+        if (c.microphoneLive) {
+            EXPECT_GT(ToneAmplitude(samples.data(), samples.size(), kSaidHz, 8000), 1000) << "the microphone is not heard";
+        }
+    }
 }
 
 }  // namespace

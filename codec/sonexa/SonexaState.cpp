@@ -1,5 +1,7 @@
 #include "codec/sonexa/SonexaState.h"
 
+#include "foundation/LoggerBinding.h"
+
 #include <algorithm>
 #include <new>
 
@@ -67,9 +69,15 @@ int SonexaState::RecordToFile(WaveInDevice* input, void* output, int on, const c
         playback->SetRecording(true);
         return 1;
     }
+    m_recorder.EndCapture();
     input->SetRecording(false);
     playback->SetRecording(false);
-    m_recorder.Stop();
+    if (!m_recorder.Stop()) {
+        LogWriteln(0, L"Wave_RecordToFile : the recording %hs holds no sound", path != nullptr ? path : "");
+        return 0;
+    }
+    if (m_recorder.CapturedBytes() == 0)
+        LogWriteln(0, L"Wave_RecordToFile : nothing was captured; silence stands for the microphone");
     return 1;
 }
 

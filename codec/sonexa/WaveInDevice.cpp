@@ -154,6 +154,10 @@ void CALLBACK WaveInDevice::Notify(HWAVEIN, UINT message, DWORD_PTR instance, DW
 void WaveInDevice::OnData(WAVEHDR* header)
 {
     Buffer& buffer = m_buffers[header->dwUser];
+    // What a stop or a reset hands back was heard all the same: a recording
+    // keeps it.
+    if ((m_resetting || m_stopping) && m_recording && header->dwBytesRecorded > 0)
+        m_recorder.PutCapture(header->lpData, header->dwBytesRecorded);
     if (m_resetting) {
         buffer.free = true;
         return;

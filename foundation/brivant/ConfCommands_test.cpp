@@ -28,6 +28,8 @@
 #include "outside/x264codec/X264TestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/MessagePump.h"
+#include "testsupport/SystemFolder.h"
+#include "testsupport/TestFolders.h"
 #include "view/DlgDraw.h"
 #include "view/DlgDrawBack.h"
 #include "view/DlgVideo.h"
@@ -60,7 +62,9 @@ public:
         return 1;
     }
     int count = 0;
+    int qel = 0;
     int VideoIsZedCamera(int) override { return zed; }
+    int VideoIsQelCamera(int) override { return qel; }
     int VideoGetCount() override { return count; }
 };
 
@@ -502,6 +506,57 @@ TEST_F(ConfCommandsTest, CameraRecordingButtonStartsAndStopsARecording)
     EXPECT_EQ("AVI ", avi.substr(8, 4));
     *option = savedOption;
     *folders = savedFolders;
+}
+
+// A recording that cannot be saved as its output file is not lost: its stop
+// tells the user, in the UI language, what failed and where the recording
+// is kept. The screen recorder library records the H.264 camera's window
+// here; its output folder goes away while it records.
+TEST_F(ConfCommandsTest, RecordingThatCannotBeSavedTellsWhereItIsKept)
+{
+    ASSERT_TRUE(InstallX264CodecForTests());
+    ASSERT_TRUE(CopyIntoSystemFolder(testsupport::ProgramFolder() + L"\\TSCRec3.dll", L"TSCRec3.dll"));
+    const std::wstring library = testsupport::TestFolder() + L"\\VantRecoder.dll";
+    ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"\\VantRecoder.dll").c_str(), library.c_str(), FALSE));
+    testsupport::ScratchFolder scratch(L"confrecordkept");
+    const std::wstring out = scratch.File(L"out");
+    CreateDirectoryW(out.c_str(), nullptr);
+    COptionConfig* option = theApp.m_config.GetOptionConfig();
+    const COptionConfig savedOption = *option;
+    CFolderConfig* folders = theApp.m_config.GetFolderConfig();
+    const CFolderConfig savedFolders = *folders;
+    CProductConfig* product = theApp.m_config.GetProductConfig();
+    const int savedMethod = product->option_record_method;
+    lstrcpynW(folders->common, scratch.Path().c_str(), MAX_PATH);
+    option->record_auto_save = 1;
+    lstrcpynW(option->record_path, out.c_str(), MAX_PATH);
+    option->record_fcchandle = int(mmioFOURCC('X', '2', '6', '4'));
+    product->option_record_method = RECMODE_SCREEN_LIB;
+    InterlockedExchange(&g_bVoiceFlowing, 1);
+    m_modules.qel = 1;
+    Open(0);
+
+    Click(7);
+    ASSERT_TRUE(m_window->IsCameraRecording());
+    const std::wstring output = m_window->GetRecorder()->outputPath;
+    const std::wstring kept = m_window->GetRecorder()->temporaryVideoPath;
+    PumpFor(1000);
+    ASSERT_TRUE(RemoveDirectoryW(out.c_str()));
+    Click(7);
+    EXPECT_FALSE(m_window->IsCameraRecording());
+    ASSERT_EQ(1u, m_boxes.texts.size());
+    CStringW told;
+    told.Format(LoadResString(IDS_RECORD_KEPT).GetString(), output.c_str(), kept.c_str());
+    EXPECT_EQ(std::wstring(told), m_boxes.texts[0]);
+    EXPECT_NE(std::wstring::npos, m_boxes.texts[0].find(kept));
+    EXPECT_TRUE(testsupport::FileExists(kept)) << "the recording is where the user is told";
+    testsupport::KeepOutput(kept);
+
+    Close();
+    *option = savedOption;
+    *folders = savedFolders;
+    product->option_record_method = savedMethod;
+    DeleteFileW(library.c_str());
 }
 
 // A start that fails (the file dialog cancelled) leaves nothing running: the

@@ -43,26 +43,24 @@ bool GetWavSeconds(const wchar_t* path, double& seconds)
     return ok;
 }
 
-bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
+H264AssembleResult CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
 {
     LogWriteln(0, L"CallReelsmith : %d, %d", static_cast<int>(segment.durationMs), segment.frames);
-    double wavSeconds = 0;
-    bool wavKnown = GetWavSeconds(segment.wavPath.c_str(), wavSeconds);
     double rate = 0;
-    if (!RecordFrameRate(segment.frames, segment.durationMs, wavKnown, wavSeconds, rate))
-        return false;
+    if (!RecordFrameRate(segment.frames, segment.durationMs, job.cameraRate, rate))
+        return H264_ASSEMBLE_NOTHING;
 
     RecordSegmentFiles files = RecordSegmentNames(job.videoPath, job.outputPath, segment.number);
     if (!files.outputFolder.empty() && !CreateDirectoryTree(files.outputFolder.c_str())) {
         LogWriteln(0, L"CallReelsmith : cannot create %s", files.outputFolder.c_str());
-        return false;
+        return H264_ASSEMBLE_FAILED;
     }
     std::wstring pre;
     std::wstring line;
     if (!BuildAvc2AviCommand(job.programFolder, rate, segment.h264Path, files.video, pre)
         || !BuildReelsmithCommandLine(files.video, segment.wavPath, files.output, pre, job.english, line)) {
         LogWriteln(0, L"CallReelsmith : command line too long");
-        return false;
+        return H264_ASSEMBLE_FAILED;
     }
     std::wstring program = ReelsmithProgram(job.programFolder);
     std::vector<wchar_t> buffer(line.begin(), line.end());
@@ -71,7 +69,7 @@ bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment)
     CProcess reelsmith;
     if (!reelsmith.Create(program.c_str(), buffer.data(), DETACHED_PROCESS)) {
         LogWriteln(0, L"CallReelsmith : cannot start %s (%d)", program.c_str(), static_cast<int>(::GetLastError()));
-        return false;
+        return H264_ASSEMBLE_FAILED;
     }
-    return true;
+    return H264_ASSEMBLE_STARTED;
 }

@@ -1,6 +1,6 @@
 // Hands one closed segment of an H.264 recording to Reelsmith: the frame
-// rate measured against the WAV, the segment's AVI names and the detached
-// start of the assembling program.
+// rate measured against the recording's clock, the segment's AVI names and
+// the detached start of the assembling program.
 #pragma once
 
 #include <windows.h>
@@ -20,9 +20,16 @@ struct H264AssembleJob
     std::wstring videoPath;      // the AVI avc2avi writes (first argument of the start)
     std::wstring outputPath;     // the final AVI (second argument of the start)
     bool english;
+    double cameraRate;           // frames per second the camera gives at most
 };
 
-// Starts Reelsmith for the segment, detached; nothing waits for it. False
-// when there is nothing to assemble (no frame, no time), the command does not
-// fit, or the program could not be started; each failure is logged.
-bool CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment);
+enum H264AssembleResult
+{
+    H264_ASSEMBLE_NOTHING = 0,  // no frame or no time: nothing to assemble
+    H264_ASSEMBLE_STARTED = 1,  // Reelsmith joins the segment
+    H264_ASSEMBLE_FAILED = 2,   // the command does not fit or Reelsmith could not start: the files stay
+};
+
+// Starts Reelsmith for the segment, detached; nothing waits for it. Each
+// failure is logged.
+H264AssembleResult CallReelsmith(const H264AssembleJob& job, const H264RecordSegment& segment);

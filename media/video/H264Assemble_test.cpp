@@ -73,6 +73,7 @@ protected:
         m_job.videoPath = m_folder + L"\\video.avi";
         m_job.outputPath = m_folder + L"\\talk.avi";
         m_job.english = true;
+        m_job.cameraRate = 30;
     }
     void TearDown() override
     {
@@ -131,12 +132,12 @@ TEST_F(H264Assemble, ReelsmithReceivesTheExactCommandLine)
         ::DeleteFileW(m_log.c_str());
         H264RecordSegment segment;
         segment.number = c.number;
-        segment.durationMs = 1500;  // the WAV's 2 s win
+        segment.durationMs = 2000;  // the WAV's 1 s is no measure
         segment.frames = 60;
         segment.h264Path = m_folder + L"\\RecordTemp.H264";
         segment.wavPath = m_folder + L"\\RecordTemp.wav";
-        WriteWav(segment.wavPath, 96000, 48000, 96000);
-        ASSERT_TRUE(CallReelsmith(m_job, segment));
+        WriteWav(segment.wavPath, 48000, 48000, 48000);
+        ASSERT_EQ(H264_ASSEMBLE_STARTED, CallReelsmith(m_job, segment));
         std::wstring expected = c.video + L"|" + segment.wavPath + L"|" + c.output + L"|0|\"" + m_job.programFolder
             + L"files\\avc2avi.exe\" -f 30.000000 -i \"" + segment.h264Path + L"\" -o \"" + c.video + L"\"|1|\r\n";
         EXPECT_EQ(Narrow(expected), WaitForLog(m_log));
@@ -158,9 +159,18 @@ TEST_F(H264Assemble, NothingRecordedStartsNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         H264RecordSegment segment{0, c.durationMs, c.frames, m_folder + L"\\x.H264", m_folder + L"\\missing.wav"};
-        EXPECT_FALSE(CallReelsmith(m_job, segment));
+        EXPECT_EQ(H264_ASSEMBLE_NOTHING, CallReelsmith(m_job, segment));
     }
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_log.c_str()));
+}
+
+// A program folder without Reelsmith: the segment stays unassembled, and the
+// caller hears so.
+TEST_F(H264Assemble, ReelsmithThatCannotStartIsAFailure)
+{
+    m_job.programFolder = m_folder + L"\\nowhere\\";
+    H264RecordSegment segment{0, 2000, 60, m_folder + L"\\x.H264", m_folder + L"\\x.wav"};
+    EXPECT_EQ(H264_ASSEMBLE_FAILED, CallReelsmith(m_job, segment));
 }
 
 }  // namespace

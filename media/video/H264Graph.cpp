@@ -98,18 +98,19 @@ public:
         // Without MOVEFILE_REPLACE_EXISTING: an existing file is never replaced.
         return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED) != FALSE;
     }
-    void StartWave(const std::wstring& path, uint32_t device) override
+    void StartWave(const std::wstring& path, uint32_t device, uint32_t startMs) override
     {
         DWORD start = GetTickCount();
         LogWriteln(0, L"------------  Audio Record Start 1");
-        m_wave.Start(device, path.c_str());
+        m_wave.Start(device, path.c_str(), startMs);
         LogWriteln(0, L"------------  Audio Record Start 2 : %d", static_cast<int>(GetTickCount() - start));
     }
-    void StopWave() override
+    void StopWave(uint32_t stopMs) override
     {
         DWORD start = GetTickCount();
         LogWriteln(0, L"------------  Audio Record Stop 1");
-        m_wave.Stop();
+        if (!m_wave.Stop(stopMs))
+            LogWriteln(0, L"------------  Audio Record : no sound from the microphone");
         LogWriteln(0, L"------------  Audio Record Stop 2 : %d", static_cast<int>(GetTickCount() - start));
     }
     void Log(const std::wstring& line) override { LogWriteln(0, L"%s", line.c_str()); }
@@ -138,6 +139,9 @@ struct H264RecordContext
     uint32_t segmentMs;
     CManualResetEvent stop;     // the recording ends
     CManualResetEvent started;  // the first key frame was written
+    // What became of the last segment (H264AssembleResult), or -1 while it
+    // is being closed.
+    volatile LONG finished = -1;
 };
 
 struct H264SenderContext
@@ -170,6 +174,13 @@ DWORD WINAPI ThreadMain(LPVOID argument)
     return 0;
 }
 
+// A segment with nothing to assemble leaves no file behind.
+void RemoveSegmentFiles(const H264RecordSegment& segment)
+{
+    DeleteFileW(segment.h264Path.c_str());
+    DeleteFileW(segment.wavPath.c_str());
+}
+
 // Ends the last segment of a recording and hands it to Reelsmith.
 void FinishRecording(CCritSection& sampleLock, H264RecordContext& context)
 {
@@ -179,8 +190,14 @@ void FinishRecording(CCritSection& sampleLock, H264RecordContext& context)
         CCriticalSectionLock guard(sampleLock);
         closed = context.session.CloseLast(GetTickCount(), segment);
     }
-    if (closed)
-        CallReelsmith(context.job, segment);
+    H264AssembleResult result = closed ? CallReelsmith(context.job, segment) : H264_ASSEMBLE_NOTHING;
+    if (closed && result == H264_ASSEMBLE_NOTHING)
+        RemoveSegmentFiles(segment);
+    if (result == H264_ASSEMBLE_NOTHING)
+        RemoveDirectoryW(context.folder.c_str());
+    else if (result == H264_ASSEMBLE_FAILED)
+        LogWriteln(0, L"H264 recording : the last segment stays unassembled in %s", context.folder.c_str());
+    InterlockedExchange(&context.finished, result);
 }
 
 }  // namespace
@@ -542,6 +559,7 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     context->job.videoPath = videoPath ? videoPath : L"";
     context->job.outputPath = outputPath ? outputPath : L"";
     context->job.english = g_video.english != 0;
+    context->job.cameraRate = RecordCameraRate(g_video.extensionUnit[1]);
     context->segmentMs = static_cast<uint32_t>(m_segmentMs);
     {
         CCriticalSectionLock guard(m_sampleLock);
@@ -579,33 +597,38 @@ int CH264Graph::StartRecording(const wchar_t* videoPath, const wchar_t* outputPa
     return 1;
 }
 
-void CH264Graph::StopRecordThread()
+int CH264Graph::StopRecordThread()
 {
     std::shared_ptr<H264RecordContext> context = m_recordContext;
     m_recordContext.reset();
     if (!context)
-        return;
+        return H264_ASSEMBLE_NOTHING;
     if (!m_recordThread.IsValid()) {
         FinishRecording(m_sampleLock, *context);
-        return;
+        return context->finished;
     }
     context->stop.Set();
     if (m_recordThread.Wait(THREAD_STOP_WAIT_MS) != WAIT_OBJECT_0)
         LogWriteln(0, L"H264 record thread still assembling");
     m_recordThread.Close();
+    // A thread still closing the segment goes on to hand it over; its
+    // failure is logged.
+    LONG finished = context->finished;
+    return finished < 0 ? int(H264_ASSEMBLE_STARTED) : int(finished);
 }
 
-void CH264Graph::StopRecording()
+int CH264Graph::StopRecording()
 {
     InterlockedExchange(&m_recording, 0);
     {
         CCriticalSectionLock guard(m_sampleLock);
         m_record.reset();
     }
-    StopRecordThread();
+    int result = StopRecordThread();
     if (!IsSending() && IsRunning())
         Stop();
     ClearSendQueue();
+    return result;
 }
 
 void CH264Graph::RecordLoop(H264RecordContext& context)
@@ -632,8 +655,8 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
             CCriticalSectionLock guard(m_sampleLock);
             closed = context.session.TakeClosedSegment(segment);
         }
-        if (closed)
-            CallReelsmith(context.job, segment);
+        if (closed && CallReelsmith(context.job, segment) == H264_ASSEMBLE_NOTHING)
+            RemoveSegmentFiles(segment);
     }
     FinishRecording(m_sampleLock, context);
 }

@@ -61,7 +61,8 @@ public:
 
     // 1 once the first key frame was written, 0 otherwise.
     int StartRecording(const wchar_t* videoPath, const wchar_t* outputPath, unsigned device);
-    void StopRecording();
+    // What became of the recording's last segment (H264AssembleResult).
+    int StopRecording();
 
     bool Exists() const { return m_graph != nullptr; }
     bool IsRunning() const { return m_running != 0; }
@@ -92,7 +93,7 @@ private:
     bool FindExtensionUnit();
     bool StartSender();
     void StopSender();
-    void StopRecordThread();
+    int StopRecordThread();
     void ReleaseGraph();
     std::wstring RecordFolder();
     template <class Context>

@@ -48,7 +48,7 @@ void H264RecordSession::BeginSegment(uint32_t nowMs, int keyByte)
         if (!m_videoOpen)
             m_files.Log(L"Video Record Start failed : " + m_tempH264);
     }
-    m_files.StartWave(m_tempWav, m_device);
+    m_files.StartWave(m_tempWav, m_device, nowMs);
 }
 
 void H264RecordSession::Write(const void* data, size_t length)
@@ -74,7 +74,7 @@ void H264RecordSession::CloseSegment(uint32_t nowMs)
     } else {
         moved = false;
     }
-    m_files.StopWave();
+    m_files.StopWave(nowMs);
     if (!m_files.MoveFile(m_tempWav, m_closed.wavPath)) {
         m_files.Log(L"Record segment move failed : " + m_closed.wavPath);
         moved = false;
@@ -115,7 +115,7 @@ bool H264RecordSession::CloseLast(uint32_t nowMs, H264RecordSegment& segment)
         m_files.CloseVideo();
         m_videoOpen = false;
     }
-    m_files.StopWave();
+    m_files.StopWave(nowMs);
     if (m_counter > 0)
         ++m_counter;
     m_writing = false;

@@ -20,8 +20,10 @@ public:
     virtual void CloseVideo() = 0;
     // Never replaces an existing file.
     virtual bool MoveFile(const std::wstring& from, const std::wstring& to) = 0;
-    virtual void StartWave(const std::wstring& path, uint32_t device) = 0;
-    virtual void StopWave() = 0;
+    // The WAV lasts from startMs to stopMs on the recording's clock, as its
+    // segment does, however long the recorder takes to start and stop.
+    virtual void StartWave(const std::wstring& path, uint32_t device, uint32_t startMs) = 0;
+    virtual void StopWave(uint32_t stopMs) = 0;
     virtual void Log(const std::wstring& line) = 0;
 };
 

@@ -22,6 +22,7 @@ public:
     bool open = false;
     bool waveRunning = false;
     std::vector<uint32_t> waveDevices;
+    std::vector<uint32_t> waveTimes;  // start, stop, start, stop, ...
     std::set<std::wstring> blockMovesTo;  // targets that "already exist"
     std::vector<std::wstring> log;
 
@@ -51,13 +52,18 @@ public:
         files.erase(from);
         return true;
     }
-    void StartWave(const std::wstring& path, uint32_t device) override
+    void StartWave(const std::wstring& path, uint32_t device, uint32_t startMs) override
     {
         files[path];
         waveRunning = true;
         waveDevices.push_back(device);
+        waveTimes.push_back(startMs);
     }
-    void StopWave() override { waveRunning = false; }
+    void StopWave(uint32_t stopMs) override
+    {
+        waveRunning = false;
+        waveTimes.push_back(stopMs);
+    }
     void Log(const std::wstring& line) override { log.push_back(line); }
 };
 
@@ -141,6 +147,8 @@ TEST_F(H264RecordSessionTest, CutAtTheNextKeyFrameKeepsBothSegments)
     H264RecordSegment last;
     ASSERT_TRUE(session.CloseLast(3200, last));
     EXPECT_EQ(2, last.number) << "the last segment takes the next number";
+    // Each segment's WAV spans the segment's time, from key frame to cut.
+    EXPECT_EQ((std::vector<uint32_t>{1000, 2200, 2200, 3200}), files.waveTimes);
     EXPECT_EQ(1000u, last.durationMs);
     EXPECT_EQ(2, last.frames);
     EXPECT_EQ(Temp(), last.h264Path);

@@ -15,6 +15,7 @@
 #include "classlib/String.h"
 #include "classlib/window/MessageBox.h"
 #include "media/video/H264Assemble.h"
+#include "media/video/H264CameraTestSupport.h"
 #include "media/video/H264Graph.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/vcam/VcamTestSupport.h"
@@ -36,11 +37,6 @@ std::wstring Wide(const std::string& text)
 std::wstring TestsFolder()
 {
     return testsupport::TestFolder() + L"\\";
-}
-
-std::wstring FilterPath()
-{
-    return testsupport::ProgramFolder() + L"\\VxMpeg2TS.ax";
 }
 
 std::vector<unsigned char> ReadFile(const std::wstring& path)
@@ -110,24 +106,13 @@ class H264Record : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        ASSERT_EQ(0, RegisterTestCameras(L"qel"));
-        ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), false));
-        ASSERT_EQ(1, RuvoVideo_Init(nullptr, 0, 1033));
-        ASSERT_EQ(1, RuvoVideo_IsQelCamera(0));
-        RECT rect = {};
-        // Choosing the camera for capture makes it the H.264 camera of the library.
-        RuvoVideo_StartCapture(nullptr, rect, 0, 640, 480, 15);
+        StartTestH264Camera();
         SetMessageBoxHandler(RecordBox);
     }
     static void TearDownTestSuite()
     {
         SetMessageBoxHandler(nullptr);
-        RuvoVideo_StopCapture();
-        RuvoVideo_Release();
-        testsupport::RunRegsvr32(FilterPath(), true);
-        UnregisterTestCameras();
-        CoUninitialize();
+        EndTestH264Camera();
     }
 
     void SetUp() override
@@ -195,12 +180,15 @@ protected:
             + L" -i \"" + a.h264 + L"\" -o \"" + video + L"\"|1|";
     }
 
-    // The frame rate handed to the converter is the frames over the WAV's duration.
+    // The frame rate handed to the converter is the frames over the
+    // recording's own time, which the WAV beside them lasts too.
     static void ExpectRate(const Assembly& a, double wavSeconds)
     {
         int frames = CountFrames(ReadFile(a.h264));
         ASSERT_GT(frames, 0);
-        EXPECT_NEAR(frames / wavSeconds, _wtof(a.rate.c_str()), 1e-5) << frames << " frames, " << wavSeconds << " s";
+        double rate = _wtof(a.rate.c_str());
+        EXPECT_NEAR(frames / wavSeconds, rate, rate / 20) << frames << " frames, " << wavSeconds << " s";
+        EXPECT_LE(rate, 30.0) << "faster than the camera";
     }
 
     static void ExpectStartsWithParameterSet(const std::wstring& path)
@@ -235,12 +223,12 @@ TEST_F(H264Record, ShortRecordingIsAssembledOnceFromItsTemporaryFiles)
     EXPECT_EQ(0, a.h264.compare(0, m_records.size() + 1, m_records + L"\\")) << "kept in the record folder";
     ExpectStartsWithParameterSet(a.h264);
 
-    // The test's sound sources start up to about two seconds late, so the
-    // WAV holds less than the picture, never more.
+    // The test's sound sources start up to about two seconds late; silence
+    // stands for that time, so the WAV lasts as long as the recording.
     double seconds = 0;
     ASSERT_TRUE(GetWavSeconds(a.wav.c_str(), seconds));
-    EXPECT_GT(seconds, 0.0);
-    EXPECT_LT(seconds, elapsed + 0.5);
+    EXPECT_GE(seconds, 4.0 - 0.1);
+    EXPECT_LE(seconds, elapsed + 0.1);
     ExpectRate(a, seconds);
     EXPECT_TRUE(g_boxes.empty());
 }
@@ -329,9 +317,9 @@ TEST_F(H264Record, LateCameraGetsOneMoreStart)
 TEST_F(H264Record, FailuresShowTheirMessageAndLeaveNothingRunning)
 {
     // Without the transport stream filter no graph can be built.
-    ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), true));
+    ASSERT_EQ(0, testsupport::RunRegsvr32(TransportStreamFilterPath(), true));
     EXPECT_EQ(0, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
-    ASSERT_EQ(0, testsupport::RunRegsvr32(FilterPath(), false));
+    ASSERT_EQ(0, testsupport::RunRegsvr32(TransportStreamFilterPath(), false));
     ASSERT_EQ(1u, g_boxes.size());
     EXPECT_EQ(L"There is a problem with the Mpeg2TS filter.", g_boxes[0].text);
     EXPECT_EQ(L"Qel Vistelle", g_boxes[0].caption);

@@ -88,18 +88,20 @@ RecordSegmentFiles RecordSegmentNames(const std::wstring& videoPath, const std::
     return files;
 }
 
-bool RecordFrameRate(int frames, uint32_t durationMs, bool wavKnown, double wavSeconds, double& rate)
+bool RecordFrameRate(int frames, uint32_t durationMs, double cameraRate, double& rate)
 {
     rate = 0;
     if (frames <= 0 || durationMs == 0)
         return false;
-    double seconds = durationMs / 1000.0;
-    if (wavKnown && wavSeconds > 0)
-        seconds = wavSeconds;
-    if (!(seconds > 0))
-        return false;
-    rate = frames / seconds;
+    rate = frames / (durationMs / 1000.0);
+    if (cameraRate > 0 && rate > cameraRate)
+        rate = cameraRate;
     return true;
+}
+
+double RecordCameraRate(uint32_t frameRateSetting)
+{
+    return frameRateSetting >= 1 && frameRateSetting <= 60 ? double(frameRateSetting) : 30.0;
 }
 
 bool BuildAvc2AviCommand(const std::wstring& programFolder, double rate, const std::wstring& h264Path,

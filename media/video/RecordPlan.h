@@ -51,11 +51,16 @@ struct RecordSegmentFiles
 };
 RecordSegmentFiles RecordSegmentNames(const std::wstring& videoPath, const std::wstring& outputPath, int segment);
 
-// The frame rate of a segment: frames over the WAV's duration when that is
-// known and positive, else over the segment's own duration. False when there
-// is nothing to assemble (no frame, no time), so no rate is ever a division
-// by zero.
-bool RecordFrameRate(int frames, uint32_t durationMs, bool wavKnown, double wavSeconds, double& rate);
+// The frame rate of a segment: its frames over its own duration (the
+// recording's clock from its first key frame to its cut), at most the
+// camera's rate, so that the film lasts as long as the recording did. The
+// WAV beside it is no measure: it may start late or break off. False when
+// there is nothing to assemble (no frame, no time), so no rate is ever a
+// division by zero.
+bool RecordFrameRate(int frames, uint32_t durationMs, double cameraRate, double& rate);
+// The camera's rate from the frame-rate setting of its extension unit (2);
+// a setting outside 1 to 60 frames per second leaves the camera's own 30.
+double RecordCameraRate(uint32_t frameRateSetting);
 
 // The pre-command that turns the raw H.264 file into an AVI at the given
 // rate. The converter's path is quoted: the program folder may hold spaces.

@@ -84,26 +84,34 @@ TEST(RecordPlan, FrameRate)
         const char* what;
         int frames;
         uint32_t durationMs;
-        bool wavKnown;
-        double wavSeconds;
+        double cameraRate;
         bool ok;
         double rate;
     } cases[] = {
-        {"WAV duration wins", 36000, 1199000, true, 57600000.0 / 48000, true, 30.0},
-        {"unreadable WAV: the segment's duration", 300, 10000, false, 0, true, 30.0},
-        {"empty WAV: the segment's duration", 250, 10000, true, 0, true, 25.0},
-        {"negative WAV duration is not used", 250, 10000, true, -3, true, 25.0},
-        {"duration below a second is kept fractional", 15, 500, false, 0, true, 30.0},
-        {"no duration: nothing to assemble", 30, 0, true, 1.0, false, 0},
-        {"no frame: nothing to assemble", 0, 10000, true, 10.0, false, 0},
-        {"negative frame count", -1, 10000, false, 0, false, 0},
+        {"20 minutes at 30 a second", 36000, 1200000, 30, true, 30.0},
+        {"frames lost on the way: the clock's rate", 116, 4000, 30, true, 29.0},
+        // A burst of queued pictures cannot make the film faster than the camera.
+        {"more frames than the camera gives: its rate", 140, 4000, 30, true, 30.0},
+        {"the camera set to 15", 62, 4000, 15, true, 15.0},
+        {"duration below a second is kept fractional", 14, 500, 30, true, 28.0},
+        {"no duration: nothing to assemble", 30, 0, 30, false, 0},
+        {"no frame: nothing to assemble", 0, 10000, 30, false, 0},
+        {"negative frame count", -1, 10000, 30, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         double rate = -1;
-        EXPECT_EQ(c.ok, RecordFrameRate(c.frames, c.durationMs, c.wavKnown, c.wavSeconds, rate));
+        EXPECT_EQ(c.ok, RecordFrameRate(c.frames, c.durationMs, c.cameraRate, rate));
         EXPECT_DOUBLE_EQ(c.rate, rate);
     }
+}
+
+TEST(RecordPlan, CameraRate)
+{
+    EXPECT_EQ(30.0, RecordCameraRate(0)) << "not set: the camera's own";
+    EXPECT_EQ(15.0, RecordCameraRate(15));
+    EXPECT_EQ(60.0, RecordCameraRate(60));
+    EXPECT_EQ(30.0, RecordCameraRate(61));
 }
 
 TEST(RecordPlan, ReelsmithCommandLine)

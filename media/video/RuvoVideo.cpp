@@ -209,11 +209,12 @@ RUVOVIDEO_API int RuvoVideo_StartRecordH264(wchar_t* temporaryVideoPath, wchar_t
     return 0;
 }
 
-RUVOVIDEO_API void RuvoVideo_StopRecordH264(wchar_t* text)
+RUVOVIDEO_API int RuvoVideo_StopRecordH264(wchar_t* text)
 {
-    g_h264.StopRecording();
+    int result = g_h264.StopRecording();
     if (!g_h264.IsSending())
         g_h264.Release();
+    return result;
 }
 
 RUVOVIDEO_API int RuvoVideo_AddRmtUser(const wchar_t* userId, HWND window, int value)

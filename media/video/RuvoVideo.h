@@ -69,7 +69,10 @@ RUVOVIDEO_API int  RuvoVideo_StartCaptureH264(void);
 RUVOVIDEO_API void RuvoVideo_StopCaptureH264(void);
 RUVOVIDEO_API int  RuvoVideo_StartRecordH264(wchar_t* temporaryVideoPath, wchar_t* outputPath,
                                              wchar_t* audioDeviceName, unsigned audioDeviceIndex);
-RUVOVIDEO_API void RuvoVideo_StopRecordH264(wchar_t* text);
+// What became of the recording: 1 Reelsmith joins it into the output file,
+// 0 nothing was recorded (no file is left), 2 Reelsmith could not be started
+// and the recording's files stay in the record folder. The text is not read.
+RUVOVIDEO_API int  RuvoVideo_StopRecordH264(wchar_t* text);
 
 // 1, or 0 when both remote slots are in use.
 RUVOVIDEO_API int  RuvoVideo_AddRmtUser(const wchar_t* userId, HWND window, int value);

@@ -120,7 +120,7 @@ TEST_F(VideoLibTest, H264PathNeedsTheQelCamera)
     EXPECT_EQ(0, RuvoVideo_StartCaptureH264());
     wchar_t path[] = L"C:\\nowhere.h264";
     EXPECT_EQ(0, RuvoVideo_StartRecordH264(path, path, path, 0));
-    RuvoVideo_StopRecordH264(nullptr);
+    EXPECT_EQ(0, RuvoVideo_StopRecordH264(nullptr)) << "nothing was recorded";
     RuvoVideo_StopCaptureH264();
     RECT rect = {1, 2, 3, 4};
     RuvoVideo_SetPreviewRect(rect);

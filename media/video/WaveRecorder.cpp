@@ -4,9 +4,16 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <vector>
+
+#include "foundation/LoggerBinding.h"
+
 namespace {
 
 const DWORD kBytesPerSecond = 48000;   // one buffer holds one second
+const DWORD kBlockAlign = 4;
+// A shortfall this short is the sound system's latency, not lost time.
+const DWORD kLatencyMs = 100;
 
 // Buffer flags are written by the driver's thread.
 DWORD Flags(const WAVEHDR& header)
@@ -17,7 +24,8 @@ DWORD Flags(const WAVEHDR& header)
 } // namespace
 
 WaveFileRecorder::WaveFileRecorder()
-    : m_device(0), m_running(0), m_waveIn(nullptr), m_count(0), m_next(0), m_file(nullptr)
+    : m_device(0), m_running(0), m_startTick(0), m_stopTick(0), m_heard(0), m_waveIn(nullptr), m_count(0), m_next(0),
+      m_file(nullptr)
 {
     m_fileName[0] = L'\0';
     memset(&m_format, 0, sizeof(m_format));
@@ -33,7 +41,7 @@ WaveFileRecorder::~WaveFileRecorder()
     Stop();
 }
 
-void WaveFileRecorder::Start(UINT device, const wchar_t* fileName)
+void WaveFileRecorder::Start(UINT device, const wchar_t* fileName, DWORD startTick)
 {
     // A thread that ended on a failure has not been joined yet.
     Stop();
@@ -42,19 +50,25 @@ void WaveFileRecorder::Start(UINT device, const wchar_t* fileName)
         return;
     m_device = device;
     wcscpy(m_fileName, fileName);
+    m_startTick = startTick;
+    ::InterlockedExchange(&m_stopTick, 0);
+    ::InterlockedExchange(&m_heard, 0);
     ::InterlockedExchange(&m_running, 1);
     m_thread.Attach(::CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
     if (!m_thread.IsValid())
         ::InterlockedExchange(&m_running, 0);
 }
 
-void WaveFileRecorder::Stop()
+bool WaveFileRecorder::Stop(DWORD stopTick)
 {
-    ::InterlockedExchange(&m_running, 0);
     if (!m_thread.IsValid())
-        return;
+        return false;
+    // The recording's clock ends there, however long the thread takes to close.
+    ::InterlockedExchange(&m_stopTick, LONG(stopTick != 0 ? stopTick : 1));
+    ::InterlockedExchange(&m_running, 0);
     m_thread.Wait();
     m_thread.Close();
+    return m_heard != 0;
 }
 
 DWORD WINAPI WaveFileRecorder::ThreadProc(LPVOID param)
@@ -75,28 +89,63 @@ void CALLBACK WaveFileRecorder::OnWaveIn(HWAVEIN waveIn, UINT message, DWORD_PTR
 void WaveFileRecorder::Run()
 {
     m_bufferDone.Reset();
+    m_clock.reset(new SoundClock(kBytesPerSecond, kBlockAlign, kLatencyMs));
     if (!Open())
         return;
-    if (!QueueBuffers() || ::waveInStart(m_waveIn) != MMSYSERR_NOERROR) {
-        ::waveInReset(m_waveIn);
-        FreeBuffers();
-        ::waveInClose(m_waveIn);
-        m_waveIn = nullptr;
-        CloseFile();
-        return;
+    if (m_waveIn != nullptr && (!QueueBuffers() || ::waveInStart(m_waveIn) != MMSYSERR_NOERROR)) {
+        LogWriteln(0, L"WaveFileRecorder::Run : wave-in device %u does not start", m_device);
+        CloseDevice();
     }
     while (m_running) {
         m_bufferDone.Wait(100);
-        WriteDoneBuffers(true);
+        if (m_waveIn != nullptr)
+            WriteDoneBuffers(true);
     }
     // Reset hands back every buffer, the partly filled one included.
+    if (m_waveIn != nullptr) {
+        ::waveInReset(m_waveIn);
+        WaitForBuffers();
+        WriteDoneBuffers(false);
+        CloseDevice();
+    }
+    DWORD stop = static_cast<DWORD>(m_stopTick);
+    WriteSilence(m_clock->SilenceAtEnd(Elapsed(stop != 0 ? stop : ::GetTickCount())));
+    if (m_clock->SoundBytes() == 0)
+        LogWriteln(0, L"WaveFileRecorder : no sound from wave-in device %u; %lu ms of silence in %s", m_device,
+                   static_cast<unsigned long>(m_clock->MillisecondsOf(m_clock->SilenceBytes())), m_fileName);
+    else if (m_clock->SilenceBytes() > 0)
+        LogWriteln(0, L"WaveFileRecorder : %lu ms of silence where wave-in device %u captured nothing",
+                   static_cast<unsigned long>(m_clock->MillisecondsOf(m_clock->SilenceBytes())), m_device);
+    ::InterlockedExchange(&m_heard, m_clock->SoundBytes() > 0 ? 1 : 0);
+    CloseFile();
+}
+
+void WaveFileRecorder::CloseDevice()
+{
     ::waveInReset(m_waveIn);
-    WaitForBuffers();
-    WriteDoneBuffers(false);
     FreeBuffers();
     ::waveInClose(m_waveIn);
     m_waveIn = nullptr;
-    CloseFile();
+}
+
+uint64_t WaveFileRecorder::CapturedBytes() const
+{
+    MMTIME position = {};
+    position.wType = TIME_BYTES;
+    if (::waveInGetPosition(m_waveIn, &position, sizeof(position)) != MMSYSERR_NOERROR ||
+        position.wType != TIME_BYTES)
+        return SoundClock::kUnknown;
+    return position.u.cb;
+}
+
+void WaveFileRecorder::WriteSilence(uint64_t bytes)
+{
+    static const std::vector<char> zeros(kBytesPerSecond, 0);
+    while (bytes > 0) {
+        LONG part = LONG(bytes < zeros.size() ? bytes : zeros.size());
+        ::mmioWrite(m_file, zeros.data(), part);
+        bytes -= DWORD(part);
+    }
 }
 
 bool WaveFileRecorder::Open()
@@ -110,10 +159,12 @@ bool WaveFileRecorder::Open()
     // The chunk keeps its 18 bytes; cbSize counts the bytes after them, and PCM has none.
     m_format.cbSize = 0;
 
-    if (::waveInOpen(&m_waveIn, m_device, &m_format, reinterpret_cast<DWORD_PTR>(OnWaveIn),
-                     reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION) != MMSYSERR_NOERROR) {
+    // Without a device the file still stands for the segment's time, in silence.
+    MMRESULT opened = ::waveInOpen(&m_waveIn, m_device, &m_format, reinterpret_cast<DWORD_PTR>(OnWaveIn),
+                                   reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
+    if (opened != MMSYSERR_NOERROR) {
+        LogWriteln(0, L"WaveFileRecorder::Open : waveInOpen of device %u failed (%u)", m_device, opened);
         m_waveIn = nullptr;
-        return false;
     }
 
     ::DeleteFileW(m_fileName);
@@ -140,12 +191,15 @@ bool WaveFileRecorder::Open()
         ok = ::mmioCreateChunk(m_file, &m_chunk, 0) == MMSYSERR_NOERROR;
     }
     if (!ok) {
+        LogWriteln(0, L"WaveFileRecorder::Open : cannot create %s", m_fileName);
         if (m_file != nullptr) {
             ::mmioClose(m_file, 0);
             m_file = nullptr;
         }
-        ::waveInClose(m_waveIn);
-        m_waveIn = nullptr;
+        if (m_waveIn != nullptr) {
+            ::waveInClose(m_waveIn);
+            m_waveIn = nullptr;
+        }
         return false;
     }
     return true;
@@ -185,8 +239,15 @@ void WaveFileRecorder::WriteDoneBuffers(bool requeue)
             if (!(Flags(header) & WHDR_DONE))
                 return;
             m_queued[m_next] = false;
-            if (header.dwBytesRecorded > 0)
+            if (header.dwBytesRecorded > 0) {
+                // What the reset at the stop hands back was heard before the stop.
+                if (requeue)
+                    WriteSilence(m_clock->SilenceBefore(Elapsed(::GetTickCount()), CapturedBytes(),
+                                                        header.dwBytesRecorded));
+                else
+                    m_clock->AddSound(header.dwBytesRecorded);
                 ::mmioWrite(m_file, header.lpData, LONG(header.dwBytesRecorded));
+            }
             if (requeue && m_running && ::waveInAddBuffer(m_waveIn, &header, sizeof(header)) == MMSYSERR_NOERROR)
                 m_queued[m_next] = true;
         }

@@ -1,13 +1,19 @@
 // The sound side of the camera's H.264 recording: one wave-in device into a
 // RIFF WAVE file (PCM, 2 channels, 12,000 samples per second, 16 bits),
 // recorded on a thread of its own. The recording starts it at the beginning
-// of every segment and stops it at the segment's end.
+// of every segment and stops it at the segment's end. The file lasts from
+// the start to the stop: silence stands for the time the device captured
+// nothing (its late start, a gap, a device that cannot be opened), so that
+// the segment's pictures and sound play for the same time.
 #pragma once
 
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <memory>
+
 #include "classlib/Sync.h"
+#include "codec/soundclock/SoundClock.h"
 
 static_assert(sizeof(WAVEFORMATEX) == 18, "the fmt chunk holds the 18-byte format");
 
@@ -19,11 +25,17 @@ public:
     WaveFileRecorder();
     ~WaveFileRecorder();
 
-    // Stores both, starts the recorder thread and returns at once; a device
-    // or file that cannot be opened leaves no recording and is not reported.
-    void Start(UINT device, const wchar_t* fileName);
-    // Returns once the file is closed, so that the caller can move or read it.
-    void Stop();
+    // Stores both, starts the recorder thread and returns at once. The file
+    // begins at startTick (GetTickCount), the recording's own start. A file
+    // that cannot be created leaves no recording; a device that cannot be
+    // opened a file of silence. Both are logged.
+    void Start(UINT device, const wchar_t* fileName, DWORD startTick);
+    void Start(UINT device, const wchar_t* fileName) { Start(device, fileName, ::GetTickCount()); }
+    // Returns once the file is closed, so that the caller can move or read
+    // it; the file ends at stopTick. False when no file was written, or it
+    // holds no sound from the device (only silence).
+    bool Stop(DWORD stopTick);
+    bool Stop() { return Stop(::GetTickCount()); }
 
 private:
     WaveFileRecorder(const WaveFileRecorder&) = delete;
@@ -38,11 +50,20 @@ private:
     void WriteDoneBuffers(bool requeue);
     bool WaitForBuffers();
     void FreeBuffers();
+    void CloseDevice();
+    void WriteSilence(uint64_t bytes);
+    // What the device has captured since it started, in bytes (kUnknown when it cannot tell).
+    uint64_t CapturedBytes() const;
+    DWORD Elapsed(DWORD until) const { return until - m_startTick; }
     void CloseFile();
 
     UINT m_device;
     wchar_t m_fileName[MAX_PATH];
     volatile LONG m_running;
+    DWORD m_startTick;            // the recording's clock: from Start
+    volatile LONG m_stopTick;     // to Stop
+    std::unique_ptr<SoundClock> m_clock;  // the recorder thread's
+    volatile LONG m_heard;        // the file holds sound from the device
     HWAVEIN m_waveIn;
     WAVEFORMATEX m_format;
     WAVEHDR m_headers[BUFFER_COUNT];

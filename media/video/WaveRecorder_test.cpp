@@ -1,7 +1,9 @@
 #include "media/video/WaveRecorder.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -90,17 +92,37 @@ protected:
         m_path = std::wstring(folder) + L"WaveRecorderTest.wav";
         ::DeleteFileW(m_path.c_str());
     }
-    void TearDown() override { ::DeleteFileW(m_path.c_str()); }
+    void TearDown() override { testsupport::DeleteOutput(m_path); }
 
-    // Records for about the given time and returns the time it really took.
-    DWORD Record(DWORD milliseconds)
+    // The recording ran at least from the start's return to the stop's call
+    // and at most from the start's call to the stop's return: the recorder's
+    // clock starts and ends somewhere inside them, which a loaded machine
+    // may take a while over.
+    struct Span
     {
-        ULONGLONG start = ::GetTickCount64();
-        m_recorder.Start(0, m_path.c_str());
+        DWORD least, most;
+    };
+    // Records for about the given time.
+    Span Record(DWORD milliseconds, UINT device = 0, BOOL* stopped = nullptr)
+    {
+        const ULONGLONG starting = ::GetTickCount64();
+        m_recorder.Start(device, m_path.c_str());
+        const ULONGLONG started = ::GetTickCount64();
         if (milliseconds > 0)
             ::Sleep(milliseconds);
-        m_recorder.Stop();
-        return DWORD(::GetTickCount64() - start);
+        const ULONGLONG stopping = ::GetTickCount64();
+        const BOOL result = m_recorder.Stop();
+        if (stopped != nullptr)
+            *stopped = result;
+        return Span{DWORD(stopping - started), DWORD(::GetTickCount64() - starting)};
+    }
+    // As long as the recording: silence stands for the time the test's sound
+    // sources deliver nothing (their first data comes up to about two
+    // seconds late).
+    static void ExpectLength(const Wave& wave, Span span)
+    {
+        EXPECT_GE(wave.dataSize, (span.least - 100) * 48u);
+        EXPECT_LE(wave.dataSize, span.most * 48u);
     }
 
     WaveFileRecorder m_recorder;
@@ -109,7 +131,7 @@ protected:
 
 TEST_F(WaveRecorder, WritesPcmStereo12kHzWithAnEmptyExtension)
 {
-    DWORD took = Record(6000);
+    const Span span = Record(6000);
     Wave wave;
     ASSERT_TRUE(ReadWave(m_path, wave));
     EXPECT_EQ(wave.fmtSize, 18u);
@@ -123,11 +145,7 @@ TEST_F(WaveRecorder, WritesPcmStereo12kHzWithAnEmptyExtension)
     EXPECT_EQ(wave.cbSize, 0);
     EXPECT_EQ(wave.dataOffset, 46u);
     EXPECT_EQ(wave.dataSize % 4, 0u);
-    // About six seconds of sound. The test's sound sources deliver their first
-    // data up to about two seconds late, so at least two seconds, and never
-    // more than the time taken.
-    EXPECT_GE(wave.dataSize, 2 * 48000u);
-    EXPECT_LE(wave.dataSize, (took / 1000 + 1) * 48000u);
+    ExpectLength(wave, span);
 }
 
 TEST_F(WaveRecorder, SecondRunReplacesTheFirstAndStopRightAfterStartLeavesAValidFile)
@@ -144,21 +162,23 @@ TEST_F(WaveRecorder, SecondRunReplacesTheFirstAndStopRightAfterStartLeavesAValid
     EXPECT_LT(second.dataSize, first.dataSize);
 }
 
-TEST_F(WaveRecorder, DeviceThatCannotBeOpenedTouchesNoFile)
+// A segment without a microphone still has its sound track: silence for
+// as long as it was recorded.
+TEST_F(WaveRecorder, DeviceThatCannotBeOpenedGivesSilenceOfTheRecordingsLength)
 {
     {
         std::ofstream out(m_path.c_str(), std::ios::binary);
         out << "an older recording";
     }
-    m_recorder.Start(999, m_path.c_str());
-    m_recorder.Stop();
-    Bytes kept = ReadFile(m_path);
-    EXPECT_EQ(std::string(kept.begin(), kept.end()), "an older recording");
-
-    ::DeleteFileW(m_path.c_str());
-    m_recorder.Start(999, m_path.c_str());
-    m_recorder.Stop();
-    EXPECT_FALSE(Exists(m_path));
+    BOOL stopped = TRUE;
+    const Span span = Record(1500, 999, &stopped);
+    EXPECT_FALSE(stopped) << "no sound from the device";
+    Wave wave;
+    ASSERT_TRUE(ReadWave(m_path, wave));
+    EXPECT_EQ(wave.samplesPerSec, 12000u);
+    ExpectLength(wave, span);
+    Bytes bytes = ReadFile(m_path);
+    EXPECT_TRUE(std::all_of(bytes.begin() + wave.dataOffset, bytes.end(), [](unsigned char b) { return b == 0; }));
 }
 
 // The device is closed again when the file cannot be made, so the next

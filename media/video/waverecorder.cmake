@@ -3,7 +3,7 @@
 set(waverecorder_dir ${CMAKE_SOURCE_DIR}/media/video)
 add_library(waverecorder STATIC ${waverecorder_dir}/WaveRecorder.cpp)
 vistelle_wide(waverecorder)
-target_link_libraries(waverecorder PUBLIC winmm)
+target_link_libraries(waverecorder PUBLIC winmm soundclock foundationcore)
 
 # Records from the default sound source of the test environment (PulseAudio).
 vistelle_test(waverecorder SOURCES ${waverecorder_dir}/WaveRecorder_test.cpp LIBS waverecorder LABELS sound)

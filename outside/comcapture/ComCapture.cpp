@@ -7,7 +7,9 @@
 // named. Sizes are trimmed to even numbers, as the H.264 codec needs.
 //
 // Transcript: OUTSIDE_COMCAPTURE_LOG, one line per call.
-// Knob (environment): OUTSIDE_COMCAPTURE_RUN_FAILS=1 makes Run fail (E_FAIL).
+// Knobs (environment): OUTSIDE_COMCAPTURE_RUN_FAILS=1 makes Run fail (E_FAIL);
+// OUTSIDE_COMCAPTURE_NO_PICTURES=1 leaves what a capture stopped before its
+// first picture leaves: an AVI file whose video stream holds no frame.
 #include <windows.h>
 #include <vfw.h>
 
@@ -33,11 +35,42 @@ void Log(const char* format, ...)
     va_end(args);
 }
 
-bool RunFailsAsAsked()
+bool KnobSet(const wchar_t* name)
 {
     wchar_t value[8] = {};
-    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_RUN_FAILS", value, 8);
+    DWORD length = GetEnvironmentVariableW(name, value, 8);
     return length == 1 && value[0] == L'1';
+}
+
+// An AVI file with a video stream of the size and rate and no frame in it.
+bool WriteAviWithoutPictures(const std::wstring& path, LONG width, LONG height, int fps)
+{
+    AVIFileInit();
+    DeleteFileW(path.c_str());
+    PAVIFILE file = nullptr;
+    bool written = false;
+    if (AVIFileOpenW(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr) == 0) {
+        AVISTREAMINFOW info = {};
+        info.fccType = streamtypeVIDEO;
+        info.dwScale = 1;
+        info.dwRate = DWORD(fps);
+        SetRect(&info.rcFrame, 0, 0, width, height);
+        PAVISTREAM stream = nullptr;
+        if (AVIFileCreateStreamW(file, &stream, &info) == 0) {
+            BITMAPINFOHEADER format = {};
+            format.biSize = sizeof(format);
+            format.biWidth = width;
+            format.biHeight = height;
+            format.biPlanes = 1;
+            format.biBitCount = 24;
+            format.biSizeImage = DWORD(((width * 3 + 3) & ~3) * height);
+            written = AVIStreamSetFormat(stream, 0, &format, sizeof(format)) == 0;
+            AVIStreamRelease(stream);
+        }
+        AVIFileRelease(file);
+    }
+    AVIFileExit();
+    return written;
 }
 
 std::wstring Text(BSTR text)
@@ -106,7 +139,7 @@ public:
 
     STDMETHODIMP Run() override
     {
-        if (RunFailsAsAsked()) {
+        if (KnobSet(L"OUTSIDE_COMCAPTURE_RUN_FAILS")) {
             Log("Run: fails as asked");
             return E_FAIL;
         }
@@ -124,6 +157,15 @@ public:
             return E_INVALIDARG;
         }
 
+        if (KnobSet(L"OUTSIDE_COMCAPTURE_NO_PICTURES")) {
+            if (!WriteAviWithoutPictures(m_path, width, height, fps)) {
+                Log("Run: the file could not be written");
+                return E_FAIL;
+            }
+            m_withoutPictures = true;
+            Log("Run: recording no pictures as asked");
+            return S_OK;
+        }
         SkarnRecordingSettings settings;
         SetRect(&settings.rect, m_left, m_top, m_left + width, m_top + height);
         settings.fps = fps;
@@ -144,6 +186,11 @@ public:
 
     STDMETHODIMP Stop() override
     {
+        if (m_withoutPictures) {
+            m_withoutPictures = false;
+            Log("Stop: file closed");
+            return S_OK;
+        }
         if (m_recording == nullptr) {
             Log("Stop: not recording");
             return S_FALSE;
@@ -183,6 +230,7 @@ private:
     LONG m_outputWidth = 0, m_outputHeight = 0;
     float m_fps = 0;
     HSKARNCAPTURE m_recording = nullptr;
+    bool m_withoutPictures = false;
 };
 
 const ComClassEntry kClasses[] = {

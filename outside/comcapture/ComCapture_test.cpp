@@ -39,7 +39,7 @@ protected:
             capturer->Release();
         CoUninitialize();
         SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_RUN_FAILS", nullptr);
-        DeleteFileW(path.c_str());
+        testsupport::DeleteOutput(path);
     }
 
     // The component, as the main program creates it.

@@ -677,6 +677,16 @@ void CGipsVoiceEngine::AppendRaw(FILE* file, const Frame& frame)
     fflush(file);
 }
 
+void CGipsVoiceEngine::RecordSilence(size_t frames)
+{
+    CCriticalSectionLock lock(*m_lock);
+    if (m_playoutRecording == nullptr)
+        return;
+    const Frame silence(GIPS_FRAME_SAMPLES, 0);
+    for (size_t i = 0; i < frames; ++i)
+        AppendRaw(m_playoutRecording, silence);
+}
+
 DWORD WINAPI CGipsVoiceEngine::ThreadMain(void* self)
 {
     static_cast<CGipsVoiceEngine*>(self)->Run();
@@ -689,9 +699,12 @@ void CGipsVoiceEngine::Run()
     for (;;) {
         next += GIPS_TICK_MS;
         ULONGLONG now = GetTickCount64();
-        // After a stall the engine goes on from now rather than catching up in a burst.
-        if (now > next + 10 * GIPS_TICK_MS)
+        // After a stall the engine goes on from now rather than catching up in
+        // a burst; the conference's recording keeps the time it lost, in silence.
+        if (now > next + 10 * GIPS_TICK_MS) {
+            RecordSilence(static_cast<size_t>((now - next) / GIPS_TICK_MS));
             next = now;
+        }
         DWORD wait = next > now ? static_cast<DWORD>(next - now) : 0;
         if (m_stopEvent.Wait(wait) != WAIT_TIMEOUT)
             return;

@@ -129,6 +129,8 @@ private:
     void Play(const Frame& frame);
     void CloseOutput();
     void AppendRaw(FILE* file, const Frame& frame);
+    // Silent frames for ticks a stall took from the conference's recording.
+    void RecordSilence(size_t frames);
     Channel* Find(int channel);
     void StopOwn(Channel& channel);
 

@@ -16,9 +16,7 @@ namespace {
 
 // A key picture every two seconds, so that a consumer that joins late
 // (or lost a packet) starts again soon.
-constexpr uint32_t kIdrInterval = 60;
-// 90 kHz clock ticks per frame at 30 frames/s.
-constexpr uint64_t kPtsPerFrame = 3000;
+constexpr uint32_t kIdrSeconds = 2;
 
 // The node's IKsControl: holds the filter alive while the caller keeps it.
 class CQelExtensionUnit final : public KsNodeControl
@@ -102,6 +100,12 @@ private:
 
 } // namespace
 
+REFERENCE_TIME QelFrameTime(uint32_t setting)
+{
+    return setting >= 1 && setting <= 30 ? 10000000 / static_cast<REFERENCE_TIME>(setting)
+                                         : CQelCameraStream::kFrameTime;
+}
+
 bool QelFrameSize(uint32_t setting, int& width, int& height)
 {
     static const struct
@@ -164,6 +168,8 @@ HRESULT CQelCameraStream::OnThreadStart()
     m_pendingAt = 0;
     m_width = 0;
     m_height = 0;
+    // The rate the camera was set to before it started holds until it stops.
+    m_frameTime = QelFrameTime(m_camera->Setting(2));
     m_encoder.reset(new (std::nothrow) CH264Encoder());
     return m_encoder != nullptr ? S_OK : E_OUTOFMEMORY;
 }
@@ -183,13 +189,14 @@ bool CQelCameraStream::ProduceAccessUnit()
         height = m_height;
     }
     const QelKnobs& knobs = m_camera->Knobs();
-    bool idr = !knobs.noIdr && m_frame % kIdrInterval == 0;
+    const uint32_t rate = static_cast<uint32_t>(10000000 / m_frameTime);
+    bool idr = !knobs.noIdr && m_frame % (kIdrSeconds * rate) == 0;
     if (!m_encoder->IsOpen() || width != m_width || height != m_height) {
         m_encoder->Close();
         CH264EncoderSettings settings;
         settings.width = width;
         settings.height = height;
-        settings.frameRate = 30.0f;
+        settings.frameRate = static_cast<float>(rate);
         settings.bitRate = CH264Encoder::DefaultBitRate(width, height, settings.frameRate);
         if (!m_encoder->Open(settings))
             return false;
@@ -220,9 +227,9 @@ bool CQelCameraStream::ProduceAccessUnit()
         unit.push_back(0x80);
     }
     if (knobs.pcrPackets && !unit.empty())
-        m_mux.WritePcrPacket(static_cast<uint64_t>(m_frame) * kPtsPerFrame, m_pending);
+        m_mux.WritePcrPacket(Pts(m_frame), m_pending);
     if (!unit.empty())
-        m_mux.WriteAccessUnit(unit.data(), unit.size(), static_cast<uint64_t>(m_frame) * kPtsPerFrame, m_pending);
+        m_mux.WriteAccessUnit(unit.data(), unit.size(), Pts(m_frame), m_pending);
     m_pendingFrame = m_frame;
     return true;
 }
@@ -241,7 +248,7 @@ HRESULT CQelCameraStream::FillBuffer(IMediaSample* sample)
     while (m_pendingAt >= m_pending.size()) {
         if (m_frame == 0 && m_camera->Knobs().lateStart && WaitOrStop(kLateStartMs))
             return VFW_E_WRONG_STATE;
-        if (WaitForFrame(kFrameTime))
+        if (WaitForFrame(m_frameTime))
             return VFW_E_WRONG_STATE;
         if (!ProduceAccessUnit())
             return E_FAIL;
@@ -255,7 +262,7 @@ HRESULT CQelCameraStream::FillBuffer(IMediaSample* sample)
     m_pendingAt += take;
     sample->SetActualDataLength(static_cast<long>(take));
     // Only the sample that starts an access unit carries its time.
-    StampSample(sample, m_pendingFrame, kFrameTime, first);
+    StampSample(sample, m_pendingFrame, m_frameTime, first);
     return S_OK;
 }
 

@@ -27,6 +27,9 @@ constexpr GUID kQelExtensionUnitSet = {0x16c27e6e, 0xb3d9, 0x3c4b, {0x80, 0x9d, 
 // The picture size extension-unit setting 3 selects; false for values
 // the camera does not know.
 bool QelFrameSize(uint32_t setting, int& width, int& height);
+// The time between frames for extension-unit setting 2 (frames per second,
+// 1 to 30); any other value keeps 30 frames per second.
+REFERENCE_TIME QelFrameTime(uint32_t setting);
 
 class CQelCamera;
 class CH264Encoder;
@@ -47,14 +50,18 @@ public:
     static constexpr long kBufferSize = 962560;   // 5,120 packets
     static constexpr size_t kBigUnitSize = 220000 + 4096;
     static constexpr DWORD kLateStartMs = 2500;
-    static constexpr REFERENCE_TIME kFrameTime = 333333;   // 30 frames/s
+    static constexpr REFERENCE_TIME kFrameTime = 333333;   // 30 frames/s unless set (extension unit 2)
 
 private:
     // Encodes the next picture into m_pending; false when the engine fails.
     bool ProduceAccessUnit();
 
+    // The 90 kHz time stamp of frame n.
+    uint64_t Pts(uint32_t frame) const { return static_cast<uint64_t>(frame) * static_cast<uint64_t>(m_frameTime) * 9 / 1000; }
+
     CQelCamera* m_camera;
     // Streaming thread only.
+    REFERENCE_TIME m_frameTime = kFrameTime;
     std::unique_ptr<CH264Encoder> m_encoder;
     int m_width = 0;
     int m_height = 0;

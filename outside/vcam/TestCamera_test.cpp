@@ -450,6 +450,54 @@ TEST(TestPattern, CounterReadsBackAtEverySize)
     EXPECT_FALSE(ReadTestPatternCounter(blank.data(), 20, 120, &read)) << "too narrow for the counter";
 }
 
+// The bars as a snapshot keeps them: at any size and shift; not mirrored,
+// not shifted by part of a bar against the rest, not in other colours.
+TEST(TestPattern, BarsAreFoundWhereverAndHoweverLargeTheyShow)
+{
+    const int width = 640, height = 480;
+    std::vector<uint8_t> bits(PatternFrameSize(width, height));
+    auto at = [&](int sourceWidth, int shownWidth, int shownHeight, bool mirror) {
+        return [&bits, sourceWidth, shownWidth, shownHeight, mirror](int x, int y) {
+            int sx = x * sourceWidth / shownWidth, sy = y * 480 / shownHeight;
+            if (mirror)
+                sx = sourceWidth - 1 - sx;
+            const uint8_t* p = bits.data() + size_t(479 - sy) * PatternStride(640) + size_t(sx) * 3;
+            return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        };
+    };
+    const struct
+    {
+        const char* what;
+        uint32_t frame;
+        int shownWidth, shownHeight;
+        bool mirror;
+        bool shows;
+    } cases[] = {
+        {"as sent", 0, 640, 480, false, true},
+        {"moved on", 13, 640, 480, false, true},
+        {"shown smaller", 37, 640, 479, false, true},
+        {"shown twice as large", 101, 1280, 958, false, true},
+        {"mirrored", 13, 640, 480, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderTestPattern(bits.data(), width, height, c.frame);
+        std::string why;
+        EXPECT_EQ(c.shows, ShowsTestPatternBars(c.shownWidth, c.shownHeight,
+                                                at(640, c.shownWidth, c.shownHeight, c.mirror), &why))
+            << why;
+    }
+    std::string why;
+    EXPECT_FALSE(ShowsTestPatternBars(640, 480, [](int, int) { return 0x102030u; }, &why)) << "one colour";
+    RenderTestPattern(bits.data(), width, height, 0);
+    EXPECT_FALSE(ShowsTestPatternBars(640, 480, [&](int x, int y) { return at(640, 640, 480, false)(x < 320 ? x : (x + 40) % 640, y); }, &why))
+        << "half the picture shifted";
+    EXPECT_FALSE(ShowsTestPatternBars(640, 480, [&](int x, int y) {
+        uint32_t rgb = at(640, 640, 480, false)(x, y);
+        return (rgb & 0xFF) << 16 | (rgb & 0xFF00) | rgb >> 16;  // red and blue swapped
+    }, &why)) << "colours swapped";
+}
+
 TEST(CameraFormats, ParsesTheListAndRefusesMalformedEntries)
 {
     std::vector<CameraFormat> formats;

@@ -1,5 +1,6 @@
 #include "outside/vcam/TestPattern.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "outside/x264codec/ColourConvert.h"
@@ -138,5 +139,65 @@ bool ReadTestPatternCounter(const uint8_t* bits, int width, int height, uint32_t
         value = value * 10 + static_cast<uint32_t>(digit);
     }
     *frame = value;
+    return true;
+}
+
+bool ShowsTestPatternBars(int width, int height, const std::function<uint32_t(int x, int y)>& pixel, std::string* why)
+{
+    auto fail = [why](const std::string& reason) {
+        if (why != nullptr)
+            *why = reason;
+        return false;
+    };
+    if (width < 64 || height < 8)
+        return fail("too small to show the bars");
+    // Eight samples a bar along a line below the counter; each sample must
+    // be near one of the bars' colours.
+    const int samples = 64;
+    const int y = height * 3 / 5;
+    int bars[samples];
+    for (int i = 0; i < samples; ++i) {
+        int x = static_cast<int>((2 * i + 1) * static_cast<int64_t>(width) / (2 * samples));
+        uint32_t rgb = pixel(x, y);
+        int r = static_cast<int>(rgb >> 16 & 0xFF), g = static_cast<int>(rgb >> 8 & 0xFF), b = static_cast<int>(rgb & 0xFF);
+        bars[i] = -1;
+        for (int bar = 0; bar < 8; ++bar) {
+            // kBars holds blue, green, red.
+            if (std::abs(r - kBars[bar][2]) < 64 && std::abs(g - kBars[bar][1]) < 64 && std::abs(b - kBars[bar][0]) < 64)
+                bars[i] = bar;
+        }
+    }
+    // A sample on a bar's edge may have blurred; the others must run through
+    // the bars in order, each about an eighth of the width.
+    int start = 0;
+    while (start < samples && (bars[start] < 0 || bars[start] == bars[(start + samples - 1) % samples]))
+        ++start;
+    if (start == samples)
+        return fail("no bar edge along the line");
+    int runs = 0, run = 0, current = bars[start], unknown = 0;
+    for (int k = 0; k < samples; ++k) {
+        int bar = bars[(start + k) % samples];
+        if (bar < 0) {
+            ++unknown;
+            continue;
+        }
+        if (bar == current) {
+            ++run;
+            continue;
+        }
+        if (bar != (current + 1) % 8)
+            return fail("bar " + std::to_string(bar) + " follows bar " + std::to_string(current));
+        if (run < 6 || run > 9)
+            return fail("bar " + std::to_string(current) + " is " + std::to_string(run) + " samples of 8 wide");
+        ++runs;
+        current = bar;
+        run = 1;
+    }
+    if (run < 6 || run > 9)
+        return fail("bar " + std::to_string(current) + " is " + std::to_string(run) + " samples of 8 wide");
+    if (runs + 1 != 8)
+        return fail(std::to_string(runs + 1) + " bars instead of 8");
+    if (unknown > 8)
+        return fail(std::to_string(unknown) + " of 64 samples are no bar's colour");
     return true;
 }

@@ -7,6 +7,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
+#include <string>
+
 // Bytes of one line and of one frame.
 size_t PatternStride(int width);
 size_t PatternFrameSize(int width, int height);
@@ -18,3 +21,12 @@ void RenderTestPattern(uint8_t* bits, int width, int height, uint32_t frame);
 // time stamps a Smart Tee's preview pin removed). False when the corner
 // holds no readable counter (the counter keeps its last eight digits).
 bool ReadTestPatternCounter(const uint8_t* bits, int width, int height, uint32_t* frame);
+
+// Whether a picture of any size (the pattern as a snapshot, a saved view or
+// a fax keeps it, perhaps scaled) shows the pattern's eight bars, in their
+// order and at their widths across it, wherever the frame has moved them.
+// pixel(x, y) gives the picture's colour as 0xRRGGBB, y from the top. False
+// with the reason in why otherwise (a mirrored, shifted, garbled or
+// recoloured picture).
+bool ShowsTestPatternBars(int width, int height, const std::function<uint32_t(int x, int y)>& pixel,
+                          std::string* why = nullptr);

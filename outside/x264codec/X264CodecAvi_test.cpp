@@ -4,6 +4,7 @@
 #include "outside/x264codec/ColourConvert.h"
 #include "outside/x264codec/TestSequence.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,6 @@ TEST(X264CodecAvi, CompressedStreamWritesKeyFramesWithParameterSets)
     AVIStreamRelease(stream);
     AVIFileRelease(file);
     AVIFileExit();
-    DeleteFileW(path);
+    testsupport::DeleteOutput(path);
 }
 }

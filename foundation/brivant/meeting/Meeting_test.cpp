@@ -31,10 +31,13 @@
 #include "foundation/ProtectedPassword.h"
 #include "foundation/brivant/meeting/MeetingHand.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
+#include "outside/vcam/TestPattern.h"
 #include "resources/resource.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/BitmapFile.h"
 #include "testsupport/HostDecoder.h"
+#include "testsupport/HostProbe.h"
 #include "testsupport/KeyboardHand.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
@@ -139,46 +142,11 @@ std::string Show(const std::vector<int>& requests)
 // ------------------------------------------------------------ pictures
 
 // Pixels of a 24-bit BMP file (bottom-up or top-down), 0x00RRGGBB from the top.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<unsigned> pixels;
-    unsigned At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+using testsupport::Picture;
+using testsupport::ReadPicture;
 
-Picture ReadPicture(const std::wstring& path)
-{
-    Picture picture;
-    const std::string bytes = ReadBytes(path);
-    if (bytes.size() < 54)
-        return picture;
-    auto u32 = [&bytes](size_t at) {
-        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
-               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8 |
-               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 16 |
-               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 3])) << 24;
-    };
-    const unsigned offset = u32(10);
-    const int width = static_cast<int>(u32(18));
-    const int rawHeight = static_cast<int>(u32(22));
-    const int height = rawHeight < 0 ? -rawHeight : rawHeight;
-    const int bits = static_cast<unsigned char>(bytes[28]);
-    const size_t stride = static_cast<size_t>((width * 24 + 31) / 32 * 4);
-    if (bits != 24 || width <= 0 || height <= 0 || bytes.size() < offset + stride * static_cast<size_t>(height))
-        return picture;
-    picture.width = width;
-    picture.height = height;
-    picture.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const size_t row = offset + stride * static_cast<size_t>(rawHeight < 0 ? y : height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            const size_t at = row + static_cast<size_t>(x) * 3;
-            picture.pixels[static_cast<size_t>(y) * width + x] =
-                static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8 |
-                static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 2])) << 16;
-        }
-    }
-    return picture;
-}
+// The tone Alice says into her microphone while she records the meeting.
+const double kRecordedToneHz = 800;
 
 Picture Crop(const Picture& from, const RECT& rect)
 {
@@ -792,9 +760,15 @@ TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi
     const DWORD started = GetTickCount();
     RECT recorded = {};
     GetWindowRect(conference, &recorded);
-    // Some seconds of the meeting, then the same button stops the recording
-    // and Reelsmith joins picture and sound into the file.
-    Sleep(6000);
+    // Some seconds of the meeting while Alice says a tone into her
+    // microphone, then the same button stops the recording and Reelsmith
+    // joins picture and sound into the file.
+    const std::vector<int16_t> tone = MakeTone(kRecordedToneHz, 12000, 8000 * 4);
+    const std::wstring toneFile = File(L"recorded-tone.raw");
+    WriteBytes(toneFile, std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+    std::string said;
+    EXPECT_EQ(0, Host(L"voice alice \"" + toneFile + L"\" bob \"" + File(L"recorded-heard.raw") + L"\" 6", &said))
+        << said;
     ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
     const double seconds = (GetTickCount() - started) / 1000.0;
     std::wstring path;
@@ -829,6 +803,16 @@ TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi
         << video->length << " frames for " << seconds << " s";
     ASSERT_NE(nullptr, sound) << "no sound stream";
     EXPECT_GT(sound->dataBytes, 0u);
+    // As a player plays it: the pictures last as long as the recording ran,
+    // the sound as long as the pictures, and Alice's tone is in it.
+    HostMedia media;
+    EXPECT_TRUE(ProbeOnHost(path, media)) << media.errors;
+    printf("the meeting's recording: video %.2f s (%zu pictures), sound %.2f s, wall %.2f s\n", media.videoSeconds,
+           media.pictures, media.SoundSeconds(), seconds);
+    EXPECT_NEAR(seconds, media.videoSeconds, seconds / 10);
+    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10);
+    EXPECT_GT(media.LoudestRms(HostMedia::kSoundRate / 10), 1000) << "the tone Alice said is not heard";
+    EXPECT_EQ(video->NonEmptyChunks(), media.pictures);
 
     // Every picture decodes through the installed decompressor.
     AviFrameReader frames(path.c_str());
@@ -883,10 +867,16 @@ TEST_F(MeetingTest, AliceFaxesASnapshotThroughTheFaxService)
     const std::regex stored("stored reg ([0-9]+) (contents\\.[a-z0-9]+) ([0-9]+) bytes");
     std::smatch found;
     ASSERT_TRUE(std::regex_search(transcript, found, stored)) << transcript;
-    const std::string picture = ReadBytes(File(L"fax\\" + Widen(found[1].str()) + L"\\" + Widen(found[2].str())));
+    const std::wstring faxed = File(L"fax\\" + Widen(found[1].str()) + L"\\" + Widen(found[2].str()));
+    const std::string picture = ReadBytes(faxed);
     EXPECT_EQ(std::stoul(found[3].str()), picture.size());
     ASSERT_GE(picture.size(), 2u);
     EXPECT_EQ("BM", picture.substr(0, 2));
+    // The picture is the camera's: its bars at their places.
+    const Picture bars = ReadPicture(faxed);
+    std::string why;
+    EXPECT_TRUE(ShowsTestPatternBars(bars.width, bars.height, [&](int x, int y) { return bars.At(x, y); }, &why))
+        << why << " in a picture of " << bars.width << "x" << bars.height;
 
     // The viewer is closed as a user does.
     ASSERT_TRUE(PressDialogButton(viewer, IDCANCEL));

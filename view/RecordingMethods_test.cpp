@@ -1,0 +1,216 @@
+// Every recording method as a user gets its file: a few seconds of the test
+// cameras and the screen while a tone plays into the microphone source, the
+// stop, and the file the user finds, played by the host's ffprobe and ffmpeg.
+// The pictures last as long as the recording ran by the test's own clock,
+// the sound as long as the pictures, the tone is heard and every picture
+// decodes. A recording stopped before its first picture leaves no file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "classlib/window/MessageBox.h"
+#include "media/audio/RuvoAudio.h"
+#include "media/video/H264CameraTestSupport.h"
+#include "outside/x264codec/X264TestSupport.h"
+#include "testsupport/AviWalk.h"
+#include "testsupport/HostProbe.h"
+#include "testsupport/HostTone.h"
+#include "testsupport/MessagePump.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/SystemFolder.h"
+#include "testsupport/TestFolders.h"
+#include "view/RecordUtils.h"
+#include "view/ViewTestSupport.h"
+
+namespace {
+
+using testsupport::FileExists;
+
+const double kToneHz = 1000;
+
+std::vector<std::wstring> g_boxes;
+int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    g_boxes.push_back(text != nullptr ? text : L"");
+    return IDOK;
+}
+
+std::atomic<bool> g_microphoneHeard{false};
+void __stdcall OnDeviceUse(const wchar_t*, int inUse)
+{
+    g_microphoneHeard = inUse != 0;
+}
+
+std::wstring Beside(const wchar_t* name)
+{
+    return testsupport::TestFolder() + L"\\" + name;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+struct MethodCase
+{
+    const char* name;
+    int method;
+    DWORD recordMs;
+    // The voice library runs, as in a conference: the sound system is
+    // started already and the tone must be heard. Without it, the sound
+    // system starts with the recording and hears nothing for its first
+    // second or so, as at a program's first recording: those cases come first.
+    bool voice;
+    // The recorder stops before its first picture (the capture component's knob).
+    bool noPicture;
+};
+
+class RecordingMethods : public ::testing::TestWithParam<MethodCase>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        CoInitialize(nullptr);
+        ASSERT_TRUE(InstallX264CodecForTests());
+        ASSERT_TRUE(CopyIntoSystemFolder(testsupport::ProgramFolder() + L"\\TSCRec3.dll", L"TSCRec3.dll"));
+        ASSERT_TRUE(CopyFileW((testsupport::ProgramFolder() + L"\\VantRecoder.dll").c_str(),
+                              Beside(L"VantRecoder.dll").c_str(), FALSE));
+        ASSERT_EQ(0, testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", false));
+        StartTestH264Camera();
+        ASSERT_EQ(1, RuvoAudio_Init());
+        SetMessageBoxHandler(RecordBox);
+    }
+    static void TearDownTestSuite()
+    {
+        SetMessageBoxHandler(nullptr);
+        if (s_voice)
+            RuvoAudio_Stop();
+        RuvoAudio_SetCallbackDeviceUse(nullptr);
+        RuvoAudio_Release();
+        EndTestH264Camera();
+        testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", true);
+        DeleteFileW(Beside(L"VantRecoder.dll").c_str());
+        CoUninitialize();
+    }
+
+    void SetUp() override
+    {
+        g_boxes.clear();
+        view_test::SetRecordingOptions(m_config, m_config.Folder() + L"\\records", 1033);
+    }
+
+    static bool s_voice;
+    view_test::TestConfig m_config;
+};
+
+bool RecordingMethods::s_voice = false;
+
+// The recording the user finds once the stop (and Reelsmith, for the
+// methods it joins) is done: the output file alone, its inputs gone.
+bool WaitForOutput(const CRecordUtils& utils)
+{
+    return testsupport::PumpUntil(
+        [&] {
+            return FileExists(utils.outputPath) && !FileExists(utils.temporaryVideoPath) &&
+                   !FileExists(utils.temporarySoundPath);
+        },
+        120000);
+}
+
+TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
+{
+    const MethodCase& c = GetParam();
+    m_config.Store().GetProductConfig()->option_record_method = c.method;
+    testsupport::ScratchFolder folder(L"recordingmethods");
+    HostTone tone(folder, kToneHz);
+    ASSERT_TRUE(tone.started) << "the host did not play the tone";
+    // The conference window, which the component records.
+    view_test::TestConference conference(RECT{40, 40, 40 + 640, 40 + 480});
+    if (c.voice && !s_voice) {
+        RuvoAudio_SetCallbackDeviceUse(reinterpret_cast<void*>(&OnDeviceUse));
+        s_voice = RuvoAudio_Start(0, 0, false) == 1;
+        ASSERT_TRUE(s_voice && testsupport::PumpUntil([] { return g_microphoneHeard.load(); }, 30000))
+            << "the voice library does not hear the microphone";
+    }
+    ASSERT_EQ(c.voice, s_voice) << "the cases without the voice library come first";
+    CRecordUtils utils;
+    ASSERT_EQ(c.method, m_config.Store().GetProductConfig()->option_record_method) << "the recorder did not load";
+
+    if (c.noPicture)
+        SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", L"1");
+    // The recording runs at least from the start's return to the stop's call
+    // and at most from the start's call to the stop's return: a recorder
+    // starts its clock somewhere in the start, which a loaded machine may
+    // take a while over.
+    const DWORD starting = GetTickCount();
+    ASSERT_TRUE(utils.StartRecord(nullptr, 40, 40, 40 + 320, 40 + 240, c.method));
+    const DWORD started = GetTickCount();
+    testsupport::PumpFor(c.recordMs);
+    const DWORD stopping = GetTickCount();
+    const BOOL stopped = utils.StopRecord(1, c.method, 1);
+    const double wall = (stopping - started) / 1000.0, longest = (GetTickCount() - starting) / 1000.0;
+    SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", nullptr);
+    if (c.noPicture) {
+        // No file a player cannot open is left, and the user is to be told.
+        EXPECT_FALSE(stopped);
+        EXPECT_EQ(RECORD_STOP_NOTHING, utils.stopResult);
+        testsupport::PumpFor(1500);
+        EXPECT_FALSE(FileExists(utils.outputPath)) << "Reelsmith joined nothing";
+        EXPECT_FALSE(FileExists(utils.temporaryVideoPath));
+        EXPECT_FALSE(FileExists(utils.temporarySoundPath));
+        return;
+    }
+    EXPECT_TRUE(stopped);
+    ASSERT_TRUE(WaitForOutput(utils)) << "no recording at " << Narrow(utils.outputPath);
+
+    HostMedia media;
+    const bool played = ProbeOnHost(utils.outputPath, media);
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WalkAvi(testsupport::ReadBytes(utils.outputPath), avi, error)) << error;
+    printf("%s: video %.2f s (%zu pictures), sound %.2f s, wall %.2f s (at most %.2f s)\n", c.name,
+           media.videoSeconds, media.pictures, media.SoundSeconds(), wall, longest);
+    EXPECT_TRUE(played) << media.errors;
+    ASSERT_TRUE(media.hasVideo);
+    EXPECT_GE(media.videoSeconds, wall * 0.9) << "the pictures do not last as long as the recording";
+    EXPECT_LE(media.videoSeconds, longest * 1.1) << "the pictures last longer than the recording";
+    ASSERT_TRUE(media.hasSound) << "no sound stream";
+    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10)
+        << "the sound does not last as long as the pictures";
+    // The tone stands well above the silence of the null source somewhere
+    // in the sound, when the sound system could hear it.
+    const size_t tenth = HostMedia::kSoundRate / 10;
+    if (c.voice) {
+        EXPECT_GT(media.LoudestRms(tenth), 1000) << "the tone is not heard";
+    }
+    // Every picture the file holds decodes.
+    for (const AviStream& stream : avi.streams) {
+        if (stream.type == "vids") {
+            EXPECT_EQ(stream.NonEmptyChunks(), media.pictures);
+        }
+    }
+    EXPECT_TRUE(g_boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, RecordingMethods,
+    ::testing::Values(MethodCase{"SkarnFirstSecond", RECMODE_SCREEN_AVI, 1000, false, false},
+                      MethodCase{"ScreenLibraryFirstSecond", RECMODE_SCREEN_LIB, 1000, false, false},
+                      MethodCase{"CameraH264FirstSecond", RECMODE_CAMERA_H264, 1000, false, false},
+                      MethodCase{"Skarn", RECMODE_SCREEN_AVI, 4000, true, false},
+                      MethodCase{"SkarnShort", RECMODE_SCREEN_AVI, 1000, true, false},
+                      MethodCase{"ScreenLibrary", RECMODE_SCREEN_LIB, 4000, true, false},
+                      MethodCase{"ScreenLibraryShort", RECMODE_SCREEN_LIB, 1000, true, false},
+                      MethodCase{"CameraH264", RECMODE_CAMERA_H264, 4000, true, false},
+                      MethodCase{"CameraH264Short", RECMODE_CAMERA_H264, 1000, true, false},
+                      MethodCase{"ComponentJoined", RECMODE_COM_CAPTURE, 4000, true, false},
+                      MethodCase{"ComponentJoinedShort", RECMODE_COM_CAPTURE, 1000, true, false},
+                      MethodCase{"ComponentStoppedBeforeItsFirstPicture", RECMODE_COM_CAPTURE, 1000, true, true}),
+    [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
