@@ -78,6 +78,8 @@ HMENU CDlgConfceEx::BuildLocalMenu() const
                   LoadResString(LoginItemText(g_nLoginState)));
     if (g_nLoginState != 0)
         ::EnableMenuItem(popup, ID_LOCAL_DEVICE_CHECK, MF_BYCOMMAND | MF_GRAYED);
+    else
+        ::EnableMenuItem(popup, ID_LOCAL_USER_LIST, MF_BYCOMMAND | MF_GRAYED);
     if (g_nLoginState == 0 && g_nUiType == 2)
         ::EnableMenuItem(popup, ID_LOCAL_LOGIN, MF_BYCOMMAND | (LoginAllowedByCamera() ? MF_ENABLED : MF_GRAYED));
     return popup;
@@ -156,6 +158,9 @@ bool CDlgConfceEx::OnMenuCommand(UINT id)
         return true;
     case ID_LOCAL_DEVICE_CHECK:
         OnDeviceCheck();
+        return true;
+    case ID_LOCAL_USER_LIST:
+        ShowUserListAgain();
         return true;
     case ID_DRAW_NONE:
         g_drawingState.drawType = DRAW_NONE;

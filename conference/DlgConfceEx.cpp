@@ -44,7 +44,6 @@ using namespace conflayout;
 namespace {
 
 const int kButtonStates = 4;
-const int kButtonCursor = 129;
 const wchar_t kRegistryKey[] = L"SOFTWARE\\Tamsell";
 
 void SetLoginState(int state)
@@ -138,6 +137,7 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_inviteTimedOut(0),
       m_peerEnded(0),
       m_userListShown(0),
+      m_userListShownBeforeHiding(false),
       m_conferenceAvailable(1),
       m_toolBarShown(1),
       m_toolBar(nullptr),
@@ -234,7 +234,7 @@ bool CDlgConfceEx::CreateToolButtons()
         const POINT position = g_nUiType == 2 ? POINT{place.x2, place.y2} : POINT{place.x, place.y};
         CBtnSkin* button = new CBtnSkin;
         if (!button->CreateFromFile(WS_CHILD | WS_VISIBLE | WS_TABSTOP, position, images[i], kButtonStates, TRUE,
-                                    kButtonCursor, parent, static_cast<UINT>(kFirstToolCommand + i))) {
+                                    IDC_CURSOR_HAND, parent, static_cast<UINT>(kFirstToolCommand + i))) {
             delete button;
             return false;
         }
@@ -968,6 +968,24 @@ void CDlgConfceEx::ShowUserListWindow()
                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
+void CDlgConfceEx::ShowUserListAgain()
+{
+    if (g_nLoginState == 0)
+        return;
+    if (m_userList == nullptr || m_userList->m_hWnd == nullptr) {
+        ShowUserListWindow();
+        return;
+    }
+    if (g_nUiType == 2) {
+        // The list button's own way, which lays the window out for the list.
+        if (!m_userListShown)
+            OnToolButton(kFirstToolCommand + 11);
+        return;
+    }
+    m_userList->ShowWindow(::IsIconic(m_userList->m_hWnd) ? SW_RESTORE : SW_SHOW);
+    m_userList->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 int CDlgConfceEx::RestartCamera(int width, int frameRate)
 {
     if (g_mngrVideoLib.GetCount() <= 0)
@@ -1375,6 +1393,10 @@ int CDlgConfceEx::FindFreeFrame(int start) const
 
 void CDlgConfceEx::HideWindows()
 {
+    // A picture in full screen hides the windows; coming back shows the
+    // user list again as it was, in every UI type.
+    m_userListShownBeforeHiding = m_userList != nullptr && m_userList->m_hWnd != nullptr &&
+                                  (m_userList->GetStyle() & WS_VISIBLE) != 0;
     if (m_userList != nullptr)
         m_userList->ShowWindow(SW_HIDE);
     ShowWindow(SW_HIDE);
@@ -1382,8 +1404,9 @@ void CDlgConfceEx::HideWindows()
 
 void CDlgConfceEx::RestoreWindows()
 {
-    if (m_userListShown && m_userList != nullptr)
+    if (m_userListShownBeforeHiding && m_userList != nullptr && m_userList->m_hWnd != nullptr)
         m_userList->ShowWindow(SW_RESTORE);
+    m_userListShownBeforeHiding = false;
     ShowWindow(m_wasMaximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
 }
 

@@ -84,6 +84,9 @@ public:
     void OnLoginButton();
     void OnLoginStateChanged();
     void ShowUserListWindow();
+    // Logged in: brings back a user list the user hid (its close button, or
+    // the list button of UI type 2).
+    void ShowUserListAgain();
     int RestartCamera(int width, int frameRate);
     // This host's address and the second address text of its primary
     // network card; each output holds 24 characters. 0 when the network
@@ -294,6 +297,7 @@ private:
     int m_inviteTimedOut;
     int m_peerEnded;
     int m_userListShown;
+    bool m_userListShownBeforeHiding;  // what RestoreWindows brings back
     int m_conferenceAvailable;
     int m_toolBarShown;
     CDlgMenuBar* m_toolBar;

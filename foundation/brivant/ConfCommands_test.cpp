@@ -284,7 +284,7 @@ TEST_F(ConfCommandsTest, DrawingToolMenuOfTheUiType)
 }
 
 // The login item names what the login button does next; the device check is
-// gray once logged in.
+// gray once logged in, the user list while logged out.
 TEST_F(ConfCommandsTest, LocalMenuFollowsTheLoginState)
 {
     Open(0);
@@ -297,6 +297,7 @@ TEST_F(ConfCommandsTest, LocalMenuFollowsTheLoginState)
         EXPECT_EQ(row.login, ItemText(menu, ID_LOCAL_LOGIN));
         EXPECT_FALSE(Grayed(menu, ID_LOCAL_LOGIN)) << "only UI type 2 asks the camera";
         EXPECT_EQ(!row.deviceCheck, Grayed(menu, ID_LOCAL_DEVICE_CHECK));
+        EXPECT_EQ(row.state == 0, Grayed(menu, ID_LOCAL_USER_LIST));
         DestroyMenu(menu);
     }
     g_nLoginState = 0;
@@ -334,7 +335,7 @@ TEST_F(ConfCommandsTest, ToolButtonsAndMenuCommandsThroughTheWindow)
     Click(0);
     ASSERT_EQ(1u, g_popups.size()) << "the Local pop-up";
     EXPECT_EQ(static_cast<UINT>(ID_LOCAL_LOGIN), g_popups[0].first);
-    EXPECT_EQ(8, g_popups[0].items);
+    EXPECT_EQ(9, g_popups[0].items);
     Click(5);
     ASSERT_EQ(2u, g_popups.size()) << "the drawing-tool pop-up of UI type 2";
     EXPECT_EQ(static_cast<UINT>(ID_DRAW_PEN), g_popups[1].first);

@@ -1,8 +1,9 @@
 // The conference window on the display in UI types 0, 1 and 2, logged out,
 // logged in and in a meeting: which buttons exist and show, where the frames,
 // the chat and the user list sit, and what the screen shows of the buttons;
-// a missing button image stops the start with its text; the zoom slider's
-// first paint sends no zoom.
+// the hand over the buttons; the user list back after a picture in full
+// screen and after its own close button; a missing button image stops the
+// start with its text; the zoom slider's first paint sends no zoom.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -28,6 +29,7 @@
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "testsupport/MessagePump.h"
+#include "testsupport/PointerHand.h"
 #include "testsupport/SkinTestSupport.h"
 
 using namespace brivant_test;
@@ -287,6 +289,69 @@ void ConfWindowStates::Check(const StateCase c)
 
 INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowStates, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+// The pointer over a button shows the hand, the program's cursor 129: over the
+// window's tool buttons and the user list's.
+TEST_F(ConfWindowTest, ThePointerOverAButtonShowsTheHand)
+{
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    ASSERT_NE(nullptr, m_window->GetUserList());
+    CBtnSkin* buttons[] = {m_window->GetButton(0), m_window->GetButton(5),
+                           m_window->GetUserList()->GetButton(CDlgUserList::SearchButton)};
+    for (CBtnSkin* button : buttons) {
+        ASSERT_NE(nullptr, button);
+        EXPECT_NE(nullptr, button->GetCursorHandle()) << "the button has a cursor of its own";
+        const POINT middle = testsupport::MiddleOf(*button);
+        ASSERT_EQ(button->m_hWnd, WindowFromPoint(middle)) << "nothing covers button " << GetDlgCtrlID(*button);
+        testsupport::MovePointer(middle);
+        EXPECT_EQ(button->GetCursorHandle(), GetCursor()) << GetDlgCtrlID(*button);
+        // Off the button, the hand goes.
+        testsupport::MovePointer(0, 0);
+    }
+}
+
+// A picture in full screen hides the conference window and the user list;
+// back from it, both show again, in every UI type (in UI type 1 the list
+// holds the button that leaves a meeting). In UI type 0 the list's close
+// button hides it, and the window's command brings it back.
+TEST_F(ConfWindowTest, TheUserListComesBackAfterFullScreenAndAfterItsClose)
+{
+    for (int uiType : {0, 1}) {
+        SCOPED_TRACE("UI type " + std::to_string(uiType));
+        ASSERT_TRUE(Open(uiType));
+        EnterState(1);
+        EnterState(2);
+        CDlgUserList* list = m_window->GetUserList();
+        ASSERT_NE(nullptr, list);
+        ASSERT_TRUE(IsWindowVisible(*list));
+        CDlgVideoFrame* own = m_window->GetVideoFrame(0);
+        own->ToggleFullScreen();
+        PumpFor(300);
+        EXPECT_TRUE(own->GetPane()->IsFullScreen());
+        EXPECT_FALSE(IsWindowVisible(*list)) << "hidden behind the full screen";
+        own->ToggleFullScreen();
+        PumpFor(300);
+        EXPECT_TRUE(IsWindowVisible(*m_window));
+        EXPECT_TRUE(IsWindowVisible(*list)) << "back with the window";
+        if (uiType == 1) {
+            CBtnSkin* exit = list->GetButton(CDlgUserList::ExitConference);
+            ASSERT_NE(nullptr, exit);
+            EXPECT_TRUE(IsWindowVisible(*exit)) << "the meeting can be left";
+        } else {
+            list->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgUserList::FirstButtonId + CDlgUserList::Close, BN_CLICKED), 0);
+            PumpFor(100);
+            EXPECT_FALSE(IsWindowVisible(*list)) << "closed";
+            HMENU menu = m_window->BuildLocalMenu();
+            EXPECT_FALSE(GetMenuState(menu, ID_LOCAL_USER_LIST, MF_BYCOMMAND) & MF_GRAYED);
+            DestroyMenu(menu);
+            EXPECT_TRUE(m_window->OnMenuCommand(ID_LOCAL_USER_LIST));
+            PumpFor(100);
+            EXPECT_TRUE(IsWindowVisible(*list)) << "shown again by the window's command";
+        }
+        Close();
+    }
+}
 
 TEST_F(ConfWindowTest, MissingButtonImageStopsTheStartWithItsText)
 {
