@@ -108,6 +108,7 @@
 #define IDS_CAPTURE_FAILED      179
 #define IDS_LOGIN_NAME_TOO_SHORT 180
 #define IDS_LOGIN_NAME_TOO_LONG 289
+#define IDS_LOGIN_NAME_CONTROL_CHAR 331   // no server field may hold one
 #define IDS_SELECT_RECORD_FOLDER 200
 #define IDS_FAX_NO_NUMBER       201
 #define IDS_FAX_NO_CALLBACK     202
