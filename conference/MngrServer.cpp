@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "classlib/window/WaitCursor.h"
 #include "conference/ConfRecords.h"
 #include "conference/ServerProtocol.h"
 #include "foundation/LoadResString.h"
@@ -60,9 +61,14 @@ CStringW PasswordDigest(const wchar_t* password)
     return wide;
 }
 
+// The library gives up on a request at its time-out, or as soon as the
+// connection is gone or lost while the request waits: a request that ends
+// this much short of the time-out did not run out of time.
+const DWORD kTimeOutSlackMs = 500;
+
 }  // namespace
 
-CMngrServer::CMngrServer() : m_connected(0), m_extra(0), m_status(0)
+CMngrServer::CMngrServer() : m_connected(0), m_extra(0), m_status(0), m_lastEnd(Replied)
 {
 }
 
@@ -84,6 +90,7 @@ int CMngrServer::Send(unsigned short command, const CRequestText& request, bool 
 {
     replyLength = 0;
     if (!request.IsValid()) {
+        m_lastEnd = Refused;
         LogWriteln(0, L"CMngrServer : request %u refused: a field holds a control character or is too long", command);
         return 0;
     }
@@ -94,13 +101,38 @@ int CMngrServer::Send(unsigned short command, const CRequestText& request, bool 
         reply = ownReply.data();
     }
     int length = lengthZero ? 0 : static_cast<int>(text.size());
-    return VantServer_SendPacket(command, 1, text.c_str(), length, m_extra, m_status, reply, replyLength, 1,
-                                 kServerTimeoutMs);
+    const DWORD started = GetTickCount();
+    int completed = 0;
+    {
+        // The UI thread takes no input until the reply is in.
+        CWaitCursor wait;
+        completed = VantServer_SendPacket(command, 1, text.c_str(), length, m_extra, m_status, reply, replyLength, 1,
+                                          kServerTimeoutMs);
+    }
+    if (completed) {
+        m_lastEnd = Replied;
+        return 1;
+    }
+    const DWORD waited = GetTickCount() - started;
+    if (waited + kTimeOutSlackMs >= static_cast<DWORD>(kServerTimeoutMs)) {
+        // The time-out has a text of its own: the one of an earlier failure
+        // would tell the user something that did not happen.
+        m_lastEnd = TimedOut;
+        m_errorText = LoadResString(IDS_SERVER_NO_RESPONSE);
+        LogWriteln(0, L"CMngrServer : request %u got no reply in %lu ms", command, waited);
+    } else {
+        m_lastEnd = ConnectionFailed;
+        LogWriteln(0, L"CMngrServer : request %u not completed: no connection", command);
+    }
+    return 0;
 }
 
 bool CMngrServer::Connected()
 {
-    return m_connected != 0;
+    if (m_connected != 0)
+        return true;
+    m_lastEnd = ConnectionFailed;
+    return false;
 }
 
 int CMngrServer::SendForStatus(unsigned short command, const CRequestText& request, bool lengthZero)
@@ -147,6 +179,7 @@ int CMngrServer::Login(const wchar_t* userId, const wchar_t* password, const wch
     for (int i = 0; i < 7; ++i)
         request.Text(texts != nullptr ? texts[i] : L"");
     if (!request.IsValid()) {
+        m_lastEnd = Refused;
         LogWriteln(0, L"CMngrServer::Login : refused before sending: a field holds a control character");
         m_errorText = LoadResString(IDS_LOGIN_FAILED);
         return 0;

@@ -8,6 +8,11 @@
 // thread and returns 1 for success and 0 for failure unless it says
 // otherwise. A request whose text fields hold a control character is
 // refused before it is sent.
+//
+// While the UI thread waits for a reply the pointer shows the wait cursor. A
+// request that got no reply tells why: its time ran out (the error text then
+// says the server did not answer), or the connection failed, which the
+// server library reports on its own as a lost connection.
 #pragma once
 
 #include <string>
@@ -60,6 +65,15 @@ public:
     int GetUserListAllCount();
     // 853: a control text to targetId, which the server hands on as event 854.
     int SendCtrlPacket(int value, const wchar_t* targetId, const wchar_t* text);
+
+    // How the last request ended.
+    enum RequestEnd {
+        Replied,           // its reply came (whatever its status)
+        Refused,           // not sent: a field held a control character
+        TimedOut,          // no reply within the time-out
+        ConnectionFailed,  // no connection, or it was lost while the request waited
+    };
+    RequestEnd GetLastEnd() const { return m_lastEnd; }
 
     // Requests nothing in the suite sends; they follow the same procedure.
     // 14: an identifier and the digest of a password, with the error texts of
@@ -120,6 +134,7 @@ private:
     unsigned short m_extra;   // written back by every request; nothing reads it
     unsigned short m_status;
     CStringW m_errorText;
+    RequestEnd m_lastEnd;
 };
 
 extern CMngrServer g_mngrServer;
