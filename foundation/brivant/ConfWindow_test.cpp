@@ -2,7 +2,8 @@
 // logged in and in a meeting: which buttons exist and show, where the frames,
 // the chat and the user list sit, and what the screen shows of the buttons;
 // the hand over the buttons; the user list back after a picture in full
-// screen and after its own close button; a missing button image stops the
+// screen and after its own close button; the remote frame cleared when the
+// connection is lost; a missing button image stops the
 // start with its text; the zoom slider's first paint sends no zoom.
 #include <windows.h>
 #include <commctrl.h>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/window/MessageBox.h"
 #include "conference/ConfLayout.h"
 #include "conference/DlgChat.h"
 #include "conference/DlgConfceEx.h"
@@ -351,6 +353,56 @@ TEST_F(ConfWindowTest, TheUserListComesBackAfterFullScreenAndAfterItsClose)
         }
         Close();
     }
+}
+
+// What the remote frame shows while the box of a lost connection is open.
+COLORREF g_remoteWhileBoxed = CLR_INVALID;
+int LookAtTheRemoteFrame(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    if (text != std::wstring(LoadResString(IDS_SERVER_CONNECTION_LOST)))
+        return IDOK;
+    // A box lets the window's messages run while the user reads it.
+    PumpFor(300);
+    CDlgVideo* pane = g_pConfceDlg->GetVideoFrame(1)->GetPane();
+    const skintest::CCapture shown(*pane);
+    g_remoteWhileBoxed = shown.At(shown.Width() / 2, shown.Height() / 2);
+    return IDOK;
+}
+
+// A lost connection ends the meeting: the remote frame lets its user go and
+// shows neither the last picture nor the name, already while the box says so.
+TEST_F(ConfWindowTest, TheRemoteFrameIsClearedWhenTheConnectionIsLost)
+{
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    EnterState(2);
+    CDlgVideo* pane = m_window->GetVideoFrame(1)->GetPane();
+    ASSERT_TRUE(pane->IsInUse());
+    // A red picture from the peer.
+    BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), 160, 120, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const std::vector<BYTE> red = [] {
+        std::vector<BYTE> bits(160 * 120 * 3);
+        for (size_t i = 2; i < bits.size(); i += 3)
+            bits[i] = 255;
+        return bits;
+    }();
+    for (int i = 0; i < 5; ++i) {
+        pane->DrawFrame(&header, red.data());
+        PumpFor(50);
+    }
+    {
+        const skintest::CCapture before(*pane);
+        ASSERT_TRUE(Near(RGB(255, 0, 0), before.At(before.Width() / 2, before.Height() / 2))) << "the peer's picture";
+    }
+    g_remoteWhileBoxed = CLR_INVALID;
+    MessageBoxHandler previous = SetMessageBoxHandler(&LookAtTheRemoteFrame);
+    m_window->SendMessage(WM_SERVER_CONNECTION_LOST);
+    SetMessageBoxHandler(previous);
+    ASSERT_NE(CLR_INVALID, g_remoteWhileBoxed) << "the box showed";
+    EXPECT_FALSE(Near(RGB(255, 0, 0), g_remoteWhileBoxed)) << "the last picture stays: " << std::hex << g_remoteWhileBoxed;
+    EXPECT_FALSE(pane->IsInUse());
+    EXPECT_EQ(0, g_nLoginState);
+    EXPECT_FALSE(IsWindowVisible(*m_window->GetVideoFrame(1))) << "the logged-out view has no remote frame";
 }
 
 TEST_F(ConfWindowTest, MissingButtonImageStopsTheStartWithItsText)
