@@ -1,9 +1,11 @@
 // What a user's hand does with the mouse, as real input on the display: the
-// pointer moves, the left button goes down and up, the wheel turns. The input
-// takes the system's way (hit testing, capture, the low-level mouse hooks,
-// the cursor a window sets), unlike messages posted to a window. Tests that
-// use it hold the desktop (vistelle_desktop_tests), where no other test moves
-// the pointer meanwhile.
+// display's own pointer moves and its left button and wheel act (xdotool on
+// the host), so a program gets what a mouse gives it: hit testing, capture,
+// the low-level mouse hooks, the cursor a window sets, the pointer's place
+// in every later event. (Input made inside the program with SendInput left
+// the display's pointer where it was, which then came back in the next
+// event the display sent.) Tests that use it hold the desktop
+// (vistelle_desktop_tests), where no other test moves the pointer meanwhile.
 //
 // The hand works on a thread of its own while the calling thread runs its
 // messages: a press can start a loop of the window's own (a move by the
@@ -15,79 +17,92 @@
 #include <windows.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "testsupport/MessagePump.h"
+#include "testsupport/TestFolders.h"
+#include "testsupport/UnixShell.h"
 
 namespace testsupport {
 
-// Milliseconds between two steps of the hand: what a step caused is done
-// before the next one.
-const DWORD kPointerStepMs = 60;
+// Seconds between two steps of the hand: what a step caused is done before
+// the next one.
+const char kPointerStepSeconds[] = "0.08";
 
-// One step: mouse input at a screen point.
 struct PointerStep {
-    DWORD flags;   // MOUSEEVENTF_... besides ABSOLUTE
-    POINT at;
-    DWORD data;    // the wheel's turn
+    enum Kind { Move, Press, Release, WheelAway, WheelToward } kind;
+    POINT at;   // screen point of a move
 };
 
-inline void SendPointerStep(const PointerStep& step)
+// Runs the steps, one after the other, while this thread runs its messages;
+// returns once the last step's messages have run. False when the hand could
+// not act (no display, no xdotool).
+inline bool RunPointerSteps(const std::vector<PointerStep>& steps)
 {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input = {};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((step.at.x * 65535LL + width / 2) / (width - 1));
-    input.mi.dy = static_cast<LONG>((step.at.y * 65535LL + height / 2) / (height - 1));
-    input.mi.mouseData = step.data;
-    input.mi.dwFlags = step.flags | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(input));
-}
-
-// Runs the steps on the hand's thread, one every kPointerStepMs, while this
-// thread runs its messages; returns once the last step's messages have run.
-inline void RunPointerSteps(const std::vector<PointerStep>& steps)
-{
-    std::atomic<bool> done{false};
-    std::thread hand([&] {
-        for (const PointerStep& step : steps) {
-            SendPointerStep(step);
-            Sleep(kPointerStepMs);
+    std::string command = "xdotool";
+    for (const PointerStep& step : steps) {
+        switch (step.kind) {
+        case PointerStep::Move:
+            command += " mousemove " + std::to_string(step.at.x) + " " + std::to_string(step.at.y);
+            break;
+        case PointerStep::Press:
+            command += " mousedown 1";
+            break;
+        case PointerStep::Release:
+            command += " mouseup 1";
+            break;
+        case PointerStep::WheelAway:
+            command += " click 4";
+            break;
+        case PointerStep::WheelToward:
+            command += " click 5";
+            break;
         }
+        command += std::string(" sleep ") + kPointerStepSeconds;
+    }
+    const std::wstring result = TempPath(L"pointerhand-" + std::to_wstring(GetCurrentProcessId()) + L".result");
+    std::atomic<bool> done{false};
+    std::atomic<int> code{-1};
+    std::thread hand([&] {
+        code = RunUnixCommand(command, result, 60000);
         done = true;
     });
-    PumpUntil([&] { return done.load(); }, 60000);
+    PumpUntil([&] { return done.load(); }, 70000);
     hand.join();
-    PumpFor(kPointerStepMs);
+    PumpFor(100);
+    return code == 0;
 }
 
 // The pointer to the screen point.
-inline void MovePointer(POINT at)
+inline bool MovePointer(POINT at)
 {
-    RunPointerSteps({{MOUSEEVENTF_MOVE, at, 0}});
+    return RunPointerSteps({{PointerStep::Move, at}});
 }
-inline void MovePointer(int x, int y)
+inline bool MovePointer(int x, int y)
 {
-    MovePointer(POINT{x, y});
+    return MovePointer(POINT{x, y});
 }
 
 // Turns the wheel at the screen point by notches (positive: away from the user).
-inline void TurnWheel(POINT at, int notches)
+inline bool TurnWheel(POINT at, int notches)
 {
-    RunPointerSteps({{MOUSEEVENTF_MOVE, at, 0},
-                     {MOUSEEVENTF_MOVE | MOUSEEVENTF_WHEEL, at, static_cast<DWORD>(notches * WHEEL_DELTA)}});
+    std::vector<PointerStep> steps = {{PointerStep::Move, at}};
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i)
+        steps.push_back({notches > 0 ? PointerStep::WheelAway : PointerStep::WheelToward, at});
+    return RunPointerSteps(steps);
 }
 
 // Presses the left button at from, moves to to in steps and releases it there.
-inline void DragPointer(POINT from, POINT to, int steps = 8)
+inline bool DragPointer(POINT from, POINT to, int steps = 8)
 {
-    std::vector<PointerStep> moves = {{MOUSEEVENTF_MOVE, from, 0}, {MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN, from, 0}};
+    std::vector<PointerStep> moves = {{PointerStep::Move, from}, {PointerStep::Press, from}};
     for (int i = 1; i <= steps; ++i)
-        moves.push_back({MOUSEEVENTF_MOVE,
-                         POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}, 0});
-    moves.push_back({MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTUP, to, 0});
-    RunPointerSteps(moves);
+        moves.push_back({PointerStep::Move,
+                         POINT{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}});
+    moves.push_back({PointerStep::Release, to});
+    return RunPointerSteps(moves);
 }
 
 // The middle of a window on the screen.

@@ -306,10 +306,10 @@ TEST_F(ConfWindowTest, ThePointerOverAButtonShowsTheHand)
         EXPECT_NE(nullptr, button->GetCursorHandle()) << "the button has a cursor of its own";
         const POINT middle = testsupport::MiddleOf(*button);
         ASSERT_EQ(button->m_hWnd, WindowFromPoint(middle)) << "nothing covers button " << GetDlgCtrlID(*button);
-        testsupport::MovePointer(middle);
+        ASSERT_TRUE(testsupport::MovePointer(middle)) << "the hand acts";
         EXPECT_EQ(button->GetCursorHandle(), GetCursor()) << GetDlgCtrlID(*button);
         // Off the button, the hand goes.
-        testsupport::MovePointer(0, 0);
+        ASSERT_TRUE(testsupport::MovePointer(0, 0)) << "the hand acts";
     }
 }
 
@@ -403,6 +403,71 @@ TEST_F(ConfWindowTest, TheRemoteFrameIsClearedWhenTheConnectionIsLost)
     EXPECT_FALSE(pane->IsInUse());
     EXPECT_EQ(0, g_nLoginState);
     EXPECT_FALSE(IsWindowVisible(*m_window->GetVideoFrame(1))) << "the logged-out view has no remote frame";
+}
+
+// A picture of 640 x 480, larger than the smallest size that zooms, as the
+// camera or the peer sends it.
+void FeedPictures(CDlgVideo* pane)
+{
+    BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), 640, 480, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const std::vector<BYTE> bits(640 * 480 * 3, 0x80);
+    for (int i = 0; i < 5; ++i) {
+        pane->DrawFrame(&header, bits.data());
+        PumpFor(50);
+    }
+}
+
+// One picture under the user's hand: the wheel over it zooms it in and out,
+// and with it zoomed a drag with the left button moves it, which the own
+// camera's mouse hook follows. The other picture keeps its zoom.
+void WheelAndDrag(CDlgVideoFrame* frame, CDlgVideoFrame* other)
+{
+    const int otherZoom = other->GetZoom();
+    const POINT middle = testsupport::MiddleOf(*frame);
+    const int start = frame->GetZoom();
+    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << "the hand acts";
+    const int zoomedIn = frame->GetZoom();
+    EXPECT_GT(zoomedIn, start) << "the wheel turned away zooms in";
+    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << "the hand acts";
+    EXPECT_GT(frame->GetZoom(), zoomedIn);
+    EXPECT_EQ(otherZoom, other->GetZoom()) << "the other picture keeps its zoom";
+
+    // Zoomed from the top left, the picture moves left and up to show more.
+    RECT before = {};
+    GetWindowRect(*frame->GetPane(), &before);
+    ASSERT_TRUE(testsupport::DragPointer(middle, POINT{middle.x - 40, middle.y - 30})) << "the hand acts";
+    RECT after = {};
+    GetWindowRect(*frame->GetPane(), &after);
+    const POINT pan = frame->GetPanOffset();
+    EXPECT_TRUE(pan.x < 0 && pan.y < 0) << "the drag moved the picture: " << pan.x << "," << pan.y;
+    EXPECT_EQ(before.left + pan.x, after.left);
+
+    ASSERT_TRUE(testsupport::TurnWheel(middle, -1)) << "the hand acts";
+    EXPECT_EQ(zoomedIn, frame->GetZoom()) << "the wheel turned back zooms out";
+    EXPECT_EQ(otherZoom, other->GetZoom()) << "the other picture keeps its zoom";
+}
+
+// The pictures under the user's hand in UI type 2, where they zoom: the own
+// camera's logged in, the remote one in a meeting.
+TEST_F(ConfWindowTest, TheWheelZoomsThePictureUnderThePointerAndADragMovesIt)
+{
+    ASSERT_TRUE(Open(2));
+    EnterState(1);
+    CDlgVideoFrame* own = m_window->GetVideoFrame(0);
+    CDlgVideoFrame* remote = m_window->GetVideoFrame(1);
+    ASSERT_TRUE(own->GetPane()->IsInUse());
+    FeedPictures(own->GetPane());
+    {
+        SCOPED_TRACE("the own camera");
+        WheelAndDrag(own, remote);
+    }
+    EnterState(2);
+    ASSERT_TRUE(remote->GetPane()->IsInUse());
+    FeedPictures(remote->GetPane());
+    {
+        SCOPED_TRACE("the remote picture");
+        WheelAndDrag(remote, own);
+    }
 }
 
 TEST_F(ConfWindowTest, MissingButtonImageStopsTheStartWithItsText)

@@ -316,8 +316,9 @@ private:
 // refused, the invitation refused (the room made for it is left), a join
 // the server does not answer in time (the room is left before anything else
 // is asked, and the box says the server did not answer; meanwhile the
-// pointer shows the wait cursor), a meeting that runs, and a connection
-// lost while the join waits (one box: the lost connection's).
+// pointer shows the wait cursor), a meeting that runs (which the server's
+// word of our own leave does not end), and a connection lost while the
+// join waits (one box: the lost connection's).
 TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
 {
     struct Case {
@@ -330,6 +331,7 @@ TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
         std::function<void()> after;   // knobs undone
     };
     std::thread dropper;
+    bool ownFrameKept = false;
     auto knob = [this](const std::string& command) { return [this, command] { m_server.Command(command); }; };
     const std::wstring roomNotMade(LoadResString(IDS_ROOM_NOT_ALLOCATED));
     const Case cases[] = {
@@ -344,11 +346,17 @@ TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
          {std::wstring(LoadResString(IDS_SERVER_NO_RESPONSE)), roomNotMade}, {236, 38, 50, 51}, 1,
          knob("delay 50 0")},
         {"a meeting runs",
-         [this] {
+         [this, &ownFrameKept] {
              // carol is invited and comes in: frame 1 shows her.
              ASSERT_EQ(1, g_pConfceDlg->InviteUser(L"grp(carol)"));
              JoinRoom(carol, L"grp(carol)", g_mngrConfce.GetRoom());
              testsupport::PumpUntil([] { return g_pConfceDlg->GetVideoFrame(1)->IsInUse() != FALSE; }, 10000);
+             // A server that tells us of our own leave (it must not): the
+             // own camera and the meeting stay.
+             m_server.Command("push grp(alice) 56 grp(ALICE)\\1" + std::to_string(g_mngrConfce.GetRoom()) + "\\2");
+             testsupport::PumpUntil([this] { return log.Contains(L"퇴장 => ID : grp(ALICE)"); }, 10000);
+             testsupport::PumpFor(300);
+             ownFrameKept = g_pConfceDlg->GetVideoFrame(0)->IsInUse() && g_pConfceDlg->GetVideoFrame(1)->IsInUse();
              boxes.texts.clear();
          },
          L"grp(dave)", {Named(IDS_IN_MEETING, L"grp(carol)")}, {}, 2,
@@ -413,6 +421,7 @@ TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
                                                                "\xc2\xb7grp\\(alice\\)\xc2\xb6")))
         << "51 names the room of the join: " << unanswered.added;
     EXPECT_TRUE(unanswered.waitCursor) << "the wait cursor while the join waited";
+    EXPECT_TRUE(ownFrameKept) << "our own leave, told by the server, left both frames";
 }
 
 // The server connection is lost just as a meeting starts: the loss reaches
