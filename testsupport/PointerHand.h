@@ -36,16 +36,57 @@ struct PointerStep {
     POINT at;   // screen point of a move
 };
 
-// Runs the steps, one after the other, while this thread runs its messages;
-// returns once the last step's messages have run. False when the hand could
-// not act (no display, no xdotool).
+// The hand's last word: the pointer goes one pixel aside. Input reaches the
+// program in the order the display sent it, so once the calling thread's
+// low-level hook has seen the pointer there, every step before it has
+// reached the program too (a step's messages may come well after xdotool
+// has ended when the machine is busy). Wine merges pointer moves that wait
+// together into the last one, so the mark is where the pointer stays.
+struct PointerMarker {
+    POINT at;
+    bool seen;
+};
+inline PointerMarker*& CurrentPointerMarker()
+{
+    static PointerMarker* marker = nullptr;
+    return marker;
+}
+inline LRESULT CALLBACK PointerMarkerHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    PointerMarker* marker = CurrentPointerMarker();
+    if (code == HC_ACTION && wParam == WM_MOUSEMOVE && marker != nullptr) {
+        const POINT at = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam)->pt;
+        if (at.x == marker->at.x && at.y == marker->at.y)
+            marker->seen = true;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Why the hand's last steps failed, for a test's message; empty when they
+// did not.
+inline std::string& PointerTrouble()
+{
+    static std::string trouble;
+    return trouble;
+}
+
+// Runs the steps, one after the other, while this thread runs its messages,
+// and leaves the pointer one pixel beside the last point; returns once the
+// last step's messages have run. False when the hand could not act (no
+// display, no xdotool) or its input never reached the program.
 inline bool RunPointerSteps(const std::vector<PointerStep>& steps)
 {
     std::string command = "xdotool";
+    POINT last = {};
+    GetCursorPos(&last);
+    auto move = [&command](POINT at) {
+        command += " mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+    };
     for (const PointerStep& step : steps) {
         switch (step.kind) {
         case PointerStep::Move:
-            command += " mousemove " + std::to_string(step.at.x) + " " + std::to_string(step.at.y);
+            move(step.at);
+            last = step.at;
             break;
         case PointerStep::Press:
             command += " mousedown 1";
@@ -62,6 +103,17 @@ inline bool RunPointerSteps(const std::vector<PointerStep>& steps)
         }
         command += std::string(" sleep ") + kPointerStepSeconds;
     }
+    // One pixel left of the last point, or right where the pointer is there
+    // already (a move to where it is would not be seen).
+    POINT start = {};
+    GetCursorPos(&start);
+    PointerMarker marker = {POINT{last.x - 1, last.y}, false};
+    if (marker.at.x < 0 || (marker.at.x == start.x && marker.at.y == start.y))
+        marker.at.x = last.x + 1;
+    move(marker.at);
+
+    CurrentPointerMarker() = &marker;
+    HHOOK hook = SetWindowsHookExW(WH_MOUSE_LL, &PointerMarkerHook, GetModuleHandleW(nullptr), 0);
     const std::wstring result = TempPath(L"pointerhand-" + std::to_wstring(GetCurrentProcessId()) + L".result");
     std::atomic<bool> done{false};
     std::atomic<int> code{-1};
@@ -71,8 +123,17 @@ inline bool RunPointerSteps(const std::vector<PointerStep>& steps)
     });
     PumpUntil([&] { return done.load(); }, 70000);
     hand.join();
+    const bool arrived = code == 0 && PumpUntil([&] { return marker.seen; }, 30000);
+    if (hook != nullptr)
+        UnhookWindowsHookEx(hook);
+    CurrentPointerMarker() = nullptr;
+    // What the input caused and posted runs too.
     PumpFor(100);
-    return code == 0;
+    PointerTrouble() = code != 0      ? "xdotool ended with " + std::to_string(code) + ": " + command
+                       : hook == nullptr ? std::string("no low-level mouse hook")
+                       : !arrived        ? "the pointer's last move never reached the program: " + command
+                                         : std::string();
+    return PointerTrouble().empty();
 }
 
 // The pointer to the screen point.

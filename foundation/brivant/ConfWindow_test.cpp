@@ -40,6 +40,7 @@ using namespace conflayout;
 namespace {
 
 using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 // The login dialog that UI type 1 opens at the start is cancelled; counted.
 int g_loginDialogs = 0;
@@ -293,7 +294,9 @@ INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowStates, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
 // The pointer over a button shows the hand, the program's cursor 129: over the
-// window's tool buttons and the user list's.
+// window's tool buttons and the user list's. The pointer is put there by the
+// system (SetCursorPos), which hit-tests it and asks the window under it for
+// its cursor as a move of the mouse does.
 TEST_F(ConfWindowTest, ThePointerOverAButtonShowsTheHand)
 {
     ASSERT_TRUE(Open(0));
@@ -303,13 +306,22 @@ TEST_F(ConfWindowTest, ThePointerOverAButtonShowsTheHand)
                            m_window->GetUserList()->GetButton(CDlgUserList::SearchButton)};
     for (CBtnSkin* button : buttons) {
         ASSERT_NE(nullptr, button);
-        EXPECT_NE(nullptr, button->GetCursorHandle()) << "the button has a cursor of its own";
+        const HCURSOR hand = button->GetCursorHandle();
+        EXPECT_NE(nullptr, hand) << "the button has a cursor of its own";
+        // The user's window is in front, as it is when the user points at
+        // it: Wine's GetCursor reads the foreground input's cursor.
+        SetForegroundWindow(GetAncestor(*button, GA_ROOT));
         const POINT middle = testsupport::MiddleOf(*button);
-        ASSERT_EQ(button->m_hWnd, WindowFromPoint(middle)) << "nothing covers button " << GetDlgCtrlID(*button);
-        ASSERT_TRUE(testsupport::MovePointer(middle)) << "the hand acts";
-        EXPECT_EQ(button->GetCursorHandle(), GetCursor()) << GetDlgCtrlID(*button);
+        // The windows shown a moment ago may still be settling.
+        PumpUntil([&] { return WindowFromPoint(middle) == button->m_hWnd; }, 5000);
+        const HWND cover = WindowFromPoint(middle);
+        ASSERT_EQ(button->m_hWnd, cover) << "button " << GetDlgCtrlID(*button) << " is covered by window "
+                                         << GetDlgCtrlID(cover) << " of " << GetAncestor(cover, GA_ROOT);
+        SetCursorPos(middle.x, middle.y);
+        EXPECT_TRUE(PumpUntil([&] { return GetCursor() == hand; }, 5000)) << GetDlgCtrlID(*button);
         // Off the button, the hand goes.
-        ASSERT_TRUE(testsupport::MovePointer(0, 0)) << "the hand acts";
+        SetCursorPos(0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return GetCursor() != hand; }, 5000)) << GetDlgCtrlID(*button);
     }
 }
 
@@ -425,24 +437,24 @@ void WheelAndDrag(CDlgVideoFrame* frame, CDlgVideoFrame* other)
     const int otherZoom = other->GetZoom();
     const POINT middle = testsupport::MiddleOf(*frame);
     const int start = frame->GetZoom();
-    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << "the hand acts";
+    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << testsupport::PointerTrouble();
     const int zoomedIn = frame->GetZoom();
     EXPECT_GT(zoomedIn, start) << "the wheel turned away zooms in";
-    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << "the hand acts";
+    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << testsupport::PointerTrouble();
     EXPECT_GT(frame->GetZoom(), zoomedIn);
     EXPECT_EQ(otherZoom, other->GetZoom()) << "the other picture keeps its zoom";
 
     // Zoomed from the top left, the picture moves left and up to show more.
     RECT before = {};
     GetWindowRect(*frame->GetPane(), &before);
-    ASSERT_TRUE(testsupport::DragPointer(middle, POINT{middle.x - 40, middle.y - 30})) << "the hand acts";
+    ASSERT_TRUE(testsupport::DragPointer(middle, POINT{middle.x - 40, middle.y - 30})) << testsupport::PointerTrouble();
     RECT after = {};
     GetWindowRect(*frame->GetPane(), &after);
     const POINT pan = frame->GetPanOffset();
     EXPECT_TRUE(pan.x < 0 && pan.y < 0) << "the drag moved the picture: " << pan.x << "," << pan.y;
     EXPECT_EQ(before.left + pan.x, after.left);
 
-    ASSERT_TRUE(testsupport::TurnWheel(middle, -1)) << "the hand acts";
+    ASSERT_TRUE(testsupport::TurnWheel(middle, -1)) << testsupport::PointerTrouble();
     EXPECT_EQ(zoomedIn, frame->GetZoom()) << "the wheel turned back zooms out";
     EXPECT_EQ(otherZoom, other->GetZoom()) << "the other picture keeps its zoom";
 }

@@ -340,7 +340,7 @@ TEST_F(UserListTest, TypeZeroMovesWhenItsClientAreaIsDragged)
     // Above the search box, away from the borders and the buttons.
     const POINT grip = {before.left + 60, before.top + 20};
     ASSERT_EQ(list->m_hWnd, WindowFromPoint(grip));
-    ASSERT_TRUE(testsupport::DragPointer(grip, POINT{grip.x + 120, grip.y + 70})) << "the hand acts";
+    ASSERT_TRUE(testsupport::DragPointer(grip, POINT{grip.x + 120, grip.y + 70})) << testsupport::PointerTrouble();
     PumpFor(200);
     RECT after = {};
     GetWindowRect(*list, &after);
