@@ -78,6 +78,8 @@ HMENU CDlgConfceEx::BuildLocalMenu() const
                   LoadResString(LoginItemText(g_nLoginState)));
     if (g_nLoginState != 0)
         ::EnableMenuItem(popup, ID_LOCAL_DEVICE_CHECK, MF_BYCOMMAND | MF_GRAYED);
+    else
+        ::EnableMenuItem(popup, ID_LOCAL_USER_LIST, MF_BYCOMMAND | MF_GRAYED);
     if (g_nLoginState == 0 && g_nUiType == 2)
         ::EnableMenuItem(popup, ID_LOCAL_LOGIN, MF_BYCOMMAND | (LoginAllowedByCamera() ? MF_ENABLED : MF_GRAYED));
     return popup;
@@ -156,6 +158,9 @@ bool CDlgConfceEx::OnMenuCommand(UINT id)
         return true;
     case ID_LOCAL_DEVICE_CHECK:
         OnDeviceCheck();
+        return true;
+    case ID_LOCAL_USER_LIST:
+        ShowUserListAgain();
         return true;
     case ID_DRAW_NONE:
         g_drawingState.drawType = DRAW_NONE;
@@ -279,17 +284,27 @@ void CDlgConfceEx::ShowRecordTime()
 
 // ------------------------------------------------------------ media callbacks
 
-void CDlgConfceEx::RegisterDrawAndResolution()
+void CDlgConfceEx::RegisterRelayAndVideoCallbacks()
 {
     RuvoRUDProxy_SetCallback(dfUPROXY_CH_DRAW, reinterpret_cast<void*>(&CDlgConfceEx::OnDrawPacket));
+    RuvoRUDProxy_SetCallback(dfUPROXY_CB_STREAM_BROKEN, reinterpret_cast<void*>(&CDlgConfceEx::OnRelayStreamBroken));
     RuvoVideo_SetCallbackRemoteResolution(reinterpret_cast<void*>(&CDlgConfceEx::OnRemoteResolution));
 }
 
-void CDlgConfceEx::UnregisterDrawAndResolution()
+void CDlgConfceEx::UnregisterRelayAndVideoCallbacks()
 {
-    // Both return once a callback that runs has returned.
+    // Each returns once a callback that runs has returned.
     RuvoRUDProxy_SetCallback(dfUPROXY_CH_DRAW, nullptr);
+    RuvoRUDProxy_SetCallback(dfUPROXY_CB_STREAM_BROKEN, nullptr);
     RuvoVideo_SetCallbackRemoteResolution(nullptr);
+}
+
+int __stdcall CDlgConfceEx::OnRelayStreamBroken(const char*, const void*, unsigned short)
+{
+    // The relay's receive thread: the window ends the meeting on its own.
+    if (HWND window = g_hConfceWnd)
+        ::PostMessageW(window, WM_RELAY_STREAM_BROKEN, 0, 0);
+    return 1;
 }
 
 int __stdcall CDlgConfceEx::OnDrawPacket(const char* senderId, const void* packet, unsigned short length)

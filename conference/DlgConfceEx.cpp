@@ -44,7 +44,6 @@ using namespace conflayout;
 namespace {
 
 const int kButtonStates = 4;
-const int kButtonCursor = 129;
 const wchar_t kRegistryKey[] = L"SOFTWARE\\Tamsell";
 
 void SetLoginState(int state)
@@ -138,6 +137,8 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_inviteTimedOut(0),
       m_peerEnded(0),
       m_userListShown(0),
+      m_userListShownBeforeHiding(false),
+      m_lossShown(false),
       m_conferenceAvailable(1),
       m_toolBarShown(1),
       m_toolBar(nullptr),
@@ -234,7 +235,7 @@ bool CDlgConfceEx::CreateToolButtons()
         const POINT position = g_nUiType == 2 ? POINT{place.x2, place.y2} : POINT{place.x, place.y};
         CBtnSkin* button = new CBtnSkin;
         if (!button->CreateFromFile(WS_CHILD | WS_VISIBLE | WS_TABSTOP, position, images[i], kButtonStates, TRUE,
-                                    kButtonCursor, parent, static_cast<UINT>(kFirstToolCommand + i))) {
+                                    IDC_CURSOR_HAND, parent, static_cast<UINT>(kFirstToolCommand + i))) {
             delete button;
             return false;
         }
@@ -255,7 +256,7 @@ BOOL CDlgConfceEx::OnInitDialog()
     // The media callbacks and the modules.
     g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnLocalVideoFrame), 1);
     g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnRemoteVideoFrame), 0);
-    RegisterDrawAndResolution();
+    RegisterRelayAndVideoCallbacks();
     g_mngrVideoLib.SetDataSend(0);
     g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
     g_mngrAudioLib.SetDataSend(0);
@@ -314,7 +315,7 @@ void CDlgConfceEx::OnDestroy()
     RuvoServer_DisconnectFromServer();
     g_mngrVideoLib.SetCallbakFunc(nullptr, 1);
     g_mngrVideoLib.SetCallbakFunc(nullptr, 0);
-    UnregisterDrawAndResolution();
+    UnregisterRelayAndVideoCallbacks();
     g_mngrAudioLib.Stop();
     g_mngrVideoLib.Stop();
 
@@ -374,6 +375,9 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         break;  // the skin's clean-up follows
     case WM_SERVER_CONNECTION_LOST:
         result = OnServerConnectionLost();
+        return true;
+    case WM_RELAY_STREAM_BROKEN:
+        result = OnRelayStreamBrokenMessage();
         return true;
     case WM_INVITATION:
         result = OnInvitationMessage(lParam);
@@ -564,6 +568,7 @@ int CDlgConfceEx::Login()
                        MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) == IDNO)
         return 0;
     LogWriteln(1, L"CDlgConfceEx::Login 1");
+    m_lossShown = false;
     CDlgLogin dialog(this);
     if (dialog.DoModal() != IDOK)
         return 0;
@@ -610,7 +615,7 @@ int CDlgConfceEx::Login()
         CStringW text = g_mngrServer.GetErrorText();
         if (text.IsEmpty())
             text = LoadResString(IDS_LOGIN_FAILED);
-        ShowBox(text, MB_TOPMOST | MB_ICONERROR);
+        ShowRequestFailure(text);
         return 0;
     }
     LogWriteln(1, L"CDlgConfceEx::Login 6");
@@ -640,7 +645,7 @@ int CDlgConfceEx::Login()
     if (!g_mngrServer.SetNetAddress(publicIp, static_cast<int>(publicPort), secondAddress, localIp,
                                     static_cast<int>(publicPort))) {
         Logout();
-        ShowBox(LoadResString(IDS_USER_UPDATE_FAILED), MB_TOPMOST | MB_ICONERROR);
+        ShowRequestFailure(LoadResString(IDS_USER_UPDATE_FAILED));
         return 0;
     }
     // The list above was read before our login, and the server tells only
@@ -710,9 +715,17 @@ LRESULT CDlgConfceEx::OnServerConnectionLost()
     // remote frame lets its user go, the room manager forgets the room and
     // the relay leaves its conference and logs out. A new login then starts
     // from nothing.
+    if (m_lossShown) {
+        // The relay's stream and the server's connection went down together:
+        // the first of the two logs the user out and says so (its box may
+        // still be open).
+        LogWriteln(0, L"CDlgConfceEx : the loss was shown already");
+        return 1;
+    }
     SetDataSend(0);
     const bool wasLoggedIn = g_nLoginState != 0;
     if (wasLoggedIn) {
+        m_lossShown = true;
         if (m_videoFrame[1] != nullptr)
             m_videoFrame[1]->RemoveRemoteUser();
         m_peerId = L"";
@@ -732,6 +745,19 @@ LRESULT CDlgConfceEx::OnServerConnectionLost()
     if (m_userList != nullptr)
         m_userList->Clear();
     return 1;
+}
+
+LRESULT CDlgConfceEx::OnRelayStreamBrokenMessage()
+{
+    if (g_nLoginState == 0) {
+        LogWriteln(0, L"CDlgConfceEx : relay stream broken while logged out");
+        return 1;
+    }
+    // Without the relay no picture, voice or drawing goes anywhere, and the
+    // proxy connects anew only at a login: the user is logged out as when the
+    // server connection is lost, and logs in again to meet.
+    LogWriteln(0, L"CDlgConfceEx : relay stream broken, logging out");
+    return OnServerConnectionLost();
 }
 
 void CDlgConfceEx::LeaveConference()
@@ -968,6 +994,24 @@ void CDlgConfceEx::ShowUserListWindow()
                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
+void CDlgConfceEx::ShowUserListAgain()
+{
+    if (g_nLoginState == 0)
+        return;
+    if (m_userList == nullptr || m_userList->m_hWnd == nullptr) {
+        ShowUserListWindow();
+        return;
+    }
+    if (g_nUiType == 2) {
+        // The list button's own way, which lays the window out for the list.
+        if (!m_userListShown)
+            OnToolButton(kFirstToolCommand + 11);
+        return;
+    }
+    m_userList->ShowWindow(::IsIconic(m_userList->m_hWnd) ? SW_RESTORE : SW_SHOW);
+    m_userList->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
 int CDlgConfceEx::RestartCamera(int width, int frameRate)
 {
     if (g_mngrVideoLib.GetCount() <= 0)
@@ -991,6 +1035,15 @@ CStringW CDlgConfceEx::UserName(const wchar_t* userId) const
 void CDlgConfceEx::ShowBox(const CStringW& text, UINT type)
 {
     ShowMessageBox(m_hWnd, text, g_strAppTitle, MB_OK | type);
+}
+
+void CDlgConfceEx::ShowRequestFailure(const CStringW& text)
+{
+    if (g_mngrServer.GetLastEnd() == CMngrServer::ConnectionFailed) {
+        LogWriteln(0, L"CDlgConfceEx : \"%s\" left to the lost connection's box", static_cast<const wchar_t*>(text));
+        return;
+    }
+    ShowBox(text, MB_TOPMOST | MB_ICONERROR);
 }
 
 void CDlgConfceEx::AddChatLine(const CStringW& line)
@@ -1038,23 +1091,25 @@ int CDlgConfceEx::InviteUser(const wchar_t* userId)
     failed.Format(LoadResString(IDS_INVITE_SEND_FAILED), static_cast<const wchar_t*>(name));
     if (g_mngrConfce.IsInRoom()) {
         if (!g_mngrCtrlPacket.SendInvite(userId, g_mngrConfce.GetRoom())) {
-            ShowBox(failed, MB_TOPMOST | MB_ICONERROR);
+            ShowRequestFailure(failed);
             return 0;
         }
     } else {
         int room = 0;
         if (!g_mngrServer.CreateRoom(g_strConfUserId, 1, room)) {
-            ShowBox(LoadResString(IDS_ROOM_NOT_ALLOCATED), MB_TOPMOST | MB_ICONERROR);
+            ShowRequestFailure(LoadResString(IDS_ROOM_NOT_ALLOCATED));
             return 0;
         }
         if (!g_mngrConfce.JoinRoom(room)) {
-            ShowBox(LoadResString(IDS_ROOM_NOT_ALLOCATED), MB_TOPMOST | MB_ICONERROR);
+            ShowRequestFailure(LoadResString(IDS_ROOM_NOT_ALLOCATED));
             return 0;
         }
         if (!g_mngrCtrlPacket.SendInvite(userId, room)) {
+            const CMngrServer::RequestEnd end = g_mngrServer.GetLastEnd();
             // The room was made for this invitation: nobody will come.
             g_mngrConfce.LeaveRoom();
-            ShowBox(failed, MB_TOPMOST | MB_ICONERROR);
+            if (end != CMngrServer::ConnectionFailed)
+                ShowBox(failed, MB_TOPMOST | MB_ICONERROR);
             return 0;
         }
     }
@@ -1369,6 +1424,10 @@ int CDlgConfceEx::FindFreeFrame(int start) const
 
 void CDlgConfceEx::HideWindows()
 {
+    // A picture in full screen hides the windows; coming back shows the
+    // user list again as it was, in every UI type.
+    m_userListShownBeforeHiding = m_userList != nullptr && m_userList->m_hWnd != nullptr &&
+                                  (m_userList->GetStyle() & WS_VISIBLE) != 0;
     if (m_userList != nullptr)
         m_userList->ShowWindow(SW_HIDE);
     ShowWindow(SW_HIDE);
@@ -1376,8 +1435,9 @@ void CDlgConfceEx::HideWindows()
 
 void CDlgConfceEx::RestoreWindows()
 {
-    if (m_userListShown && m_userList != nullptr)
+    if (m_userListShownBeforeHiding && m_userList != nullptr && m_userList->m_hWnd != nullptr)
         m_userList->ShowWindow(SW_RESTORE);
+    m_userListShownBeforeHiding = false;
     ShowWindow(m_wasMaximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
 }
 

@@ -37,6 +37,8 @@ const UINT WM_REMOTE_RESOLUTION = WM_USER + 164;
 const UINT WM_REMOTE_ROTATION = WM_USER + 165;
 // Runs the login button's action (the login at start in UI type 1).
 const UINT WM_RUN_LOGIN_BUTTON = WM_USER + 166;
+// Posted by the relay's callback when the stream to the relay server broke.
+const UINT WM_RELAY_STREAM_BROKEN = WM_USER + 167;
 
 // Timers of the window.
 enum ConfceTimer {
@@ -84,6 +86,9 @@ public:
     void OnLoginButton();
     void OnLoginStateChanged();
     void ShowUserListWindow();
+    // Logged in: brings back a user list the user hid (its close button, or
+    // the list button of UI type 2).
+    void ShowUserListAgain();
     int RestartCamera(int width, int frameRate);
     // This host's address and the second address text of its primary
     // network card; each output holds 24 characters. 0 when the network
@@ -178,6 +183,9 @@ public:
     // library's thread) are posted to the window.
     static int __stdcall OnDrawPacket(const char* senderId, const void* packet, unsigned short length);
     static void __stdcall OnRemoteResolution(int width, int height, int rotation);
+    // The stream to the relay server broke (the relay's thread): no media
+    // reach anyone any more, and every later meeting would fail.
+    static int __stdcall OnRelayStreamBroken(const char* senderId, const void* payload, unsigned short length);
     void OnZoomSliderMoved();
     void SetZoomSlider(HWND slider);
 
@@ -217,8 +225,8 @@ private:
     void TrackMenu(HMENU popup);
     bool OnFrameToolButton(int index);
     void ShowRecordTime();
-    void RegisterDrawAndResolution();
-    void UnregisterDrawAndResolution();
+    void RegisterRelayAndVideoCallbacks();
+    void UnregisterRelayAndVideoCallbacks();
     LRESULT OnRemoteResolutionMessage(int width, int height);
     LRESULT OnRemoteRotationMessage(int rotation);
     CRecordUtils& Recorder();
@@ -244,6 +252,10 @@ private:
     void PumpMessages(int times, DWORD pauseMs);
 
     LRESULT OnServerConnectionLost();
+    LRESULT OnRelayStreamBrokenMessage();
+    // Shows the failure of a server request, unless the request failed for a
+    // connection that is gone: the lost connection's own box says it.
+    void ShowRequestFailure(const CStringW& text);
     LRESULT OnInvitationMessage(LPARAM room);
     void OnTimer(UINT_PTR id);
     void OnSizing(UINT edge, RECT* rect);
@@ -299,6 +311,8 @@ private:
     int m_inviteTimedOut;
     int m_peerEnded;
     int m_userListShown;
+    bool m_userListShownBeforeHiding;  // what RestoreWindows brings back
+    bool m_lossShown;         // a lost connection logged the user out; no login since
     int m_conferenceAvailable;
     int m_toolBarShown;
     CDlgMenuBar* m_toolBar;

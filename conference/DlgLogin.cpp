@@ -100,6 +100,9 @@ void CDlgLogin::OnOK()
     case LoginNameTooLong:
         ShowRefusal(IDS_LOGIN_NAME_TOO_LONG);
         return;
+    case LoginNameControlCharacter:
+        ShowRefusal(IDS_LOGIN_NAME_CONTROL_CHAR);
+        return;
     case LoginNameAccepted:
         break;
     }

@@ -163,6 +163,19 @@ bool CDlgUserList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_SIZING:
         ApplySizingLimits(UINT(wParam), *reinterpret_cast<RECT*>(lParam));
         break;
+    case WM_LBUTTONDOWN:
+        if (UiType() == 0) {
+            // A press on a border resizes; anywhere else it moves the window,
+            // which has no caption to drag.
+            if (CDlgSkin::OnMessage(message, wParam, lParam, result))
+                return true;
+            POINT at = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+            ::ClientToScreen(m_hWnd, &at);
+            ::PostMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, MAKELPARAM(at.x, at.y));
+            result = 0;
+            return true;
+        }
+        break;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) >= FirstButtonId &&
             LOWORD(wParam) < FirstButtonId + ButtonCount) {
@@ -215,7 +228,7 @@ int CDlgUserList::OnCreate()
         DWORD style = WS_CHILD | WS_TABSTOP;
         if (i != ExitConference)
             style |= WS_VISIBLE;
-        if (!m_buttons[i]->CreateFromFile(style, origin, SkinPath(kButtons[i].image), 4, TRUE, 0, this,
+        if (!m_buttons[i]->CreateFromFile(style, origin, SkinPath(kButtons[i].image), 4, TRUE, IDC_CURSOR_HAND, this,
                                           FirstButtonId + i)) {
             LogWriteln(0, L"CDlgUserList::OnCreate : the image of button %d could not be loaded", i);
             return -1;

@@ -1,6 +1,7 @@
 // The user list: the users logged in to the conference server, with a mark
 // for those in a meeting room. The user searches it by name and invites the
-// selected user; in UI type 1 it also ends the conference. The conference
+// selected user; in UI type 1 it also ends the conference. In UI type 0 it
+// is a window of its own without a caption, moved by dragging its client area. The conference
 // window creates it, fills it after the login and hands it the server's
 // login, logout and room events.
 //

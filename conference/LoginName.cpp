@@ -4,6 +4,8 @@
 
 #include <wchar.h>
 
+#include "conference/RequestText.h"
+
 namespace {
 
 const int kMaxIdentifierBytes = 49;   // kept of the converted identifier
@@ -50,6 +52,8 @@ LoginNameVerdict CheckLoginName(const wchar_t* group, const wchar_t* name)
 {
     if (name == nullptr || TrimmedLength(name) < kMinNameChars)
         return LoginNameTooShort;
+    if (HasControlCharacter(name))
+        return LoginNameControlCharacter;
     CStringW identifier = LoginIdentifier(group, name);
     if (LoginIdentifierBytes(identifier) >= kIdentifierByteLimit)
         return LoginNameTooLong;

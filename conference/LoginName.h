@@ -7,7 +7,10 @@
 enum LoginNameVerdict {
     LoginNameAccepted,
     LoginNameTooShort,   // the name, blanks trimmed, has fewer than 2 characters
-    LoginNameTooLong     // the identifier takes 20 bytes or more (21 with its terminator)
+    LoginNameTooLong,    // the identifier takes 20 bytes or more (21 with its terminator)
+    // The name holds a control character: the server refuses such an
+    // identifier, so every login with it would fail.
+    LoginNameControlCharacter
 };
 
 // "%s(%s)" of group and name.

@@ -56,9 +56,16 @@ int CMngrConfce::JoinRoom(int room)
         return 0;
     m_room = room;
     if (!g_mngrServer.JoinRoom(room, g_strConfUserId, m_roomInfo->text1, m_roomInfo->text4, 1)) {
+        const CMngrServer::RequestEnd end = g_mngrServer.GetLastEnd();
+        // Unanswered, the join may still have been taken: the server would
+        // keep the user in that room while the user meets elsewhere. Leaving
+        // it comes before anything else is asked.
+        if (end == CMngrServer::TimedOut)
+            g_mngrServer.LeaveRoom(room, g_strConfUserId);
         m_roomInfo.reset();
         m_room = 0;
-        ShowMessage(g_mngrServer.GetErrorText());
+        if (end != CMngrServer::ConnectionFailed)
+            ShowMessage(g_mngrServer.GetErrorText());
         return 0;
     }
     if (!GetModuleStarter().ProxyConfJoin(static_cast<unsigned long>(room))) {
@@ -67,8 +74,10 @@ int CMngrConfce::JoinRoom(int room)
         return 0;
     }
     if (!g_mngrConfUserList.Load(room)) {
+        const CMngrServer::RequestEnd end = g_mngrServer.GetLastEnd();
         LeaveRoom();
-        ShowMessage(LoadResString(IDS_ROOM_USERLIST_FAILED));
+        if (end != CMngrServer::ConnectionFailed)
+            ShowMessage(LoadResString(IDS_ROOM_USERLIST_FAILED));
         return 0;
     }
     return 1;

@@ -14,6 +14,7 @@
 #include "foundation/LoadResString.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
+#include "testsupport/LogCapture.h"
 #include "testsupport/ServerTestSupport.h"
 
 namespace {
@@ -112,6 +113,57 @@ TEST_F(MngrServerTest, EveryRequestSendsItsFieldsAndLength)
          176, L"grp(lee)\x0002", -1, L"x\x0002"},
         {"control text", [](CMngrServer& s, wchar_t*, int&) { return s.SendCtrlPacket(-1, L"grp(lee)", L"1,12,5000,"); },
          853, L"-1\x0001grp(lee)\x0001" L"1,12,5000,\x0002", 0, L""},
+        // Requests the suite offers and never sends.
+        {"user check", [](CMngrServer& s, wchar_t*, int&) { return s.CheckUser(L"grp(kim)", L"pw"); },
+         14, L"grp(kim)\x0001" L"8fe4c11451281c094a6578e6ddbf5eed\x0002", -1, L""},
+        {"193", [](CMngrServer& s, wchar_t*, int&) { return s.Request193(L"grp(kim)"); },
+         193, L"grp(kim)\x0002", -1, L""},
+        {"34 reads a text", [](CMngrServer& s, wchar_t*, int&) { CStringW f; return s.Request34(L"a b", f) && f == L"Kim"; },
+         34, L"a b\x0002", -1, L"Kim\x0001x\x0002"},
+        {"125 reads a text", [](CMngrServer& s, wchar_t*, int&) { CStringW f; return s.Request125(L"q", f) && f == L"ok"; },
+         125, L"q\x0002", -1, L"ok\x0002"},
+        {"36 reads a number",
+         [](CMngrServer& s, wchar_t*, int&) {
+             const wchar_t* f[11] = {L"a", L"b", L"", L"d", L"e", L"f", L"g", L"h", L"i", L"j", L"k"};
+             int value = 0;
+             return s.Request36(f, value) && value == -17;
+         },
+         36, L"a\x0001" L"b\x0001\x0001" L"d\x0001" L"e\x0001" L"f\x0001g\x0001h\x0001i\x0001j\x0001k\x0002", -1,
+         L"-17\x0002"},
+        {"45",
+         [](CMngrServer& s, wchar_t*, int&) {
+             const wchar_t* f[10] = {L"0", L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"};
+             return s.Request45(f);
+         },
+         45, L"0\x0001" L"1\x0001" L"2\x0001" L"3\x0001" L"4\x0001" L"5\x0001" L"6\x0001" L"7\x0001" L"8\x0001" L"9\x0002",
+         -1, L""},
+        {"137",
+         [](CMngrServer& s, wchar_t*, int&) {
+             const wchar_t* f[6] = {L"u", L"v", L"w", L"x", L"y", L"z"};
+             return s.Request137(f);
+         },
+         137, L"u\x0001v\x0001w\x0001x\x0001y\x0001z\x0002", -1, L""},
+        {"136", [](CMngrServer& s, wchar_t*, int&) { return s.Request136(-3, L"memo"); },
+         136, L"-3\x0001memo\x0002", -1, L""},
+        {"37", [](CMngrServer& s, wchar_t*, int&) { return s.Request37(12, 4000); },
+         37, L"12\x0001" L"4000\x0002", -1, L""},
+        {"113 reads a number", [](CMngrServer& s, wchar_t*, int&) { int v = 0; return s.Request113(12, v) && v == 3; },
+         113, L"12\x0002", -1, L"3\x0002"},
+        {"62", [](CMngrServer& s, wchar_t*, int&) { return s.Request62(L"grp(lee)"); },
+         62, L"grp(lee)\x0002", -1, L""},
+        {"620 goes with length 0", [](CMngrServer& s, wchar_t*, int&) { return s.Request620(L"grp(lee)", 2); },
+         620, L"grp(lee)\x0001" L"2\x0002", 0, L""},
+        {"621 goes with length 0", [](CMngrServer& s, wchar_t*, int&) { return s.Request621(L"grp(lee)"); },
+         621, L"grp(lee)\x0002", 0, L""},
+        // Helpers: 38 and 175 into buffers of their own.
+        {"room info helper", [](CMngrServer& s, wchar_t*, int&) { return s.AddSubRoomInfo(12); },
+         38, L"12\x0002", -1, L"x\x0002"},
+        {"room user list helper",
+         [](CMngrServer& s, wchar_t*, int&) {
+             std::wstring reply;
+             return s.ReadRoomUserList(12, reply) && reply == L"a\x0001" L"b\x0002";
+         },
+         175, L"12\x0002", 0, L"a\x0001" L"b\x0002"},
     };
     for (const RequestCase& c : cases) {
         RuvoServer_TestUseMock(1);
@@ -166,6 +218,13 @@ TEST_F(MngrServerTest, StatusDecidesResultAndErrorText)
         {"notify refused", 46, 3, L"", 1, 0, 0},
         {"control text refused", 853, 3, L"", 1, 0, 0},
         {"control text not completed", 853, 2, L"", 0, 0, 0},
+        {"user check accepted", 14, 2, L"", 1, 1, 0},
+        {"user check refused", 14, 3, L"", 1, 0, IDS_LOGIN_FAILED},
+        {"user check of an unknown id", 14, 13, L"", 1, 0, IDS_CHECK_USER_ID},
+        {"user check with a wrong password", 14, 14, L"", 1, 0, IDS_CHECK_PASSWORD},
+        {"user check with an unlisted status", 14, 5, L"", 1, 0, IDS_LOGIN_FAILED},
+        {"36 without a field", 36, 2, L"7", 1, 0, 0},
+        {"113 refused", 113, 3, L"7\x0002", 1, 0, 0},
     };
     for (const StatusCase& c : cases) {
         RuvoServer_TestUseMock(1);
@@ -180,17 +239,30 @@ TEST_F(MngrServerTest, StatusDecidesResultAndErrorText)
         case 226: result = m_server.GetUserListAllCount(); break;
         case 46: result = m_server.NotifyRoom(12); break;
         case 853: result = m_server.SendCtrlPacket(-1, L"x", L"2,4,"); break;
+        case 14: result = m_server.CheckUser(L"id", L"pw"); break;
+        case 36: {
+            const wchar_t* fields[11] = {};
+            int value = 0;
+            result = m_server.Request36(fields, value);
+            break;
+        }
+        case 113: {
+            int value = 0;
+            result = m_server.Request113(1, value);
+            break;
+        }
         }
         EXPECT_EQ(c.result, result) << c.name;
         std::wstring expected = c.stringId != 0 ? std::wstring(LoadResString(c.stringId)) : std::wstring();
-        if (c.command == 9 || c.command == 50) {
+        if (c.command == 9 || c.command == 50 || c.command == 14) {
             EXPECT_EQ(expected, std::wstring(m_server.GetErrorText())) << c.name;
             if (c.stringId != 0) {
                 EXPECT_FALSE(expected.empty()) << c.name;
             }
         }
-        // A failed join leaves the text for the caller; the next login empties it.
-        if (c.command == 50)
+        // A failed join or check leaves the text for the caller; the next
+        // login empties it.
+        if (c.command == 50 || c.command == 14)
             m_server.Login(L"id", L"pw", L"id", L"id", L'F');
     }
 }
@@ -217,6 +289,42 @@ TEST_F(MngrServerTest, ControlCharactersAreRefusedBeforeSending)
     EXPECT_EQ(0, RuvoServer_TestRequestCount());
 }
 
+// The paging helper reads the count, then every page of 500 from its start;
+// the helpers log what they read.
+TEST_F(MngrServerTest, HelpersPageTheUsersAndLogWhatTheyRead)
+{
+    testsupport::LogCapture log(L"mngrserver.log");
+    Script(226, 2, L"1001\x0002");
+    for (int page = 0; page < 3; ++page)
+        Script(227, 2, L"grp(u" + std::to_wstring(page) + L")\x0002");
+    EXPECT_EQ(3, m_server.LogLoggedInUsers());
+    std::vector<std::wstring> texts;
+    for (const Captured& request : Requests())
+        texts.push_back(std::to_wstring(request.command) + L" " + request.text);
+    EXPECT_EQ((std::vector<std::wstring>{L"226 ", L"227 1\x0001" L"0\x0001" L"500\x0002",
+                                         L"227 1\x0001" L"500\x0001" L"500\x0002",
+                                         L"227 1\x0001" L"1000\x0001" L"500\x0002"}),
+              texts);
+    EXPECT_EQ(3u, log.Starting(L"로그인 정보 : grp(u").size());
+
+    // A failed page ends the reading.
+    RuvoServer_TestUseMock(1);
+    Script(226, 2, L"1001\x0002");
+    Script(227, 2, L"x\x0002");
+    Script(227, 3);
+    EXPECT_EQ(1, m_server.LogLoggedInUsers());
+    EXPECT_EQ(3, RuvoServer_TestRequestCount());
+
+    RuvoServer_TestUseMock(1);
+    Script(38, 2, L"12\x0001owner\x0002" L"13\x0001other\x0002");
+    EXPECT_EQ(1, m_server.AddSubRoomInfo(12));
+    EXPECT_TRUE(log.Contains(L"AddSubRoomInfo : dwSubRoomNo=12"));
+    EXPECT_TRUE(log.Contains(L"AddSubRoomInfo : bSuccess=1 szPktRcvd=12"));
+    EXPECT_TRUE(log.Contains(L"AddSubRoomInfo : 13\x0001other"));
+
+    EXPECT_EQ(0, m_server.Reserved());
+}
+
 // What the server end of a connection reads within waitMs: "open" (nothing),
 // "closed" (the client ended it) or "other".
 std::string ReadPeer(SOCKET peer, long waitMs)
@@ -241,6 +349,12 @@ TEST_F(MngrServerTest, LoginNeedsAConnectionAndDisconnectFollowsConnect)
     CMngrServer fresh;
     Script(9, 2);
     EXPECT_EQ(0, fresh.Login(L"id", L"pw", L"id", L"id", L'F'));
+    // So do the user check and the one-text requests.
+    CStringW field;
+    EXPECT_EQ(0, fresh.CheckUser(L"id", L"pw"));
+    EXPECT_EQ(0, fresh.Request193(L"x"));
+    EXPECT_EQ(0, fresh.Request34(L"x", field));
+    EXPECT_EQ(0, fresh.Request125(L"x", field));
     EXPECT_EQ(0, RuvoServer_TestRequestCount());
     EXPECT_EQ(0, fresh.IsConnected());
     // An object that never connected has nothing to end: the library's one

@@ -22,6 +22,25 @@ enum ServerCommand : unsigned short
     dfSVR_CMD_CTRL_PACKET = 853,
 };
 
+// Requests the suite offers and never sends; what the server does with them
+// is the server's.
+enum ServerCommandUnsent : unsigned short
+{
+    dfSVR_CMD_USER_CHECK = 14,   // an identifier and the digest of a password
+    dfSVR_CMD_34 = 34,
+    dfSVR_CMD_36 = 36,
+    dfSVR_CMD_37 = 37,
+    dfSVR_CMD_45 = 45,
+    dfSVR_CMD_62 = 62,
+    dfSVR_CMD_113 = 113,
+    dfSVR_CMD_125 = 125,
+    dfSVR_CMD_136 = 136,
+    dfSVR_CMD_137 = 137,
+    dfSVR_CMD_193 = 193,
+    dfSVR_CMD_620 = 620,
+    dfSVR_CMD_621 = 621,
+};
+
 // Events the server pushes.
 enum ServerEvent : unsigned short
 {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "classlib/window/WaitCursor.h"
 #include "devcheck/DialogFramePanel.h"
 #include "devcheck/WizardPage.h"
 
@@ -19,19 +20,6 @@ void MicrophoneSwitch(bool on, HWND meter, HWND slider);
 // A device list of the speaker or the microphone changed: the device in use
 // is switched off and the chosen one on.
 void ChangeSoundDevice(bool input, HWND list, HWND meter, HWND slider);
-
-// Shows the wait cursor while a command runs.
-class CWaitCursor
-{
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 // A drop-down list's selection change, the slider's release: the control's
 // identifier, or 0 for any other message.

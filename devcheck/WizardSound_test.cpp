@@ -33,6 +33,7 @@
 #include "media/camdevice/CamDeviceTestSupport.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/ToneShare.h"
 
 namespace {
 
@@ -56,13 +57,7 @@ std::vector<int16_t> Tone(double frequency, double amplitude, size_t samples)
 // The share of a block's energy at the frequency (1 for a pure tone of it).
 double ShareAt(const int16_t* samples, size_t count, double frequency)
 {
-    double energy = 0, re = 0, im = 0;
-    for (size_t n = 0; n < count; ++n) {
-        energy += double(samples[n]) * samples[n];
-        re += samples[n] * cos(2 * kPi * frequency * double(n) / kRate);
-        im += samples[n] * sin(2 * kPi * frequency * double(n) / kRate);
-    }
-    return energy > 0 ? 2 * (re * re + im * im) / (double(count) * energy) : 0;
+    return testsupport::ToneShare(samples, count, frequency, kRate);
 }
 
 // The median share at the frequencies over the blocks that carry sound: a

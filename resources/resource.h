@@ -27,6 +27,9 @@
 // Icon of the main dialog and the program.
 #define IDR_MAINFRAME           167
 
+// The hand over skinned buttons.
+#define IDC_CURSOR_HAND         129
+
 // Cursors of the drawing overlay.
 #define IDC_CURSOR_DRAGGING     154   // dragging a zoomed picture
 #define IDC_CURSOR_DRAGGABLE    156   // ready to drag a zoomed picture
@@ -105,6 +108,7 @@
 #define IDS_CAPTURE_FAILED      179
 #define IDS_LOGIN_NAME_TOO_SHORT 180
 #define IDS_LOGIN_NAME_TOO_LONG 289
+#define IDS_LOGIN_NAME_CONTROL_CHAR 331   // no server field may hold one
 #define IDS_SELECT_RECORD_FOLDER 200
 #define IDS_FAX_NO_NUMBER       201
 #define IDS_FAX_NO_CALLBACK     202
@@ -231,6 +235,7 @@
 #define ID_LOCAL_LOGIN          32790
 #define ID_LOCAL_DEVICE_CHECK   32791
 #define ID_DRAW_NONE            32793
+#define ID_LOCAL_USER_LIST      32794   // shows the user list again
 #define IDS_MENU_LOGIN          196
 #define IDS_MENU_LOGOUT         197
 #define IDS_MENU_EXIT_CONFERENCE 198

@@ -142,8 +142,16 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         OnDestroy();
         return true;
     case WM_PAINT:
-        // The picture is drawn by DrawFrame.
-        ValidateRect(m_hWnd, nullptr);
+        if (IsInUse()) {
+            // The picture is drawn by DrawFrame.
+            ValidateRect(m_hWnd, nullptr);
+        } else {
+            // A free pane shows its background: the picture and the name of
+            // a user who has gone would stay on the screen.
+            PAINTSTRUCT paint;
+            ::BeginPaint(m_hWnd, &paint);
+            ::EndPaint(m_hWnd, &paint);
+        }
         result = 0;
         return true;
     case WM_CTLCOLORDLG:

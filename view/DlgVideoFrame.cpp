@@ -187,7 +187,9 @@ void CDlgVideoFrame::ZoomStep(BOOL up)
     m_zoom = change.zoom;
     if (change.layout)
         Layout();
-    if (change.moveSlider)
+    // The slider is the own camera's zoom: set, it zooms frame 0. The remote
+    // picture's wheel would zoom the own camera along with it.
+    if (change.moveSlider && m_paneIndex == 0)
         GetConferenceHost().SetZoomPos(m_zoom);
 }
 

@@ -288,7 +288,7 @@ TEST_F(ConfCommandsTest, DrawingToolMenuOfTheUiType)
 }
 
 // The login item names what the login button does next; the device check is
-// gray once logged in.
+// gray once logged in, the user list while logged out.
 TEST_F(ConfCommandsTest, LocalMenuFollowsTheLoginState)
 {
     Open(0);
@@ -301,6 +301,7 @@ TEST_F(ConfCommandsTest, LocalMenuFollowsTheLoginState)
         EXPECT_EQ(row.login, ItemText(menu, ID_LOCAL_LOGIN));
         EXPECT_FALSE(Grayed(menu, ID_LOCAL_LOGIN)) << "only UI type 2 asks the camera";
         EXPECT_EQ(!row.deviceCheck, Grayed(menu, ID_LOCAL_DEVICE_CHECK));
+        EXPECT_EQ(row.state == 0, Grayed(menu, ID_LOCAL_USER_LIST));
         DestroyMenu(menu);
     }
     g_nLoginState = 0;
@@ -338,7 +339,7 @@ TEST_F(ConfCommandsTest, ToolButtonsAndMenuCommandsThroughTheWindow)
     Click(0);
     ASSERT_EQ(1u, g_popups.size()) << "the Local pop-up";
     EXPECT_EQ(static_cast<UINT>(ID_LOCAL_LOGIN), g_popups[0].first);
-    EXPECT_EQ(8, g_popups[0].items);
+    EXPECT_EQ(9, g_popups[0].items);
     Click(5);
     ASSERT_EQ(2u, g_popups.size()) << "the drawing-tool pop-up of UI type 2";
     EXPECT_EQ(static_cast<UINT>(ID_DRAW_PEN), g_popups[1].first);
@@ -494,6 +495,12 @@ TEST_F(ConfCommandsTest, CameraRecordingButtonStartsAndStopsARecording)
     EXPECT_TRUE(PumpUntil([&] { return m_window->GetStatusText() == L"00:00:01"; }, 5000))
         << "the time shows: " << std::wstring(m_window->GetStatusText());
 
+    // No invitation while the camera records: the box says why.
+    m_boxes.texts.clear();
+    EXPECT_EQ(0, m_window->InviteUser(kPeer));
+    EXPECT_EQ(std::vector<std::wstring>{std::wstring(LoadResString(IDS_NO_INVITE_WHILE_RECORDING))}, m_boxes.texts);
+    EXPECT_EQ(0, g_nLoginState) << "no meeting began";
+
     Click(7);
     EXPECT_FALSE(m_window->IsCameraRecording());
     EXPECT_EQ(0, g_bCameraRecording);
@@ -557,6 +564,51 @@ TEST_F(ConfCommandsTest, RecordingThatCannotBeSavedTellsWhereItIsKept)
     *folders = savedFolders;
     product->option_record_method = savedMethod;
     DeleteFileW(library.c_str());
+}
+
+// A meeting runs the own camera small; once it ends, the camera gets back the
+// size configured before it, whatever size the meeting gave it.
+TEST_F(ConfCommandsTest, CameraSizeComesBackAfterAMeeting)
+{
+    struct Case {
+        const char* camera;
+        int zed;
+        int resolution2;   // the meeting's size code for a camera of the Zed kind
+        unsigned short width, height;  // configured before
+        int meetingWidth;
+    } const cases[] = {
+        {"plain camera", 0, 0, 640, 480, 160},
+        {"plain camera already small", 0, 0, 160, 120, 160},
+        {"Zed camera at 320", 1, 1, 1280, 720, 320},
+        {"Zed camera at 640", 1, 2, 1280, 720, 640},
+    };
+    COptionConfig* option = theApp.m_config.GetOptionConfig();
+    const COptionConfig savedOption = *option;
+    m_modules.count = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.camera);
+        m_modules.zed = c.zed;
+        option->conference_resolution2 = c.resolution2;
+        Open(0);
+        CCameraConfig* camera = theApp.m_config.GetCameraConfig();
+        camera->width = c.width;
+        camera->height = c.height;
+        // Logged in, no meeting camera yet (a case before may have left one).
+        g_bConferenceCamera = 0;
+        g_nPrevLoginState = 0;
+        g_nLoginState = 1;
+        m_window->OnLoginStateChanged();
+        EnterMeeting();
+        EXPECT_EQ(c.meetingWidth, camera->width) << "the meeting's size";
+        m_window->LeaveConference();
+        PumpFor(100);
+        EXPECT_EQ(1, g_nLoginState);
+        EXPECT_EQ(c.width, camera->width);
+        EXPECT_EQ(c.height, camera->height);
+        Close();
+    }
+    *option = savedOption;
+    m_modules.zed = 0;
 }
 
 // A start that fails (the file dialog cancelled) leaves nothing running: the

@@ -1,8 +1,10 @@
 // The conference window on the display in UI types 0, 1 and 2, logged out,
 // logged in and in a meeting: which buttons exist and show, where the frames,
 // the chat and the user list sit, and what the screen shows of the buttons;
-// a missing button image stops the start with its text; the zoom slider's
-// first paint sends no zoom.
+// the hand over the buttons; the user list back after a picture in full
+// screen and after its own close button; the remote frame cleared when the
+// connection is lost; a missing button image stops the
+// start with its text; the zoom slider's first paint sends no zoom.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/window/MessageBox.h"
 #include "conference/ConfLayout.h"
 #include "conference/DlgChat.h"
 #include "conference/DlgConfceEx.h"
@@ -28,6 +31,7 @@
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "testsupport/MessagePump.h"
+#include "testsupport/PointerHand.h"
 #include "testsupport/SkinTestSupport.h"
 
 using namespace brivant_test;
@@ -36,6 +40,7 @@ using namespace conflayout;
 namespace {
 
 using testsupport::PumpFor;
+using testsupport::PumpUntil;
 
 // The login dialog that UI type 1 opens at the start is cancelled; counted.
 int g_loginDialogs = 0;
@@ -287,6 +292,195 @@ void ConfWindowStates::Check(const StateCase c)
 
 INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowStates, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+// The pointer over a button shows the hand, the program's cursor 129: over the
+// window's tool buttons and the user list's. The pointer is put there by the
+// system (SetCursorPos), which hit-tests it and asks the window under it for
+// its cursor as a move of the mouse does.
+TEST_F(ConfWindowTest, ThePointerOverAButtonShowsTheHand)
+{
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    ASSERT_NE(nullptr, m_window->GetUserList());
+    CBtnSkin* buttons[] = {m_window->GetButton(0), m_window->GetButton(5),
+                           m_window->GetUserList()->GetButton(CDlgUserList::SearchButton)};
+    for (CBtnSkin* button : buttons) {
+        ASSERT_NE(nullptr, button);
+        const HCURSOR hand = button->GetCursorHandle();
+        EXPECT_NE(nullptr, hand) << "the button has a cursor of its own";
+        // The user's window is in front, as it is when the user points at
+        // it: Wine's GetCursor reads the foreground input's cursor.
+        SetForegroundWindow(GetAncestor(*button, GA_ROOT));
+        const POINT middle = testsupport::MiddleOf(*button);
+        // The windows shown a moment ago may still be settling.
+        PumpUntil([&] { return WindowFromPoint(middle) == button->m_hWnd; }, 5000);
+        const HWND cover = WindowFromPoint(middle);
+        ASSERT_EQ(button->m_hWnd, cover) << "button " << GetDlgCtrlID(*button) << " is covered by window "
+                                         << GetDlgCtrlID(cover) << " of " << GetAncestor(cover, GA_ROOT);
+        SetCursorPos(middle.x, middle.y);
+        EXPECT_TRUE(PumpUntil([&] { return GetCursor() == hand; }, 5000)) << GetDlgCtrlID(*button);
+        // Off the button, the hand goes.
+        SetCursorPos(0, 0);
+        EXPECT_TRUE(PumpUntil([&] { return GetCursor() != hand; }, 5000)) << GetDlgCtrlID(*button);
+    }
+}
+
+// A picture in full screen hides the conference window and the user list;
+// back from it, both show again, in every UI type (in UI type 1 the list
+// holds the button that leaves a meeting). In UI type 0 the list's close
+// button hides it, and the window's command brings it back.
+TEST_F(ConfWindowTest, TheUserListComesBackAfterFullScreenAndAfterItsClose)
+{
+    for (int uiType : {0, 1}) {
+        SCOPED_TRACE("UI type " + std::to_string(uiType));
+        ASSERT_TRUE(Open(uiType));
+        EnterState(1);
+        EnterState(2);
+        CDlgUserList* list = m_window->GetUserList();
+        ASSERT_NE(nullptr, list);
+        ASSERT_TRUE(IsWindowVisible(*list));
+        CDlgVideoFrame* own = m_window->GetVideoFrame(0);
+        own->ToggleFullScreen();
+        PumpFor(300);
+        EXPECT_TRUE(own->GetPane()->IsFullScreen());
+        EXPECT_FALSE(IsWindowVisible(*list)) << "hidden behind the full screen";
+        own->ToggleFullScreen();
+        PumpFor(300);
+        EXPECT_TRUE(IsWindowVisible(*m_window));
+        EXPECT_TRUE(IsWindowVisible(*list)) << "back with the window";
+        if (uiType == 1) {
+            CBtnSkin* exit = list->GetButton(CDlgUserList::ExitConference);
+            ASSERT_NE(nullptr, exit);
+            EXPECT_TRUE(IsWindowVisible(*exit)) << "the meeting can be left";
+        } else {
+            list->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgUserList::FirstButtonId + CDlgUserList::Close, BN_CLICKED), 0);
+            PumpFor(100);
+            EXPECT_FALSE(IsWindowVisible(*list)) << "closed";
+            HMENU menu = m_window->BuildLocalMenu();
+            EXPECT_FALSE(GetMenuState(menu, ID_LOCAL_USER_LIST, MF_BYCOMMAND) & MF_GRAYED);
+            DestroyMenu(menu);
+            EXPECT_TRUE(m_window->OnMenuCommand(ID_LOCAL_USER_LIST));
+            PumpFor(100);
+            EXPECT_TRUE(IsWindowVisible(*list)) << "shown again by the window's command";
+        }
+        Close();
+    }
+}
+
+// What the remote frame shows while the box of a lost connection is open.
+COLORREF g_remoteWhileBoxed = CLR_INVALID;
+int LookAtTheRemoteFrame(HWND, const wchar_t* text, const wchar_t*, UINT)
+{
+    if (text != std::wstring(LoadResString(IDS_SERVER_CONNECTION_LOST)))
+        return IDOK;
+    // A box lets the window's messages run while the user reads it.
+    PumpFor(300);
+    CDlgVideo* pane = g_pConfceDlg->GetVideoFrame(1)->GetPane();
+    const skintest::CCapture shown(*pane);
+    g_remoteWhileBoxed = shown.At(shown.Width() / 2, shown.Height() / 2);
+    return IDOK;
+}
+
+// A lost connection ends the meeting: the remote frame lets its user go and
+// shows neither the last picture nor the name, already while the box says so.
+TEST_F(ConfWindowTest, TheRemoteFrameIsClearedWhenTheConnectionIsLost)
+{
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    EnterState(2);
+    CDlgVideo* pane = m_window->GetVideoFrame(1)->GetPane();
+    ASSERT_TRUE(pane->IsInUse());
+    // A red picture from the peer.
+    BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), 160, 120, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const std::vector<BYTE> red = [] {
+        std::vector<BYTE> bits(160 * 120 * 3);
+        for (size_t i = 2; i < bits.size(); i += 3)
+            bits[i] = 255;
+        return bits;
+    }();
+    for (int i = 0; i < 5; ++i) {
+        pane->DrawFrame(&header, red.data());
+        PumpFor(50);
+    }
+    {
+        const skintest::CCapture before(*pane);
+        ASSERT_TRUE(Near(RGB(255, 0, 0), before.At(before.Width() / 2, before.Height() / 2))) << "the peer's picture";
+    }
+    g_remoteWhileBoxed = CLR_INVALID;
+    MessageBoxHandler previous = SetMessageBoxHandler(&LookAtTheRemoteFrame);
+    m_window->SendMessage(WM_SERVER_CONNECTION_LOST);
+    SetMessageBoxHandler(previous);
+    ASSERT_NE(CLR_INVALID, g_remoteWhileBoxed) << "the box showed";
+    EXPECT_FALSE(Near(RGB(255, 0, 0), g_remoteWhileBoxed)) << "the last picture stays: " << std::hex << g_remoteWhileBoxed;
+    EXPECT_FALSE(pane->IsInUse());
+    EXPECT_EQ(0, g_nLoginState);
+    EXPECT_FALSE(IsWindowVisible(*m_window->GetVideoFrame(1))) << "the logged-out view has no remote frame";
+}
+
+// A picture of 640 x 480, larger than the smallest size that zooms, as the
+// camera or the peer sends it.
+void FeedPictures(CDlgVideo* pane)
+{
+    BITMAPINFOHEADER header = {sizeof(BITMAPINFOHEADER), 640, 480, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    const std::vector<BYTE> bits(640 * 480 * 3, 0x80);
+    for (int i = 0; i < 5; ++i) {
+        pane->DrawFrame(&header, bits.data());
+        PumpFor(50);
+    }
+}
+
+// One picture under the user's hand: the wheel over it zooms it in and out,
+// and with it zoomed a drag with the left button moves it, which the own
+// camera's mouse hook follows. The other picture keeps its zoom.
+void WheelAndDrag(CDlgVideoFrame* frame, CDlgVideoFrame* other)
+{
+    const int otherZoom = other->GetZoom();
+    const POINT middle = testsupport::MiddleOf(*frame);
+    const int start = frame->GetZoom();
+    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << testsupport::PointerTrouble();
+    const int zoomedIn = frame->GetZoom();
+    EXPECT_GT(zoomedIn, start) << "the wheel turned away zooms in";
+    ASSERT_TRUE(testsupport::TurnWheel(middle, 1)) << testsupport::PointerTrouble();
+    EXPECT_GT(frame->GetZoom(), zoomedIn);
+    EXPECT_EQ(otherZoom, other->GetZoom()) << "the other picture keeps its zoom";
+
+    // Zoomed from the top left, the picture moves left and up to show more.
+    RECT before = {};
+    GetWindowRect(*frame->GetPane(), &before);
+    ASSERT_TRUE(testsupport::DragPointer(middle, POINT{middle.x - 40, middle.y - 30})) << testsupport::PointerTrouble();
+    RECT after = {};
+    GetWindowRect(*frame->GetPane(), &after);
+    const POINT pan = frame->GetPanOffset();
+    EXPECT_TRUE(pan.x < 0 && pan.y < 0) << "the drag moved the picture: " << pan.x << "," << pan.y;
+    EXPECT_EQ(before.left + pan.x, after.left);
+
+    ASSERT_TRUE(testsupport::TurnWheel(middle, -1)) << testsupport::PointerTrouble();
+    EXPECT_EQ(zoomedIn, frame->GetZoom()) << "the wheel turned back zooms out";
+    EXPECT_EQ(otherZoom, other->GetZoom()) << "the other picture keeps its zoom";
+}
+
+// The pictures under the user's hand in UI type 2, where they zoom: the own
+// camera's logged in, the remote one in a meeting.
+TEST_F(ConfWindowTest, TheWheelZoomsThePictureUnderThePointerAndADragMovesIt)
+{
+    ASSERT_TRUE(Open(2));
+    EnterState(1);
+    CDlgVideoFrame* own = m_window->GetVideoFrame(0);
+    CDlgVideoFrame* remote = m_window->GetVideoFrame(1);
+    ASSERT_TRUE(own->GetPane()->IsInUse());
+    FeedPictures(own->GetPane());
+    {
+        SCOPED_TRACE("the own camera");
+        WheelAndDrag(own, remote);
+    }
+    EnterState(2);
+    ASSERT_TRUE(remote->GetPane()->IsInUse());
+    FeedPictures(remote->GetPane());
+    {
+        SCOPED_TRACE("the remote picture");
+        WheelAndDrag(remote, own);
+    }
+}
 
 TEST_F(ConfWindowTest, MissingButtonImageStopsTheStartWithItsText)
 {

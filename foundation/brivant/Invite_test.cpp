@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <atomic>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/Handle.h"
@@ -36,6 +38,7 @@
 #include "foundation/brivant/TestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/ServerLibraryCopy.h"
+#include "testsupport/MessagePump.h"
 #include "testsupport/ServerTestSupport.h"
 #include "testsupport/TestFolders.h"
 #include "view/DlgVideoFrame.h"
@@ -266,6 +269,163 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
     EXPECT_EQ(1, CountText(CtrlTexts(dave), L"2,9,"));
     for (const std::wstring& text : g_boxTexts)
         EXPECT_NE(std::wstring(LoadResString(IDS_MEETING_TERMINATED)), text) << "the partner announced its leave";
+}
+
+// Alice's requests in a part of the transcript.
+std::vector<int> AliceRequests(const std::string& transcript)
+{
+    std::vector<int> commands;
+    const std::regex line("\\[grp\\(alice\\)\\] request ([0-9]+) seq");
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line); it != std::sregex_iterator(); ++it)
+        commands.push_back(std::stoi((*it)[1].str()));
+    return commands;
+}
+
+// Whether the pointer shows the wait cursor while the UI thread is busy: a
+// thread that shares its input state looks, until told to stop.
+class WaitCursorWatch
+{
+public:
+    WaitCursorWatch() : m_uiThread(GetCurrentThreadId())
+    {
+        m_thread = std::thread([this] {
+            AttachThreadInput(GetCurrentThreadId(), m_uiThread, TRUE);
+            const HCURSOR wait = LoadCursorW(nullptr, IDC_WAIT);
+            while (!m_stop) {
+                if (GetCursor() == wait)
+                    m_seen = true;
+                Sleep(50);
+            }
+            AttachThreadInput(GetCurrentThreadId(), m_uiThread, FALSE);
+        });
+    }
+    ~WaitCursorWatch() { Stop(); }
+    bool Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_seen;
+    }
+
+private:
+    DWORD m_uiThread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_seen{false};
+    std::thread m_thread;
+};
+
+// Each failure of the inviter's sequence shows its own text, once, and
+// leaves no room behind: a user not logged in, no room made, the join
+// refused, the invitation refused (the room made for it is left), a join
+// the server does not answer in time (the room is left before anything else
+// is asked, and the box says the server did not answer; meanwhile the
+// pointer shows the wait cursor), a meeting that runs (which the server's
+// word of our own leave does not end), and a connection lost while the
+// join waits (one box: the lost connection's).
+TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> before;  // knobs and meetings the case needs
+        const wchar_t* invited;
+        std::vector<std::wstring> texts;
+        std::vector<int> requests;     // alice's, during the invitation
+        int state;                     // after it
+        std::function<void()> after;   // knobs undone
+    };
+    std::thread dropper;
+    bool ownFrameKept = false;
+    auto knob = [this](const std::string& command) { return [this, command] { m_server.Command(command); }; };
+    const std::wstring roomNotMade(LoadResString(IDS_ROOM_NOT_ALLOCATED));
+    const Case cases[] = {
+        {"a user not logged in", nullptr, L"grp(nobody)", {std::wstring(LoadResString(IDS_INVITE_FAILED))}, {}, 1,
+         nullptr},
+        {"no room", knob("status 236 3"), L"grp(carol)", {roomNotMade}, {236}, 1, knob("status 236 off")},
+        {"the join refused", knob("status 50 3"), L"grp(carol)",
+         {std::wstring(LoadResString(IDS_ROOM_JOIN_FAILED)), roomNotMade}, {236, 38, 50}, 1, knob("status 50 off")},
+        {"the invitation refused", knob("status 853 3"), L"grp(carol)",
+         {Named(IDS_INVITE_SEND_FAILED, L"grp(carol)")}, {236, 38, 50, 175, 853, 51}, 1, knob("status 853 off")},
+        {"the join unanswered", knob("delay 50 25000"), L"grp(carol)",
+         {std::wstring(LoadResString(IDS_SERVER_NO_RESPONSE)), roomNotMade}, {236, 38, 50, 51}, 1,
+         knob("delay 50 0")},
+        {"a meeting runs",
+         [this, &ownFrameKept] {
+             // carol is invited and comes in: frame 1 shows her.
+             ASSERT_EQ(1, g_pConfceDlg->InviteUser(L"grp(carol)"));
+             JoinRoom(carol, L"grp(carol)", g_mngrConfce.GetRoom());
+             testsupport::PumpUntil([] { return g_pConfceDlg->GetVideoFrame(1)->IsInUse() != FALSE; }, 10000);
+             // A server that tells us of our own leave (it must not): the
+             // own camera and the meeting stay.
+             m_server.Command("push grp(alice) 56 grp(ALICE)\\1" + std::to_string(g_mngrConfce.GetRoom()) + "\\2");
+             testsupport::PumpUntil([this] { return log.Contains(L"퇴장 => ID : grp(ALICE)"); }, 10000);
+             testsupport::PumpFor(300);
+             ownFrameKept = g_pConfceDlg->GetVideoFrame(0)->IsInUse() && g_pConfceDlg->GetVideoFrame(1)->IsInUse();
+             boxes.texts.clear();
+         },
+         L"grp(dave)", {Named(IDS_IN_MEETING, L"grp(carol)")}, {}, 2,
+         [] { g_pConfceDlg->EndConference(); }},
+        {"the connection lost while the join waits",
+         [&] { dropper = DropWhileHeld(50, "grp(alice)"); },
+         L"grp(carol)", {std::wstring(LoadResString(IDS_SERVER_CONNECTION_LOST))}, {236, 38, 50}, 0,
+         knob("hold 50 off")},
+    };
+    struct Seen {
+        std::vector<std::wstring> texts;
+        std::vector<int> requests;
+        int state = -1;
+        bool inRoom = true;
+        int room = 0;
+        bool waitCursor = false;
+        std::string added;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->Login(); }}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        steps.push_back({[] { return State(1); }, [&, i] {
+                             const Case& c = cases[i];
+                             if (c.before)
+                                 c.before();
+                             boxes.texts.clear();
+                             const size_t mark = ServerTranscript().size();
+                             WaitCursorWatch watch;
+                             g_pConfceDlg->InviteUser(c.invited);
+                             seen[i].waitCursor = watch.Stop();
+                             if (dropper.joinable())
+                                 dropper.join();
+                             // A lost connection's box comes with the messages that follow.
+                             testsupport::PumpFor(1000);
+                             Seen& s = seen[i];
+                             s.added = ServerTranscript().substr(mark);
+                             s.requests = AliceRequests(s.added);
+                             for (const std::wstring& text : boxes.texts)
+                                 if (text != Named(IDS_INVITE_QUESTION, c.invited))
+                                     s.texts.push_back(text);
+                             s.state = g_nLoginState;
+                             s.inRoom = g_mngrConfce.IsInRoom();
+                             if (c.after)
+                                 c.after();
+                         }});
+    }
+    steps.push_back({[] { return State(0); }, nullptr});
+    ASSERT_TRUE(RunProgram(steps, 180000)) << "steps taken: " << Progress().next << "\n" << ServerTranscript();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Seen& s = seen[i];
+        EXPECT_EQ(cases[i].texts, s.texts);
+        EXPECT_EQ(cases[i].requests, s.requests) << s.added;
+        EXPECT_EQ(cases[i].state, s.state);
+        EXPECT_EQ(cases[i].state == 2, s.inRoom);
+    }
+    // The unanswered join's room is left at once, by its number.
+    const Seen& unanswered = seen[4];
+    std::smatch join;
+    ASSERT_TRUE(std::regex_search(unanswered.added, join, std::regex("request 50 seq [0-9]+ text ([0-9]+)")));
+    EXPECT_TRUE(std::regex_search(unanswered.added, std::regex("request 51 seq [0-9]+ text " + join[1].str() +
+                                                               "\xc2\xb7grp\\(alice\\)\xc2\xb6")))
+        << "51 names the room of the join: " << unanswered.added;
+    EXPECT_TRUE(unanswered.waitCursor) << "the wait cursor while the join waited";
+    EXPECT_TRUE(ownFrameKept) << "our own leave, told by the server, left both frames";
 }
 
 // The server connection is lost just as a meeting starts: the loss reaches

@@ -37,6 +37,9 @@ TEST(LoginName, VerdictsByNameAndIdentifierBytes)
         {L"가나다라a", L"마바사아", LoginNameAccepted},   // 9 + 1 + 8 + 1 = 19 bytes
         {L"abcdefgh", L"abcdefghij", LoginNameTooLong},  // 20 bytes
         {L"abcdefg", L"abcdefghij", LoginNameAccepted},  // 19 bytes
+        {L"Sales", L"kim\tlee", LoginNameControlCharacter},   // pasted with a tab
+        {L"Sales", L"kim\x0001", LoginNameControlCharacter},  // the server's field separator
+        {L"Sales", L"ki\x0085m", LoginNameControlCharacter},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.verdict, CheckLoginName(c.group, c.name)) << "group \"" << c.group << "\" name \"" << c.name << "\"";
@@ -110,6 +113,7 @@ TEST_F(LoginDialogTest, RefusalsKeepTheDialogOpenWithTheirTexts)
         {L"", IDS_LOGIN_NAME_TOO_SHORT},
         {L"x", IDS_LOGIN_NAME_TOO_SHORT},
         {L"abcdefghij", IDS_LOGIN_NAME_TOO_LONG},  // "Sales-East(abcdefghij)": 22 bytes
+        {L"pa\trk", IDS_LOGIN_NAME_CONTROL_CHAR},
         {L"park", 0},
     };
     g_strGroup = L"Sales-East";

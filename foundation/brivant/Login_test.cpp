@@ -35,6 +35,7 @@
 #include "foundation/brivant/ServerRunTestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/ServerLibraryCopy.h"
+#include "testsupport/MessagePump.h"
 #include "view/DlgVideoFrame.h"
 
 using namespace brivant_test;
@@ -215,6 +216,7 @@ TEST_F(LoginTest, AUserLoggingInOrOutWhileWeLogInIsListedAsTheServerHasIt)
 TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
 {
     server_test::LibraryCopy other(L"RuvoServerClientA.dll", 0);
+    std::thread dropper;
     struct Case {
         const char* what;
         std::function<void()> before;
@@ -246,6 +248,10 @@ TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
          std::wstring(LoadResString(IDS_USER_UPDATE_FAILED)), {226, 9, 15, 173}},
         {"server absent", [] { theApp.m_config.GetServerConfig()->port = 1; },
          std::wstring(LoadResString(IDS_SERVER_NO_RESPONSE)), {}},
+        // One failure, one box: the lost connection's, not a login failure under it.
+        {"connection lost while the login waits",
+         [&] { dropper = DropWhileHeld(9, "grp(alice)"); },
+         std::wstring(LoadResString(IDS_SERVER_CONNECTION_LOST)), {226, 9}},
     };
     // One run of the program takes the cases in turn.
     struct Seen {
@@ -263,6 +269,10 @@ TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
                              const std::string mark = ServerTranscript();
                              boxes.texts.clear();
                              seen[i].result = g_pConfceDlg->Login();
+                             if (dropper.joinable())
+                                 dropper.join();
+                             // A lost connection's box comes with the messages that follow.
+                             testsupport::PumpFor(500);
                              seen[i].state = g_nLoginState;
                              seen[i].texts = boxes.texts;
                              // This client's requests: the new lines of the newest client.
@@ -273,6 +283,7 @@ TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
                              // Undo the case's change.
                              m_server.Command("status 9 off");
                              m_server.Command("status 173 off");
+                             m_server.Command("hold 9 off");
                              SetPassword(kPassword);
                              SetEnvironmentVariableW(L"OUTSIDE_WIRELO_FAIL", nullptr);
                              theApp.m_config.GetServerConfig()->port = m_server.GetPort();
@@ -290,44 +301,71 @@ TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
     }
 }
 
+// The server's connection, or the relay's stream (without which no media
+// goes anywhere and no meeting can start), is lost in a meeting: the meeting
+// ends here with one box, the user is logged out, and the next login and
+// invitation work.
 TEST_F(LoginTest, LostConnectionEndsTheMeetingHereAndTheNextLoginWorks)
 {
     server_test::LibraryCopy bob(L"RuvoServerClientA.dll", 0);
     ASSERT_TRUE(bob.Connect(m_server.GetPort()));
     bob.LogIn(L"grp(bob)", kPassword);
-    bool inRoomBeforeLoss = false;
-    ASSERT_TRUE(RunProgram({
-        {nullptr, [] { g_pConfceDlg->Login(); }},
-        {[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
-        {[] { return State(2); },
-         [&] {
-             inRoomBeforeLoss = g_mngrConfce.IsInRoom();
-             m_server.Command("drop grp(alice)");
-         }},
-        {[] { return State(0); }, [] { g_pConfceDlg->Login(); }},
-        {[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
-        {[] { return State(2); }, [] { g_pConfceDlg->EndConference(); }},
-        {[] { return State(1); }, nullptr},
-    }));
-    EXPECT_TRUE(inRoomBeforeLoss);
+    struct Case {
+        const char* what;
+        std::function<std::string()> lose;
+    } const cases[] = {
+        {"the server drops the connection", [&] { return m_server.Command("drop grp(alice)"); }},
+        {"the relay closes the stream", [&] { return m_relay.Command("close grp(alice)"); }},
+    };
     const std::wstring lost = std::wstring(LoadResString(IDS_SERVER_CONNECTION_LOST));
-    int lostBoxes = 0;
-    for (const std::wstring& text : boxes.texts)
-        lostBoxes += text == lost;
-    EXPECT_EQ(1, lostBoxes);
-    // After the loss the relay left the room and logged out before the new login.
-    const std::string relay = RelayTranscript();
-    EXPECT_NE(std::string::npos, relay.find("logged out"));
-    // The second invitation went out: two rooms were made and joined.
+    struct Seen {
+        bool inRoomBeforeLoss = false;
+        std::string lossCommand;
+        std::vector<std::wstring> boxes;  // from the loss to the next login
+        bool roomAfterLoss = true;
+    };
+    std::vector<Seen> seen(std::size(cases));
+    std::vector<Step> steps;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        steps.push_back({[] { return State(0); }, [] { g_pConfceDlg->Login(); }});
+        steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }});
+        steps.push_back({[] { return State(2); }, [&, i] {
+                             seen[i].inRoomBeforeLoss = g_mngrConfce.IsInRoom();
+                             boxes.texts.clear();
+                             seen[i].lossCommand = cases[i].lose();
+                         }});
+        steps.push_back({[] { return State(0); }, [&, i] {
+                             // Whatever else of the loss was on its way has come.
+                             testsupport::PumpFor(1000);
+                             seen[i].boxes = boxes.texts;
+                             seen[i].roomAfterLoss = g_mngrConfce.IsInRoom();
+                             g_pConfceDlg->Login();
+                         }});
+        steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }});
+        steps.push_back({[] { return State(2); }, [] { g_pConfceDlg->EndConference(); }});
+        steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->OnLoginButton(); }});
+    }
+    steps.push_back({[] { return State(0); }, nullptr});
+    ASSERT_TRUE(RunProgram(steps, 120000)) << "steps taken: " << Progress().next << "\n" << log.Bytes();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ("ok", seen[i].lossCommand.substr(0, 2));
+        EXPECT_TRUE(seen[i].inRoomBeforeLoss);
+        EXPECT_EQ(std::vector<std::wstring>{lost}, seen[i].boxes) << "one box says it";
+        EXPECT_FALSE(seen[i].roomAfterLoss);
+    }
+    // After the server's loss the relay left the room and logged out.
+    EXPECT_NE(std::string::npos, RelayTranscript().find("logged out"));
+    // Each case's second invitation went out: four rooms were made.
     const std::vector<int> requests = RequestsOf(ServerTranscript(), "[0-9]+");
-    EXPECT_EQ(2, std::count(requests.begin(), requests.end(), 236));
-    EXPECT_EQ(2, std::count(requests.begin(), requests.end(), 853) - 1) << "two invitations and the reply 8";
-    // bob got both invitations.
+    EXPECT_EQ(4, std::count(requests.begin(), requests.end(), 236));
+    // bob got every invitation.
     ASSERT_TRUE(bob.Idle());
     int invitations = 0;
     for (const server_test::Received& event : bob.Events())
         invitations += event.code == 854 && event.text.find(L"\x0001" L"1,") != std::wstring::npos;
-    EXPECT_EQ(2, invitations);
+    EXPECT_EQ(4, invitations);
 }
 
 }  // namespace
+

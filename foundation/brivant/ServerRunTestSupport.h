@@ -13,6 +13,7 @@
 #include <functional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "conference/DlgConfceEx.h"
@@ -258,6 +259,21 @@ protected:
         ASSERT_TRUE(started);
     }
     std::string ServerTranscript() const { return testsupport::ReadBytes(m_serverTranscript); }
+    // Holds the server's replies to command and starts a thread that, once
+    // one is held, drops the user's connection: the connection is lost while
+    // the request waits. The caller joins the thread and undoes the hold.
+    std::thread DropWhileHeld(int command, const std::string& userId)
+    {
+        m_server.Command("hold " + std::to_string(command) + " on");
+        return std::thread([this, command, userId] {
+            const std::regex held("reply " + std::to_string(command) + " seq [0-9]+ status [0-9]+ held");
+            const DWORD until = GetTickCount() + 15000;
+            std::string server;
+            while (!std::regex_search(server = ServerTranscript(), held) && GetTickCount() < until)
+                Sleep(20);
+            m_server.Command("drop " + userId);
+        });
+    }
     std::string RelayTranscript() const { return testsupport::ReadBytes(m_relayTranscript); }
 
     testsupport::ScratchFolder m_transcripts;  // outlives the servers that write there

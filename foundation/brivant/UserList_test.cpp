@@ -1,7 +1,8 @@
 // The user list against the server library's mock: filled from the logged-in
 // users without the own user, searched by name, kept current by the server's
 // events through the dispatcher, and inviting the selected user through the
-// conference window, whose request reaches the server.
+// conference window, whose request reaches the server; in UI type 0, a
+// window without a caption, the user moves it by dragging its client area.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -18,8 +19,10 @@
 #include "foundation/brivant/TestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/MessagePump.h"
+#include "testsupport/PointerHand.h"
 
 using namespace conference_test;
+using testsupport::PumpFor;
 
 namespace {
 
@@ -323,6 +326,28 @@ TEST_F(UserListTest, CommandsOfTheChildListStayInIt)
     list->GetButton(CDlgUserList::SearchButton)->SendMessage(BM_CLICK);
     testsupport::PumpFor(50);
     EXPECT_TRUE(host.commands.empty()) << host.commands.size() << " commands reached the conference window";
+}
+
+// In UI type 0 the list is a pop-up without a caption: the pointer dragged
+// over its client area moves it, and over a border resizes it as before.
+TEST_F(UserListTest, TypeZeroMovesWhenItsClientAreaIsDragged)
+{
+    Create(0);
+    list->SetWindowPos(HWND_TOPMOST, 100, 100, 234, 600, SWP_SHOWWINDOW);
+    PumpFor(200);
+    RECT before = {};
+    GetWindowRect(*list, &before);
+    // Above the search box, away from the borders and the buttons.
+    const POINT grip = {before.left + 60, before.top + 20};
+    ASSERT_EQ(list->m_hWnd, WindowFromPoint(grip));
+    ASSERT_TRUE(testsupport::DragPointer(grip, POINT{grip.x + 120, grip.y + 70})) << testsupport::PointerTrouble();
+    PumpFor(200);
+    RECT after = {};
+    GetWindowRect(*list, &after);
+    EXPECT_EQ(before.left + 120, after.left);
+    EXPECT_EQ(before.top + 70, after.top);
+    EXPECT_EQ(before.right - before.left, after.right - after.left) << "moved, not resized";
+    EXPECT_EQ(before.bottom - before.top, after.bottom - after.top);
 }
 
 TEST_F(UserListTest, LayoutAndSizingLimits)

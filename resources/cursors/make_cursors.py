@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the drawing overlay's cursors (32 x 32, two colours) from the
-pictures below: '#' black, '.' white, ' ' transparent; 'H' marks the hot
-spot (black). Run it in this folder after changing a picture."""
+"""Writes the drawing overlay's cursors and the hand shown over skinned
+buttons (32 x 32, two colours) from the pictures below: '#' black, '.'
+white, ' ' transparent; 'H' marks the hot spot (black). Run it in this
+folder after changing a picture."""
 import struct
 
 PEN = r"""
@@ -88,6 +89,30 @@ CLOSED_HAND = r"""
       ########
 """
 
+POINTING_HAND = r"""
+     H#
+    #..#
+    #..#
+    #..#
+    #..#
+    #..###
+    #..#..###
+    #..#..#..##
+ ## #..#..#..#.#
+#..##........#.#
+#...#..........#
+ #..#..........#
+  #............#
+  #............#
+   #...........#
+   #..........#
+    #.........#
+    #........#
+     #.......#
+     #.......#
+     #########
+"""
+
 
 def cursor(picture):
     rows = picture.strip('\n').split('\n')
@@ -115,6 +140,6 @@ def cursor(picture):
 
 
 for name, picture in (('pen.cur', PEN), ('shape.cur', SHAPE), ('draggable.cur', OPEN_HAND),
-                      ('dragging.cur', CLOSED_HAND)):
+                      ('dragging.cur', CLOSED_HAND), ('hand.cur', POINTING_HAND)):
     with open(name, 'wb') as out:
         out.write(cursor(picture))

@@ -917,6 +917,18 @@ TEST_F(MeetingTest, ConferenceServerRestartedMidMeetingBothShowTheLossAndLogInAg
     ASSERT_TRUE(WaitFor([&] { return Count(AliceLog(), lost) > aliceLost && Count(BobLog(), lost) > bobLost; },
                         60000))
         << Diagnosis();
+    // While the boxes show, neither remote frame keeps the other's last
+    // picture.
+    EXPECT_TRUE(WaitFor(
+        [] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return true;
+            const Picture screen = Screen(L"screen-lost.bmp");
+            return !JudgeBars(Crop(screen, alice)).Shows() && !JudgeBars(Crop(screen, bob)).Shows();
+        },
+        10000))
+        << "a remote frame still shows the other's picture";
     // Each shows the loss in a box; once the user answers it, logged out.
     ASSERT_TRUE(WaitFor(
         [] {
@@ -936,7 +948,7 @@ TEST_F(MeetingTest, ConferenceServerRestartedMidMeetingBothShowTheLossAndLogInAg
     }
 }
 
-TEST_F(MeetingTest, RelayDroppingAlicesStreamStopsHerMediaAndANewMeetingWorks)
+TEST_F(MeetingTest, RelayDroppingAlicesStreamLogsHerOutAndANewMeetingWorks)
 {
     Meet();
     ASSERT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
@@ -944,21 +956,26 @@ TEST_F(MeetingTest, RelayDroppingAlicesStreamStopsHerMediaAndANewMeetingWorks)
     const size_t before = Count(AliceLog(), broken);
     ASSERT_EQ("ok", ControlLine(s_relayControl, "close grp(alice)").substr(0, 2));
     ASSERT_TRUE(WaitFor([&] { return Count(AliceLog(), broken) > before; }, 30000)) << Diagnosis();
-    // Alice's picture stops at Bob's (once he has shown what was already
-    // on its way: a busy machine lags), her sending fails; nothing crashed.
+    // Without her relay stream no picture of hers goes anywhere: Alice is
+    // told so and logged out, as when the server's connection is lost, and
+    // Bob sees her leave the meeting; nothing crashed.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            AnswerMessageBoxes();
+            BobHand(L"answer-boxes");
+            return LastState(AliceLog()) == 0 && LastState(BobLog()) == 1;
+        },
+        60000))
+        << Diagnosis();
+    EXPECT_NE(std::wstring::npos, AliceLog().find(L"CDlgConfceEx : relay stream broken, logging out"));
     EXPECT_TRUE(WaitFor([] { return !BobSeesAliceLive(5000); }, 30000)) << "Alice's video still reaches Bob";
-    EXPECT_TRUE(WaitFor([] { return Count(AliceLog(), L"데이터 전송 오류") > 0; }, 10000)) << "no send error logged";
     DWORD code = 0;
     ASSERT_TRUE(s_alice.GetExitCode(&code));
     EXPECT_EQ(STILL_ACTIVE, code) << "Alice's program ended";
     ASSERT_EQ(0, BobHand(L"wait-window 1000")) << "Bob's program ended";
 
-    // Bob leaves. Alice's relay proxy connects anew at her next login (a
-    // room cannot be entered without it); then a new meeting carries her
-    // picture again.
-    BobLeaves();
-    ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kLoginButton));
-    ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 0; }, 30000)) << Diagnosis();
+    // Alice's relay proxy connects anew at her next login; then a new
+    // meeting carries her picture again.
     ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
     ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
     Meet();

@@ -41,6 +41,8 @@ public:
     int GetWidth() const { return m_nImageWidth; }
     int GetHeight() const { return m_nImageHeight; }
     void SetCursorId(int cursorId);
+    // The cursor shown over the button; null: the class cursor.
+    HCURSOR GetCursorHandle() const { return m_hCursor; }
     void SetTextColor(COLORREF colour);
     void SetOverlayBitmap(UINT bitmapId);
     // Sizes the window to the box and gives it the outline of the current strip.
