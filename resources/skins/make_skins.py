@@ -33,6 +33,9 @@ FRAMES = {
     },
 }
 
+# A label that is drawn as a magnifying glass instead of letters.
+MAGNIFIER = "<magnifier>"
+
 # Button strips: file name, label, image width, height, accent (a toggled look).
 TOOL = (88, 30)
 BUTTONS = [
@@ -69,6 +72,12 @@ BUTTONS = [
     ("font", "FONT", (28, 22), False),
     ("color", "COLOR", (34, 22), False),
 ]
+# Buttons a set draws in another size or look: UI type 1 places its search
+# box 31 pixels from the list's edge, right of the search button, so that
+# button is a narrow magnifier there.
+SET_BUTTONS = {
+    "skins1": {"search": (MAGNIFIER, (30, 24))},
+}
 # Strings whose English table keeps the Korean name.
 NO_ENGLISH_NAME = {"min", "max", "quit"}
 
@@ -156,6 +165,18 @@ def text_width(text):
     return len(text) * 6 - 1
 
 
+def draw_magnifier(pixels, ox, width, height, shift, ink):
+    """A ring of radius 5 with a handle down to the right, centred."""
+    cx, cy = width // 2 - 2 + shift, height // 2 - 2 + shift
+    for y in range(height):
+        for x in range(width):
+            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            on_ring = 4.0 <= d <= 5.6
+            on_handle = 0 <= x - cx - 3 <= 5 and abs((x - cx) - (y - cy)) <= 1 and x - cx >= 4
+            if (on_ring or on_handle) and 0 < x < width - 1 and 0 < y < height - 1:
+                pixels[y][ox + x] = ink
+
+
 def button_strip(label, width, height, accent):
     """Four images: normal, hover, pressed, disabled; rounded corners in the key colour."""
     faces = {
@@ -184,6 +205,9 @@ def button_strip(label, width, height, accent):
                 shade = 1.0 - 0.25 * y / max(1, height - 1)
                 face = tuple(int(v * shade) for v in faces[state])
                 pixels[y][ox + x] = rim if border else face
+        if label == MAGNIFIER:
+            draw_magnifier(pixels, ox, width, height, shift, ink[state])
+            continue
         tx = (width - text_width(label)) // 2 + shift
         ty = (height - 7) // 2 + shift
         for i, ch in enumerate(label):
@@ -209,6 +233,7 @@ def main():
             write_bmp(os.path.join(args.out, "skin", name + suffix + ".bmp"), width, height, pixels)
 
     for name, label, (width, height), accent in BUTTONS:
+        label, (width, height) = SET_BUTTONS.get(args.set, {}).get(name, (label, (width, height)))
         strip_width, strip_height, pixels = button_strip(label, width, height, accent)
         names = [name] if name in NO_ENGLISH_NAME else [name, name + "_e"]
         for file_name in names:
