@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,14 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/TestSupport.h"
 #include "resources/resource.h"
+#include "view/DlgDrawBack.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "testsupport/MessagePump.h"
+#include "testsupport/PointerHand.h"
 #include "testsupport/SkinTestSupport.h"
+
+#include <gdiplus.h>
 
 using namespace brivant_test;
 using namespace conflayout;
@@ -331,6 +336,187 @@ TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
     // it can show, which the slider reports in turn.
     ASSERT_FALSE(g_zooms.empty());
     EXPECT_EQ(300, g_zooms[0]);
+}
+
+// --- By the user's hand: real pointer and keys on the display ---------------
+
+// Frames of the camera's size, as the video library delivers them.
+void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
+{
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    std::vector<BYTE> bits(header.biSizeImage + 4, 0x80);
+    for (int i = 0; i < count; ++i) {
+        pane->DrawFrame(&header, bits.data());
+        PumpFor(20);
+    }
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Show(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+TEST_F(ConfWindowTest, WheelOverThePictureZoomsInUiType1AndTheOverlayStaysInsideTheFrame)
+{
+    ASSERT_TRUE(Open(1));
+    EnterState(1);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
+    ASSERT_EQ(100, frame->GetZoom()) << "UI type 1 starts fitted";
+
+    // The user points at the picture, clicks it and turns the wheel forward.
+    const POINT middle = testsupport::MiddleOf(*frame);
+    testsupport::ClickAt(middle.x, middle.y);
+    PumpFor(200);
+    testsupport::TurnWheel(middle.x, middle.y, 1);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return frame->GetZoom() > 100; }, 3000))
+        << "the wheel over the picture zooms it";
+
+    // However far the picture is zoomed (a camera setting zooms to the
+    // minimum), its overlay covers no more than the frame shows.
+    for (int zoom : {g_nZoomMin, 270}) {
+        frame->PostMessage(WM_SET_ZOOM, static_cast<WPARAM>(zoom));
+        PumpFor(300);
+        RECT overlay = {}, shown = {}, pane = {};
+        frame->GetPane()->GetOverlay()->GetWindowRect(&overlay);
+        frame->GetWindowRect(&shown);
+        frame->GetPane()->GetWindowRect(&pane);
+        EXPECT_GT(pane.right - pane.left, shown.right - shown.left) << "zoom " << zoom << " goes beyond the frame";
+        EXPECT_TRUE(Inside(overlay, shown)) << "zoom " << zoom << ": overlay " << Show(overlay) << ", frame "
+                                            << Show(shown);
+    }
+}
+
+// The items of the pop-up menu that shows, read while it runs; then the
+// user leaves it with Escape.
+std::vector<std::wstring> g_menuItems;
+bool g_menuSeen = false;
+void CALLBACK WatchMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup == nullptr || !IsWindowVisible(popup) || g_menuSeen)
+        return;
+    g_menuSeen = true;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        if (GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION) > 0)
+            g_menuItems.push_back(text);
+    }
+    testsupport::StrikeKey(VK_ESCAPE);
+}
+
+TEST_F(ConfWindowTest, EnglishShapesMenuNamesEveryShapeInEnglish)
+{
+    ASSERT_TRUE(Open(2));
+    g_menuItems.clear();
+    g_menuSeen = false;
+    SetForegroundWindow(m_window->m_hWnd);
+    const UINT_PTR watch = SetTimer(nullptr, 0, 200, &WatchMenu);
+    CBtnSkin* pen = m_window->GetButton(5);
+    ASSERT_NE(nullptr, pen);
+    testsupport::ClickOn(*pen);
+    testsupport::PumpUntil([] { return g_menuSeen; }, 10000);
+    PumpFor(300);
+    KillTimer(nullptr, watch);
+    ASSERT_TRUE(g_menuSeen) << "the drawing-tool menu did not open";
+    EXPECT_EQ(12u, g_menuItems.size());
+    for (const std::wstring& item : g_menuItems)
+        EXPECT_TRUE(std::all_of(item.begin(), item.end(), [](wchar_t c) { return c < 0x80; }))
+            << "an item in another language, " << item.size() << " characters";
+}
+
+// Where a test may keep pictures for a person to look at; empty: none.
+std::wstring KeptOutputsFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VISTELLE_KEEP_OUTPUTS", folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder) : std::wstring();
+}
+
+bool SaveScreenAsPng(const RECT& rect, const std::wstring& path)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    bool saved = false;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+        // The PNG encoder's class identifier.
+        const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        {
+            Gdiplus::Bitmap picture(bitmap, nullptr);
+            saved = picture.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+        }
+        Gdiplus::GdiplusShutdown(token);
+    }
+    DeleteObject(bitmap);
+    return saved;
+}
+
+// The window of each UI type in a meeting, in Korean and in English: its
+// user list, frames and buttons do not cover each other, and a picture of
+// each is kept for a person to look at.
+TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
+{
+    const std::wstring kept = KeptOutputsFolder();
+    for (int uiType = 0; uiType <= 2; ++uiType) {
+        for (LCID language : {LCID(1042), LCID(1033)}) {
+            const std::string name = "conference-ui" + std::to_string(uiType) + (language == 1042 ? "-ko" : "-en");
+            SCOPED_TRACE(name);
+            SetThreadLocale(MAKELCID(language, SORT_DEFAULT));
+            ASSERT_TRUE(Open(uiType));
+            EnterState(2);
+            CDlgUserList* list = m_window->GetUserList();
+            if (uiType == 1 && list != nullptr) {
+                // The search box beside the search button, not over it.
+                RECT box = {}, button = {}, both = {};
+                GetWindowRect(list->GetSearchWindow(), &box);
+                GetWindowRect(*list->GetButton(CDlgUserList::SearchButton), &button);
+                EXPECT_FALSE(IntersectRect(&both, &box, &button))
+                    << "search box " << Show(box) << ", search button " << Show(button);
+            }
+            if (list != nullptr && uiType != 0 && IsWindowVisible(*list)) {
+                RECT listRect = {}, frameRect = {}, both = {};
+                GetWindowRect(*list, &listRect);
+                for (int i = 0; i < 2; ++i) {
+                    GetWindowRect(*m_window->GetVideoFrame(i), &frameRect);
+                    EXPECT_FALSE(IntersectRect(&both, &listRect, &frameRect)) << "frame " << i;
+                }
+            }
+            RedrawWindow(m_window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            PumpFor(300);
+            RECT window = {};
+            GetWindowRect(m_window->m_hWnd, &window);
+            if (!kept.empty()) {
+                EXPECT_TRUE(SaveScreenAsPng(window, kept + L"\\" + std::wstring(name.begin(), name.end()) + L".png"));
+            }
+            Close();
+            TearDown();
+            SetUp();
+        }
+    }
 }
 
 }  // namespace
