@@ -215,6 +215,10 @@ int CDlgConfceEx::OnCreate()
         }
         m_videoFrame[i]->ShowWindow(SW_HIDE);
     }
+    // Whatever lies over the tool bar covers it (in UI type 1 the frames and
+    // the user list with its buttons do): it paints only where no other
+    // child lies, under all of them.
+    m_toolBar->SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return 0;
 }
 

@@ -520,3 +520,102 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
 }
 
 }  // namespace
+
+namespace {
+
+// What the display shows in a rectangle of the screen, read from the
+// screen's device context: the windows as they lie over each other.
+class CScreenShot
+{
+public:
+    explicit CScreenShot(const RECT& rect) : m_rect(rect)
+    {
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        if (bits != nullptr)
+            m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    // The pixel at the screen point as a COLORREF.
+    COLORREF At(int x, int y) const
+    {
+        const int width = m_rect.right - m_rect.left;
+        const DWORD p = m_pixels[static_cast<size_t>(y - m_rect.top) * width + (x - m_rect.left)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    // The share of pixels that differ from the other shot of the same rectangle.
+    double Differs(const CScreenShot& other) const
+    {
+        size_t changed = 0;
+        for (size_t i = 0; i < m_pixels.size() && i < other.m_pixels.size(); ++i)
+            changed += (m_pixels[i] & 0xFFFFFF) != (other.m_pixels[i] & 0xFFFFFF) ? 1 : 0;
+        return m_pixels.empty() ? 1.0 : static_cast<double>(changed) / static_cast<double>(m_pixels.size());
+    }
+
+private:
+    RECT m_rect;
+    std::vector<DWORD> m_pixels;
+};
+
+RECT ScreenRectOf(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerOverThem)
+{
+    ASSERT_TRUE(Open(1));
+    EnterState(1);
+    EnterState(2);
+    // A window of its own size, as a user leaves it after the meeting began.
+    ShowWindow(m_window->m_hWnd, SW_RESTORE);
+    SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, 900, 640, SWP_NOZORDER);
+    PumpFor(500);
+    CDlgUserList* list = m_window->GetUserList();
+    ASSERT_NE(nullptr, list);
+    CBtnSkin* exit = list->GetButton(CDlgUserList::ExitConference);
+    ASSERT_NE(nullptr, exit);
+    ASSERT_TRUE(IsWindowVisible(*exit));
+    // The pointer passes over the buttons and leaves them.
+    for (HWND button : {HWND(*exit), HWND(*list->GetButton(CDlgUserList::SearchButton))}) {
+        const POINT at = testsupport::MiddleOf(button);
+        testsupport::PointTo(at.x, at.y);
+        PumpFor(200);
+    }
+    testsupport::PointTo(300, 300);
+    PumpFor(500);
+
+    const RECT listRect = ScreenRectOf(*list);
+    const CScreenShot before(listRect);
+    RedrawWindow(m_window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(300);
+    const CScreenShot after(listRect);
+    EXPECT_LT(before.Differs(after), 0.01) << "the list showed what a repaint changes";
+
+    const RECT exitRect = ScreenRectOf(*exit);
+    const std::wstring file = testsupport::TestFolder() + std::wstring(g_strSkinFolder) +
+                             std::wstring(LoadResString(IDS_BUTTON_EXIT_CONFERENCE));
+    const int x = exit->GetWidth() / 2, y = exit->GetHeight() / 2;
+    const COLORREF expected = ImagePixel(file, x, y);
+    EXPECT_TRUE(Near(expected, after.At(exitRect.left + x, exitRect.top + y)))
+        << std::hex << expected << " vs " << after.At(exitRect.left + x, exitRect.top + y);
+}
+
+}  // namespace
