@@ -21,6 +21,7 @@
 #include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/DrawingState.h"
 #include "foundation/LoadResString.h"
 #include "foundation/library/controlslib/BtnSkin.h"
 #include "foundation/brivant/BrivantApp.h"
@@ -340,6 +341,63 @@ TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
 
 // --- By the user's hand: real pointer and keys on the display ---------------
 
+// What the display shows in a rectangle of the screen, read from the
+// screen's device context: the windows as they lie over each other.
+class CScreenShot
+{
+public:
+    explicit CScreenShot(const RECT& rect) : m_rect(rect)
+    {
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        if (bits != nullptr)
+            m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    // The pixel at the screen point as a COLORREF.
+    COLORREF At(int x, int y) const
+    {
+        const int width = m_rect.right - m_rect.left;
+        const DWORD p = m_pixels[static_cast<size_t>(y - m_rect.top) * width + (x - m_rect.left)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    // The share of pixels that differ from the other shot of the same rectangle.
+    double Differs(const CScreenShot& other) const
+    {
+        size_t changed = 0;
+        for (size_t i = 0; i < m_pixels.size() && i < other.m_pixels.size(); ++i)
+            changed += (m_pixels[i] & 0xFFFFFF) != (other.m_pixels[i] & 0xFFFFFF) ? 1 : 0;
+        return m_pixels.empty() ? 1.0 : static_cast<double>(changed) / static_cast<double>(m_pixels.size());
+    }
+
+private:
+    RECT m_rect;
+    std::vector<DWORD> m_pixels;
+};
+
+RECT ScreenRectOf(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+
 // Frames of the camera's size, as the video library delivers them.
 void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
 {
@@ -440,6 +498,35 @@ TEST_F(ConfWindowTest, EnglishShapesMenuNamesEveryShapeInEnglish)
             << "an item in another language, " << item.size() << " characters";
 }
 
+
+// The pixels of a button image's normal state (its first width x height).
+std::vector<COLORREF> ImagePixels(const std::wstring& file, int width, int height)
+{
+    std::vector<COLORREF> pixels;
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (bitmap == nullptr)
+        return pixels;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+// How many pixels of the button on the screen show the picture's pixel.
+int MatchingPixels(const CScreenShot& shot, const RECT& button, const std::vector<COLORREF>& picture)
+{
+    const int width = button.right - button.left;
+    int matching = 0;
+    for (size_t i = 0; i < picture.size(); ++i)
+        matching += Near(picture[i], shot.At(button.left + int(i) % width, button.top + int(i) / width)) ? 1 : 0;
+    return matching;
+}
+
 // Where a test may keep pictures for a person to look at; empty: none.
 std::wstring KeptOutputsFolder()
 {
@@ -505,10 +592,35 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
                     EXPECT_FALSE(IntersectRect(&both, &listRect, &frameRect)) << "frame " << i;
                 }
             }
+            // The size a maximized window takes where a window manager keeps
+            // it (the test's display has none).
+            ShowWindow(m_window->m_hWnd, SW_RESTORE);
+            SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                         GetSystemMetrics(SM_CYSCREEN) * 3 / 4, SWP_NOZORDER);
+            PumpFor(300);
             RedrawWindow(m_window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             PumpFor(300);
             RECT window = {};
             GetWindowRect(m_window->m_hWnd, &window);
+            if (CBtnSkin* rotate = m_window->GetButton(1)) {
+                // The rotation button shows the picture of the window's
+                // language, which differs from the other language's.
+                const std::wstring own = testsupport::TestFolder() + std::wstring(g_strSkinFolder) +
+                                         std::wstring(LoadResString(ToolButton(1).imageString));
+                std::wstring other = own;
+                if (language == 1042)
+                    other.insert(other.size() - 4, L"_e");
+                else
+                    other.erase(other.size() - 6, 2);
+                const RECT at = ScreenRectOf(*rotate);
+                const CScreenShot shot(at);
+                const int width = rotate->GetWidth(), height = rotate->GetHeight();
+                const int ownMatch = MatchingPixels(shot, at, ImagePixels(own, width, height));
+                const int otherMatch = MatchingPixels(shot, at, ImagePixels(other, width, height));
+                EXPECT_GT(ownMatch, otherMatch + width)
+                    << "the rotation button shows the other language's picture: " << ownMatch << " pixels of its own, "
+                    << otherMatch << " of the other";
+            }
             if (!kept.empty()) {
                 EXPECT_TRUE(SaveScreenAsPng(window, kept + L"\\" + std::wstring(name.begin(), name.end()) + L".png"));
             }
@@ -522,62 +634,6 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
 }  // namespace
 
 namespace {
-
-// What the display shows in a rectangle of the screen, read from the
-// screen's device context: the windows as they lie over each other.
-class CScreenShot
-{
-public:
-    explicit CScreenShot(const RECT& rect) : m_rect(rect)
-    {
-        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-        GdiFlush();
-        if (bits != nullptr)
-            m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-    }
-    // The pixel at the screen point as a COLORREF.
-    COLORREF At(int x, int y) const
-    {
-        const int width = m_rect.right - m_rect.left;
-        const DWORD p = m_pixels[static_cast<size_t>(y - m_rect.top) * width + (x - m_rect.left)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // The share of pixels that differ from the other shot of the same rectangle.
-    double Differs(const CScreenShot& other) const
-    {
-        size_t changed = 0;
-        for (size_t i = 0; i < m_pixels.size() && i < other.m_pixels.size(); ++i)
-            changed += (m_pixels[i] & 0xFFFFFF) != (other.m_pixels[i] & 0xFFFFFF) ? 1 : 0;
-        return m_pixels.empty() ? 1.0 : static_cast<double>(changed) / static_cast<double>(m_pixels.size());
-    }
-
-private:
-    RECT m_rect;
-    std::vector<DWORD> m_pixels;
-};
-
-RECT ScreenRectOf(HWND window)
-{
-    RECT r = {};
-    GetWindowRect(window, &r);
-    return r;
-}
 
 TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerOverThem)
 {
@@ -616,6 +672,153 @@ TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerO
     const COLORREF expected = ImagePixel(file, x, y);
     EXPECT_TRUE(Near(expected, after.At(exitRect.left + x, exitRect.top + y)))
         << std::hex << expected << " vs " << after.At(exitRect.left + x, exitRect.top + y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfWindowTest, UiType2ZoomSliderShowsAndTakesADragOfItsThumb)
+{
+    ASSERT_TRUE(Open(2));
+    EnterState(1);
+    ShowWindow(m_window->m_hWnd, SW_RESTORE);
+    SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, 1100, 700, SWP_NOZORDER);
+    PumpFor(500);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
+    HWND slider = m_window->GetToolBar()->GetSlider();
+    ASSERT_TRUE(IsWindowVisible(slider));
+    const RECT sliderRect = ScreenRectOf(slider);
+    const CScreenShot before(sliderRect);
+    // Its channel shows as a light line across the slider, over the picture
+    // beside it.
+    RECT channel = {};
+    SendMessageW(slider, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    MapWindowPoints(slider, nullptr, reinterpret_cast<POINT*>(&channel), 2);
+    int light = 0, columns = 0;
+    for (int cx = channel.left + 2; cx < channel.right - 2; ++cx, ++columns) {
+        for (int cy = channel.top; cy < channel.bottom; ++cy) {
+            const COLORREF c = before.At(cx, cy);
+            if (GetRValue(c) > 180 && GetGValue(c) > 180 && GetBValue(c) > 180) {
+                ++light;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(light, columns * 8 / 10) << "the slider's channel shows in " << light << " of " << columns << " columns";
+    const int zoomBefore = frame->GetZoom();
+    const LRESULT posBefore = SendMessageW(slider, TBM_GETPOS, 0, 0);
+
+    // The user drags the thumb to the right.
+    RECT thumb = {};
+    SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    MapWindowPoints(slider, nullptr, reinterpret_cast<POINT*>(&thumb), 2);
+    const int y = (thumb.top + thumb.bottom) / 2;
+    int x = (thumb.left + thumb.right) / 2;
+    testsupport::PointTo(x, y);
+    PumpFor(100);
+    testsupport::PressLeft();
+    PumpFor(100);
+    for (int step = 0; step < 8; ++step) {
+        x += 5;
+        testsupport::PointTo(x, y);
+        PumpFor(50);
+    }
+    testsupport::ReleaseLeft();
+    PumpFor(500);
+    const CScreenShot after(sliderRect);
+    EXPECT_GT(SendMessageW(slider, TBM_GETPOS, 0, 0), posBefore) << "the thumb did not move";
+    EXPECT_GT(frame->GetZoom(), zoomBefore) << "the picture did not zoom";
+    EXPECT_GT(before.Differs(after), 0.02) << "the screen shows no thumb moved";
+    printf("slider %s thumb %s pos %d->%d zoom %d->%d differs %.3f\n", Show(sliderRect).c_str(), Show(thumb).c_str(),
+           int(posBefore), int(SendMessageW(slider, TBM_GETPOS, 0, 0)), zoomBefore, frame->GetZoom(),
+           before.Differs(after));
+    const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        SaveScreenAsPng(ScreenRectOf(m_window->m_hWnd), kept + L"\\slider-ui2.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The drawing-tool menu, once it shows, moves down steps items (the first
+// step lands on the first item) and chooses the item there.
+int g_menuSteps = 0;
+void CALLBACK ChooseMenuItem(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup == nullptr || !IsWindowVisible(popup) || g_menuSteps < 0)
+        return;
+    for (int i = 0; i < g_menuSteps; ++i)
+        testsupport::StrikeKey(VK_DOWN);
+    testsupport::StrikeKey(VK_RETURN);
+    g_menuSteps = -1;
+}
+
+bool NearPenColour(COLORREF c)
+{
+    return Near(c, RGB(0xED, 0x1C, 0x24));
+}
+
+TEST_F(ConfWindowTest, UiType2DrawsARectangleDraggedOverThePicture)
+{
+    ResetDrawingDefaults();
+    ASSERT_TRUE(Open(2));
+    ShowWindow(m_window->m_hWnd, SW_RESTORE);
+    SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, 1100, 700, SWP_NOZORDER);
+    PumpFor(500);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
+    PumpFor(300);
+
+    // The drawing-tool button, then the menu's second item: the rectangle.
+    SetForegroundWindow(m_window->m_hWnd);
+    g_menuSteps = 2;
+    const UINT_PTR watch = SetTimer(nullptr, 0, 200, &ChooseMenuItem);
+    testsupport::ClickOn(*m_window->GetButton(5));
+    testsupport::PumpUntil([] { return g_menuSteps < 0; }, 10000);
+    PumpFor(300);
+    KillTimer(nullptr, watch);
+    ASSERT_LT(g_menuSteps, 0) << "the drawing-tool menu did not open";
+    ASSERT_EQ(DRAW_RECT, g_drawingState.drawType);
+
+    // A drag across the middle of the picture.
+    RECT pane = ScreenRectOf(*frame->GetPane());
+    const int left = pane.left + (pane.right - pane.left) / 4, right = pane.right - (pane.right - pane.left) / 4;
+    const int top = pane.top + (pane.bottom - pane.top) / 4, bottom = pane.bottom - (pane.bottom - pane.top) / 4;
+    testsupport::PointTo(left, top);
+    PumpFor(100);
+    testsupport::PressLeft();
+    PumpFor(100);
+    for (int step = 1; step <= 10; ++step) {
+        testsupport::PointTo(left + (right - left) * step / 10, top + (bottom - top) * step / 10);
+        PumpFor(40);
+    }
+    testsupport::ReleaseLeft();
+    PumpFor(300);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 3);
+    PumpFor(300);
+
+    // The rectangle's top edge shows in the pen's colour across the picture.
+    const RECT band = {left, top - 3, right, top + 4};
+    const CScreenShot shot(band);
+    int columns = 0;
+    for (int x = left + 10; x < right - 10; ++x) {
+        for (int y = band.top; y < band.bottom; ++y) {
+            if (NearPenColour(shot.At(x, y))) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(columns, (right - left - 20) * 8 / 10) << "of " << right - left - 20 << " columns";
+    const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        SaveScreenAsPng(ScreenRectOf(m_window->m_hWnd), kept + L"\\shape-ui2.png");
 }
 
 }  // namespace

@@ -11,8 +11,12 @@ English names ("_e") are the same pictures.
 """
 
 import argparse
+import functools
 import os
+import shutil
 import struct
+import subprocess
+import sys
 
 KEY = (255, 0, 255)
 
@@ -20,7 +24,7 @@ KEY = (255, 0, 255)
 # right column start c, top band end d, bottom band start e) of each set.
 FRAMES = {
     "skins": {
-        "main": (184, 264, 110, 154, 74, 203),
+        "main": (224, 264, 110, 154, 74, 203),
         "chat": (234, 233, 82, 208, 74, 140),
         "userlist": (234, 223, 82, 208, 74, 182),
         "menubar": (184, 32, 10, 174, 10, 22),
@@ -80,6 +84,43 @@ SET_BUTTONS = {
 }
 # Strings whose English table keeps the Korean name.
 NO_ENGLISH_NAME = {"min", "max", "quit"}
+
+# The Korean table's pictures (the file without "_e") say what the button
+# does in Korean; the others carry their English label in both.
+KOREAN_LABELS = {
+    "file": "파일",
+    "rotate": "회전",
+    "preview_pause": "일시정지",
+    "preview_play": "재생",
+    "capture0": "캡처",
+    "capture0_1": "캡처",
+    "capture1": "내 화면",
+    "capture1_1": "내 화면",
+    "capture2": "상대 화면",
+    "capture2_1": "상대 화면",
+    "pen": "그리기",
+    "erase": "지우기",
+    "my_record_start": "녹화",
+    "my_record_stop": "녹화 중지",
+    "full_record_start": "전체 녹화",
+    "full_record_stop": "전체 중지",
+    "autofocus": "초점",
+    "login": "로그인",
+    "logout": "로그아웃",
+    "devicecheck": "장치 점검",
+    "showlist0": "목록",
+    "showlist1": "목록",
+    "showmenu0": "메뉴",
+    "showmenu1": "메뉴",
+    "search": "검색",
+    "call": "초대",
+    "exitconference": "나가기",
+    "font": "글꼴",
+    "color": "색",
+}
+# Hangul is drawn at build time with the Nanum font through ImageMagick
+# (both installed with the build's packages).
+HANGUL_FONT = "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"
 
 # A 5 x 7 font: each glyph is seven rows of five bits, most significant bit left.
 FONT = {
@@ -161,6 +202,19 @@ def frame(width, height, b, c, d, e):
     return pixels
 
 
+def main_right_border(pixels):
+    """The conference window's frame of the "skins" set is cut two ways: UI
+    type 0 ends its right pieces at column 184, UI type 2 tiles columns 180
+    to 200 across its top and bottom bands and ends at 224. The right border
+    of type 0 is drawn only beside its body (rows 74 to 203), so that the
+    caption and footer bands of type 2 show no repeated lines (its rows 74 to
+    140 lie under the tool bar)."""
+    outline, light = (96, 102, 118), (150, 158, 178)
+    for y in range(74, 203):
+        pixels[y][182] = light
+        pixels[y][183] = outline
+
+
 def text_width(text):
     return len(text) * 6 - 1
 
@@ -175,6 +229,44 @@ def draw_magnifier(pixels, ox, width, height, shift, ink):
             on_handle = 0 <= x - cx - 3 <= 5 and abs((x - cx) - (y - cy)) <= 1 and x - cx >= 4
             if (on_ring or on_handle) and 0 < x < width - 1 and 0 < y < height - 1:
                 pixels[y][ox + x] = ink
+
+
+@functools.lru_cache(maxsize=None)
+def render_text(text, pointsize):
+    """Grey levels (0 to 255) of the text in the Hangul font, as rows of
+    values, trimmed to the ink; None when the font or ImageMagick is missing."""
+    convert = shutil.which("convert")
+    if convert is None or not os.path.exists(HANGUL_FONT):
+        return None
+    result = subprocess.run(
+        [convert, "-font", HANGUL_FONT, "-pointsize", str(pointsize), "-background", "black", "-fill", "white",
+         "label:" + text, "-trim", "+repage", "-depth", "8", "pgm:-"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    data = result.stdout
+    if result.returncode != 0 or not data.startswith(b"P5"):
+        return None
+    fields, at = [], 2
+    while len(fields) < 3:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(int(data[start:at]))
+    width, height, _ = fields
+    at += 1
+    return [list(data[at + y * width:at + (y + 1) * width]) for y in range(height)]
+
+
+def fitting_text(text, width, height):
+    """The text drawn as large as fits the button (11 points at most)."""
+    for pointsize in range(11, 6, -1):
+        rows = render_text(text, pointsize)
+        if rows is None:
+            return None
+        if len(rows[0]) <= width - 6 and len(rows) <= height - 4:
+            return rows
+    return rows
 
 
 def button_strip(label, width, height, accent):
@@ -208,6 +300,16 @@ def button_strip(label, width, height, accent):
         if label == MAGNIFIER:
             draw_magnifier(pixels, ox, width, height, shift, ink[state])
             continue
+        if not label.isascii():
+            text = fitting_text(label, width, height)
+            tx = (width - len(text[0])) // 2 + shift
+            ty = (height - len(text)) // 2 + shift
+            for gy, row in enumerate(text):
+                for gx, level in enumerate(row):
+                    x, y = tx + gx, ty + gy
+                    if level and 0 < x < width - 1 and 0 < y < height - 1:
+                        pixels[y][ox + x] = mix(pixels[y][ox + x], ink[state], level / 255)
+            continue
         tx = (width - text_width(label)) // 2 + shift
         ty = (height - 7) // 2 + shift
         for i, ch in enumerate(label):
@@ -229,14 +331,21 @@ def main():
 
     for name, (width, height, b, c, d, e) in FRAMES[args.set].items():
         pixels = frame(width, height, b, c, d, e)
+        if (args.set, name) == ("skins", "main"):
+            main_right_border(pixels)
         for suffix in ("", "_e"):
             write_bmp(os.path.join(args.out, "skin", name + suffix + ".bmp"), width, height, pixels)
 
+    hangul = render_text(KOREAN_LABELS["file"], 11) is not None
+    if not hangul:
+        print("make_skins: no Nanum font or ImageMagick: the Korean buttons carry the English labels", file=sys.stderr)
     for name, label, (width, height), accent in BUTTONS:
         label, (width, height) = SET_BUTTONS.get(args.set, {}).get(name, (label, (width, height)))
-        strip_width, strip_height, pixels = button_strip(label, width, height, accent)
-        names = [name] if name in NO_ENGLISH_NAME else [name, name + "_e"]
-        for file_name in names:
+        labels = {name: label} if name in NO_ENGLISH_NAME else {name + "_e": label, name: label}
+        if hangul and name in KOREAN_LABELS and label != MAGNIFIER:
+            labels[name] = KOREAN_LABELS[name]
+        for file_name, text in labels.items():
+            strip_width, strip_height, pixels = button_strip(text, width, height, accent)
             write_bmp(os.path.join(args.out, "buttons", file_name + ".bmp"), strip_width, strip_height, pixels)
 
 
