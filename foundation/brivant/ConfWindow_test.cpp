@@ -151,6 +151,15 @@ protected:
         PumpFor(300);
     }
 
+    // The window restored at the top left with the size: on a display
+    // without a window manager a maximized window keeps its first size there.
+    void RestoreTo(int width, int height)
+    {
+        ShowWindow(m_window->m_hWnd, SW_RESTORE);
+        SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, width, height, SWP_NOZORDER);
+        PumpFor(500);
+    }
+
     // The child's rectangle in the window's client coordinates.
     Rect ClientRectOf(HWND child) const
     {
@@ -584,6 +593,16 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
                 EXPECT_FALSE(IntersectRect(&both, &box, &button))
                     << "search box " << Show(box) << ", search button " << Show(button);
             }
+            if (CBtnSkin* listButton = m_window->GetButton(11)) {
+                // The button that shows the list keeps to its strip beside the pictures.
+                RECT button = ScreenRectOf(*listButton), frameRect = {}, both = {};
+                for (int i = 0; i < 2; ++i) {
+                    GetWindowRect(*m_window->GetVideoFrame(i), &frameRect);
+                    EXPECT_FALSE(IsWindowVisible(*m_window->GetVideoFrame(i)) &&
+                                 IntersectRect(&both, &button, &frameRect))
+                        << "list button " << Show(button) << ", frame " << i << " " << Show(frameRect);
+                }
+            }
             if (list != nullptr && uiType != 0 && IsWindowVisible(*list)) {
                 RECT listRect = {}, frameRect = {}, both = {};
                 GetWindowRect(*list, &listRect);
@@ -592,12 +611,8 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
                     EXPECT_FALSE(IntersectRect(&both, &listRect, &frameRect)) << "frame " << i;
                 }
             }
-            // The size a maximized window takes where a window manager keeps
-            // it (the test's display has none).
-            ShowWindow(m_window->m_hWnd, SW_RESTORE);
-            SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, GetSystemMetrics(SM_CXSCREEN),
-                         GetSystemMetrics(SM_CYSCREEN) * 3 / 4, SWP_NOZORDER);
-            PumpFor(300);
+            // About the size a window manager gives a maximized window.
+            RestoreTo(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) * 3 / 4);
             RedrawWindow(m_window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             PumpFor(300);
             RECT window = {};
@@ -640,10 +655,7 @@ TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerO
     ASSERT_TRUE(Open(1));
     EnterState(1);
     EnterState(2);
-    // A window of its own size, as a user leaves it after the meeting began.
-    ShowWindow(m_window->m_hWnd, SW_RESTORE);
-    SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, 900, 640, SWP_NOZORDER);
-    PumpFor(500);
+    RestoreTo(900, 640);
     CDlgUserList* list = m_window->GetUserList();
     ASSERT_NE(nullptr, list);
     CBtnSkin* exit = list->GetButton(CDlgUserList::ExitConference);
@@ -682,9 +694,7 @@ TEST_F(ConfWindowTest, UiType2ZoomSliderShowsAndTakesADragOfItsThumb)
 {
     ASSERT_TRUE(Open(2));
     EnterState(1);
-    ShowWindow(m_window->m_hWnd, SW_RESTORE);
-    SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, 1100, 700, SWP_NOZORDER);
-    PumpFor(500);
+    RestoreTo(1100, 700);
     CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
     ASSERT_NE(nullptr, frame);
     DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
@@ -767,9 +777,7 @@ TEST_F(ConfWindowTest, UiType2DrawsARectangleDraggedOverThePicture)
 {
     ResetDrawingDefaults();
     ASSERT_TRUE(Open(2));
-    ShowWindow(m_window->m_hWnd, SW_RESTORE);
-    SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, 1100, 700, SWP_NOZORDER);
-    PumpFor(500);
+    RestoreTo(1100, 700);
     CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
     ASSERT_NE(nullptr, frame);
     DeliverCameraFrames(frame->GetPane(), 640, 480, 5);

@@ -63,8 +63,8 @@ BUTTONS = [
     ("login", "LOGIN", TOOL, False),
     ("logout", "LOGOUT", TOOL, True),
     ("devicecheck", "DEVICE", TOOL, False),
-    ("showlist0", "LIST", (48, 24), False),
-    ("showlist1", "LIST", (48, 24), True),
+    ("showlist0", "LIST", (20, 64), False),
+    ("showlist1", "LIST", (20, 64), True),
     ("showmenu0", "MENU", (48, 24), False),
     ("showmenu1", "MENU", (48, 24), True),
     ("min", "_", (20, 20), False),
@@ -269,6 +269,27 @@ def fitting_text(text, width, height):
     return rows
 
 
+def draw_upright(pixels, ox, label, width, height, shift, ink):
+    """The label's characters one under another, centred."""
+    glyphs = []
+    for ch in label:
+        if ch.isascii():
+            bits = FONT.get(ch, FONT[" "])
+            glyphs.append([[255 if row & (0x10 >> gx) else 0 for gx in range(5)] for row in bits])
+        else:
+            glyphs.append(fitting_text(ch, width, width + 4))
+    total = sum(len(g) for g in glyphs) + 2 * (len(glyphs) - 1)
+    ty = (height - total) // 2 + shift
+    for glyph in glyphs:
+        tx = (width - len(glyph[0])) // 2 + shift
+        for gy, row in enumerate(glyph):
+            for gx, level in enumerate(row):
+                x, y = tx + gx, ty + gy
+                if level and 0 < x < width - 1 and 0 < y < height - 1:
+                    pixels[y][ox + x] = mix(pixels[y][ox + x], ink, level / 255)
+        ty += len(glyph) + 2
+
+
 def button_strip(label, width, height, accent):
     """Four images: normal, hover, pressed, disabled; rounded corners in the key colour."""
     faces = {
@@ -299,6 +320,10 @@ def button_strip(label, width, height, accent):
                 pixels[y][ox + x] = rim if border else face
         if label == MAGNIFIER:
             draw_magnifier(pixels, ox, width, height, shift, ink[state])
+            continue
+        if height > width:
+            # A narrow upright button: the letters stand one under another.
+            draw_upright(pixels, ox, label, width, height, shift, ink[state])
             continue
         if not label.isascii():
             text = fitting_text(label, width, height)
