@@ -26,7 +26,7 @@ DWORD AbsHeight(LONG height)
 }  // namespace
 
 RemoteVideoSlot::RemoteVideoSlot()
-    : m_hic(nullptr), m_inUse(false), m_window(nullptr), m_value(0), m_streamCamera(0),
+    : m_hic(nullptr), m_inUse(false), m_pictureShown(false), m_window(nullptr), m_value(0), m_streamCamera(0),
       m_frame(VIDEO_FRAME_MAX_BYTES), m_frameLength(0)
 {
     memset(&m_input, 0, sizeof(m_input));
@@ -46,6 +46,7 @@ void RemoteVideoSlot::Attach(const wchar_t* userId, HWND window, int value)
     m_sender = RelayIdFromWide(id.c_str());
     m_window = window;
     m_value = value;
+    m_pictureShown = false;
     m_inUse = true;
 }
 
@@ -199,6 +200,12 @@ void RemoteVideoSlot::ProcessPacket(const VideoPacketView& packet, int waitingPa
             LogWriteln(0, L"Reset Buffer2 ======================================1 %u, %u", last,
                        header.frameSequence);
         return;
+    }
+    if (!m_pictureShown) {
+        // The peer sends to us, so it listens to us too: its first picture
+        // is answered with a key frame (ours sent before it listened is lost).
+        m_pictureShown = true;
+        g_video.keyFrameWanted = 1;
     }
     Deliver(packet);
 }

@@ -52,6 +52,7 @@ private:
     BITMAPINFOHEADER m_input;
     std::vector<BYTE> m_outputFormat;  // BITMAPINFO of the size the decompressor asks for
     bool m_inUse;
+    bool m_pictureShown;               // a picture of this user came since the slot was attached
     std::wstring m_userId;
     std::string m_sender;
     HWND m_window;

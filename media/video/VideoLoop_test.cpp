@@ -195,6 +195,32 @@ TEST_F(VideoLoopTest, FramesArriveDecodedAtTheSendersSize)
     }
 }
 
+// A participant who joins shows nothing until a key frame reaches him, and
+// the one sent when he was added may arrive before he listens: the first
+// picture of a peer (which tells that the peer listens) is answered with a
+// key frame, so both sides see each other at once rather than after a whole
+// key frame interval.
+TEST_F(VideoLoopTest, FirstPictureOfAPeerIsAnsweredWithAKeyFrame)
+{
+    auto frames = Encode(320, 240, 3);
+    ASSERT_EQ(3u, frames.size());
+    ASSERT_EQ(VIDEO_FRAME_DELTA, HeaderOf(frames[2][0]).frameKind);
+    for (auto& packet : frames[0])
+        Deliver(packet);
+    ASSERT_EQ(1u, WaitForFrames(1).size());
+    auto next = Encode(320, 240, 2);
+    ASSERT_EQ(2u, next.size());
+    EXPECT_EQ(VIDEO_FRAME_KEY, HeaderOf(next[0][0]).frameKind);
+    EXPECT_EQ(VIDEO_FRAME_DELTA, HeaderOf(next[1][0]).frameKind) << "one key frame answers, not every frame";
+    // Later pictures of the same peer ask for nothing.
+    for (auto& packet : frames[1])
+        Deliver(packet);
+    ASSERT_EQ(2u, WaitForFrames(2).size());
+    auto later = Encode(320, 240, 1);
+    ASSERT_EQ(1u, later.size());
+    EXPECT_EQ(VIDEO_FRAME_DELTA, HeaderOf(later[0][0]).frameKind);
+}
+
 TEST_F(VideoLoopTest, ReorderedAndDuplicatedChunksStillMakeTheFrame)
 {
     auto frames = Encode(640, 480, 3, true);
