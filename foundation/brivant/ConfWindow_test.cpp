@@ -28,6 +28,7 @@
 #include "foundation/brivant/TestSupport.h"
 #include "resources/resource.h"
 #include "view/DlgDrawBack.h"
+#include "view/DlgSnapshot.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "testsupport/MessagePump.h"
@@ -827,6 +828,79 @@ TEST_F(ConfWindowTest, UiType2DrawsARectangleDraggedOverThePicture)
     const std::wstring kept = KeptOutputsFolder();
     if (!kept.empty())
         SaveScreenAsPng(ScreenRectOf(m_window->m_hWnd), kept + L"\\shape-ui2.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The snapshot viewer as it shows: its client size and its buttons' places;
+// then the user closes it with its Close button.
+struct ViewerSeen {
+    bool seen = false;
+    RECT client = {};
+    std::vector<std::pair<int, RECT>> buttons;  // identifier, place in the client
+    bool allShown = true;
+} g_viewer;
+
+BOOL CALLBACK FindViewer(HWND window, LPARAM found)
+{
+    if (IsWindowVisible(window) && GetDlgItem(window, IDC_SNAPSHOT_FAX) != nullptr) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK WatchViewer(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND viewer = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FindViewer, reinterpret_cast<LPARAM>(&viewer));
+    if (viewer == nullptr || g_viewer.seen)
+        return;
+    g_viewer.seen = true;
+    GetClientRect(viewer, &g_viewer.client);
+    for (int id : {IDC_SNAPSHOT_FAX, IDC_SNAPSHOT_FIT, IDC_SNAPSHOT_ROTATE, IDC_SNAPSHOT_SAVE, IDCANCEL}) {
+        HWND button = GetDlgItem(viewer, id);
+        RECT r = {};
+        GetWindowRect(button, &r);
+        MapWindowPoints(nullptr, viewer, reinterpret_cast<POINT*>(&r), 2);
+        g_viewer.buttons.emplace_back(id, r);
+        g_viewer.allShown = g_viewer.allShown && IsWindowVisible(button);
+    }
+    testsupport::ClickOn(GetDlgItem(viewer, IDCANCEL));
+}
+
+TEST_F(ConfWindowTest, SnapshotOfAMeetingsSmallPictureOpensAViewerWithEveryButtonShown)
+{
+    const SnapshotViewerFunction previous = SetSnapshotViewer(&OpenSnapshotViewer);
+    g_viewer = ViewerSeen();
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    RestoreTo(900, 640);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    // A meeting's camera picture is 160 x 120.
+    DeliverCameraFrames(frame->GetPane(), 160, 120, 5);
+    const UINT_PTR watch = SetTimer(nullptr, 0, 200, &WatchViewer);
+    testsupport::ClickOn(*m_window->GetButton(3));
+    testsupport::PumpUntil([] { return g_viewer.seen; }, 15000);
+    PumpFor(500);
+    KillTimer(nullptr, watch);
+    SetSnapshotViewer(previous);
+    ASSERT_TRUE(g_viewer.seen) << "the snapshot button opened no viewer";
+    EXPECT_TRUE(g_viewer.allShown);
+    // Every button lies inside the viewer, none over another.
+    for (size_t i = 0; i < g_viewer.buttons.size(); ++i) {
+        const RECT& r = g_viewer.buttons[i].second;
+        EXPECT_TRUE(Inside(r, g_viewer.client)) << "button " << g_viewer.buttons[i].first << " at " << Show(r)
+                                                << " in " << Show(g_viewer.client);
+        for (size_t j = i + 1; j < g_viewer.buttons.size(); ++j) {
+            RECT both = {};
+            EXPECT_FALSE(IntersectRect(&both, &r, &g_viewer.buttons[j].second))
+                << "buttons " << g_viewer.buttons[i].first << " and " << g_viewer.buttons[j].first;
+        }
+    }
 }
 
 }  // namespace
