@@ -7,6 +7,7 @@
 #include "conference/DlgUserList.h"
 #include "resources/resource.h"
 #include "testsupport/KeyboardHand.h"
+#include "testsupport/PointerHand.h"
 
 namespace meeting_hand {
 
@@ -158,6 +159,28 @@ bool InviteFromUserList(const std::wstring& name)
     SendMessageW(list, WM_KEYUP, VK_HOME, 0);
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kUserListFirstButton + kUserListCallButton, BN_CLICKED), 0);
     return true;
+}
+
+HWND FindToolButton(HWND conference, int index)
+{
+    return conference != nullptr ? FindDescendant(conference, conflayout::kFirstToolCommand + index) : nullptr;
+}
+
+bool ClickByHand(HWND window)
+{
+    if (window == nullptr || !IsWindowVisible(window))
+        return false;
+    testsupport::ClickOn(window);
+    return true;
+}
+
+HWND FindQuestionBox()
+{
+    for (HWND window : TopLevelWindows())
+        if (IsWindowVisible(window) && ClassOf(window) == L"#32770" && GetDlgItem(window, 0xFFFF) != nullptr &&
+            GetDlgItem(window, IDYES) != nullptr)
+            return window;
+    return nullptr;
 }
 
 bool PressToolButton(HWND conference, int index)

@@ -19,7 +19,9 @@ const int kLoginButton = 10;
 // recording, pressed again to stop (8).
 const int kOwnSnapshotButton = 3;
 const int kDrawToolButton = 5;
+const int kEraseButton = 6;
 const int kWindowRecordButton = 8;
+const int kQuitButton = 16;
 
 // The visible conference window of the Brivant running in this prefix: the
 // top-level window that holds the two video frames. Null when none shows.
@@ -35,6 +37,13 @@ bool InviteFromUserList(const std::wstring& name);
 
 // Clicks tool button index: the button's notification to its window.
 bool PressToolButton(HWND conference, int index);
+// The window of tool button index; null when the window has none.
+HWND FindToolButton(HWND conference, int index);
+// A click of the user's hand at the middle of the window: pointer events
+// through this prefix's input path, which reach whatever lies there.
+bool ClickByHand(HWND window);
+// The shown message box of this prefix that asks yes or no; null when none.
+HWND FindQuestionBox();
 
 // The shown dialog of this prefix that holds a control of the identifier and
 // window class (dialogs share identifiers); null when none shows.

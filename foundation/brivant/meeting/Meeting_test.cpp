@@ -732,6 +732,26 @@ TEST_F(MeetingTest, AStrokeDrawnOverTheOwnPictureShowsInTheOthersRemoteFrame)
     EXPECT_LT(aliceElsewhere, 0.3);
 }
 
+TEST_F(MeetingTest, AlicesEraserClearsTheStrokesOnBothSides)
+{
+    // The strokes of the case before show on both remote frames; Alice
+    // clicks her eraser, and both drawings go on both sides.
+    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
+    double bobSees = 1, aliceSees = 1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-erased.bmp");
+            bobSees = PenColumns(Crop(screen, bob), 300);
+            aliceSees = PenColumns(Crop(screen, alice), 700);
+            return bobSees < 0.2 && aliceSees < 0.2;
+        },
+        30000))
+        << "pen columns left: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
+}
+
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
 {
     struct Way {
@@ -974,6 +994,24 @@ TEST_F(MeetingTest, RelayDroppingAlicesStreamStopsHerMediaAndANewMeetingWorks)
     Meet();
     EXPECT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
     BobLeaves();
+}
+
+TEST_F(MeetingTest, AliceQuitsDuringAMeetingAfterHerQuestionAndEndsCleanly)
+{
+    Meet();
+    // Her quit button asks first; her yes ends the program with code 0, and
+    // Bob is back in his logged-in view.
+    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kQuitButton))) << Diagnosis();
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, 30000))
+        << "no question before quitting" << Diagnosis();
+    ASSERT_TRUE(ClickByHand(GetDlgItem(question, IDYES)));
+    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), s_alice.Wait(120000)) << "Alice's program did not end"
+                                                                         << Diagnosis();
+    DWORD code = STILL_ACTIVE;
+    ASSERT_TRUE(s_alice.GetExitCode(&code));
+    EXPECT_EQ(0u, code) << std::hex << code;
+    EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
 }
 
 }  // namespace
