@@ -6,6 +6,18 @@
 # names the library file when it differs from the package (lib<name>.a).
 set(VISTELLE_THIRDPARTY ${VISTELLE_CACHE}/thirdparty)
 
+# Something the build takes from this machine is missing, so part of the
+# suite is left out: a warning on a developer's machine; in CI (CI set in the
+# environment, other than 0 or false) the configure step fails instead, so
+# that a green CI run has built and run every test.
+function(vistelle_missing text)
+  string(TOLOWER "$ENV{CI}" ci)
+  if(NOT ci STREQUAL "" AND NOT ci STREQUAL "0" AND NOT ci STREQUAL "false")
+    message(FATAL_ERROR "missing in CI, where every test must run: ${text}")
+  endif()
+  message(WARNING "${text}")
+endfunction()
+
 function(vistelle_thirdparty_library package)
   set(library ${package})
   if(ARGC GREATER 1)
@@ -13,7 +25,7 @@ function(vistelle_thirdparty_library package)
   endif()
   set(prefix ${VISTELLE_THIRDPARTY}/${CMAKE_SYSTEM_PROCESSOR}/${package})
   if(NOT EXISTS ${prefix}/.stamp)
-    message(WARNING "${package} is not built for ${CMAKE_SYSTEM_PROCESSOR} in ${VISTELLE_THIRDPARTY}: run scripts/thirdparty.sh")
+    vistelle_missing("${package} is not built for ${CMAKE_SYSTEM_PROCESSOR} in ${VISTELLE_THIRDPARTY}: run scripts/thirdparty.sh")
     return()
   endif()
   add_library(thirdparty::${package} STATIC IMPORTED GLOBAL)

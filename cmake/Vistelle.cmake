@@ -44,6 +44,10 @@ endfunction()
 function(vistelle_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name}_test ${ARG_SOURCES})
+  # Test code is mostly GoogleTest's templates: at -O1 it compiles in half the
+  # time of -O2, and the code under test keeps its own flags.
+  target_compile_options(${name}_test PRIVATE -O1)
+  set_property(TARGET ${name}_test PROPERTY VISTELLE_TEST ON)
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} testsupport gtest gtest_main)
   set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTELLE_BIN}/tests)
   add_test(NAME ${name} COMMAND ${name}_test)
@@ -77,12 +81,16 @@ function(vistelle_folder_library target)
   vistelle_wide(${target})
 endfunction()
 
-# Tests that read the screen's pixels back or move the pointer share one
-# display with the others: they take the desktop in turn, so that no window of
-# a parallel test covers theirs and no one else moves the pointer meanwhile.
+# Tests that read the screen's pixels back or move the pointer take a desktop
+# of their own (ctest's resource "desktop": the run's own display or a further
+# Xvfb display with a Wine machine of its own, scripts/winenv.sh), so that no
+# window of a parallel test covers theirs and no one else moves the pointer
+# meanwhile. Their programs reach the desktop through scripts/wine-test.sh; a
+# test that is a script applies it with winenv_desktop_env.
 function(vistelle_desktop_tests)
   foreach(name ${ARGN})
-    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_GROUPS desktop:1)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT VISTELLE_DESKTOP_TEST=1)
   endforeach()
 endfunction()
 
@@ -157,4 +165,98 @@ endfunction()
 function(vistelle_com_server target)
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/classlib/com/ServerExports.cpp)
   target_link_libraries(${target} PRIVATE classlib_com)
+endfunction()
+
+# Precompiled headers. Parsing the Windows headers (and GoogleTest's) is most
+# of the compile time of a file that includes them, so every target whose
+# sources include a Windows header reuses one of four precompiled headers:
+# wide or narrow, product or test. Pure cores (no Windows header in any of
+# their sources) get none and stay free of windows.h. The compiler checks
+# each use and parses the headers as text where the flags do not match.
+# Called once, at the end of the top CMakeLists, when every target exists.
+set(VISTELLE_PCH_HEADERS <winsock2.h> <windows.h> <string> <vector> <algorithm> <memory> <cstring> <cstdio>)
+set(VISTELLE_WINDOWS_INCLUDE
+  "^[ \t]*#[ \t]*include[ \t]*(<(windows|winsock2|ws2tcpip|objbase|ole2|oleauto|olectl|ocidl|unknwn|commctrl|mmsystem|dshow|strmif|vfw|shlobj|shellapi|wininet|gdiplus|setupapi|uuids)\\.h>|\"(classlib|dshowbase)/)")
+
+function(vistelle_pch_target name)
+  cmake_parse_arguments(ARG "WIDE;TEST" "" "" ${ARGN})
+  set(source ${CMAKE_BINARY_DIR}/pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The precompiled header is made with this target's flags.\n")
+  add_library(${name} OBJECT ${source})
+  set(headers ${VISTELLE_PCH_HEADERS})
+  if(ARG_TEST)
+    list(APPEND headers <gtest/gtest.h>)
+    target_compile_options(${name} PRIVATE -O1)
+    target_link_libraries(${name} PRIVATE gtest)
+  endif()
+  if(ARG_WIDE)
+    vistelle_wide(${name})
+  endif()
+  target_precompile_headers(${name} PRIVATE ${headers})
+endfunction()
+
+function(vistelle_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    vistelle_targets_below(${subdir} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(vistelle_precompile_headers)
+  vistelle_pch_target(vistelle_pch_wide WIDE)
+  vistelle_pch_target(vistelle_pch_narrow)
+  vistelle_pch_target(vistelle_pch_test_wide WIDE TEST)
+  vistelle_pch_target(vistelle_pch_test_narrow TEST)
+  vistelle_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|STATIC_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+       OR target MATCHES "^(vistelle_pch_|gtest|gmock)")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(sources ${target} SOURCES)
+    # The precompiled headers are C++ only: a target with C sources (the
+    # interface identifiers of a type library) parses its headers as text.
+    if(sources MATCHES "\\.c(;|$)")
+      continue()
+    endif()
+    set(windows FALSE)
+    foreach(source ${sources})
+      if(NOT source MATCHES "\\.cpp$" OR source MATCHES "^\\$<")
+        continue()
+      endif()
+      if(NOT IS_ABSOLUTE ${source})
+        set(source ${dir}/${source})
+      endif()
+      if(EXISTS ${source})
+        file(STRINGS ${source} hits REGEX "${VISTELLE_WINDOWS_INCLUDE}" LIMIT_COUNT 1)
+        if(hits)
+          set(windows TRUE)
+          break()
+        endif()
+      endif()
+    endforeach()
+    if(NOT windows)
+      continue()
+    endif()
+    # A precompiled header serves only the exact optimisation level it was
+    # made with (a mismatch can crash the compiler): tests made by
+    # vistelle_test compile at -O1, everything else at the build's level.
+    get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+    get_target_property(test ${target} VISTELLE_TEST)
+    set(pch vistelle_pch)
+    if(test)
+      string(APPEND pch _test)
+    endif()
+    if(UNICODE IN_LIST definitions)
+      string(APPEND pch _wide)
+    else()
+      string(APPEND pch _narrow)
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+  endforeach()
 endfunction()

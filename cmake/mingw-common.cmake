@@ -9,6 +9,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# ctest runs every test executable under Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${VISTELLE_WINE})
+# ctest runs every test executable under Wine, on the desktop it was given.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-test.sh ${VISTELLE_WINE})
 find_program(CCACHE_PROGRAM ccache)

@@ -1116,12 +1116,6 @@ bool CDlgConfceEx::TakeInvitation(CInvitation& invitation)
     return true;
 }
 
-void CDlgConfceEx::AdoptInvitation(const CInvitation& invitation)
-{
-    m_peerId = invitation.inviterId;
-    g_nVideoDataId = invitation.tick;
-}
-
 LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
 {
     CInvitation invitation;

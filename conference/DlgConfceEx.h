@@ -112,9 +112,6 @@ public:
 
     // The oldest invitation not yet answered; false when none waits.
     bool TakeInvitation(CInvitation& invitation);
-    // An accepted invitation: its inviter becomes the peer and its tick the
-    // video data identifier.
-    void AdoptInvitation(const CInvitation& invitation);
     const CStringW& GetPeerId() const { return m_peerId; }
     void SetPeerId(const wchar_t* peerId) { m_peerId = peerId; }
 

@@ -217,16 +217,41 @@ TEST_F(MngrServerTest, ControlCharactersAreRefusedBeforeSending)
     EXPECT_EQ(0, RuvoServer_TestRequestCount());
 }
 
+// What the server end of a connection reads within waitMs: "open" (nothing),
+// "closed" (the client ended it) or "other".
+std::string ReadPeer(SOCKET peer, long waitMs)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(peer, &readable);
+    timeval wait = {waitMs / 1000, (waitMs % 1000) * 1000};
+    int ready = select(0, &readable, nullptr, nullptr, &wait);
+    if (ready == 0)
+        return "open";
+    char byte;
+    return ready == 1 && recv(peer, &byte, 1, 0) == 0 ? "closed" : "other";
+}
+
 TEST_F(MngrServerTest, LoginNeedsAConnectionAndDisconnectFollowsConnect)
 {
+    // The server end of the fixture's connection, which the library holds.
+    SOCKET peer = m_listener.Accept();
+    ASSERT_NE(INVALID_SOCKET, peer);
+
     CMngrServer fresh;
     Script(9, 2);
     EXPECT_EQ(0, fresh.Login(L"id", L"pw", L"id", L"id", L'F'));
     EXPECT_EQ(0, RuvoServer_TestRequestCount());
     EXPECT_EQ(0, fresh.IsConnected());
-    // No connection to end: harmless, and no call reaches the library.
+    // An object that never connected has nothing to end: the library's one
+    // connection, which belongs to the fixture's object, stays open.
     fresh.Disconnect();
     fresh.Disconnect();
+    EXPECT_EQ("open", ReadPeer(peer, 300)) << "a Disconnect without a Connect ended the connection";
+
+    m_server.Disconnect();
+    EXPECT_EQ("closed", ReadPeer(peer, 10000)) << "Disconnect after Connect left the connection open";
+    closesocket(peer);
 }
 
 }  // namespace

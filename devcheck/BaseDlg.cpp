@@ -1,7 +1,5 @@
 #include "devcheck/BaseDlg.h"
 
-#include <commctrl.h>
-
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/StepState.h"
 #include "devcheck/WizardModule.h"
@@ -107,14 +105,6 @@ void CBaseDlg::DrawStepHeader(HDC dc)
 
 void CBaseDlg::DrawItemPicture(HDC dc, int id, const RECT& client)
 {
-    const SkinLayoutItem* item = g_skinLayout.GetLayoutItem(id);
-    if (item == nullptr || item->picture.bitmap == nullptr || item->width <= 0 || item->height <= 0)
-        return;
-    HIMAGELIST images = ImageList_Create(item->width, item->height, ILC_COLOR32, 1, 0);
-    if (images == nullptr)
-        return;
-    ImageList_Add(images, item->picture.bitmap, nullptr);
-    const RECT place = SkinLayoutTable::ItemRect(*item, client);
-    ImageList_Draw(images, 0, dc, place.left, place.top, ILD_NORMAL);
-    ImageList_Destroy(images);
+    if (const SkinLayoutItem* item = g_skinLayout.GetLayoutItem(id))
+        SkinLayoutTable::DrawPicture(dc, *item, client);
 }

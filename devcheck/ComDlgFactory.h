@@ -21,7 +21,9 @@ static const GUID LIBID_ProbenixLib = {0x85A04833, 0x4BF7, 0x45F4, {0x94, 0x43, 
 // cameraName a new string the caller frees (a string passed in is freed
 // first). S_OK when the user confirmed, S_FALSE otherwise. CheckDevice does
 // not read the name passed in; CheckDevice2 starts from it and also takes
-// the frame rate. vdType and language are not read.
+// the frame rate. vdType is not read; the wizard speaks the language given
+// (a language identifier such as 1042) when it has texts in it, else the
+// calling thread's.
 struct IComDlgFactory : public IDispatch
 {
     virtual HRESULT STDMETHODCALLTYPE CheckDevice(LONG* cameraIndex, BSTR* cameraName, LONG* cameraWidth,

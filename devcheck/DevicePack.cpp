@@ -289,6 +289,13 @@ int CDevicePack::MicVolumeControl(bool on, HWND slider, int device)
     return 1;
 }
 
+void CDevicePack::UnregisterWindowClasses()
+{
+    CWaveIn::UnregisterWindowClass();
+    CVolumeOutMaster::UnregisterWindowClass();
+    CVolumeWaveIn::UnregisterWindowClass();
+}
+
 void CDevicePack::SetSpeakerVolume(int position)
 {
     if (m_speakerVolumeCtl.IsReady())

@@ -51,6 +51,10 @@ public:
     int TestMode() const { return m_mode; }
     void SetPreviewTarget(HWND target) { m_previewTarget = target; }
     void ShutDown();
+    // Unregisters the window classes of the sound devices' notice windows
+    // (their procedures are this module's), for when no wizard can run any
+    // more before the module unloads; a later wizard registers them again.
+    static void UnregisterWindowClasses();
 
     void OnCapturedData(const char* data, unsigned long length, double level) override;
     void OnError(int code) override;

@@ -9,6 +9,7 @@
 #include "classlib/com/Dispatch.h"
 #include "classlib/window/GdiplusSession.h"
 #include "devcheck/ComDlgFactory.h"
+#include "devcheck/DevicePack.h"
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/WizardCall.h"
 #include "devcheck/resource.h"
@@ -36,6 +37,8 @@ public:
     ~CComDlgFactory() override
     {
         if (InterlockedDecrement(&g_liveObjects) == 0) {
+            // Nothing of the wizard may outlive the module once no object holds it.
+            CDevicePack::UnregisterWindowClasses();
             g_skinLayout.Free();
             FreeLoggerLibrary();
         }
@@ -45,19 +48,19 @@ public:
 
     STDMETHODIMP CheckDevice(LONG* cameraIndex, BSTR* cameraName, LONG* cameraWidth, LONG* cameraHeight,
                              LONG* soundInput, LONG* soundOutput, LONG* micVolume, LONG* speakerVolume,
-                             SHORT* autoOption, SHORT, SHORT) override
+                             SHORT* autoOption, SHORT, SHORT language) override
     {
         const WizardCallValues values = {cameraIndex, cameraName, cameraWidth, cameraHeight, nullptr,
                                          soundInput, soundOutput, micVolume, speakerVolume, autoOption};
-        return RunWizardCall(WizardKind::CheckDevice, values);
+        return RunWizardCall(WizardKind::CheckDevice, values, static_cast<LANGID>(language));
     }
     STDMETHODIMP CheckDevice2(LONG* cameraIndex, BSTR* cameraName, LONG* cameraWidth, LONG* cameraHeight,
                               LONG* cameraFrame, LONG* soundInput, LONG* soundOutput, LONG* micVolume,
-                              LONG* speakerVolume, SHORT* autoOption, SHORT, SHORT) override
+                              LONG* speakerVolume, SHORT* autoOption, SHORT, SHORT language) override
     {
         const WizardCallValues values = {cameraIndex, cameraName, cameraWidth, cameraHeight, cameraFrame,
                                          soundInput, soundOutput, micVolume, speakerVolume, autoOption};
-        return RunWizardCall(WizardKind::CheckDevice2, values);
+        return RunWizardCall(WizardKind::CheckDevice2, values, static_cast<LANGID>(language));
     }
 
 protected:

@@ -136,6 +136,51 @@ TEST_F(ProbenixCall, EarlyBoundCancelFreesTheNameItWasGivenAndReturnsANewOne)
     SysFreeString(name);
 }
 
+// The sound steps register window classes whose procedures are the
+// library's; once the last object is gone (and the library may unload) none
+// of them is left registered.
+TEST_F(ProbenixCall, LastObjectTakesTheWizardsWindowClassesAway)
+{
+    const wchar_t* const classes[] = {L"Master Output Volume Msg Wnd Class", L"Input Volume Msg Wnd Class",
+                                      L"WaveIn_Window"};
+    HMODULE server = GetModuleHandleW(L"Probenix.dll");
+    ASSERT_NE(nullptr, server);
+    auto registered = [&](const wchar_t* name) {
+        WNDCLASSEXW info = {};
+        info.cbSize = sizeof(info);
+        return GetClassInfoExW(server, name, &info) != FALSE;
+    };
+    std::set<std::wstring> used;
+    LONG camera = -1, width = 320, height = 240, input = -1, output = -1, mic = 100, speaker = 100;
+    SHORT autoOption = 0;
+    BSTR name = nullptr;
+    wizardtest::DriveWizard(
+        "window_classes",
+        [&](wizardtest::WizardDriver& w) {
+            // The devices of the test PulseAudio, whose mixers answer.
+            w.Click(4245);
+            w.Choose(4274, w.ListValues(4274).back());
+            w.Click(4246);
+            w.Choose(4290, w.ListValues(4290).back());
+            for (const wchar_t* windowClass : classes)
+                if (registered(windowClass))
+                    used.insert(windowClass);
+            w.Click(4242);
+        },
+        [&]() {
+            m_wizard->CheckDevice(&camera, &name, &width, &height, &input, &output, &mic, &speaker, &autoOption, 1,
+                                  1033);
+        });
+    SysFreeString(name);
+    EXPECT_EQ(1u, used.count(L"Master Output Volume Msg Wnd Class")) << "the speaker step opens its mixer";
+    EXPECT_EQ(1u, used.count(L"WaveIn_Window")) << "the microphone step records";
+    m_wizard->Release();
+    m_wizard = nullptr;
+    ASSERT_EQ(server, GetModuleHandleW(L"Probenix.dll")) << "still loaded until COM frees it";
+    for (const wchar_t* windowClass : classes)
+        EXPECT_FALSE(registered(windowClass)) << std::string(windowClass, windowClass + wcslen(windowClass));
+}
+
 TEST_F(ProbenixCall, LateBoundCheckDeviceByNameWithReferences)
 {
     IDispatch* dispatch = nullptr;

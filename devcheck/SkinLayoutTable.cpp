@@ -1,5 +1,6 @@
 #include "devcheck/SkinLayoutTable.h"
 
+#include <commctrl.h>
 #include <objidl.h>
 #include <gdiplus.h>
 #include <string.h>
@@ -26,6 +27,15 @@ int AnchorEdge(int code, int offset, int low, int high, int centre, bool horizon
         return low + offset + centre;
     return offset;
 }
+
+int CALLBACK NoteFace(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<bool*>(found) = true;
+    return 0;
+}
+
+// The program's own face for Korean texts.
+const wchar_t kKoreanFace[] = L"\uAD74\uB9BC";
 
 const SkinItemGeometry& GeometryOf(int id)
 {
@@ -122,14 +132,48 @@ void SkinLayoutTable::Free()
             DeleteObject(picture.bitmap);
         picture = {0, 0, nullptr};
     }
+    FreeFonts();
+    m_picturesLoaded = false;
+    // The items' copies name deleted bitmaps: a later lookup fills them anew.
+    m_itemsFilled = false;
+}
+
+bool SystemHasFace(const wchar_t* face)
+{
+    if (face == nullptr || face[0] == L'\0')
+        return false;
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynW(wanted.lfFaceName, face, LF_FACESIZE);
+    bool found = false;
+    HDC screen = GetDC(nullptr);
+    EnumFontFamiliesExW(screen, &wanted, &NoteFace, reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, screen);
+    return found;
+}
+
+CStringW SkinFaceName()
+{
+    // A face the system lacks draws every text it cannot map as boxes.
+    CStringW face = LoadWizardString(101);
+    if (SystemHasFace(face))
+        return face;
+    if (PRIMARYLANGID(LANGIDFROMLCID(GetThreadLocale())) == LANG_KOREAN && SystemHasFace(kKoreanFace))
+        return kKoreanFace;
+    NONCLIENTMETRICSW metrics = {};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0))
+        return metrics.lfMessageFont.lfFaceName;
+    return face;
+}
+
+void SkinLayoutTable::FreeFonts()
+{
     for (SkinFont& font : m_fonts) {
         if (font.font != nullptr)
             DeleteObject(font.font);
         font.font = nullptr;
     }
-    m_picturesLoaded = false;
-    // The items' copies name deleted bitmaps: a later lookup fills them anew.
-    m_itemsFilled = false;
 }
 
 const SkinFont& SkinLayoutTable::Font(int slot)
@@ -147,7 +191,7 @@ const SkinFont& SkinLayoutTable::Font(int slot)
     description.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     description.lfQuality = DEFAULT_QUALITY;
     description.lfPitchAndFamily = DEFAULT_PITCH;
-    CStringW face = LoadWizardString(101);
+    const CStringW face = SkinFaceName();
     lstrcpynW(description.lfFaceName, face.GetString(), LF_FACESIZE);
     font.font = CreateFontIndirectW(&description);
     return font;
@@ -201,8 +245,14 @@ void SkinLayoutTable::FillPlacements()
 
 const SkinPlacement* SkinLayoutTable::GetPlacement(SkinPage page, int code, int id) const
 {
+    if (page < 0 || page >= SkinPageCount)
+        return nullptr;
     const SkinPlacementTable& table = kSkinPlacementTables[page];
-    return &m_placements[page][code - table.firstCode][id - table.firstId];
+    const int row = code - table.firstCode;
+    const int column = id - table.firstId;
+    if (row < 0 || row >= table.codes || column < 0 || column >= table.ids)
+        return nullptr;
+    return &m_placements[page][row][column];
 }
 
 RECT SkinLayoutTable::ItemRect(const SkinLayoutItem& item, const RECT& client)
@@ -215,6 +265,23 @@ RECT SkinLayoutTable::ItemRect(const SkinLayoutItem& item, const RECT& client)
         rect.bottom = rect.top + item.height;
     }
     return rect;
+}
+
+void SkinLayoutTable::DrawPicture(HDC dc, const SkinLayoutItem& item, const RECT& client)
+{
+    const int states = item.picture.stateCount > 0 ? item.picture.stateCount : 1;
+    const int width = item.width / states;
+    if (item.picture.bitmap == nullptr || width <= 0 || item.height <= 0)
+        return;
+    // The strip cut into its states, of which the first (normal) is drawn:
+    // the whole strip would lay the other states beside it.
+    HIMAGELIST images = ImageList_Create(width, item.height, ILC_COLOR32, states, 0);
+    if (images == nullptr)
+        return;
+    ImageList_Add(images, item.picture.bitmap, nullptr);
+    const RECT place = ItemRect(item, client);
+    ImageList_Draw(images, 0, dc, place.left, place.top, ILD_NORMAL);
+    ImageList_Destroy(images);
 }
 
 RECT SkinLayoutTable::PlacementRect(const SkinPlacement& placement, const RECT& client)

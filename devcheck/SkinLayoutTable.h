@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include "classlib/String.h"
+
 // The rectangle that the anchor codes and offsets (left, top, right, bottom)
 // give inside the parent rectangle. Left and right edges: code 1 from the
 // left edge, 3 from the right edge (inwards), 5 from the centre. Top and
@@ -98,19 +100,25 @@ public:
     // Deletes the pictures and fonts that exist and clears their slots; the
     // next lookup fills the items again.
     void Free();
+    // Deletes the fonts only: the next use makes them in the thread's language.
+    void FreeFonts();
 
     const SkinPicture& Picture(int slot) const { return m_pictures[slot]; }
-    // The font of slot 0 (normal) or 1 (bold), made on first use.
+    // The font of slot 0 (normal) or 1 (bold), made on first use, in the
+    // face SkinFaceName gives.
     const SkinFont& Font(int slot);
 
     // The item of an identifier 4241..4372; the first lookup fills the table.
     const SkinLayoutItem* GetLayoutItem(int id);
-    // The placement of an identifier on a page code of the page's table.
+    // The placement of an identifier on a page code of the page's table;
+    // null for a code or identifier outside the table (another page's).
     const SkinPlacement* GetPlacement(SkinPage page, int code, int id) const;
 
     // The rectangle of an item inside the client area (see the opening comment).
     static RECT ItemRect(const SkinLayoutItem& item, const RECT& client);
     static RECT PlacementRect(const SkinPlacement& placement, const RECT& client);
+    // Draws an item's picture at its place: one state of a strip, the first.
+    static void DrawPicture(HDC dc, const SkinLayoutItem& item, const RECT& client);
 
 private:
     void FillItems();
@@ -127,6 +135,13 @@ private:
 
 // The skin of the process.
 extern SkinLayoutTable g_skinLayout;
+
+// Whether the system lists a face of that name among its font families.
+bool SystemHasFace(const wchar_t* face);
+// The face of the wizard's fonts: its own (text 101) when the system has it;
+// else, in Korean, the program's Korean face; else the system's face for
+// message texts.
+CStringW SkinFaceName();
 
 // A GDI+ bitmap of a resource of the module (type "PNG" for the skin), or null.
 namespace Gdiplus { class Bitmap; }

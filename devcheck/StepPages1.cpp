@@ -183,7 +183,7 @@ void CStepVideo1::ShowCode(int code, const StepState& state)
     case 15:
         SetText(4321, 123);
         Show({4313, 4321, 4322});
-        m_next = ShowPassed(VideoPassed1(state.speakerResult, state.micResult), 4322, 4319);
+        m_next = ShowPassed(VideoPassed1(state.speakerResult, state.micResult, state.voiceResult), 4322, 4319);
         break;
     case 16: {
         SetText(4321, 129);

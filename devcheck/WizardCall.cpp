@@ -5,6 +5,8 @@
 
 #include "devcheck/DeviceCheckDlg.h"
 #include "devcheck/DeviceMainDlg.h"
+#include "devcheck/SkinLayoutTable.h"
+#include "devcheck/WizardModule.h"
 #include "devcheck/WizardSettings.h"
 #include "foundation/LoggerBinding.h"
 
@@ -26,6 +28,45 @@ private:
     std::string m_saved;
 };
 
+// The thread's language for the wizard's texts, as the caller asked for
+// it; the thread's own comes back when the call ends. Windows picks
+// resources by the UI language, Wine by the thread locale: both are set.
+class CLanguageScope
+{
+public:
+    explicit CLanguageScope(LANGID language)
+        : m_savedLocale(GetThreadLocale()), m_savedUiLanguage(GetThreadUILanguage())
+    {
+        m_changed = language != 0 && HasTexts(language);
+        if (m_changed) {
+            SetThreadUILanguage(language);
+            SetThreadLocale(MAKELCID(language, SORT_DEFAULT));
+        }
+    }
+    ~CLanguageScope()
+    {
+        if (m_changed) {
+            SetThreadUILanguage(m_savedUiLanguage);
+            SetThreadLocale(m_savedLocale);
+        }
+    }
+    CLanguageScope(const CLanguageScope&) = delete;
+    CLanguageScope& operator=(const CLanguageScope&) = delete;
+
+private:
+    // Whether the wizard's string table has the block of its first text in that language.
+    static bool HasTexts(LANGID language)
+    {
+        const WORD block = kFirstText / 16 + 1;
+        return FindResourceExW(WizardModule(), RT_STRING, MAKEINTRESOURCEW(block), language) != nullptr;
+    }
+
+    static const UINT kFirstText = 101;
+    LCID m_savedLocale;
+    LANGID m_savedUiLanguage;
+    bool m_changed = false;
+};
+
 bool Complete(const WizardCallValues& v, WizardKind kind)
 {
     return v.cameraIndex != nullptr && v.cameraName != nullptr && v.cameraWidth != nullptr &&
@@ -36,11 +77,12 @@ bool Complete(const WizardCallValues& v, WizardKind kind)
 
 }  // namespace
 
-HRESULT RunWizardCall(WizardKind kind, const WizardCallValues& v)
+HRESULT RunWizardCall(WizardKind kind, const WizardCallValues& v, LANGID language)
 {
     if (!Complete(v, kind))
         return E_POINTER;
     CLocaleScope locale;
+    CLanguageScope texts(language);
 
     WizardSettings& settings = g_wizardSettings;
     settings.camIdx = *v.cameraIndex;
@@ -64,6 +106,8 @@ HRESULT RunWizardCall(WizardKind kind, const WizardCallValues& v)
         CDeviceCheckDlg dialog;
         result = dialog.DoModal();
     }
+    // The fonts' face follows the language: the next call makes its own.
+    g_skinLayout.FreeFonts();
 
     *v.cameraIndex = settings.camIdx;
     *v.cameraWidth = settings.camWidth;

@@ -29,4 +29,7 @@ struct WizardCallValues
 // S_OK when the wizard ended with OK, S_FALSE otherwise; E_POINTER when a
 // parameter is missing, E_OUTOFMEMORY when the name cannot be returned. The
 // C locale of the process is the user's during the call and comes back after.
-HRESULT RunWizardCall(WizardKind kind, const WizardCallValues& values);
+// The wizard speaks the caller's language when it has texts in it (the
+// thread's language is set for the call and put back after), else the
+// thread's.
+HRESULT RunWizardCall(WizardKind kind, const WizardCallValues& values, LANGID language = 0);

@@ -14,7 +14,8 @@ HMODULE WizardModule();
 CStringW LoadWizardString(UINT id);
 
 // Registers a window class of the module; true also when it exists already
-// (an earlier window of this process registered it). The module's unload
-// unregisters it.
+// (an earlier window of this process registered it). The component
+// unregisters its classes when its last object goes, before the module can
+// unload (CDevicePack::UnregisterWindowClasses).
 bool RegisterWizardWindowClass(const wchar_t* name, WNDPROC procedure);
 void UnregisterWizardWindowClass(const wchar_t* name);

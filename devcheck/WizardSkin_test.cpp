@@ -11,6 +11,7 @@
 
 #include "classlib/window/GdiplusSession.h"
 #include "devcheck/WizardModule.h"
+#include "testsupport/SkinTestSupport.h"
 
 namespace {
 
@@ -243,7 +244,73 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"Mic2FirstRow", SkinPageMic2, 7, 4353, {316, 160, 585, 200}}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
 
+// Every page is shown every page code, and identifiers of other pages come
+// by: a table answers only for its own rows and columns.
+TEST(PlacementBounds, CodesAndIdentifiersOutsideATableHaveNoPlacement)
+{
+    const struct
+    {
+        SkinPage page;
+        int code, id;
+    } outside[] = {
+        {SkinPageSpeaker1, 1, 4275},   // the start page, before the first row
+        {SkinPageSpeaker1, 7, 4275},   // a microphone code, past the last row
+        {SkinPageSpeaker1, 16, 4278},
+        {SkinPageVoice1, 2, 4304},
+        {SkinPageVideo1, 13, 4321},
+        {SkinPageVideo2, 17, 4363},
+        {SkinPageSpeaker1, 4, 4274},   // before the first column
+        {SkinPageSpeaker1, 4, 4279},   // past the last column
+        {SkinPageMic2, 8, 4354},
+    };
+    SkinLayoutTable table;
+    for (const auto& c : outside)
+        EXPECT_EQ(nullptr, table.GetPlacement(c.page, c.code, c.id)) << c.page << ", " << c.code << ", " << c.id;
+    EXPECT_NE(nullptr, table.GetPlacement(SkinPageVoice1, 12, 4303)) << "the first row and column";
+    EXPECT_NE(nullptr, table.GetPlacement(SkinPageMic1, 11, 4294)) << "the last row and column";
+}
+
 // --- Pictures ---------------------------------------------------------------------
+
+// A step tab holds four states side by side; only the first is drawn, at
+// the tab's place, and nothing beside it.
+TEST(SkinPictures, StripDrawsOneStateAtItsPlace)
+{
+    CGdiplusSession gdiplus;
+    SkinLayoutTable table;
+    ASSERT_TRUE(table.LoadPictures());
+    const SkinLayoutItem tab = *table.GetLayoutItem(4248);
+    ASSERT_EQ(4, tab.picture.stateCount);
+    const COLORREF untouched = RGB(1, 2, 3);
+    HBITMAP canvas = skintest::MakeBitmap(kClient.right, kClient.bottom, [&](int, int) { return untouched; });
+    ASSERT_NE(nullptr, canvas);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ previous = SelectObject(dc, canvas);
+    SkinLayoutTable::DrawPicture(dc, tab, kClient);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    GdiFlush();
+    DIBSECTION section = {};
+    ASSERT_EQ(int(sizeof(section)), GetObjectW(canvas, sizeof(section), &section));
+    const DWORD* pixels = static_cast<const DWORD*>(section.dsBm.bmBits);
+    auto at = [&](int x, int y) {
+        const DWORD p = pixels[size_t(y) * size_t(kClient.right) + size_t(x)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    };
+    const RECT place = SkinLayoutTable::ItemRect(tab, kClient);
+    EXPECT_EQ(Text(RECT{20, 79, 91, 224}), Text(place));
+    int drawn = 0, beside = 0;
+    for (int y = place.top; y < place.bottom; ++y) {
+        for (int x = place.left; x < place.right; ++x)
+            drawn += at(x, y) != untouched ? 1 : 0;
+        for (int x = place.right; x < place.left + tab.width; ++x)
+            beside += at(x, y) != untouched ? 1 : 0;
+    }
+    DeleteObject(canvas);
+    EXPECT_GT(drawn, (place.right - place.left) * (place.bottom - place.top) / 2);
+    EXPECT_EQ(0, beside) << "the other states were drawn beside the tab";
+    table.Free();
+}
 
 TEST(SkinPictures, LoadOnlyWhileGdiplusRuns)
 {
@@ -317,7 +384,8 @@ struct LanguageCase
 {
     const char* name;
     LANGID language;
-    const wchar_t* face;
+    const wchar_t* face;      // text 101, the face the wizard asks for
+    const wchar_t* fallback;  // the face taken when the system lacks it
     const wchar_t* caption;   // text 102
     const wchar_t* disabled;  // text 167
 };
@@ -330,23 +398,50 @@ TEST_P(SkinLanguages, FontFaceAndTextsComeFromTheThreadsLanguage)
     InLanguage(c.language, [&] {
         EXPECT_EQ(std::wstring(c.caption), LoadWizardString(102).GetString());
         EXPECT_EQ(std::wstring(c.disabled), LoadWizardString(167).GetString());
+        EXPECT_EQ(std::wstring(c.face), LoadWizardString(101).GetString());
         SkinLayoutTable table;
         const SkinFont& bold = table.Font(kSkinBoldFont);
         ASSERT_NE(nullptr, bold.font);
         LOGFONTW font = {};
         ASSERT_NE(0, GetObjectW(bold.font, sizeof(font), &font));
-        EXPECT_EQ(std::wstring(c.face), font.lfFaceName);
+        if (SystemHasFace(c.face)) {
+            EXPECT_EQ(std::wstring(c.face), font.lfFaceName);
+        } else if (c.fallback != nullptr) {
+            EXPECT_EQ(std::wstring(c.fallback), font.lfFaceName);
+        } else {
+            NONCLIENTMETRICSW metrics = {};
+            metrics.cbSize = sizeof(metrics);
+            ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+            EXPECT_EQ(std::wstring(metrics.lfMessageFont.lfFaceName), font.lfFaceName);
+        }
         table.Free();
     });
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, SkinLanguages,
-    ::testing::Values(LanguageCase{"English", 1033, L"Arial", L"Device Check", L"Disabled"},
-                      LanguageCase{"Korean", 1042, L"새굴림", L"장치점검", L"사용안함"},
-                      LanguageCase{"JapaneseFallsBackToEnglish", 1041, L"Arial", L"Device Check", L"Disabled"},
-                      LanguageCase{"ChineseFallsBackToEnglish", 2052, L"Arial", L"Device Check", L"Disabled"}),
+    // Korean falls back to the program's Korean face, others to the system's face for messages.
+    ::testing::Values(LanguageCase{"English", 1033, L"Arial", nullptr, L"Device Check", L"Disabled"},
+                      LanguageCase{"Korean", 1042, L"새굴림", L"굴림", L"장치점검", L"사용안함"},
+                      LanguageCase{"JapaneseFallsBackToEnglish", 1041, L"Arial", nullptr, L"Device Check", L"Disabled"},
+                      LanguageCase{"ChineseFallsBackToEnglish", 2052, L"Arial", nullptr, L"Device Check", L"Disabled"}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return info.param.name; });
+
+// The wizard's texts in its own fonts show glyphs, not the missing-glyph
+// boxes of a face the system lacks: every character of a text is drawn, and
+// different characters differ.
+TEST_P(SkinLanguages, TextsDrawGlyphsInBothFonts)
+{
+    const LanguageCase& c = GetParam();
+    InLanguage(c.language, [&] {
+        SkinLayoutTable table;
+        for (int slot : {kSkinNormalFont, kSkinBoldFont})
+            for (int id : {102, 108, 167})
+                EXPECT_EQ("", skintest::GlyphFault(table.Font(slot).font, LoadWizardString(id).GetString()))
+                    << "font " << slot << ", text " << id;
+        table.Free();
+    });
+}
 
 TEST(SkinFonts, NinePointFontsAreMadeOnceOnFirstUse)
 {

@@ -61,8 +61,12 @@ PassedPage VoicePassed1(int videoResult)
     return videoResult == kPassed ? PassedPage{150, true, 121, kEndWizard} : PassedPage{143, true, 147, kStepVideo};
 }
 
-PassedPage VideoPassed1(int speakerResult, int micResult)
+PassedPage VideoPassed1(int speakerResult, int micResult, int voiceResult)
 {
+    // Both sound tests passed lead on to the total-audio test, and only with
+    // that one passed too is everything ready.
+    if (speakerResult == kPassed && micResult == kPassed)
+        return voiceResult == kPassed ? kAllDone : kOfferVoice;
     return OfferNotPassed(kOfferSpeaker, speakerResult, kOfferMic, micResult);
 }
 

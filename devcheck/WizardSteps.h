@@ -36,7 +36,7 @@ const int kEndWizard = -1;
 PassedPage SpeakerPassed1(int micResult);
 PassedPage MicPassed1(int speakerResult);
 PassedPage VoicePassed1(int videoResult);
-PassedPage VideoPassed1(int speakerResult, int micResult);
+PassedPage VideoPassed1(int speakerResult, int micResult, int voiceResult);
 // CheckDevice2: the speaker, microphone and video pages.
 PassedPage SpeakerPassed2(int micResult, int videoResult);
 PassedPage MicPassed2(int speakerResult, int videoResult);

@@ -22,6 +22,8 @@ struct OfferCase
 PassedPage Speaker1(int mic, int) { return SpeakerPassed1(mic); }
 PassedPage Mic1(int speaker, int) { return MicPassed1(speaker); }
 PassedPage Voice1(int video, int) { return VoicePassed1(video); }
+PassedPage Video1(int speaker, int mic) { return VideoPassed1(speaker, mic, kPassed); }
+PassedPage Video1VoiceUntested(int speaker, int mic) { return VideoPassed1(speaker, mic, kUntested); }
 
 const OfferCase kOffers[] = {
     // CheckDevice: speaker and microphone lead to the total-audio test once both passed.
@@ -32,12 +34,14 @@ const OfferCase kOffers[] = {
     {"microphone, speaker passed", Mic1, 1, 0, {156, true, 140, kStepVoice}},
     {"total audio, camera untested", Voice1, 0, 0, {143, true, 147, kStepVideo}},
     {"total audio, camera passed", Voice1, 1, 0, {150, true, 121, kEndWizard}},
-    // CheckDevice's camera page: "ready" only when both sound tests passed.
-    {"camera, speaker untested", VideoPassed1, 0, 1, {155, true, 157, kStepSpeaker}},
-    {"camera, both passed", VideoPassed1, 1, 1, {150, false, 0, 0}},
-    {"camera, microphone failed", VideoPassed1, 1, 2, {124, false, 125, kStepMic}},
-    {"camera, microphone untested", VideoPassed1, 1, 0, {124, false, 125, kStepMic}},
-    {"camera, speaker failed", VideoPassed1, 2, 1, {155, false, 157, kStepSpeaker}},
+    // CheckDevice's camera page: "ready" only when both sound tests and the total-audio test passed.
+    {"camera, speaker untested", Video1, 0, 1, {155, true, 157, kStepSpeaker}},
+    {"camera, all passed", Video1, 1, 1, {150, false, 0, 0}},
+    {"camera, both passed, total audio never ran", Video1VoiceUntested, 1, 1, {156, true, 140, kStepVoice}},
+    {"camera, microphone failed", Video1, 1, 2, {124, false, 125, kStepMic}},
+    {"camera, microphone untested", Video1, 1, 0, {124, false, 125, kStepMic}},
+    {"camera, speaker failed", Video1, 2, 1, {155, false, 157, kStepSpeaker}},
+    {"camera, speaker failed, total audio never ran", Video1VoiceUntested, 2, 1, {155, false, 157, kStepSpeaker}},
     // CheckDevice2.
     {"2: speaker, microphone untested", SpeakerPassed2, 0, 1, {124, true, 125, kStepMic}},
     {"2: speaker, both passed", SpeakerPassed2, 1, 1, {150, false, 0, 0}},

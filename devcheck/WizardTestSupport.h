@@ -8,6 +8,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <mmsystem.h>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,12 @@ struct WizardSearch
     HWND found;
 };
 
+// The wizard's caption in English or Korean.
+inline bool IsWizardTitle(const wchar_t* title)
+{
+    return wcscmp(title, L"Device Check") == 0 || wcscmp(title, L"\uC7A5\uCE58\uC810\uAC80") == 0;
+}
+
 inline BOOL CALLBACK FindWizardWindow(HWND window, LPARAM data)
 {
     WizardSearch& search = *reinterpret_cast<WizardSearch*>(data);
@@ -36,14 +43,14 @@ inline BOOL CALLBACK FindWizardWindow(HWND window, LPARAM data)
     GetWindowThreadProcessId(window, &process);
     wchar_t title[64] = {};
     GetWindowTextW(window, title, 64);
-    if (process == search.process && IsWindowVisible(window) && wcscmp(title, L"Device Check") == 0) {
+    if (process == search.process && IsWindowVisible(window) && IsWizardTitle(title)) {
         search.found = window;
         return FALSE;
     }
     return TRUE;
 }
 
-// The wizard window of this process ("Device Check"), once shown.
+// The wizard window of this process, once shown.
 inline HWND FindWizard()
 {
     WizardSearch search = {GetCurrentProcessId(), nullptr};
@@ -58,7 +65,7 @@ inline BOOL CALLBACK CloseOtherDialog(HWND window, LPARAM)
     wchar_t title[64] = {}, name[16] = {};
     GetWindowTextW(window, title, 64);
     GetClassNameW(window, name, 16);
-    if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 && wcscmp(title, L"Device Check") != 0) {
+    if (process == GetCurrentProcessId() && wcscmp(name, L"#32770") == 0 && !IsWizardTitle(title)) {
         ADD_FAILURE() << "a box was open";
         PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
@@ -69,6 +76,65 @@ inline BOOL CALLBACK CloseOtherDialog(HWND window, LPARAM)
 inline void CloseOtherDialogs()
 {
     EnumWindows(&CloseOtherDialog, 0);
+}
+
+// The volume control of a mixer line; false without one.
+inline bool LineVolumeControl(HMIXEROBJ mixer, DWORD lineId, DWORD& controlId)
+{
+    MIXERCONTROLW control = {};
+    control.cbStruct = sizeof(control);
+    MIXERLINECONTROLSW request = {};
+    request.cbStruct = sizeof(request);
+    request.dwLineID = lineId;
+    request.dwControlType = MIXERCONTROL_CONTROLTYPE_VOLUME;
+    request.cControls = 1;
+    request.cbmxctrl = sizeof(control);
+    request.pamxctrl = &control;
+    if (mixerGetLineControlsW(mixer, &request, MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE) !=
+        MMSYSERR_NOERROR)
+        return false;
+    controlId = control.dwControlID;
+    return true;
+}
+
+// The volume control a wizard's volume slider drives: of a wave-out
+// device's speaker line; of a wave-in device's first microphone (or
+// undefined) source line, or of its recording line when that source has
+// none. -1 without one.
+inline DWORD MixerVolumeControlId(bool input, UINT device)
+{
+    UINT mixerId = 0;
+    HMIXER mixer = nullptr;
+    if (mixerGetID(reinterpret_cast<HMIXEROBJ>(UINT_PTR(device)), &mixerId,
+                   input ? MIXER_OBJECTF_WAVEIN : MIXER_OBJECTF_WAVEOUT) != MMSYSERR_NOERROR ||
+        mixerOpen(&mixer, mixerId, 0, 0, CALLBACK_NULL) != MMSYSERR_NOERROR)
+        return DWORD(-1);
+    const HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(mixer);
+    DWORD controlId = DWORD(-1);
+    MIXERLINEW destination = {};
+    destination.cbStruct = sizeof(destination);
+    destination.dwComponentType = input ? MIXERLINE_COMPONENTTYPE_DST_WAVEIN : MIXERLINE_COMPONENTTYPE_DST_SPEAKERS;
+    if (mixerGetLineInfoW(object, &destination, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_COMPONENTTYPE) ==
+        MMSYSERR_NOERROR) {
+        bool found = false;
+        for (DWORD source = 0; input && source < destination.cConnections; ++source) {
+            MIXERLINEW line = {};
+            line.cbStruct = sizeof(line);
+            line.dwDestination = destination.dwDestination;
+            line.dwSource = source;
+            if (mixerGetLineInfoW(object, &line, MIXER_OBJECTF_HMIXER | MIXER_GETLINEINFOF_SOURCE) ==
+                    MMSYSERR_NOERROR &&
+                (line.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_MICROPHONE ||
+                 line.dwComponentType == MIXERLINE_COMPONENTTYPE_SRC_UNDEFINED)) {
+                found = LineVolumeControl(object, line.dwLineID, controlId);
+                break;
+            }
+        }
+        if (!found)
+            LineVolumeControl(object, destination.dwLineID, controlId);
+    }
+    mixerClose(mixer);
+    return controlId;
 }
 
 class WizardDriver
@@ -166,6 +232,19 @@ public:
         Send(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&header));
     }
     int SliderPosition(int id) { return static_cast<int>(SendItem(id, TBM_GETPOS, 0, 0)); }
+
+    // Tells the wizard's speaker or microphone volume control that its mixer
+    // control changed, as a mixer that reports changes would (Wine's never
+    // does). False when the wizard has no such control open.
+    bool ReportMixerChange(bool input, DWORD controlId)
+    {
+        HWND notices = FindWindowW(input ? L"Input Volume Msg Wnd Class" : L"Master Output Volume Msg Wnd Class",
+                                   nullptr);
+        DWORD_PTR ignored = 0;
+        return notices != nullptr && controlId != DWORD(-1) &&
+               SendMessageTimeoutW(notices, MM_MIXM_CONTROL_CHANGE, 0, LPARAM(controlId), SMTO_NORMAL, kSendLimitMs,
+                                   &ignored) != 0;
+    }
 
     // Waits on the driver's thread until done() holds (the wizard's thread
     // keeps running its messages).

@@ -16,6 +16,7 @@
 
 #include "classlib/window/GdiplusSession.h"
 #include "devcheck/DevicePack.h"
+#include "devcheck/SkinLayoutTable.h"
 #include "devcheck/StepState.h"
 #include "devcheck/WizardCall.h"
 #include "devcheck/WizardTestSupport.h"
@@ -107,6 +108,7 @@ struct CallInput
     LONG input = -1, output = -1;
     LONG mic = 128, speaker = 200;
     SHORT autoOption = 0;
+    LANGID language = 0;  // the caller's language; 0: none given
 };
 
 struct CallResult
@@ -141,7 +143,7 @@ protected:
             const WizardCallValues values = {&camIdx, &name, &width, &height,
                                              kind == WizardKind::CheckDevice2 ? &frame : nullptr,
                                              &input, &output, &mic, &speaker, &autoOption};
-            out.hr = RunWizardCall(kind, values);
+            out.hr = RunWizardCall(kind, values, in.language);
         });
         out.camIdx = camIdx;
         out.width = width;
@@ -390,6 +392,28 @@ TEST_F(Wizard, NextButtonGoesToTheTestItNames)
     });
 }
 
+// Both sound tests passed but the total-audio test skipped: the camera page
+// leads there instead of saying all is ready.
+TEST_F(Wizard, CameraIsNotReadyWhileTotalAudioNeverRan)
+{
+    Run(WizardKind::CheckDevice, CallInput(), [&](WizardDriver& w) {
+        w.Click(4245);
+        w.Click(4266);
+        w.Click(4267);
+        w.Click(4246);
+        w.Click(4282);
+        ASSERT_EQ(0, g_stepState->voiceResult);
+        w.Click(4247);
+        w.Click(4315);
+        EXPECT_NE(Str(150), w.Text(4322));
+        EXPECT_EQ(Str(156), w.Text(4322));
+        EXPECT_EQ(Str(140), w.Text(4319));
+        w.Click(4319);
+        EXPECT_EQ(kStepVoice, g_stepState->step);
+        w.Click(4242);
+    });
+}
+
 TEST_F(Wizard, FailedMicrophoneNeverShowsReady)
 {
     Run(WizardKind::CheckDevice, CallInput(), [&](WizardDriver& w) {
@@ -526,6 +550,43 @@ TEST_F(Wizard, VolumesOutOfRangeAreClampedAndTheLocaleIsRestored)
     EXPECT_EQ(255, out.mic);
     EXPECT_EQ(0, out.speaker);
     EXPECT_STREQ("C", setlocale(LC_ALL, nullptr));
+}
+
+// The wizard speaks the caller's language whatever the thread's, its texts
+// drawn with glyphs, and the thread's language comes back after the call.
+TEST_F(Wizard, SpeaksTheCallersLanguage)
+{
+    const struct
+    {
+        const char* name;
+        LANGID caller, thread;
+        const wchar_t* close;   // text 121
+        const wchar_t* prompt;  // text 114
+    } cases[] = {
+        {"korean", 1042, 1033, L"종료", L"점검할 장치를 선택하십시요."},
+        {"english", 1033, 1042, L"Close", L"Please select your device."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LCID saved = GetThreadLocale();
+        SetThreadLocale(MAKELCID(c.thread, SORT_DEFAULT));
+        SetThreadUILanguage(c.thread);
+        CallInput in;
+        in.language = c.caller;
+        const CallResult out = Run(WizardKind::CheckDevice, in, [&](WizardDriver& w) {
+            EXPECT_EQ(c.close, w.Text(4243));
+            EXPECT_EQ(c.prompt, w.Text(4263));
+            for (int id : {4243, 4257, 4260, 4263})
+                EXPECT_EQ("", skintest::GlyphFault(g_skinLayout.Font(kSkinNormalFont).font, w.Text(id))) << id;
+            EXPECT_EQ("", skintest::GlyphFault(g_skinLayout.Font(kSkinBoldFont).font, w.Text(4257)));
+            w.Shot(std::string("language_") + c.name);
+            w.Escape();
+        });
+        EXPECT_EQ(S_FALSE, out.hr);
+        EXPECT_EQ(MAKELCID(c.thread, SORT_DEFAULT), GetThreadLocale()) << "the thread's language is put back";
+        SetThreadLocale(saved);
+        SetThreadUILanguage(LANGIDFROMLCID(saved));
+    }
 }
 
 // --- CheckDevice2 --------------------------------------------------------------------

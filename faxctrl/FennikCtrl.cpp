@@ -4,9 +4,11 @@
 #include <shlwapi.h>
 #include <wininet.h>
 
-#include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
+#include "classlib/Sync.h"
 #include "classlib/com/ClassFactory.h"
 #include "classlib/com/PropertyPage.h"
 #include "classlib/com/Registration.h"
@@ -26,8 +28,6 @@ const DWORD kMiscStatus = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIR
                           OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;   // 0x20191
 const UINT_PTR kKeepAliveTimer = 1;
 const UINT kKeepAliveMs = 300000;
-// A chunk whose sends keep failing gives up after this many turns of 100 ms.
-const int kMaxSendTurns = 50;
 const DWORD kConnectTimeoutMs = 10000;
 const DWORD kTransferTimeoutMs = 30000;
 
@@ -69,6 +69,16 @@ bool PathExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The folder, created when missing; false when it cannot be (a file in its
+// place included).
+bool MakeFolder(const std::string& folder)
+{
+    DWORD attributes = GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return CreateDirectoryA(folder.c_str(), nullptr) != FALSE;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Contents must name a file longer than 0 bytes.
 bool HasContents(const std::string& path)
 {
@@ -96,6 +106,56 @@ private:
     HINTERNET m_handle;
 };
 
+// Downloads the report at url into path: 1 when the service answered
+// (written tells whether with a report), 0 when it did not or a file or
+// network error came between.
+long DownloadReport(const std::string& url, const std::string& path, bool& written)
+{
+    written = false;
+    CInternetHandle session(InternetOpenA("FennikCtrl", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+    if (session == nullptr)
+        return 0;
+    DWORD connectTimeout = kConnectTimeoutMs;
+    DWORD transferTimeout = kTransferTimeoutMs;
+    InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof(connectTimeout));
+    InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &transferTimeout, sizeof(transferTimeout));
+    InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &transferTimeout, sizeof(transferTimeout));
+    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_CACHE_WRITE;
+    CInternetHandle download(InternetOpenUrlA(session, url.c_str(), nullptr, 0, flags, 0));
+    if (download == nullptr)
+        return 0;
+    {
+        // The service announces the report's length; an answer without one is no report.
+        CInternetHandle probe(InternetOpenUrlA(session, url.c_str(), nullptr, 0, flags, 0));
+        char length[32] = {};
+        DWORD size = sizeof(length);
+        if (probe == nullptr || !HttpQueryInfoA(probe, HTTP_QUERY_CONTENT_LENGTH, length, &size, nullptr))
+            return 0;
+    }
+    char block[1024];
+    DWORD read = 0;
+    if (!InternetReadFile(download, block, sizeof(block), &read))
+        return 0;
+    if (!IsJobReport(block, read))
+        return 1;
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    bool ok = true;
+    while (ok && read > 0) {
+        ok = fwrite(block, 1, read, file) == read;
+        if (ok)
+            ok = InternetReadFile(download, block, sizeof(block), &read) != FALSE;
+    }
+    ok = fclose(file) == 0 && ok;
+    if (!ok) {
+        DeleteFileA(path.c_str());
+        return 0;
+    }
+    written = true;
+    return 1;
+}
+
 class CFennikCtrlPropPage : public CBasePropertyPage
 {
 public:
@@ -118,15 +178,43 @@ INT_PTR CALLBACK AboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 CFennikCtrl::CFennikCtrl()
     : CComControl(CLSID_FennikCtrl, DIID__DFennikCtrlEvents, kMiscStatus),
       CDispatchImpl<IFennikCtrl>(DIID__DFennikCtrl),
+      m_link(*this, [this](std::function<void()> news) {
+          return PostToOwner([this, news]() { Deliver(news); });
+      }),
       m_lastFrameTime(time(nullptr))
 {
 }
 
 CFennikCtrl::~CFennikCtrl()
 {
+    // Before the owner thread's queue goes: the network thread posts to it.
+    m_link.Stop();
     CloseAddressFile();
-    RetireLoginSocket();
-    RetireJobSocket();
+}
+
+void CFennikCtrl::Deliver(std::function<void()> news)
+{
+    // A host waiting in JobReport hears nothing else before OnJobReport, as
+    // when the download held its thread; what comes meanwhile keeps its order.
+    if (m_reportWaits > 0 || !m_held.empty()) {
+        m_held.push_back(std::move(news));
+        return;
+    }
+    // The host may let the control go in an event handler.
+    AddRef();
+    news();
+    Release();
+}
+
+void CFennikCtrl::DeliverHeld()
+{
+    AddRef();
+    while (m_reportWaits == 0 && !m_held.empty()) {
+        std::function<void()> news = std::move(m_held.front());
+        m_held.pop_front();
+        news();
+    }
+    Release();
 }
 
 HRESULT CFennikCtrl::QueryOwnInterface(REFIID iid, void** object)
@@ -151,12 +239,12 @@ bool CFennikCtrl::OnWindowMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&)
 {
     if (message == WM_TIMER && wParam == kKeepAliveTimer) {
         time_t minutes = (time(nullptr) - m_lastFrameTime) / 60;
-        if (minutes >= 10 && m_jobSocket != nullptr && m_connected)
+        if (minutes >= 10 && m_link.IsOpen(CJobLink::JobConnection) && m_connected)
             SendRequest(BuildKeepAlive(m_loginInfo.userId));
     } else if (message == WM_DESTROY) {
         KillTimer(GetControlWindow(), kKeepAliveTimer);
-        RetireJobSocket();
-        RetireLoginSocket();
+        m_link.Stop();
+        m_sent.Clear();
     }
     return false;
 }
@@ -179,18 +267,6 @@ STDMETHODIMP CFennikCtrl::SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWOR
     return mask == 0 ? S_OK : E_FAIL;
 }
 
-void CFennikCtrl::RetireLoginSocket()
-{
-    CJobSocket::Retire(m_loginSocket);
-    m_loginSocket = nullptr;
-}
-
-void CFennikCtrl::RetireJobSocket()
-{
-    CJobSocket::Retire(m_jobSocket);
-    m_jobSocket = nullptr;
-}
-
 void CFennikCtrl::CloseAddressFile()
 {
     if (m_addressFile != nullptr) {
@@ -205,7 +281,7 @@ long CFennikCtrl::Check(int count) const
         return 12;
     if (m_loginInfo.password.empty())
         return 13;
-    if (count >= 3 && (m_jobSocket == nullptr || !m_connected))
+    if (count >= 3 && (!m_link.IsOpen(CJobLink::JobConnection) || !m_connected))
         return 3;
     if (count >= 4 && !m_loggedIn)
         return 6;
@@ -214,9 +290,13 @@ long CFennikCtrl::Check(int count) const
 
 long CFennikCtrl::SendRequest(const JobBytes& frame)
 {
-    if (m_jobSocket == nullptr)
-        return 3;
-    return m_jobSocket->Send(frame) < 0 ? 3 : 1;
+    return m_link.Send(CJobLink::JobConnection, frame) ? 1 : 3;
+}
+
+void CFennikCtrl::NewPendingJob()
+{
+    m_pending = PendingJob();
+    ++m_pendingSequence;
 }
 
 std::string CFennikCtrl::FolderOr(const std::string& set, const char* defaultName) const
@@ -228,9 +308,7 @@ std::string CFennikCtrl::FolderOr(const std::string& set, const char* defaultNam
     if (module.empty())
         return std::string();
     std::string folder = module + defaultName;
-    if (!PathExists(folder) && !CreateDirectoryA(folder.c_str(), nullptr))
-        return std::string();
-    return folder;
+    return MakeFolder(folder) ? folder : std::string();
 }
 
 std::string CFennikCtrl::ContentsPath(const std::string& conts) const
@@ -258,19 +336,18 @@ STDMETHODIMP CFennikCtrl::Connect(BSTR strIP, LONG nPort, LONG* result)
         return E_POINTER;
     if ((*result = Check(2)) != 0)
         return S_OK;
-    RetireLoginSocket();
-    m_loginSocket = new CJobSocket(*this, CJobSocket::LoginConnection);
-    if (!m_loginSocket->Create()) {
-        RetireLoginSocket();
+    if (!m_link.Start() || !m_link.Open(CJobLink::LoginConnection)) {
         ShowMessageBox(GetControlWindow(), L"소켓 생성 오류 ", L"FennikCtrl", MB_OK | MB_ICONERROR);
         *result = 3;
         return S_OK;
     }
     m_connectHost = Narrow(strIP);
-    if (nPort <= 0 || nPort > 65535 || !m_loginSocket->Connect(m_connectHost, static_cast<unsigned short>(nPort))) {
-        // The attempt failed at once: the host hears it as it hears a refused connection.
-        RetireLoginSocket();
+    if (nPort <= 0 || nPort > 65535) {
+        // The attempt fails at once: the host hears it as it hears a refused connection.
+        m_link.Close(CJobLink::LoginConnection);
         PostEvent(1, 2L, "", short(0), false, "");
+    } else {
+        m_link.Connect(CJobLink::LoginConnection, m_connectHost, static_cast<unsigned short>(nPort));
     }
     *result = 1;
     return S_OK;
@@ -280,8 +357,9 @@ STDMETHODIMP CFennikCtrl::Close(LONG* result)
 {
     if (result == nullptr)
         return E_POINTER;
-    if (m_jobSocket != nullptr) {
-        RetireJobSocket();
+    if (m_link.IsOpen(CJobLink::JobConnection)) {
+        m_link.Close(CJobLink::JobConnection);
+        m_sent.Clear();
         m_connected = 0;
         m_loggedIn = 0;
     }
@@ -372,17 +450,19 @@ STDMETHODIMP CFennikCtrl::JobInit(SHORT nSvcType, LONG nRegID, BSTR strSubject, 
     }
     // A job still being prepared is left on disk, unsent.
     CloseAddressFile();
-    m_pending = PendingJob();
+    NewPendingJob();
     std::string start = Narrow(strStartTime);
     if (start.empty())
         start = LocalTime("%Y-%m-%d %H:%M:%S");
     m_pending.regId = nRegID;
     m_pending.serviceType = nSvcType;
     m_pending.contentsType = nContsType;
-    m_pending.from = FitJobField(Narrow(strFrom), JOB_SEND_TEXT_FIELD);
-    m_pending.replace = FitJobField(Narrow(strReplace), JOB_SEND_TEXT_FIELD);
-    m_pending.subject = FitJobField(Narrow(strSubject), JOB_SEND_TEXT_FIELD);
-    m_pending.startTime = FitJobField(start, JOB_START_TIME_FIELD);
+    // The texts of the address file's job line, as it holds them: the
+    // request then says the same.
+    m_pending.from = AddressFileText(FitJobField(Narrow(strFrom), JOB_SEND_TEXT_FIELD));
+    m_pending.replace = AddressFileText(FitJobField(Narrow(strReplace), JOB_SEND_TEXT_FIELD));
+    m_pending.subject = AddressFileText(FitJobField(Narrow(strSubject), JOB_SEND_TEXT_FIELD));
+    m_pending.startTime = AddressFileText(FitJobField(start, JOB_START_TIME_FIELD));
     // A path is kept whole (it never goes on the wire); a text is cut to its field.
     m_pending.contents = nSvcType == 3 ? FitJobField(contents, JOB_SEND_TEXT_FIELD) : contents;
 
@@ -441,7 +521,22 @@ STDMETHODIMP CFennikCtrl::JobSend(LONG* result)
         fields.replace = m_pending.replace;
         *result = SendRequest(BuildJobSend(fields));
     }
+    if (*result == 1)
+        RememberSent(m_pending.serviceType == 3 ? JOB_CMD_TEXT_JOB_SEND : JOB_CMD_JOB_SEND);
     return S_OK;
+}
+
+void CFennikCtrl::RememberSent(uint32_t command)
+{
+    SentJob sent;
+    sent.sequence = m_pendingSequence;
+    sent.command = command;
+    sent.regId = m_pending.regId;
+    sent.serviceType = m_pending.serviceType;
+    sent.contentsType = m_pending.contentsType;
+    sent.addressFileName = m_pending.addressFileName;
+    sent.contents = m_pending.contents;
+    m_sent.Add(sent);
 }
 
 JobSendFields CFennikCtrl::PendingSendFields() const
@@ -473,7 +568,7 @@ long CFennikCtrl::SendTask(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR st
         if (!HasContents(contents))
             return 37;
     }
-    m_pending = PendingJob();
+    NewPendingJob();
     m_pending.regId = nRegID;
     m_pending.serviceType = nSvcType;
     m_pending.contentsType = nContsType;
@@ -489,7 +584,10 @@ long CFennikCtrl::SendTask(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR st
     fields.to = Narrow(strTo);
     for (int i = 0; i < 4; ++i)
         fields.refs[i] = refs[i];
-    return SendRequest(nSvcType == 3 ? BuildTextTaskSend(fields) : BuildTaskSend(fields));
+    long sent = SendRequest(nSvcType == 3 ? BuildTextTaskSend(fields) : BuildTaskSend(fields));
+    if (sent == 1)
+        RememberSent(nSvcType == 3 ? JOB_CMD_TEXT_TASK_SEND : JOB_CMD_TASK_SEND);
+    return sent;
 }
 
 STDMETHODIMP CFennikCtrl::TaskSend(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR strStartTime, BSTR strFrom,
@@ -514,53 +612,6 @@ STDMETHODIMP CFennikCtrl::TaskRefSend(SHORT nSvcType, LONG nRegID, BSTR strSubje
     return S_OK;
 }
 
-long CFennikCtrl::DownloadReport(const std::string& url, const std::string& path, bool& written)
-{
-    written = false;
-    CInternetHandle session(InternetOpenA("FennikCtrl", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
-    if (session == nullptr)
-        return 0;
-    DWORD connectTimeout = kConnectTimeoutMs;
-    DWORD transferTimeout = kTransferTimeoutMs;
-    InternetSetOptionA(session, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof(connectTimeout));
-    InternetSetOptionA(session, INTERNET_OPTION_SEND_TIMEOUT, &transferTimeout, sizeof(transferTimeout));
-    InternetSetOptionA(session, INTERNET_OPTION_RECEIVE_TIMEOUT, &transferTimeout, sizeof(transferTimeout));
-    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_CACHE_WRITE;
-    CInternetHandle download(InternetOpenUrlA(session, url.c_str(), nullptr, 0, flags, 0));
-    if (download == nullptr)
-        return 0;
-    {
-        // The service announces the report's length; an answer without one is no report.
-        CInternetHandle probe(InternetOpenUrlA(session, url.c_str(), nullptr, 0, flags, 0));
-        char length[32] = {};
-        DWORD size = sizeof(length);
-        if (probe == nullptr || !HttpQueryInfoA(probe, HTTP_QUERY_CONTENT_LENGTH, length, &size, nullptr))
-            return 0;
-    }
-    char block[1024];
-    DWORD read = 0;
-    if (!InternetReadFile(download, block, sizeof(block), &read))
-        return 0;
-    if (!IsJobReport(block, read))
-        return 1;
-    FILE* file = fopen(path.c_str(), "wb");
-    if (file == nullptr)
-        return 0;
-    bool ok = true;
-    while (ok && read > 0) {
-        ok = fwrite(block, 1, read, file) == read;
-        if (ok)
-            ok = InternetReadFile(download, block, sizeof(block), &read) != FALSE;
-    }
-    ok = fclose(file) == 0 && ok;
-    if (!ok) {
-        DeleteFileA(path.c_str());
-        return 0;
-    }
-    written = true;
-    return 1;
-}
-
 STDMETHODIMP CFennikCtrl::JobReport(BSTR strJobID, LONG* result)
 {
     if (result == nullptr)
@@ -580,13 +631,61 @@ STDMETHODIMP CFennikCtrl::JobReport(BSTR strJobID, LONG* result)
     }
     std::string path = ReportFilePath(folder, jobId);
     bool written = false;
-    if (DownloadReport(ReportUrl(ReportHost(), jobId), path, written) != 1) {
-        *result = 0;
-        return S_OK;
-    }
-    FireEvent(8, long(written ? 1 : 2), jobId.c_str(), path.c_str());
-    *result = 1;
+    // The host may let the control go while its messages run meanwhile.
+    AddRef();
+    ++m_reportWaits;
+    *result = WaitForReport(ReportUrl(ReportHost(), jobId), path, written);
+    if (*result == 1)
+        FireEvent(8, long(written ? 1 : 2), jobId.c_str(), path.c_str());
+    if (--m_reportWaits == 0 && !m_held.empty())
+        PostToOwner([this]() { DeliverHeld(); });
+    Release();
     return S_OK;
+}
+
+long CFennikCtrl::WaitForReport(const std::string& url, const std::string& path, bool& written)
+{
+    long downloaded = 0;
+    bool got = false;
+    CManualResetEvent done;
+    std::thread download;
+    try {
+        download = std::thread([&] {
+            downloaded = DownloadReport(url, path, got);
+            done.Set();
+        });
+    } catch (const std::system_error&) {
+        return 0;
+    }
+    // The host's window answers meanwhile. A quit request is handed on to
+    // the loop outside, once the download has ended by itself.
+    bool quit = false;
+    WPARAM exitCode = 0;
+    for (;;) {
+        MSG message;
+        while (!quit && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quit = true;
+                exitCode = message.wParam;
+                break;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (quit) {
+            done.Wait();
+            break;
+        }
+        // Anything but new messages: the download ended (or cannot be waited
+        // for, and the join below waits).
+        if (MsgWaitForMultipleObjects(1, &done.m_handle, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0 + 1)
+            break;
+    }
+    download.join();
+    if (quit)
+        PostQuitMessage(int(exitCode));
+    written = got;
+    return downloaded;
 }
 
 STDMETHODIMP CFennikCtrl::GetSendConts(SHORT, BSTR, LONG* result)
@@ -654,13 +753,15 @@ STDMETHODIMP CFennikCtrl::AboutBox()
     return S_OK;
 }
 
-void CFennikCtrl::OnJobConnect(CJobSocket& socket, int error)
+void CFennikCtrl::OnJobConnect(CJobLink::Kind kind, int error)
 {
-    if (socket.GetKind() == CJobSocket::LoginConnection) {
-        if (error != 0)
+    if (kind == CJobLink::LoginConnection) {
+        if (error != 0) {
+            m_link.Close(CJobLink::LoginConnection);
             FireEvent(1, 2L, "", short(0), false, "");
-        else if (!m_loginInfo.userId.empty() && !m_loginInfo.password.empty())
-            socket.Send(BuildServerRequest(m_loginInfo.userId));
+        } else if (!m_loginInfo.userId.empty() && !m_loginInfo.password.empty()) {
+            m_link.Send(CJobLink::LoginConnection, BuildServerRequest(m_loginInfo.userId));
+        }
         return;
     }
     if (error == 0) {
@@ -669,34 +770,38 @@ void CFennikCtrl::OnJobConnect(CJobSocket& socket, int error)
             KillTimer(window, kKeepAliveTimer);
             SetTimer(window, kKeepAliveTimer, kKeepAliveMs, nullptr);
         }
+    } else {
+        m_link.Close(CJobLink::JobConnection);
     }
     // A job server that cannot be reached is a failed connection.
     FireEvent(1, long(error == 0 ? 1 : 2), m_loginInfo.jobServerAddress.c_str(),
               short(m_loginInfo.jobServerPort), false, "");
 }
 
-void CFennikCtrl::OnJobFrame(CJobSocket& socket, const JobFrame& frame)
+void CFennikCtrl::OnJobFrame(CJobLink::Kind kind, const JobFrame& frame)
 {
     m_lastFrameTime = time(nullptr);
     switch (frame.command) {
     case JOB_CMD_SERVER_REQUEST: {
         JobServerReply reply = ReadJobServerReply(frame.body);
-        if (reply.result != 1 || &socket != m_loginSocket)
+        if (reply.result != 1 || kind != CJobLink::LoginConnection)
             return;
         m_loginInfo.jobServerAddress = reply.jobAddress;
         m_loginInfo.jobServerPort = int32_t(reply.jobPort);
         m_loginInfo.secondAddress = reply.secondAddress;
         m_loginInfo.secondPort = int32_t(reply.secondPort);
-        RetireLoginSocket();
-        RetireJobSocket();
+        // What the login connection still brings is dropped from here on.
+        m_link.Close(CJobLink::LoginConnection);
+        m_link.Close(CJobLink::JobConnection);
+        m_sent.Clear();
         m_connected = 0;
         m_loggedIn = 0;
-        m_jobSocket = new CJobSocket(*this, CJobSocket::JobConnection);
-        if (!m_jobSocket->Create() || reply.jobPort == 0 || reply.jobPort > 65535
-            || !m_jobSocket->Connect(reply.jobAddress, static_cast<unsigned short>(reply.jobPort))) {
-            RetireJobSocket();
+        if (reply.jobPort == 0 || reply.jobPort > 65535 || !m_link.Open(CJobLink::JobConnection)) {
+            m_link.Close(CJobLink::JobConnection);
             FireEvent(1, 2L, reply.jobAddress.c_str(), short(reply.jobPort), false, "");
+            return;
         }
+        m_link.Connect(CJobLink::JobConnection, reply.jobAddress, static_cast<unsigned short>(reply.jobPort));
         return;
     }
     case JOB_CMD_LOGIN: {
@@ -734,21 +839,32 @@ void CFennikCtrl::OnJobAnswer(uint32_t command, const JobAnswer& answer)
     case JOB_CMD_TEXT_JOB_SEND:
     case JOB_CMD_TASK_SEND:
         break;
+    case JOB_CMD_TEXT_TASK_SEND: {
+        // The text went with the request: the answer is the task's last word.
+        SentJob task;
+        m_sent.Take(command, answer.regId, task);
+        sent(result);
+        return;
+    }
     case JOB_CMD_RESEND:
         FireEvent(6, result, jobId);
         return;
     case JOB_CMD_CANCEL:
         FireEvent(5, result, jobId, short(answer.jobStatus));
         return;
-    default:   // 16, 23, 25: the service's last word on a job or task
+    default:   // 16, 23: the service's last word on a job or task
         sent(result);
         return;
     }
-    // A reply to a job or task the host has replaced since: its files are not
-    // the pending job's, so nothing goes up.
-    const PendingJob job = m_pending;
-    if (answer.regId != job.regId) {
-        sent(result);
+    // The answer belongs to the oldest request of its kind and id. A job the
+    // host has replaced since (or one never sent) uploads nothing: it was
+    // not sent, and its address file goes.
+    SentJob job;
+    const bool known = m_sent.Take(command, answer.regId, job);
+    if (!known || job.sequence != m_pendingSequence) {
+        sent(result == 1 ? long(JOB_RESULT_REPLACED) : result);
+        if (known && !job.addressFileName.empty())
+            DeleteFileA(job.addressFileName.c_str());
         return;
     }
     const bool task = command == JOB_CMD_TASK_SEND;
@@ -758,58 +874,40 @@ void CFennikCtrl::OnJobAnswer(uint32_t command, const JobAnswer& answer)
             DeleteFileA(job.addressFileName.c_str());
         return;
     }
-    if (task) {
-        long uploaded = Upload(kUploadContents, job);
-        if (uploaded != 1)
-            sent(uploaded);
-        return;
+    JobUpload upload;
+    upload.sequence = job.sequence;
+    upload.command = command;
+    upload.serviceType = job.serviceType;
+    upload.regId = job.regId;
+    upload.jobId = answer.jobId;
+    upload.addressFileName = job.addressFileName;
+    if (!task) {
+        JobUploadFile address;
+        address.command = job.serviceType == 3 ? JOB_CMD_TEXT_ADDRESS_CHUNK : JOB_CMD_ADDRESS_CHUNK;
+        address.path = job.addressFileName;
+        upload.files.push_back(address);
     }
-    long uploaded = Upload(kUploadAddress, job);
-    if (uploaded != 1) {
-        sent(uploaded);
-        if (command != JOB_CMD_TEXT_JOB_SEND)
-            return;   // the address file stays for another try
-    } else if (command != JOB_CMD_TEXT_JOB_SEND) {
-        uploaded = Upload(kUploadContents, job);
-        if (uploaded != 1)
-            sent(uploaded);
+    if (command != JOB_CMD_TEXT_JOB_SEND) {
+        JobUploadFile contents;
+        contents.command = JOB_CMD_CONTENTS_CHUNK;
+        contents.contentsType = job.contentsType;
+        // Text contents travel as one chunk.
+        contents.isText = job.serviceType == 3 && job.contentsType == 0;
+        (contents.isText ? contents.text : contents.path) = job.contents;
+        upload.files.push_back(contents);
     }
-    DeleteFileA(job.addressFileName.c_str());
+    m_link.Upload(upload);
 }
 
-long CFennikCtrl::Upload(int what, const PendingJob& job)
+void CFennikCtrl::OnJobUploaded(const JobUpload& upload, size_t failed, long result)
 {
-    if (m_jobSocket == nullptr)
-        return 3;
-    uint32_t command = what == kUploadContents ? JOB_CMD_CONTENTS_CHUNK
-                       : job.serviceType == 3  ? JOB_CMD_TEXT_ADDRESS_CHUNK
-                                               : JOB_CMD_ADDRESS_CHUNK;
-    int32_t contentsType = what == kUploadContents ? job.contentsType : 0;
-    if (what == kUploadContents && job.serviceType == 3 && job.contentsType == 0) {
-        // Text contents travel as one chunk.
-        size_t count = std::min<size_t>(job.contents.size(), JOB_CHUNK_DATA);
-        JobBytes chunk = BuildJobChunk(command, job.serviceType, job.regId, 0, JOB_CHUNK_ONLY,
-                                       reinterpret_cast<const uint8_t*>(job.contents.data()), count);
-        return m_jobSocket->Send(chunk) < 0 ? 3 : 1;
-    }
-    CJobChunkReader reader(command, job.serviceType, job.regId, contentsType);
-    if (!reader.Open(what == kUploadContents ? job.contents.c_str() : job.addressFileName.c_str()))
-        return JOB_RESULT_FILE_UNREADABLE;
-    JobBytes chunk;
-    while (reader.Next(chunk)) {
-        // Paced as the service expects: 100 ms after every send, 20 ms after every chunk.
-        size_t sent = 0;
-        for (int turn = 0; sent < chunk.size(); ++turn) {
-            if (turn == kMaxSendTurns || m_jobSocket == nullptr)
-                return JOB_RESULT_SEND_FAILED;
-            int n = m_jobSocket->Send(chunk, sent);
-            if (n > 0)
-                sent += size_t(n);
-            Sleep(100);
-        }
-        Sleep(20);
-    }
-    return reader.Failed() ? JOB_RESULT_FILE_UNREADABLE : JOB_RESULT_OK;
+    if (result != JOB_RESULT_OK)
+        FireEvent(9, result, long(upload.regId), upload.jobId.c_str());
+    // A job whose address file could not go up keeps it for another try.
+    const bool addressFailed = failed == 0 && upload.command != JOB_CMD_TASK_SEND;
+    if (upload.addressFileName.empty() || (addressFailed && upload.command != JOB_CMD_TEXT_JOB_SEND))
+        return;
+    DeleteFileA(upload.addressFileName.c_str());
 }
 
 namespace {

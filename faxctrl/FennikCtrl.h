@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,8 +18,9 @@
 
 #include "classlib/com/Control.h"
 #include "classlib/com/Dispatch.h"
+#include "faxctrl/JobLink.h"
 #include "faxctrl/JobProtocol.h"
-#include "faxctrl/JobSocket.h"
+#include "faxctrl/SentJobs.h"
 
 // The account and the job server, one per control.
 struct JobLoginInfo
@@ -47,7 +50,10 @@ struct PendingJob
     std::string startTime;
 };
 
-class CFennikCtrl : public CComControl, public CDispatchImpl<IFennikCtrl>, private CJobSocket::Owner
+// The control's network work (connections, uploads, report downloads) runs
+// on threads of its own; its methods and events stay on the host's thread,
+// and the events come in the order the service's answers arrived.
+class CFennikCtrl : public CComControl, public CDispatchImpl<IFennikCtrl>, private CJobLink::Owner
 {
 public:
     CFennikCtrl();
@@ -94,20 +100,24 @@ protected:
     std::vector<CLSID> PropertyPages() const override;
 
 private:
-    enum { kUploadAddress, kUploadContents };
+    void OnJobConnect(CJobLink::Kind kind, int error) override;
+    void OnJobFrame(CJobLink::Kind kind, const JobFrame& frame) override;
+    void OnJobUploaded(const JobUpload& upload, size_t failed, long result) override;
 
-    void OnJobConnect(CJobSocket& socket, int error) override;
-    void OnJobFrame(CJobSocket& socket, const JobFrame& frame) override;
-
+    // What the network thread heard, run on the host's thread: now, or after
+    // the report download the host is waiting for, in the order it came.
+    void Deliver(std::function<void()> news);
+    void DeliverHeld();
     // The checks a method makes, in order: 12, 13, 3, 6; 0 when all pass.
     long Check(int count) const;
     long SendRequest(const JobBytes& frame);
+    // The pending job is cleared for a new job or task.
+    void NewPendingJob();
     // What a job or task request carries of the pending job and the account.
     JobSendFields PendingSendFields() const;
-    long Upload(int what, const PendingJob& job);
+    // Keeps what the answer to a request sent for the pending job needs.
+    void RememberSent(uint32_t command);
     void OnJobAnswer(uint32_t command, const JobAnswer& answer);
-    void RetireLoginSocket();
-    void RetireJobSocket();
     void CloseAddressFile();
     // The folder set by the host, or the default below the module's folder
     // (created when missing); empty when that cannot be created.
@@ -116,10 +126,11 @@ private:
     std::string ReportHost() const;
     long SendTask(SHORT nSvcType, LONG nRegID, BSTR strSubject, BSTR strStartTime, BSTR strFrom, BSTR strTo,
                   SHORT nContsType, BSTR strConts, const std::string refs[4], const std::string& replace);
-    long DownloadReport(const std::string& url, const std::string& path, bool& written);
+    // The download on a thread of its own, while this thread handles its
+    // messages; 1 when the service answered (written: with a report).
+    long WaitForReport(const std::string& url, const std::string& path, bool& written);
 
-    CJobSocket* m_loginSocket = nullptr;   // owned; given up through CJobSocket::Retire
-    CJobSocket* m_jobSocket = nullptr;
+    CJobLink m_link;
     int m_connected = 0;
     int m_loggedIn = 0;
     JobLoginInfo m_loginInfo;
@@ -128,6 +139,12 @@ private:
     std::string m_contentsFolder;
     std::string m_reportFolder;
     PendingJob m_pending;
+    // The control's own number of the pending job: two jobs of the same
+    // registration id are still told apart.
+    uint64_t m_pendingSequence = 0;
+    CSentJobs m_sent;                  // sent requests waiting for their answers
+    int m_reportWaits = 0;             // JobReport calls waiting for their download
+    std::deque<std::function<void()>> m_held;   // news that came during them
     time_t m_lastFrameTime;
     std::string m_connectHost;   // the report host's default
 };

@@ -69,9 +69,34 @@ std::string ContentsTypeWord(const std::string& path)
     return dot == std::string::npos ? name : name.substr(dot + 1);
 }
 
+namespace {
+
+// Whether the file name part of a report's name (the id before its first
+// '.', without trailing blanks) is one that Windows takes for a device in
+// any folder.
+bool NamesDevice(const std::string& jobId)
+{
+    std::string name = jobId.substr(0, jobId.find('.'));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    }
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : devices) {
+        if (name == device)
+            return true;
+    }
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) && name[3] >= '1'
+           && name[3] <= '9';
+}
+
+} // namespace
+
 bool IsSafeJobId(const std::string& jobId)
 {
-    if (jobId.empty() || jobId.find("..") != std::string::npos)
+    if (jobId.empty() || jobId.find("..") != std::string::npos || NamesDevice(jobId))
         return false;
     for (unsigned char c : jobId) {
         if (c == '\\' || c == '/' || c == ':' || c < 0x20 || c == 0x7F)

@@ -48,7 +48,9 @@ std::string NewAddressFileName(const std::string& folder, const std::string& sta
 std::string ContentsTypeWord(const std::string& path);
 
 // Whether a job id from the service may name a report file and a URL: not
-// empty, no '\', '/', ':', "..", and no control character.
+// empty, no '\', '/', ':', "..", no control character, and not a name that
+// Windows takes for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9,
+// CONIN$, CONOUT$, in any case, also before a '.' or blanks).
 bool IsSafeJobId(const std::string& jobId);
 
 // "<folder>\<jobId>.txt"; only for ids IsSafeJobId accepts.

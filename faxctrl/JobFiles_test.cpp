@@ -73,6 +73,17 @@ TEST(FaxFiles, JobIdsThatCouldLeaveTheReportFolderAreRefused)
         {std::string("a\nb"), false},
         {std::string("a\tb"), false},
         {std::string("a\x7f"), false},
+        // A report named for a device would be written to the device.
+        {"CON", false},
+        {"nul", false},
+        {"Com1", false},
+        {"LPT9.log", false},
+        {"aux .x", false},
+        {"CONOUT$", false},
+        {"COM0", true},
+        {"COM10", true},
+        {"CONSOLE", true},
+        {"xCON", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.safe, IsSafeJobId(c.id)) << c.id;

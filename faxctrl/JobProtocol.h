@@ -68,6 +68,9 @@ enum
     JOB_RESULT_OK = 1,
     JOB_RESULT_SEND_FAILED = 3,
     JOB_RESULT_FILE_UNREADABLE = 35,
+    // The service accepted a job or task after the host had begun another:
+    // nothing of it went up, so it was not sent.
+    JOB_RESULT_REPLACED = 36,
 };
 
 typedef std::vector<uint8_t> JobBytes;

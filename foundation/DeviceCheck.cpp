@@ -9,7 +9,6 @@ namespace {
 
 const DWORD kAnyServer = CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER;
 const SHORT kVdType = 1;
-const SHORT kWizardLanguage = 1042;
 
 }  // namespace
 
@@ -34,9 +33,11 @@ void RunDeviceCheck(CConfigStore& store, int useStoredAuto)
     LONG micVolume = audio->inputvolume;
     LONG speakerVolume = audio->outputvolume;
     SHORT autoOption = useStoredAuto ? static_cast<SHORT>(option->general_device_check) : 0;
+    // The program's own language, which the wizard speaks when it can.
+    const SHORT language = static_cast<SHORT>(option->general_lang_langid);
 
     HRESULT result = wizard->CheckDevice(&cameraIndex, &cameraName, &width, &height, &input, &output, &micVolume,
-                                         &speakerVolume, &autoOption, kVdType, kWizardLanguage);
+                                         &speakerVolume, &autoOption, kVdType, language);
     if (result == S_OK) {
         // A negative index is the wizard's "Disabled": the previous camera
         // stays, for the camera's capture still needs one.

@@ -1,7 +1,9 @@
 // The conference server's reply records: the split into records, the field
 // cursor and the three record parsers, against a plain split of the same
 // text; every text member must hold its field cut to the member's width and
-// end within it.
+// end within it; the record count agrees with the split; identifiers compare
+// exactly and ignoring the case of letters as fields do; and a field copied
+// into a member of any width is cut and ends inside it.
 #include "conference/ConfRecords.h"
 
 #include "fuzz/FuzzSupport.h"
@@ -107,6 +109,45 @@ void CheckRecord(const std::wstring& record)
                && Holds(room.text11, fields, 11));
 }
 
+// ASCII letters turned to the other case.
+std::wstring OtherCase(const std::wstring& text)
+{
+    std::wstring other = text;
+    for (wchar_t& c : other) {
+        if (c >= L'a' && c <= L'z')
+            c = wchar_t(c - L'a' + L'A');
+        else if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+    }
+    return other;
+}
+
+// Two identifiers as the lists compare them, and a field copied into a
+// member of a width the input picks.
+void CheckIdsAndCopies(const std::vector<std::wstring>& fields, FuzzedDataProvider& choices)
+{
+    const std::wstring a = fields[0];
+    const std::wstring b = fields.size() > 1 ? fields[1] : std::wstring();
+    FUZZ_CHECK(SameId(a.c_str(), b.c_str()) == (a == b));
+    FUZZ_CHECK(SameId(a.c_str(), a.c_str()) && !SameId(a.c_str(), nullptr) && !SameId(nullptr, a.c_str()));
+    FUZZ_CHECK(SameIdIgnoringCase(a.c_str(), b.c_str()) == SameIdIgnoringCase(b.c_str(), a.c_str()));
+    FUZZ_CHECK(!SameId(a.c_str(), b.c_str()) || SameIdIgnoringCase(a.c_str(), b.c_str()));
+    FUZZ_CHECK(SameIdIgnoringCase(a.c_str(), OtherCase(a).c_str()));
+    FUZZ_CHECK(!SameIdIgnoringCase(a.c_str(), (a + L"x").c_str()) && !SameIdIgnoringCase(a.c_str(), nullptr));
+
+    // The member is an allocation of its own width, so a write past it shows.
+    const int width = choices.ConsumeIntegralInRange<int>(0, 64);
+    std::vector<wchar_t> member(size_t(width), L'#');
+    CopyReplyText(member.data(), width, a.c_str());
+    if (width == 0)
+        return;
+    const std::wstring expected = a.substr(0, size_t(width - 1));
+    FUZZ_CHECK(std::wstring(member.data()) == expected);
+    wchar_t none[1] = {L'#'};
+    CopyReplyText(none, 1, nullptr);
+    FUZZ_CHECK(none[0] == L'\0');
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -131,9 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         records.push_back(std::wstring(record, size_t(length)));
     });
     FUZZ_CHECK(records == expected);
+    FUZZ_CHECK(CountReplyRecords(text.data(), int(text.size())) == int(expected.size()));
+    FUZZ_CHECK(CountReplyRecords(nullptr, int(text.size())) == 0 && CountReplyRecords(text.data(), -1) == 0);
     // Each record as the lists read it, and the whole text as one record.
     for (const std::wstring& record : records)
         CheckRecord(record);
     CheckRecord(text);
+    FuzzedDataProvider choices(data, size);
+    CheckIdsAndCopies(ModelFields(text), choices);
     return 0;
 }

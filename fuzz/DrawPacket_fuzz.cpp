@@ -3,7 +3,8 @@
 // type (a plain reading of the format says which); every payload it accepts
 // decodes, encodes and decodes again to the same values; a record rebuilt
 // from it reads back the same; the drawing history keeps it whole when it is
-// short enough and refuses it otherwise.
+// short enough and refuses it otherwise, and answers counts, reads, takes
+// and clears as a plain map of lists does.
 #include "view/DrawHistory.h"
 #include "view/DrawPacket.h"
 
@@ -110,6 +111,82 @@ void CheckPayloadRoundTrip(const DrawRecord& record)
     }
 }
 
+// Adds, counts, reads, takes and clears in any order, with keys that
+// collide, against a plain map of lists; the entries are the record's own
+// payload cut to lengths the input picks.
+void HistoryAgainstModel(const DrawRecord& record, FuzzedDataProvider& choices)
+{
+    struct Kept {
+        int key;
+        std::vector<CDrawHistory::Entry> entries;
+    };
+    std::vector<Kept> model;
+    auto group = [&model](int key) -> Kept* {
+        for (Kept& kept : model)
+            if (kept.key == key)
+                return &kept;
+        return nullptr;
+    };
+    CDrawHistory history;
+    for (int step = 0; step < 32 && choices.remaining_bytes() > 0; ++step) {
+        const int key = choices.ConsumeIntegralInRange<int>(-2, 2);
+        switch (choices.ConsumeIntegralInRange<int>(0, 4)) {
+        case 0: {
+            const int length = choices.ConsumeIntegralInRange<int>(-1, record.length);
+            const bool kept = history.Add(key, record.type, record.payload, length);
+            FUZZ_CHECK(kept == (length >= 0 && length < CDrawHistory::MAX_KEPT));
+            if (!kept)
+                break;
+            CDrawHistory::Entry entry = {};
+            entry.type = record.type;
+            entry.length = length;
+            memcpy(entry.data, record.payload, size_t(length));
+            if (Kept* kept = group(key))
+                kept->entries.push_back(entry);
+            else
+                model.push_back(Kept{key, {entry}});
+            break;
+        }
+        case 1: {
+            const Kept* kept = group(key);
+            FUZZ_CHECK(history.Count(key) == (kept != nullptr ? int(kept->entries.size()) : 0));
+            break;
+        }
+        case 2: {
+            const int index = choices.ConsumeIntegralInRange<int>(-1, 8);
+            const Kept* kept = group(key);
+            const bool there = kept != nullptr && index >= 0 && size_t(index) < kept->entries.size();
+            CDrawHistory::Entry entry;
+            memset(&entry, 0x77, sizeof entry);
+            FUZZ_CHECK(history.Get(key, index, &entry) == there);
+            if (there) {
+                const CDrawHistory::Entry& expected = kept->entries[size_t(index)];
+                FUZZ_CHECK(entry.type == expected.type && entry.length == expected.length);
+                FUZZ_CHECK(memcmp(entry.data, expected.data, size_t(expected.length)) == 0);
+            }
+            break;
+        }
+        case 3: {
+            std::vector<CDrawHistory::Entry> taken = history.Take(key);
+            Kept* kept = group(key);
+            FUZZ_CHECK(taken.size() == (kept != nullptr ? kept->entries.size() : 0));
+            for (size_t i = 0; i < taken.size(); ++i)
+                FUZZ_CHECK(taken[i].length == kept->entries[i].length
+                           && memcmp(taken[i].data, kept->entries[i].data, size_t(taken[i].length)) == 0);
+            if (kept != nullptr)
+                kept->entries.clear();
+            break;
+        }
+        default:
+            history.Clear();
+            model.clear();
+            for (int k = -2; k <= 2; ++k)
+                FUZZ_CHECK(history.Count(k) == 0);
+            break;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -146,5 +223,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(taken[0].type == record.type && taken[0].length == record.length);
         FUZZ_CHECK(memcmp(taken[0].data, record.payload, size_t(record.length)) == 0);
     }
+
+    // The choices come from the end of the input, where the record's
+    // trailer and any bytes past it lie.
+    FuzzedDataProvider choices(data, size);
+    HistoryAgainstModel(record, choices);
     return 0;
 }

@@ -1,6 +1,8 @@
 // Video packets both ways. Any packets read and assembled as remote
-// reception does stay inside their bytes; and any coded frame sent by the
-// camera H.264 path comes back whole, whatever order its chunks arrive in.
+// reception does stay inside their bytes, and an assembled frame is shown
+// only as the acceptance rule allows; any coded frame sent by the camera
+// H.264 path comes back whole, whatever order its chunks arrive in; and the
+// send queue admits samples by their size, kind and the queue's length.
 #include "media/video/FrameAssembly.h"
 #include "media/video/H264Sender.h"
 #include "media/video/VideoPacket.h"
@@ -30,8 +32,25 @@ Bytes& FrameBuffer()
     return frame;
 }
 
+// Whether an assembled frame is shown: a key frame always; a delta frame
+// only right after the last frame shown and while at most 300 packets wait;
+// a frame not shown leaves the last one shown as it was.
+void CheckAcceptance(FrameAcceptance& acceptance, int kind, uint32_t sequence, int waiting)
+{
+    const uint32_t last = acceptance.GetLast();
+    const FrameAcceptance::Result result = acceptance.Accept(kind, sequence, waiting);
+    if (kind == VIDEO_FRAME_KEY)
+        FUZZ_CHECK(result == FrameAcceptance::Accepted);
+    else if (waiting > FrameAcceptance::BacklogPackets)
+        FUZZ_CHECK(result == FrameAcceptance::DroppedBacklog);
+    else
+        FUZZ_CHECK(result == (sequence == last + 1 ? FrameAcceptance::Accepted : FrameAcceptance::DroppedGap));
+    FUZZ_CHECK(acceptance.GetLast() == (result == FrameAcceptance::Accepted ? sequence : last));
+}
+
 void ReceiveHostile(const Bytes& bytes, FuzzedDataProvider& choices)
 {
+    FrameAcceptance acceptance;
     FrameAssembly& assembly = Assembly();
     // A small output buffer is one allocation of its size, so writing past it shows.
     size_t capacity = choices.ConsumeBool() ? VIDEO_FRAME_MAX_BYTES : choices.ConsumeIntegralInRange<size_t>(0, 8000);
@@ -56,8 +75,47 @@ void ReceiveHostile(const Bytes& bytes, FuzzedDataProvider& choices)
                        && chunk.length <= record.size() - 4);
         assembly.AddChunk(view.header.frameSequence, record.data(), record.size(), view.header.videoDataId);
         size_t length = 0;
-        if (assembly.Assemble(out, capacity, length, view.header.videoDataId))
+        if (assembly.Assemble(out, capacity, length, view.header.videoDataId)) {
             FUZZ_CHECK(length <= capacity);
+            CheckAcceptance(acceptance, view.header.frameKind, view.header.frameSequence,
+                            choices.ConsumeIntegralInRange<int>(0, 2 * FrameAcceptance::BacklogPackets));
+        }
+    }
+}
+
+// Samples of the camera's H.264 path offered to the send queue: too large
+// ones never; key frames always; a delta frame only while the queue holds
+// at most 50 samples and no sample was dropped since the last key frame.
+void AdmitSamples(const Bytes& bytes, FuzzedDataProvider& choices)
+{
+    static Bytes large(H264_SAMPLE_MAX_BYTES + 16);
+    H264SendGate gate;
+    bool keyQueued = false;
+    size_t at = 0;
+    for (size_t piece : PieceLengths(choices, bytes.size(), 64)) {
+        // The sample begins with the piece; a choice claims it larger, up to past the limit.
+        const size_t length = choices.ConsumeBool() ? piece : choices.ConsumeIntegralInRange<size_t>(piece, large.size());
+        memset(large.data(), 0, 8);
+        memcpy(large.data(), bytes.data() + at, piece);
+        at += piece;
+        const int waiting = choices.ConsumeIntegralInRange<int>(0, 2 * H264_DELTA_QUEUE_LIMIT);
+        const bool key = length > 4 && large[4] == 0x67;
+        const H264SendGate::Decision decision = gate.Admit(large.data(), length, waiting);
+        if (length >= H264_SAMPLE_MAX_BYTES) {
+            FUZZ_CHECK(decision == H264SendGate::Oversize);
+        } else if (key) {
+            FUZZ_CHECK(decision == H264SendGate::Queue);
+            keyQueued = true;
+        } else {
+            const bool queue = keyQueued && waiting <= H264_DELTA_QUEUE_LIMIT;
+            FUZZ_CHECK(decision == (queue ? H264SendGate::Queue : H264SendGate::Drop));
+            keyQueued = queue;
+        }
+        FUZZ_CHECK(gate.KeyFrameQueued() == keyQueued);
+        if (choices.ConsumeIntegralInRange<int>(0, 15) == 0) {
+            gate.Reset();
+            keyQueued = false;
+        }
     }
 }
 
@@ -107,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzedDataProvider choices(data, size);
     ReceiveHostile(bytes, choices);
     SendAndReassemble(bytes, choices);
+    AdmitSamples(bytes, choices);
     FUZZ_CHECK(IsH264KeyFrame(bytes.data(), size) == (size > 4 && data[4] == 0x67));
     return 0;
 }

@@ -230,9 +230,181 @@ def faxframes():
     }
 
 
+# --- the launcher: zip entry names, update replies, product records -----
+
+def entryname():
+    """Names separated by 0xFF; bytes 0x80-0xFE stand for chosen characters
+    (fuzz/WindowsPathModel.h, WideAlphabet: 0x86 is a superscript 1, 0x87 and
+    0x88 an E with acute in either case, 0x93 a Hangul syllable)."""
+    return {
+        'package': b'bin/\xffbin/Plugin.dll\xffconfig/Ruvo.dat\xffreadme.txt\xff\x93.txt',
+        'trailing': b'RuvoRun.exe.\xffbin/Plugin.dll \xffbin /a.txt',
+        'nul': b'RuvoRun.exe\x00.txt',
+        'stream-device': b'readme.txt:evil.exe\xffNUL.txt\xffCOM\x86.log\xffconin$\xffCONOUT$.txt\xffprn\xff'
+                         b'Aux.dat\xffLPT0 .txt',
+        'twins': b'readme.txt\xffREADME.TXT\xff\x87t\x88.txt\xff\x88t\x88.txt',
+        'climb': b'..\\x\xffbin/../../a\xffC:\\a\xff/a\xffa//b',
+        'short': b'RUVORU~1.EXE\xffbin/PROGRA~1/a.dll\xffa~long~name.txt',
+    }
+
+
+def update_reply(*fields):
+    return b'\x01'.join(fields) + b'\x02'
+
+
+def updatereply():
+    return {
+        'zip': update_reply(b'1.2.3', b'pack.zip', b'x'),
+        'exe': update_reply(b'2.0', b'Update.EXE', b''),
+        'climb': update_reply(b'2.0', b'..\\RuvoRun.exe', b'x'),
+        'dots': update_reply(b'2.0', b'.', b'x') + update_reply(b'2.0', b'pack.zip.', b'x'),
+        'device': update_reply(b'2.0', b'nul.zip', b'x'),
+        'two-fields': update_reply(b'2.0', b'pack.zip'),
+        'header': struct.pack('<HHHH', 2, 2, 0, 15) + update_reply(b'1.0', b'p.zip', b'x'),
+    }
+
+
+def product_record(folder=b'Halvenix', client=b'', edition=0, port=0):
+    record = bytearray(1700)
+    for offset, size, text in ((0, 68, b'Halvenix'), (68, 148, folder), (260, 128, b'10.0.0.1'),
+                               (388, 580, b'2.1.0'), (1108, 136, b'2.1'), (1244, 448, client)):
+        record[offset:offset + len(text)] = text[:size]
+    record[216:220] = struct.pack('<i', edition)
+    record[1692:1696] = struct.pack('<i', port)
+    return bytes(record)
+
+
+def productrecord():
+    return {
+        'default': product_record(),
+        'client': product_record(client=b'RuvoLIME.exe', edition=3, port=7090),
+        'script': product_record(client=b'start.cmd'),
+        'path': product_record(folder=b'..\\..', client=b'bin\\client.exe'),
+        'device': product_record(folder=b'CON', client=b'nul.exe'),
+        'full': bytes(range(256)) * 7,
+    }
+
+
+def faxrequests():
+    # Texts from the front, numbers from the back; the rest is the uploaded file.
+    texts = b'alice\x00' * 8 + bytes(range(256))
+    return {
+        'short': b'alice',
+        'texts-and-file': texts + b'[JOB]\r\nalice|s|f||0|2026\r\n[TASK]\r\n' + bytes(4096) + b'\x01\x02\x03\x04',
+        'long-texts': b'x' * 3000 + b'\xff' * 64,
+    }
+
+
+def faxreportpath():
+    return {
+        'job-id': b'FX100001',
+        'escaped': b'J 7?#%&.x~',
+        'korean': '\ud55c\uae00'.encode('cp949'),
+        'device': b'COM1.log',
+        'dots': b'a..b',
+    }
+
+
 HARNESSES = [relaypacket, relayframer, pktparser, md5checksum, base64, tsdemux, voicepacket, videopacket,
              bmpformat, g711, g729packing, wavformat, drawpacket, confrecords, ctrltext,
-             faxframes]
+             faxframes, entryname, updatereply, productrecord, faxrequests, faxreportpath]
+
+
+# --- the assembling program (Reelsmith) ----------------------------------
+
+def reelsmithargs():
+    pre = b'"C:\\Program Files\\Vistelle\\files\\avc2avi.exe" -f 30.000000 -i "C:\\T\\RecordTemp.H264" -o "v.avi"'
+    return {
+        'six-fields': b'C:\\T\\v.avi|C:\\T\\RecordTemp.wav|D:\\talk.avi|0|' + pre + b'|1|',
+        'upload': b'v.avi|s.wav|o.avi|2|1|127.0.0.1|7100|recordings|1|',
+        'three-fields': b'v.avi|s|o.avi|tail',
+        'five-fields': b'x|v.avi|C:s.wav|o.avi| 2x|',
+    }
+
+
+def riff_chunk(tag, body):
+    return tag + struct.pack('<I', len(body)) + body + (b'\0' if len(body) & 1 else b'')
+
+
+def riff_list(kind, body):
+    return riff_chunk(b'LIST', kind + body)
+
+
+def avi_segment(chunks, index_order, with_index=True):
+    """An AVI file of one picture stream: the chunks (id, size) in its 'movi'
+    list and an idx1 naming them in index_order, offsets from the list's type."""
+    pictures = sum(1 for tag, _ in chunks if tag.startswith(b'00'))
+    main = bytes(24) + struct.pack('<I', 1) + bytes(28)
+    header = b'vids' + bytes(24) + struct.pack('<IIIII', 0, pictures, 0, 0, 0) + bytes(8)
+    headers = riff_list(b'hdrl', riff_chunk(b'avih', main) +
+                        riff_list(b'strl', riff_chunk(b'strh', header) + riff_chunk(b'strf', bytes(40))))
+    movi, offsets, at = b'', [], 4
+    for tag, size in chunks:
+        data = riff_chunk(tag, bytes([at & 0xFF]) * size)
+        offsets.append(at)
+        movi += data
+        at += len(data)
+    index = b''.join(chunks[i][0] + struct.pack('<III', 0x10, offsets[i], chunks[i][1]) for i in index_order)
+    body = b'AVI ' + headers + riff_list(b'movi', movi)
+    if with_index:
+        body += riff_chunk(b'idx1', index)
+    return riff_chunk(b'RIFF', body)
+
+
+def aviindexorder():
+    joined = [(b'01wb', 160), (b'01wb', 160), (b'00db', 59), (b'01wb', 160), (b'00db', 41), (b'01wb', 159),
+              (b'00dc', 0), (b'00db', 60)]
+    return {
+        'sound-first': avi_segment(joined, [2, 4, 6, 7, 0, 1, 3, 5]),
+        'in-order': avi_segment(joined, range(len(joined))),
+        'no-index': avi_segment(joined, [], False),
+    }
+
+
+def aviriffwalk():
+    pictures = [(b'00dc', 30), (b'00dc', 17), (b'00dc', 0)]
+    return {
+        'segment': avi_segment(pictures, [0, 1, 2]),
+        'no-index': avi_segment(pictures, [], False),
+    }
+
+
+HARNESSES += [reelsmithargs, aviindexorder, aviriffwalk]
+
+
+# --- picture viewer layout, chat records, speex -----------------------------
+
+def view_input(width, height, x_dpi, y_dpi):
+    """The picture's size and resolutions, then choices of window sizes and operations."""
+    return struct.pack('<IIff', width, height, x_dpi, y_dpi) + bytes(i * 53 & 0xFF for i in range(48))
+
+
+def viewlayout():
+    return {
+        'fax-fine': view_input(1728, 2200, 204.0, 196.0),
+        'square': view_input(640, 480, 96.0, 96.0),
+        'no-resolution': view_input(64, 48, 0.0254, -1.016),
+        'wide-strip': view_input(100000, 1, 72.0, 72.0),
+    }
+
+
+def chatrecord():
+    record = chat_payload('hello \ud55c')
+    face = 'Arial'.encode('utf-16-le').ljust(64, b'\0')
+    styled = (struct.pack('<i', 5) + 'bob'.encode('utf-16-le').ljust(100, b'\0')
+              + struct.pack('<iiiii8B', -13, 0, 0, 0, 700, 1, 0, 0, 129, 0, 0, 0, 0) + face
+              + struct.pack('<I', 0x0000FF) + 'bold red'.encode('utf-16-le'))
+    return {'plain': record, 'styled': styled, 'header-only': record[:200]}
+
+
+def speexcodec():
+    # Captured tone frames and received blocks; the choices come from the end.
+    tone = b''.join(struct.pack('<h', int(8000 * math.sin(0.3 * i))) for i in range(160))
+    refused = bytes([0x78]) + bytes(9)
+    return {'tone-and-blocks': tone + refused + tone + bytes(i * 37 & 0xFF for i in range(38)) + bytes(range(24))}
+
+
+HARNESSES += [viewlayout, chatrecord, speexcodec]
 
 
 def main(names):

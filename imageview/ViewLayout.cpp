@@ -1,14 +1,24 @@
 #include "imageview/ViewLayout.h"
 
+#include <algorithm>
+
 namespace {
 
 const int32_t kLineStep = 30;
 
+// A drawn side, held at the most the view draws.
+int32_t Extent(double pixels)
+{
+    return pixels >= CViewLayout::kMaxExtent ? CViewLayout::kMaxExtent : static_cast<int32_t>(pixels);
+}
+
 // Products such as client height x aspect width are taken in 64 bits so that
-// a large picture gives its true quotient instead of an overflowed one.
+// a large picture gives its true quotient instead of an overflowed one; a
+// very long strip fitted by its short side is held at the most drawn.
 int32_t Scale(int32_t value, int32_t numerator, int32_t denominator)
 {
-    return static_cast<int32_t>(static_cast<int64_t>(value) * numerator / denominator);
+    const int64_t scaled = static_cast<int64_t>(value) * numerator / denominator;
+    return scaled >= CViewLayout::kMaxExtent ? CViewLayout::kMaxExtent : static_cast<int32_t>(scaled);
 }
 
 }  // namespace
@@ -20,7 +30,7 @@ CViewLayout::CViewLayout()
 {
 }
 
-void CViewLayout::AspectSize(uint32_t width, uint32_t height, int32_t xDpi, int32_t yDpi, int32_t* aspectWidthOut,
+void CViewLayout::AspectSize(uint32_t width, uint32_t height, float xDpi, float yDpi, int32_t* aspectWidthOut,
                              int32_t* aspectHeightOut)
 {
     if (width == 0 || height == 0) {
@@ -28,13 +38,19 @@ void CViewLayout::AspectSize(uint32_t width, uint32_t height, int32_t xDpi, int3
         *aspectHeightOut = 1;
         return;
     }
-    int64_t w = width, h = height;
-    if (xDpi > yDpi)
-        w = w * yDpi / xDpi;
-    else if (yDpi > xDpi)
-        h = h * xDpi / yDpi;
-    // A side that the correction shrinks to nothing (or a nonsense
-    // resolution) would later divide by zero in the fit rules.
+    int64_t w = std::min<int64_t>(width, INT32_MAX), h = std::min<int64_t>(height, INT32_MAX);
+    // Written so that a NaN fails too. A zero or negative resolution would
+    // divide by zero or turn the size over, and a huge one collapse a side.
+    const bool meant = xDpi >= 1.0f && yDpi >= 1.0f && xDpi <= kMaxDpi && yDpi <= kMaxDpi;
+    if (meant) {
+        const int64_t x = static_cast<int64_t>(xDpi), y = static_cast<int64_t>(yDpi);
+        if (x > y)
+            w = w * y / x;
+        else if (y > x)
+            h = h * x / y;
+    }
+    // A side that the correction shrinks to nothing would later divide by
+    // zero in the fit rules.
     *aspectWidthOut = w < 1 ? 1 : static_cast<int32_t>(w);
     *aspectHeightOut = h < 1 ? 1 : static_cast<int32_t>(h);
 }
@@ -90,8 +106,8 @@ void CViewLayout::ReadAspectSize(IViewHost& host)
 
 void CViewLayout::ZoomedSize()
 {
-    shownWidth = static_cast<int32_t>(aspectWidth * zoomPercent / 100.0);
-    shownHeight = static_cast<int32_t>(aspectHeight * zoomPercent / 100.0);
+    shownWidth = Extent(aspectWidth * zoomPercent / 100.0);
+    shownHeight = Extent(aspectHeight * zoomPercent / 100.0);
 }
 
 void CViewLayout::FitSize(int32_t cw, int32_t ch)
@@ -115,8 +131,8 @@ void CViewLayout::FitSize(int32_t cw, int32_t ch)
     };
     switch (fitMode) {
     case 0:
-        shownWidth = aw;
-        shownHeight = ah;
+        shownWidth = Extent(aw);
+        shownHeight = Extent(ah);
         break;
     case 2:
         fitHeight();

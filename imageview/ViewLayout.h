@@ -75,10 +75,19 @@ public:
     int32_t aspectWidth, aspectHeight;
 
     // The picture size corrected for unequal horizontal and vertical
-    // resolutions (dots per inch, already truncated to integers). A picture
-    // without size counts as 1 x 1.
-    static void AspectSize(uint32_t width, uint32_t height, int32_t xDpi, int32_t yDpi, int32_t* aspectWidthOut,
+    // resolutions, in dots per inch as the picture states them (compared
+    // truncated to integers): the side of the finer resolution shrinks. A
+    // resolution the file cannot mean (below 1, above kMaxDpi, not a number)
+    // counts as square pixels. A picture without size counts as 1 x 1; a
+    // side beyond INT32_MAX is held there.
+    static void AspectSize(uint32_t width, uint32_t height, float xDpi, float yDpi, int32_t* aspectWidthOut,
                            int32_t* aspectHeightOut);
+    static constexpr float kMaxDpi = 1000000.0f;
+
+    // The most pixels a side is drawn with, whatever the picture's size and
+    // the zoom: the sums of extents, origins and pans that bar positions are
+    // made of then stay well within 32 bits.
+    static constexpr int32_t kMaxExtent = 1 << 28;
 
     // Fit operations: fit mode 1 (bars hidden, pans cleared) and the fit
     // modes 0, 2 and 3 (pans kept and limited). Each leaves the fit state

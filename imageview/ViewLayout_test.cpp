@@ -3,6 +3,9 @@
 // the window, and each case checks the numbers one operation leaves.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "imageview/ViewLayout.h"
 
 namespace {
@@ -59,10 +62,11 @@ private:
 
 TEST(AspectSize, ResolutionsCorrectTheSizeAndNothingCollapsesToZero)
 {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         const char* name;
         uint32_t width, height;
-        int32_t xDpi, yDpi;
+        float xDpi, yDpi;
         int32_t aspectWidth, aspectHeight;
     } cases[] = {
         {"fax fine: wider horizontal resolution narrows the width", 1728, 2200, 204, 196, 1660, 2200},
@@ -72,7 +76,16 @@ TEST(AspectSize, ResolutionsCorrectTheSizeAndNothingCollapsesToZero)
         {"a picture without size counts as 1 x 1", 0, 50, 96, 96, 1, 1},
         {"a side the correction shrinks to nothing stays one pixel (no later division by zero)", 1, 100, 300, 72,
          1, 100},
-        {"a zero resolution does not zero the other side", 100, 50, 0, 96, 100, 1},
+        {"resolutions compare as whole dots per inch", 100, 50, 96.9f, 96.1f, 100, 50},
+        // Resolutions a file cannot mean count as square pixels.
+        {"a zero resolution does not zero the other side", 100, 50, 0, 96, 100, 50},
+        {"1 and -40 pixels per metre (0.0254 and -1.016 dpi) divide by nothing", 64, 48, 0.0254f, -1.016f, 64, 48},
+        {"two negative resolutions do not inflate the size", 64, 48, -1, -100, 64, 48},
+        {"a negative and a positive resolution do not turn the size over", 64, 48, 96, -96, 64, 48},
+        {"a resolution below one dot per inch", 64, 48, 0.5f, 96, 64, 48},
+        {"a resolution that is not a number", 64, 48, nan, 96, 64, 48},
+        {"an absurd resolution collapses no side", 64, 48, 72, 1e9f, 64, 48},
+        {"a side beyond INT32_MAX is held there", 0xFFFFFFFFu, 48, 96, 96, INT32_MAX, 48},
     };
     for (const Case& c : cases) {
         int32_t w = -1, h = -1;
@@ -244,6 +257,17 @@ INSTANTIATE_TEST_SUITE_P(
                    {400, 300, false, false, 40, 20, 0, 1, true, 490, 0, 0, false},
                    Do(Op::ZoomIn),
                    {490.0, 0, 196, 98, 102, 101, 0, 0, kNoBar, kNoBar, true}},
+        // Sides past the most the view draws (a picture file can state them) are held there.
+        LayoutCase{"FitHeightOfAVeryLongStripHoldsItsWidthAtTheMostDrawn",
+                   {400, 300, false, false, 10000000, 1, 0, 1, false, 100, 0, 0, false},
+                   Do(Op::FitHeight),
+                   {28300.0, 0, CViewLayout::kMaxExtent, 283, -134217528, 0, 0, 0,
+                    {true, CViewLayout::kMaxExtent, 400, 134217528}, kNoBar, true}},
+        LayoutCase{"ZoomOfAPictureOverTheMostDrawnHoldsItThere",
+                   {400, 300, false, false, 1000000000, 1, 0, 1, true, 490, 0, 0, false},
+                   Do(Op::ZoomOut),
+                   {480.0, 0, CViewLayout::kMaxExtent, 4, -134217528, 139, 0, 0,
+                    {true, CViewLayout::kMaxExtent, 400, 134217528}, kNoBar, true}},
         LayoutCase{"ZoomOutRefusesTen",
                    {400, 300, false, false, 40, 20, 0, 1, true, 20, 0, 0, false},
                    Do(Op::ZoomOut),

@@ -74,9 +74,8 @@ bool AspectOf(Gdiplus::Image* picture, int32_t* width, int32_t* height)
 {
     if (picture == nullptr)
         return false;
-    CViewLayout::AspectSize(picture->GetWidth(), picture->GetHeight(),
-                            static_cast<int32_t>(picture->GetHorizontalResolution()),
-                            static_cast<int32_t>(picture->GetVerticalResolution()), width, height);
+    CViewLayout::AspectSize(picture->GetWidth(), picture->GetHeight(), picture->GetHorizontalResolution(),
+                            picture->GetVerticalResolution(), width, height);
     return true;
 }
 

@@ -479,6 +479,70 @@ TEST_F(ViewerTest, MissingAndUnreadableFilesLoadWithoutACrash)
     }
 }
 
+// A 24-bit BMP of width x height grey pixels with the resolutions given in
+// pixels per metre, as a file states them.
+std::vector<uint8_t> BmpWithResolution(int32_t width, int32_t height, int32_t xPerMetre, int32_t yPerMetre)
+{
+    const uint32_t row = (static_cast<uint32_t>(width) * 3 + 3) / 4 * 4;
+    const uint32_t pixels = row * static_cast<uint32_t>(height);
+    std::vector<uint8_t> out;
+    auto put = [&out](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put('B' | 'M' << 8, 2);
+    put(54 + pixels, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(height), 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(pixels, 4);
+    put(static_cast<uint32_t>(xPerMetre), 4);
+    put(static_cast<uint32_t>(yPerMetre), 4);
+    put(0, 4);
+    put(0, 4);
+    out.resize(out.size() + pixels, 0x80);
+    return out;
+}
+
+// The resolutions come from the file: the viewer corrects by those it can
+// mean and shows the others with square pixels, without a crash.
+TEST_F(ViewerTest, ResolutionsFromTheFileCorrectTheAspectSizeOnlyWhenMeant)
+{
+    struct Case {
+        const char* name;
+        int32_t xPerMetre, yPerMetre;
+        int aspectWidth, aspectHeight;
+    } cases[] = {
+        {"72 and 144 dpi: half the height", 2835, 5670, 64, 24},
+        {"equal resolutions", 3780, 3780, 64, 48},
+        {"1 and -40 pixels per metre: square pixels, no division by zero", 1, -40, 64, 48},
+        {"two negative resolutions: square pixels, not a larger picture", -40, -4000, 64, 48},
+        {"no resolution", 0, 0, 64, 48},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring file = g_folder + L"resolution.bmp";
+        WriteBytes(file, BmpWithResolution(64, 48, c.xPerMetre, c.yPerMetre));
+        PictureWindow window(120, 80);
+        mvImage viewer(window.m_hWnd);
+        window.viewer = &viewer;
+        ASSERT_TRUE(viewer.Load(file.c_str()));
+        int aw = 0, ah = 0;
+        EXPECT_TRUE(viewer.GetAspectSize(&aw, &ah));
+        EXPECT_EQ(c.aspectWidth, aw);
+        EXPECT_EQ(c.aspectHeight, ah);
+        viewer.FitToWindow();
+        viewer.ZoomIn();
+        viewer.Redraw();
+        window.viewer = nullptr;
+    }
+}
+
 TEST_F(ViewerTest, ReadinessNeedsWindowPictureAndLoad)
 {
     std::wstring file = WriteMarkedPicture(L"ready.bmp", 10, 10);

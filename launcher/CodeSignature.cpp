@@ -62,16 +62,77 @@ bool IsProgramFileName(const std::wstring& name)
     return extension == L"exe" || extension == L"dll" || extension == L"ocx" || extension == L"ax";
 }
 
+bool CVerifiedFile::Hold(const wchar_t* path, HoldMode mode)
+{
+    Release();
+    DWORD share = FILE_SHARE_READ | (mode == kHoldMovable ? FILE_SHARE_DELETE : 0);
+    m_path = path;
+    m_file.Attach(CreateFileW(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (m_file.IsValid() && mode == kHoldInPlace && !HoldFolders())
+        Release();
+    return m_file.IsValid();
+}
+
+// A folder above the file renamed, and another of its name put in its place
+// with another program in it, would change what the checked path starts.
+// Each folder is held open without delete sharing, which refuses renaming
+// and removing it; files may still be listed and created in it.
+bool CVerifiedFile::HoldFolders()
+{
+    wchar_t full[MAX_PATH * 2];
+    DWORD length = GetFullPathNameW(m_path.c_str(), MAX_PATH * 2, full, nullptr);
+    if (length == 0 || length >= MAX_PATH * 2)
+        return false;
+    std::wstring folder(full, length);
+    // Up to the root ("C:\" or "\\server\share\"), which cannot be renamed.
+    size_t root = 3;
+    if (folder.compare(0, 2, L"\\\\") == 0) {
+        size_t server = folder.find(L'\\', 2);
+        size_t share = server == std::wstring::npos ? server : folder.find(L'\\', server + 1);
+        root = share == std::wstring::npos ? folder.size() : share + 1;
+    }
+    for (size_t slash = folder.find_last_of(L'\\'); slash != std::wstring::npos && slash >= root;
+         slash = folder.find_last_of(L'\\', slash - 1)) {
+        CHandle held(CreateFileW(folder.substr(0, slash).c_str(), FILE_TRAVERSE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!held.IsValid())
+            return false;
+        m_folders.push_back(std::move(held));
+    }
+    return true;
+}
+
+void CVerifiedFile::Release()
+{
+    m_file.Close();
+    m_folders.clear();
+}
+
+bool CVerifiedFile::IsProgram() const
+{
+    char start[2] = {};
+    DWORD read = 0;
+    bool program = SetFilePointer(m_file, 0, nullptr, FILE_BEGIN) == 0 &&
+                   ReadFile(m_file, start, sizeof(start), &read, nullptr) && read == sizeof(start) &&
+                   start[0] == 'M' && start[1] == 'Z';
+    SetFilePointer(m_file, 0, nullptr, FILE_BEGIN);
+    return program;
+}
+
 SignatureResult CVerifiedFile::Verify(const wchar_t* path)
 {
-    m_file.Attach(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!Hold(path, kHoldInPlace))
+        return kSignatureNoFile;
+    return Verify();
+}
+
+SignatureResult CVerifiedFile::Verify() const
+{
     if (!m_file.IsValid())
         return kSignatureNoFile;
-
     WINTRUST_FILE_INFO file = {};
     file.cbStruct = sizeof(file);
-    file.pcwszFilePath = path;
+    file.pcwszFilePath = m_path.c_str();
     file.hFile = m_file;  // what is held open is what gets verified
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     WINTRUST_DATA data = {};

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "classlib/Handle.h"
 
@@ -22,8 +23,16 @@ enum SignatureResult
 
 const char* SignatureResultText(SignatureResult result);
 
-// A file held open for reading, denying writers, from its verification until
-// the object goes: what was verified is what runs or is moved.
+// How a checked file is held from its check until it is used.
+enum HoldMode
+{
+    kHoldInPlace,  // nobody may write, rename or delete it or rename a folder above it:
+                   // it runs from the path that was checked
+    kHoldMovable,  // nobody may write it; the launcher moves it into place
+};
+
+// A file held open for reading from its check until the object goes (or
+// Release): what was verified is what runs or is moved.
 class CVerifiedFile
 {
 public:
@@ -31,12 +40,25 @@ public:
     CVerifiedFile(const CVerifiedFile&) = delete;
     CVerifiedFile& operator=(const CVerifiedFile&) = delete;
 
-    // Opens (sharing reading and deletion only) and verifies the file.
+    // Opens the file for reading and holds it; false when it cannot be held
+    // so (missing, or someone else has it open for writing, or in place has
+    // it or a folder above it open for deletion).
+    bool Hold(const wchar_t* path, HoldMode mode);
+    // Its first bytes are "MZ": the system runs or loads such a file as a
+    // program whatever its name says.
+    bool IsProgram() const;
+    // The held file's signature and signer.
+    SignatureResult Verify() const;
+    // Holds the file in place and verifies it.
     SignatureResult Verify(const wchar_t* path);
-    void Release() { m_file.Close(); }
+    void Release();
 
 private:
+    bool HoldFolders();
+
     CHandle m_file;
+    std::vector<CHandle> m_folders;
+    std::wstring m_path;
 };
 
 // Upper-case hexadecimal SHA-256 of a certificate's encoded bytes.
@@ -44,5 +66,5 @@ std::string CertificateThumbprint(const unsigned char* encoded, unsigned long si
 bool IsPinnedSigner(const std::string& thumbprint);
 
 // ".exe", ".dll", ".ocx" and ".ax" files must be signed when they arrive in
-// an upgrade archive.
+// an upgrade archive, whatever their content.
 bool IsProgramFileName(const std::wstring& name);

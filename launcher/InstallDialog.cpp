@@ -1,5 +1,6 @@
 #include "launcher/InstallDialog.h"
 
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,53 @@ InstallDialog* g_current = nullptr;  // UI thread only
 const wchar_t kNoCentralDirectory[] =
     L"The central directory was not found. If you're opening a multi-disk archive, make sure you have "
     L"inserted the last disk. Retry?";
+
+// The product record's entry as EntryNameKey spells it.
+const wchar_t kRecordKey[] = L"CONFIG\\RUVO.DAT";
+
+typedef std::vector<std::pair<std::wstring, std::wstring>> StagedFiles;  // staged path, relative name
+
+// A name for the log line: control characters (a NUL too) as \xNN.
+std::wstring Printable(const std::wstring& name)
+{
+    std::wstring text;
+    for (wchar_t c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            wchar_t escape[8];
+            swprintf(escape, 8, L"\\x%02X", unsigned(c));
+            text += escape;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// A package that brings a product record brings the client it names: a
+// plain program name whose file, from the package or already in the program
+// folder, passes the signer check. A record too short to read names nothing;
+// the launcher's next start refuses it as damaged.
+bool PackageClientIsTrusted(const StagedFiles& files, const std::wstring& destination, std::wstring& client)
+{
+    const std::wstring* record = nullptr;
+    for (const auto& file : files)
+        if (EntryNameKey(file.second) == kRecordKey)
+            record = &file.first;
+    ProductRecord values;
+    if (record == nullptr || !ReadProductRecord(record->c_str(), values))
+        return true;
+    CStringW name = RecordText(values, ProductRecord::MainProgram);
+    client = name.IsEmpty() ? kDefaultMainProgram : name.GetString();
+    if (!IsPlainProgramName(client))
+        return false;
+    for (const auto& file : files) {
+        // A staged ".exe" was checked with the package's other programs.
+        if (EntryNameKey(file.second) == EntryNameKey(client))
+            return true;
+    }
+    CVerifiedFile installed;
+    return installed.Verify((destination + L"\\" + client).c_str()) == kSignatureTrusted;
+}
 
 }  // namespace
 
@@ -85,6 +133,11 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
             zip.Open(archivePath.c_str());
             break;
         } catch (const CZipException& e) {
+            if (e.cause == CZipException::kBadName) {
+                WriteLauncherLog(L"archive %s refused: entry \"%s\" (%hs)", archivePath.c_str(),
+                                 Printable(e.entry).c_str(), e.reason);
+                return 0;
+            }
             if (e.cause != CZipException::kCdirNotFound) {
                 WriteLauncherLog(L"archive %s refused (cause %d)", archivePath.c_str(), e.cause);
                 return 0;
@@ -98,8 +151,8 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
     if (count > 0)
         m_progress.ShowWithRange(count);
     m_entriesDone = 0;
-    std::vector<std::pair<std::wstring, std::wstring>> files;  // staged path, relative name
-    std::vector<std::wstring> folders;                          // relative names of folder entries
+    StagedFiles files;
+    std::vector<std::wstring> folders;  // relative names of folder entries
     try {
         for (int i = 0; i < count; ++i) {
             std::wstring staged = zip.ExtractFile(i, staging, OnExtractProgress, this);
@@ -110,28 +163,46 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
             ++m_entriesDone;
         }
     } catch (const CZipException& e) {
-        WriteLauncherLog(L"archive %s: entry %d failed (cause %d)", archivePath.c_str(), m_entriesDone, e.cause);
+        if (e.cause == CZipException::kBadName)
+            WriteLauncherLog(L"archive %s refused: entry \"%s\" (%hs)", archivePath.c_str(),
+                             Printable(e.entry).c_str(), e.reason);
+        else
+            WriteLauncherLog(L"archive %s refused: entry %d failed (cause %d)", archivePath.c_str(), m_entriesDone,
+                             e.cause);
         zip.Close();
         DeleteFolderTree(staging.c_str());
         return 0;
     }
     zip.Close();
 
-    // Every program file is held open, denying writers, from its check until it is in place.
+    // Every staged file is held, denying writers, from its check until it is
+    // in place. Held files may be moved: the launcher writes the program
+    // folder with the user's own rights, so whoever could swap a staged file
+    // could write the program folder as well (an installer, which may run
+    // with more rights, is held in place instead).
     std::vector<std::unique_ptr<CVerifiedFile>> held;
+    auto refuse = [&](const std::wstring& entry, const char* reason) {
+        WriteLauncherLog(L"archive %s refused: %s (%hs)", archivePath.c_str(), Printable(entry).c_str(), reason);
+        held.clear();
+        DeleteFolderTree(staging.c_str());
+        return 0;
+    };
     for (const auto& file : files) {
-        if (!IsProgramFileName(file.second))
-            continue;
         held.emplace_back(new CVerifiedFile);
-        SignatureResult check = held.back()->Verify(file.first.c_str());
-        if (check != kSignatureTrusted) {
-            WriteLauncherLog(L"archive %s: %s refused (%hs)", archivePath.c_str(), file.second.c_str(),
-                             SignatureResultText(check));
-            held.clear();
-            DeleteFolderTree(staging.c_str());
-            return 0;
-        }
+        CVerifiedFile& staged = *held.back();
+        if (!staged.Hold(file.first.c_str(), kHoldMovable))
+            return refuse(file.second, "cannot be held");
+        // A program is told by its content; a program's name without one is checked all the same.
+        if (!staged.IsProgram() && !IsProgramFileName(file.second))
+            continue;
+        SignatureResult check = staged.Verify();
+        if (check != kSignatureTrusted)
+            return refuse(file.second, SignatureResultText(check));
     }
+    std::wstring client;
+    if (!PackageClientIsTrusted(files, destination, client))
+        return refuse(L"the record's client \"" + client + L"\"", "not a plain program name, or not trusted");
+
     int result = 1;
     for (const std::wstring& entry : folders)
         CreateDirectoryTree((destination + L"\\" + entry).c_str());

@@ -1,7 +1,10 @@
 // The install window: unpacks a zip package over the program folder with a
-// progress bar. Entries are extracted into a staging folder first; only when
-// every entry's CRC-32 matched and every program file (.exe, .dll, .ocx,
-// .ax) is signed by a pinned signer are they moved into place.
+// progress bar. Entries are extracted into a staging folder first, under
+// names the system takes as written (PlainName.h); only when every entry's
+// CRC-32 matched, every program (a file that begins with "MZ", or is named
+// .exe, .dll, .ocx or .ax) is signed by a pinned signer, and the client that
+// a product record in the package names is a signed program, are they moved
+// into place. Otherwise the program folder is left as it was.
 #pragma once
 
 #include <string>

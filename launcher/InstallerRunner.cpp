@@ -4,7 +4,6 @@
 
 #include "classlib/Handle.h"
 #include "classlib/window/WinApp.h"
-#include "launcher/CodeSignature.h"
 #include "launcher/LauncherUtils.h"
 
 namespace {
@@ -25,24 +24,33 @@ void WaitPumping(HANDLE process)
 
 }  // namespace
 
-int CInstallerRunner::RunAndWait(const wchar_t* path)
+SignatureResult CInstallerRunner::Check(const wchar_t* path)
 {
-    CVerifiedFile verified;
-    SignatureResult check = verified.Verify(path);
-    if (check != kSignatureTrusted) {
+    m_path = path;
+    SignatureResult check = m_file.Verify(path);
+    m_checked = check == kSignatureTrusted;
+    if (!m_checked) {
+        m_file.Release();
         WriteLauncherLog(L"installer refused (%hs): %s", SignatureResultText(check), path);
-        return 0;
     }
+    return check;
+}
+
+int CInstallerRunner::StartAndWait()
+{
+    if (!m_checked)
+        return 0;
+    m_checked = false;
     SHELLEXECUTEINFOW run = {};
     run.cbSize = sizeof(run);
     run.fMask = SEE_MASK_NOCLOSEPROCESS;
-    run.lpFile = path;
+    run.lpFile = m_path.c_str();
     run.nShow = SW_SHOW;
     BOOL started = ShellExecuteExW(&run);
-    verified.Release();
+    m_file.Release();
     if (!started || run.hProcess == nullptr) {
         // Not detected as a failure: the version check after the upgrade tells.
-        WriteLauncherLog(L"installer not started (%lu): %s", GetLastError(), path);
+        WriteLauncherLog(L"installer not started (%lu): %s", GetLastError(), m_path.c_str());
         return 1;
     }
     CProcess process;
@@ -50,6 +58,14 @@ int CInstallerRunner::RunAndWait(const wchar_t* path)
     WaitPumping(process);
     DWORD code = 0;
     process.GetExitCode(&code);
-    WriteLauncherLog(L"installer ended (%lu): %s", code, path);
+    WriteLauncherLog(L"installer ended (%lu): %s", code, m_path.c_str());
     return 1;
+}
+
+int CInstallerRunner::RunAndWait(const wchar_t* path)
+{
+    CInstallerRunner runner;
+    if (runner.Check(path) != kSignatureTrusted)
+        return 0;
+    return runner.StartAndWait();
 }

@@ -154,7 +154,8 @@ TEST_F(LauncherRecord, LaunchedModeTakesTheCommandLineButStillNeedsTheCopy)
 
 TEST_F(LauncherRecord, AProductFolderThatLeavesTheUserFoldersIsRefused)
 {
-    const char* refused[] = {"", ".", "..", "..\\..", "a\\b", "a/b", "C:x", "a..b", "\\Halvenix"};
+    const char* refused[] = {"", ".", "..", "..\\..", "a\\b", "a/b", "C:x", "a..b", "\\Halvenix",
+                             "Halvenix.", "Halvenix ", "CON", "nul.txt", "Halve\tnix"};
     for (const char* folder : refused) {
         ASSERT_TRUE(WriteBytes(Installed(), RecordFile(MakeRecord(folder, "1.0", "10.0.0.1"))));
         Settings() = LauncherSettings();
@@ -162,6 +163,36 @@ TEST_F(LauncherRecord, AProductFolderThatLeavesTheUserFoldersIsRefused)
         EXPECT_STREQ(L"", Settings().productFolder) << folder;
     }
     EXPECT_FALSE(FileExists(m_root.File(L"appdata\\config")));
+}
+
+TEST_F(LauncherRecord, OnlyAPlainProgramNameIsTakenForTheClient)
+{
+    struct Case
+    {
+        const char* client;
+        bool taken;
+    } cases[] = {
+        {"RuvoLIME.exe", true}, {"Client.EXE", true},      {"start.cmd", false},     {"client.bat", false},
+        {"client.scr", false},  {"client.com", false},     {"client.pif", false},    {"client.lnk", false},
+        {".exe", false},        {"client.exe.", false},    {"client.exe ", false},   {"bin\\client.exe", false},
+        {"..\\client.exe", false}, {"C:\\client.exe", false}, {"\\\\host\\c.exe", false}, {"nul.exe", false},
+        {"client.exe:x", false}, {"CLIENT~1.EXE", false}, {"client\x01.exe", false},
+    };
+    for (const Case& c : cases) {
+        ProductRecord record = MakeRecord("Halvenix", "1.0", "10.0.0.1");
+        record.SetText(ProductRecord::MainProgram, c.client);
+        ASSERT_TRUE(WriteBytes(Installed(), RecordFile(record)));
+        DeleteFileW(UserCopy().c_str());
+        EXPECT_EQ(c.taken ? 1 : 0, LoadLauncherSettings()) << c.client;
+    }
+    // In launched mode the command line names the client.
+    ASSERT_TRUE(WriteBytes(Installed(), RecordFile(MakeRecord("Halvenix", "1.0", "10.0.0.1"))));
+    LaunchArgs& args = LaunchArguments();
+    args.launched = 1;
+    args.programPath = CStringW(m_root.File(L"program\\start.cmd").c_str());
+    EXPECT_EQ(0, LoadLauncherSettings());
+    args.programPath = CStringW(m_root.File(L"program\\Client.exe").c_str());
+    EXPECT_EQ(1, LoadLauncherSettings());
 }
 
 TEST_F(LauncherRecord, AnAddressThatDoesNotFitItsFieldIsNotSaved)

@@ -5,6 +5,7 @@
 #include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
 #include "foundation/PathUtils.h"
+#include "launcher/LauncherUtils.h"
 
 namespace {
 
@@ -181,6 +182,10 @@ int LoadLauncherSettings()
         settings.mainProgram = RecordText(record, ProductRecord::MainProgram);
         if (settings.mainProgram.IsEmpty())
             settings.mainProgram = kDefaultMainProgram;
+    }
+    if (!IsPlainProgramName(settings.mainProgram.Str())) {
+        WriteLauncherLog(L"client refused: \"%s\" is not a plain program name", settings.mainProgram.GetString());
+        return 0;
     }
     return 1;
 }

@@ -68,8 +68,9 @@ int ReadInstalledRecord();
 int SyncUserRecord();
 // Fills the settings from the installed record (title, product folder,
 // installed version) and the user's copy (addresses, port, client name).
-// 0 when a record cannot be read or copied, or names a product folder that
-// would lead outside the user's folders.
+// 0 when a record cannot be read or copied, names a product folder that
+// would lead outside the user's folders, or names a client that is not a
+// plain program name (IsPlainProgramName).
 int LoadLauncherSettings();
 // Stores serverAddress in the user's copy; 0 when the copy cannot be read or
 // the address does not fit its field.

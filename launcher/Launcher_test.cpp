@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "foundation/PathUtils.h"
 #include "launcher/CodecCheck.h"
 #include "launcher/LaunchArgs.h"
 #include "launcher/LauncherTestSupport.h"
 #include "launcher/RuvoRunDlg.h"
 #include "launcher/ServerCheck.h"
+#include "resources/RuvoRunResource.h"
 #include "outside/updateserver/UpdateServer.h"
 #include "testsupport/VfwDriver.h"
 
@@ -25,6 +27,7 @@ using namespace launcher_test;
 namespace {
 
 std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 struct LauncherRun
 {
@@ -274,6 +277,59 @@ int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
     return IDOK;
 }
 
+const wchar_t kProgramDamaged[] = L"프로그램이 손상된 것 같습니다. 재 설치하시기 바랍니다";
+const wchar_t kNoServer[] = L"서버가 응답하지 않습니다.";
+
+BOOL Offline() { return FALSE; }
+
+// Answers the server address dialog as a user would: notes the address it
+// offers, types another and presses OK, or presses Cancel.
+class AddressTyper
+{
+public:
+    // typed: null presses Cancel.
+    explicit AddressTyper(const wchar_t* typed) : m_typed(typed)
+    {
+        Current() = this;
+        m_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, Hook, nullptr, GetCurrentThreadId());
+    }
+    ~AddressTyper()
+    {
+        UnhookWindowsHookEx(m_hook);
+        Current() = nullptr;
+    }
+    int Shown() const { return m_shown; }
+    const std::wstring& Offered() const { return m_offered; }
+
+private:
+    static AddressTyper*& Current()
+    {
+        static AddressTyper* current = nullptr;
+        return current;
+    }
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam)
+    {
+        AddressTyper* self = Current();
+        const CWPRETSTRUCT* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (code == HC_ACTION && self != nullptr && call->message == WM_INITDIALOG &&
+            GetDlgItem(call->hwnd, IDC_SERVER_IP) != nullptr) {
+            ++self->m_shown;
+            wchar_t text[260] = {};
+            GetDlgItemTextW(call->hwnd, IDC_SERVER_IP, text, 260);
+            self->m_offered = text;
+            if (self->m_typed != nullptr)
+                SetDlgItemTextW(call->hwnd, IDC_SERVER_IP, self->m_typed);
+            PostMessageW(call->hwnd, WM_COMMAND, self->m_typed != nullptr ? IDOK : IDCANCEL, 0);
+        }
+        return CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    const wchar_t* m_typed;
+    HHOOK m_hook = nullptr;
+    int m_shown = 0;
+    std::wstring m_offered;
+};
+
 // The road inside this process, up to the point where it would start the
 // client: the ways it ends early, and the server choice.
 class StartupRoad : public ::testing::Test
@@ -286,6 +342,8 @@ protected:
         CopyFileW((ProgramFolder() + L"\\tests\\installers\\Installer.exe").c_str(),
                   (m_root.File(L"software\\pack.exe")).c_str(), FALSE);
         SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", (m_root.File(L"installer.log")).c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_LOG", (m_root.File(L"client.log")).c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_STAY", L"100");
         g_boxes.clear();
         SetMessageBoxHandler(RecordBox);
     }
@@ -293,7 +351,29 @@ protected:
     {
         m_server.Stop();
         SetMessageBoxHandler(nullptr);
-        SetEnvironmentVariableW(L"OUTSIDE_INSTALLER_LOG", nullptr);
+        SetConnectedStateQuery(nullptr);
+        for (const wchar_t* name : {L"OUTSIDE_INSTALLER_LOG", L"OUTSIDE_RUVOLIME_LOG", L"OUTSIDE_RUVOLIME_STAY"})
+            SetEnvironmentVariableW(name, nullptr);
+    }
+
+    std::string Log(const wchar_t* name) const { return ReadBytes(m_root.File(name)); }
+    // Today's launcher log of the product folder "Halvenix".
+    std::string LauncherLog() const
+    {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        return ReadBytes(FormatLogFileName(m_root.File(L"documents\\Halvenix\\Log").c_str(), now, L"RUVORUN").Str());
+    }
+    // The road from its start, in this process; the client it starts has
+    // ended (and its listener stopped) when this returns.
+    int RunRoad()
+    {
+        g_boxes.clear();
+        CRuvoRunDlg road;
+        int result = road.RunStartupRoad();
+        for (int i = 0; result != 0 && i < 400 && Log(L"client.log").find("exit") == std::string::npos; ++i)
+            Sleep(50);
+        return result;
     }
 
     void StartServer(UpdateServerSettings settings)
@@ -306,16 +386,22 @@ protected:
         ASSERT_TRUE(m_server.Start(settings));
     }
 
-    void WriteInstalled(const std::string& server, const std::string& second)
+    // The installed record; the user's copy is made afresh from it.
+    void WriteInstalled(const std::string& server, const std::string& second, const char* version = "1.0",
+                        int edition = 0, const char* client = "")
     {
-        ProductRecord record = MakeRecord("Halvenix", "1.0", server);
+        ProductRecord record = MakeRecord("Halvenix", version, server);
         record.SetText(ProductRecord::SecondServerIP, second);
+        record.SetText(ProductRecord::MainProgram, client);
+        record.SetEditionKind(edition);
         record.SetMainPort(m_server.GetTcpPort());
+        DeleteFolderTree((m_root.File(L"appdata\\Halvenix")).c_str());
         ASSERT_TRUE(WriteBytes(m_root.File(L"program\\config\\Ruvo.dat"), RecordFile(record)));
     }
 
     ScratchFolder m_root;
     CUpdateServer m_server;
+    std::wstring m_systemFolder;
 };
 
 }  // namespace
@@ -398,4 +484,221 @@ TEST_F(StartupRoad, AServerListEntryWithoutAllItsKeysIsNeverTried)
     EXPECT_NE(std::string::npos, ReadBytes(m_root.File(L"second.log")).find("QUERY"));
     EXPECT_STREQ(CStringW(std::wstring(other.address.begin(), other.address.end()).c_str()), Settings().serverAddress);
     second.Stop();
+}
+
+TEST_F(StartupRoad, OnlyASignedProgramNamedByTheRecordIsStarted)
+{
+    std::wstring client = ProgramFolder() + L"\\tests\\RuvoLIME.exe";
+    std::wstring unsignedExe = ProgramFolder() + L"\\tests\\installers\\InstallerUnsigned.exe";
+    std::wstring signedExe = ProgramFolder() + L"\\tests\\installers\\Installer.exe";
+    ASSERT_TRUE(CopyFileW(client.c_str(), m_root.File(L"program\\RuvoLIME.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(client.c_str(), m_root.File(L"program\\RuvoLIME.scr").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(unsignedExe.c_str(), m_root.File(L"program\\client.scr").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(unsignedExe.c_str(), m_root.File(L"program\\Client.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(signedExe.c_str(), m_root.File(L"program\\Tampered.exe").c_str(), FALSE));
+    ASSERT_TRUE(WriteBytes(m_root.File(L"program\\start.cmd"), "@echo ran>\"%~dp0ran.txt\"\r\n"));
+    CreateDirectoryTree((m_root.File(L"program\\bin")).c_str());
+    ASSERT_TRUE(CopyFileW(client.c_str(), m_root.File(L"program\\bin\\RuvoLIME.exe").c_str(), FALSE));
+    // A signed program changed after signing.
+    std::string tampered = ReadBytes(m_root.File(L"program\\Tampered.exe"));
+    size_t mark = tampered.find("INSTALLER-TAMPER-MARK");
+    ASSERT_NE(std::string::npos, mark);
+    tampered[mark] = 'i';
+    ASSERT_TRUE(WriteBytes(m_root.File(L"program\\Tampered.exe"), tampered));
+    SetConnectedStateQuery(Offline);  // the road goes straight to the client
+
+    struct Case
+    {
+        const char* client;  // as the record names it
+        bool starts;
+        bool launched = false;  // named by the command line instead
+    } cases[] = {
+        {"RuvoLIME.exe", true},
+        {"", true},  // the default name
+        {"start.cmd", false},
+        {"client.scr", false},     // unsigned
+        {"RuvoLIME.scr", false},   // signed, but not a program name
+        {"Client.exe", false},     // unsigned
+        {"Tampered.exe", false},
+        {"Missing.exe", false},
+        {"bin\\RuvoLIME.exe", false},
+        {"..\\program\\RuvoLIME.exe", false},
+        {"RuvoLIME.exe.", false},
+        {"RuvoLIME.exe ", false},
+        {"Client.exe", false, true},
+        {"start.cmd", false, true},
+        {"RuvoLIME.exe", true, true},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::string(c.client) + (c.launched ? " (command line)" : "");
+        WriteInstalled("127.0.0.1", "", "1.0", 0, c.launched ? "" : c.client);
+        DeleteFileW(m_root.File(L"client.log").c_str());
+        Settings() = LauncherSettings();
+        LaunchArguments() = LaunchArgs();
+        if (c.launched) {
+            std::wstring path = m_root.File(L"program\\") + std::wstring(c.client, c.client + strlen(c.client));
+            LaunchArguments() = ParseLaunchArgsText(L"RuvoRun.exe x," + path + L",127.0.0.1,a,b");
+        }
+        size_t logBefore = LauncherLog().size();
+        int result = RunRoad();
+        std::string log = LauncherLog().substr(logBefore);
+        if (c.starts) {
+            EXPECT_NE(0, result) << name << "\n" << log;
+            EXPECT_TRUE(g_boxes.empty()) << name;
+            EXPECT_NE(std::string::npos, Log(L"client.log").find("args")) << name;
+            continue;
+        }
+        EXPECT_EQ(0, result) << name;
+        EXPECT_EQ(std::vector<std::wstring>{kProgramDamaged}, g_boxes) << name;
+        EXPECT_EQ(std::string::npos, log.find("starting")) << name << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find("client refused")) << name << "\n" << log;
+    }
+    LaunchArguments() = LaunchArgs();
+    EXPECT_FALSE(FileExists(m_root.File(L"program\\ran.txt"))) << "start.cmd ran";
+    EXPECT_EQ("", Log(L"server.log")) << "no server step without a connection";
+}
+
+TEST_F(StartupRoad, WithoutAConnectionTheClientStartsWithoutServerOrCodec)
+{
+    UpdateServerSettings settings;
+    settings.version = "2.0";  // an upgrade, if anyone asked
+    StartServer(settings);
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\installers\\Installer.exe").c_str(),
+                          m_root.File(L"software\\RuvoAscry.exe").c_str(), FALSE));
+    RemoveVfwDriverForTests(L"vidc.DIV4");  // a codec download, if anyone looked
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\RuvoLIME.exe").c_str(),
+                          m_root.File(L"program\\RuvoLIME.exe").c_str(), FALSE));
+    WriteInstalled(m_server.GetAddress(), "");
+    SetConnectedStateQuery(Offline);
+    EXPECT_NE(0, RunRoad());
+    EXPECT_TRUE(g_boxes.empty());
+    std::string client = Log(L"client.log");
+    std::string folder = Narrow(m_root.File(L"program"));
+    EXPECT_NE(std::string::npos, client.find(" Halvenix,Orvel," + folder + ",\r\n")) << client;
+    EXPECT_EQ("", Log(L"server.log"));
+    EXPECT_EQ("", Log(L"installer.log"));
+}
+
+TEST_F(StartupRoad, TheUserTypesAnAddressWhenNeitherStoredOneAnswers)
+{
+    UpdateServerSettings settings;
+    settings.version = "1.0";
+    StartServer(settings);
+    struct Case
+    {
+        const char* name;
+        const char* typed;  // null: the user cancels
+        bool answers;
+    } cases[] = {
+        {"a typed address that answers", "server", true},
+        {"a typed address that does not answer", "127.0.0.253", false},
+        {"the dialog cancelled", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        std::string typed = c.typed == nullptr ? "" : c.typed == std::string("server") ? m_server.GetAddress() : c.typed;
+        std::wstring typedWide(typed.begin(), typed.end());
+        WriteInstalled("127.0.0.250", "127.0.0.251");  // nothing listens on either
+        ASSERT_EQ(1, LoadLauncherSettings());
+        g_boxes.clear();
+        AddressTyper user(c.typed == nullptr ? nullptr : typedWide.c_str());
+        ServerCheckResult result;
+        EXPECT_EQ(c.answers ? 1 : 0, ConnectAndCheckVersion(nullptr, result)) << c.name;
+        EXPECT_EQ(1, user.Shown()) << c.name;
+        EXPECT_EQ(L"127.0.0.250", user.Offered()) << c.name;
+        ProductRecord copy;
+        ASSERT_EQ(1, ReadProductRecord(UserRecordPath(), copy));
+        if (c.answers) {
+            EXPECT_TRUE(g_boxes.empty()) << c.name;
+            EXPECT_STREQ(L"1.0", result.serverVersion) << c.name;
+            EXPECT_EQ(typed, copy.GetText(ProductRecord::ServerIP)) << c.name << ": remembered for the next start";
+        } else {
+            ASSERT_EQ(1u, g_boxes.size()) << c.name;
+            EXPECT_EQ(kNoServer, g_boxes[0]) << c.name;
+            EXPECT_EQ("127.0.0.250", copy.GetText(ProductRecord::ServerIP)) << c.name;
+        }
+    }
+}
+
+TEST_F(StartupRoad, VersionsDifferOnlyBeyondLetterCaseAndEdition3UpgradesUntilItsFileIsThere)
+{
+    m_systemFolder = m_root.File(L"system");
+    CreateDirectoryTree(m_systemFolder.c_str());
+    std::wstring system = Folders().system.GetString();
+    Folders().system = CStringW(m_systemFolder.c_str());
+    struct Case
+    {
+        const char* name;
+        const char* installed;
+        const char* server;
+        int edition;
+        bool voiceEngine;  // the edition's file is in the system folder
+        bool upgrades;
+    } cases[] = {
+        {"equal versions", "1.2A", "1.2A", 0, false, false},
+        {"versions that differ in case only", "1.2A", "1.2a", 0, false, false},
+        {"versions that differ", "1.2A", "1.2b", 0, false, true},
+        {"a version with one more character", "1.2A", "1.2A ", 0, false, true},
+        {"edition 3 without its file, first start", "1.2A", "1.2a", 3, false, true},
+        {"edition 3 without its file, next start", "1.2A", "1.2a", 3, false, true},
+        {"edition 3 with its file", "1.2A", "1.2a", 3, true, false},
+    };
+    for (const Case& c : cases) {
+        UpdateServerSettings settings;
+        settings.version = c.server;
+        StartServer(settings);
+        WriteInstalled(m_server.GetAddress(), "", c.installed, c.edition);
+        if (c.voiceEngine) {
+            ASSERT_TRUE(WriteBytes(m_systemFolder + L"\\GIPSSoundWareDLL.dll", "engine"));
+        }
+        DeleteFileW(m_root.File(L"installer.log").c_str());
+        ASSERT_EQ(1, LoadLauncherSettings()) << c.name;
+        ServerCheckResult result;
+        EXPECT_EQ(1, ConnectAndCheckVersion(nullptr, result)) << c.name;
+        EXPECT_EQ(c.upgrades ? 1 : 0, result.upgradeDone) << c.name;
+        EXPECT_EQ(c.upgrades, Log(L"installer.log").find("start") != std::string::npos) << c.name;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+        m_server.Stop();
+    }
+    Folders().system = CStringW(system.c_str());
+}
+
+TEST_F(StartupRoad, AFailedCodecDownloadRunsNothingAndTheClientStillStarts)
+{
+    RemoveVfwDriverForTests(L"vidc.DIV4");
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\RuvoLIME.exe").c_str(),
+                          m_root.File(L"program\\RuvoLIME.exe").c_str(), FALSE));
+    struct Case
+    {
+        const char* name;
+        const wchar_t* served;  // as RuvoAscry.exe; null: none
+        bool truncated;
+    } cases[] = {
+        {"no codec installer on the server", nullptr, false},
+        {"a download cut short", L"Installer.exe", true},
+        {"an unsigned codec installer", L"InstallerUnsigned.exe", false},
+    };
+    for (const Case& c : cases) {
+        UpdateServerSettings settings;
+        settings.version = "1.0";
+        settings.truncatedBody = c.truncated;
+        DeleteFileW(m_root.File(L"software\\RuvoAscry.exe").c_str());
+        if (c.served != nullptr) {
+            ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\installers\\" + c.served).c_str(),
+                                  m_root.File(L"software\\RuvoAscry.exe").c_str(), FALSE));
+        }
+        StartServer(settings);
+        WriteInstalled(m_server.GetAddress(), "");
+        ASSERT_EQ(1, LoadLauncherSettings());
+        DeleteFileW(m_root.File(L"installer.log").c_str());
+        DeleteFileW(m_root.File(L"client.log").c_str());
+        EXPECT_EQ(0, InstallCodecHelper()) << c.name;
+        EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade"))) << c.name;
+        // The whole road: the codec step's failure does not stop it.
+        EXPECT_NE(0, RunRoad()) << c.name;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+        EXPECT_NE(std::string::npos, Log(L"client.log").find("args")) << c.name;
+        EXPECT_EQ(std::string::npos, Log(L"installer.log").find("start")) << c.name;
+        EXPECT_NE(std::string::npos, Log(L"server.log").find("GET /Admintool/software/RuvoAscry.exe")) << c.name;
+        m_server.Stop();
+    }
 }

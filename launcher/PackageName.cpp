@@ -1,5 +1,7 @@
 #include "launcher/PackageName.h"
 
+#include "launcher/PlainName.h"
+
 namespace {
 
 bool IsAsciiAlnum(wchar_t c)
@@ -11,7 +13,7 @@ bool IsAsciiAlnum(wchar_t c)
 
 bool IsPlainPackageName(const std::wstring& name)
 {
-    if (name.empty() || name.find(L"..") != std::wstring::npos)
+    if (CheckNameElement(name) != NameFault::None || name.find(L"..") != std::wstring::npos)
         return false;
     for (wchar_t c : name)
         if (!IsAsciiAlnum(c) && c != L'.' && c != L'_' && c != L'-')

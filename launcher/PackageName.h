@@ -15,8 +15,9 @@ struct SystemVersion
     bool IsWindowsXP() const { return ntFamily && major == 5 && minor == 1; }
 };
 
-// A plain file name: letters, digits, '.', '_' and '-', not empty, no "..".
-// Anything else could name another folder on the disk or the server.
+// A plain file name (PlainName.h) of letters, digits, '.', '_' and '-', with
+// no ".." anywhere: "." and "..", "pack.", "nul.zip" are refused. Anything
+// else could name another file or folder on the disk or the server.
 bool IsPlainPackageName(const std::wstring& name);
 
 // 1 when the text after the last '.' is "exe" in any letter case.

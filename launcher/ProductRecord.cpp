@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "launcher/PlainName.h"
+
 namespace {
 
 struct Span
@@ -68,7 +70,16 @@ void ProductRecord::SetMainPort(int32_t port) { WriteInt32(m_bytes + kMainPortOf
 
 bool IsPlainFolderName(const std::wstring& name)
 {
-    if (name.empty() || name == L"." || name.find(L"..") != std::wstring::npos)
+    return CheckNameElement(name) == NameFault::None && name.find(L"..") == std::wstring::npos;
+}
+
+bool IsPlainProgramName(const std::wstring& name)
+{
+    if (CheckNameElement(name) != NameFault::None || name.size() <= 4)
         return false;
-    return name.find_first_of(L"\\/:") == std::wstring::npos;
+    std::wstring extension = name.substr(name.size() - 4);
+    for (wchar_t& c : extension)
+        if (c >= L'A' && c <= L'Z')
+            c = wchar_t(c - L'A' + L'a');
+    return extension == L".exe";
 }

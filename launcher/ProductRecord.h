@@ -44,6 +44,12 @@ private:
     unsigned char m_bytes[Size];
 };
 
-// A product folder name that stays one folder below the folder it is joined
-// to: not empty, no separator, drive colon or "..", and not ".".
+// A product folder name that is one plain folder below the folder it is
+// joined to (PlainName.h), with no ".." anywhere in it.
 bool IsPlainFolderName(const std::wstring& name);
+
+// The client the record names: a plain file name (PlainName.h) in the
+// program folder, ending in ".exe" in any letter case. Scripts, screen
+// savers, shortcuts and paths are refused: the launcher starts only a
+// program whose signature it checked.
+bool IsPlainProgramName(const std::wstring& name);

@@ -5,6 +5,7 @@
 
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
+#include "launcher/CodeSignature.h"
 #include "launcher/CodecCheck.h"
 #include "launcher/LaunchArgs.h"
 #include "launcher/LauncherSettings.h"
@@ -16,8 +17,22 @@ namespace {
 
 const int kStartSignalPort = 8152;
 const DWORD kStartSignalTimeoutMs = 10000;
+const wchar_t kProgramDamaged[] = L"프로그램이 손상된 것 같습니다. 재 설치하시기 바랍니다";
+
+BOOL SystemConnectedState()
+{
+    DWORD flags = 0;
+    return InternetGetConnectedState(&flags, 0);
+}
+
+ConnectedStateQuery g_connectedState = SystemConnectedState;
 
 }  // namespace
+
+void SetConnectedStateQuery(ConnectedStateQuery query)
+{
+    g_connectedState = query != nullptr ? query : SystemConnectedState;
+}
 
 CRuvoRunDlg::CRuvoRunDlg()
     : CDialog(IDD_RUVORUN_DIALOG),
@@ -60,12 +75,11 @@ int CRuvoRunDlg::ParseLaunchArgs()
 int CRuvoRunDlg::RunStartupRoad()
 {
     if (!LoadLauncherSettings()) {
-        ShowError(L"프로그램이 손상된 것 같습니다. 재 설치하시기 바랍니다");
+        ShowError(kProgramDamaged);
         return 0;
     }
     SetWindowText(Settings().title);
-    DWORD flags = 0;
-    if (InternetGetConnectedState(&flags, 0)) {
+    if (g_connectedState()) {
         m_server = ServerCheckResult();
         if (!ConnectAndCheckVersion(m_hWnd, m_server))
             return 0;
@@ -92,12 +106,22 @@ int CRuvoRunDlg::StartMainProgram()
     text.Format(L"%s 실행 중입니다. \n잠시만 기다려 주십시오.", settings.title);
     WaitDialog wait(nullptr, settings.title, text);
     wait.Pump();
+    CStringW client = args.launched ? args.programPath : Folders().program + L"\\" + settings.mainProgram;
+    // Held from its check until it has started: what was checked is what runs.
+    CVerifiedFile verified;
+    SignatureResult check = verified.Verify(client);
+    if (check != kSignatureTrusted) {
+        WriteLauncherLog(L"client refused (%hs): %s", SignatureResultText(check), client.GetString());
+        wait.Close();
+        ShowError(kProgramDamaged);
+        return 0;
+    }
     // Listening first, so that an early signal is not lost.
     int listening = m_startSignal.StartListening(kStartSignalPort, kStartSignalTimeoutMs, m_hWnd);
-    CStringW client = args.launched ? args.programPath : Folders().program + L"\\" + settings.mainProgram;
     std::wstring parameters = BuildLaunchParameters(args, Folders().program.Str());
     WriteLauncherLog(L"starting %s", client.GetString());
     ShellExecuteW(nullptr, nullptr, client, parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    verified.Release();
     wait.Close();
     return listening;
 }

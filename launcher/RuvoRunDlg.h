@@ -11,6 +11,11 @@
 
 enum { WM_START_CLIENT = WM_USER + 4 };
 
+// Whether the system has an Internet connection configured: the system's
+// answer unless a test installs its own (null restores the system's).
+typedef BOOL (*ConnectedStateQuery)();
+void SetConnectedStateQuery(ConnectedStateQuery query);
+
 class CRuvoRunDlg : public CDialog
 {
 public:
@@ -21,7 +26,9 @@ public:
     // Non-zero when the client was started and the listener waits for its
     // signal; 0 when the program is to end at once.
     int RunStartupRoad();
-    // Starts the listener, then the client; the listener's result.
+    // Checks the client's signature, starts the listener, then the client;
+    // the listener's result. A client that fails the check is not started:
+    // the "program damaged" box is shown and 0 returned.
     int StartMainProgram();
 
 protected:

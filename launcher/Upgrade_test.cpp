@@ -8,6 +8,9 @@
 // After zip.h, which brings the declarations it builds on.
 #include <minizip/iowin32.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
@@ -17,6 +20,8 @@
 #include "launcher/InstallDialog.h"
 #include "launcher/InstallerRunner.h"
 #include "launcher/LauncherTestSupport.h"
+#include "launcher/PlainName.h"
+#include "launcher/ServerCheck.h"
 #include "launcher/Upgrade.h"
 #include "launcher/ZipArchive.h"
 #include "outside/updateserver/UpdateServer.h"
@@ -29,11 +34,14 @@ std::wstring InstallerFile(const wchar_t* name) { return ProgramFolder() + L"\\t
 
 struct Entry
 {
-    std::string name;
+    std::string name;  // as stored; may hold a NUL
     std::string data;
+    bool utf8 = false;  // the name is flagged as UTF-8 (else the OEM code page)
 };
 
-// Writes a zip archive with minizip's writer; stored entries keep their data readable in the file.
+// Writes a zip archive with minizip's writer; stored entries keep their data
+// readable in the file. The writer takes names as C strings: a name with a
+// NUL is written with '#' in its place and the bytes are mended afterwards.
 bool WriteZip(const std::wstring& path, const std::vector<Entry>& entries, int method = Z_DEFLATED)
 {
     zlib_filefunc64_def io;
@@ -41,15 +49,68 @@ bool WriteZip(const std::wstring& path, const std::vector<Entry>& entries, int m
     zipFile zip = zipOpen2_64(path.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
     if (zip == nullptr)
         return false;
+    std::vector<std::string> withNul;
     for (const Entry& e : entries) {
+        std::string name = e.name;
+        if (name.find('\0') != std::string::npos) {
+            withNul.push_back(e.name);
+            std::replace(name.begin(), name.end(), '\0', '#');
+        }
         zip_fileinfo info = {};
-        if (zipOpenNewFileInZip64(zip, e.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
-                                  Z_DEFAULT_COMPRESSION, 0) != ZIP_OK)
+        if (zipOpenNewFileInZip4_64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, method,
+                                    Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                    nullptr, 0, 0, e.utf8 ? 0x800 : 0, 0) != ZIP_OK)
             return false;
         zipWriteInFileInZip(zip, e.data.data(), unsigned(e.data.size()));
         zipCloseFileInZip(zip);
     }
-    return zipClose(zip, nullptr) == ZIP_OK;
+    if (zipClose(zip, nullptr) != ZIP_OK)
+        return false;
+    if (withNul.empty())
+        return true;
+    std::string bytes = ReadBytes(path);
+    for (const std::string& name : withNul) {
+        std::string stored = name;
+        std::replace(stored.begin(), stored.end(), '\0', '#');
+        for (size_t at = bytes.find(stored); at != std::string::npos; at = bytes.find(stored, at + 1))
+            bytes.replace(at, name.size(), name);
+    }
+    return WriteBytes(path, bytes);
+}
+
+// Every file below folder with its bytes, by relative path, and every folder
+// (bytes "<folder>"): what a refused package must leave as it was.
+std::map<std::wstring, std::string> Snapshot(const std::wstring& folder, const std::wstring& relative = L"")
+{
+    std::map<std::wstring, std::string> files;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            files[relative + name] = "<folder>";
+            auto below = Snapshot(folder + L"\\" + name, relative + name + L"\\");
+            files.insert(below.begin(), below.end());
+        } else {
+            files[relative + name] = ReadBytes(folder + L"\\" + name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return files;
+}
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// A product record file that names its client.
+std::string RecordNaming(const char* client)
+{
+    ProductRecord record = MakeRecord("Halvenix", "2.0", "127.0.0.1");
+    record.SetText(ProductRecord::MainProgram, client);
+    return RecordFile(record);
 }
 
 std::vector<std::wstring> g_boxes;
@@ -197,15 +258,59 @@ TEST_F(Upgrade, InstallersThatAreNotOursAreRefused)
     }
 }
 
-TEST_F(Upgrade, AVerifiedInstallerCannotBeChangedBeforeItRuns)
+TEST_F(Upgrade, TheCheckedInstallerIsTheOneThatStarts)
 {
-    std::wstring copy = m_root.File(L"held.exe");
-    ASSERT_TRUE(CopyFileW(InstallerFile(L"Installer.exe").c_str(), copy.c_str(), FALSE));
-    CVerifiedFile held;
-    ASSERT_EQ(kSignatureTrusted, held.Verify(copy.c_str()));
-    CHandle writer(CreateFileW(copy.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    // The tampered copy writes "(X)" where the signed one writes "(K)".
+    std::wstring folder = m_root.File(L"held");
+    std::wstring path = folder + L"\\pack.exe";
+    std::wstring other = m_root.File(L"other.exe");
+    ASSERT_TRUE(CopyFileW(InstallerFile(L"InstallerTampered.exe").c_str(), other.c_str(), FALSE));
+    auto plant = [&] { return CopyFileW(other.c_str(), path.c_str(), FALSE) != FALSE; };
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> swap;  // true when another program now stands at the checked path
+    } cases[] = {
+        {"rename it away and put another in its place",
+         [&] { return MoveFileW(path.c_str(), (path + L".old").c_str()) && plant(); }},
+        {"move another over it", [&] { return MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }},
+        {"delete it and put another in its place", [&] { return DeleteFileW(path.c_str()) && plant(); }},
+        {"write another over it", [&] {
+             CHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr));
+             std::string bytes = ReadBytes(other);
+             DWORD written = 0;
+             return writer.IsValid() && WriteFile(writer, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+         }},
+        {"rename its folder and make another", [&] {
+             return MoveFileW(folder.c_str(), (folder + L"-old").c_str()) && CreateDirectoryW(folder.c_str(), nullptr) &&
+                    plant();
+         }},
+    };
+    for (const Case& c : cases) {
+        DeleteFolderTree(folder.c_str());
+        DeleteFolderTree((folder + L"-old").c_str());
+        DeleteFileW(m_root.File(L"installer.log").c_str());
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        ASSERT_TRUE(CopyFileW(InstallerFile(L"Installer.exe").c_str(), path.c_str(), FALSE));
+        CInstallerRunner runner;
+        ASSERT_EQ(kSignatureTrusted, runner.Check(path.c_str())) << c.name;
+        EXPECT_FALSE(c.swap()) << c.name;
+        EXPECT_EQ(1, runner.StartAndWait()) << c.name;
+        std::string log = InstallerLog();
+        EXPECT_NE(std::string::npos, log.find("(K)")) << c.name << ": " << log;
+        EXPECT_EQ(std::string::npos, log.find("(X)")) << c.name << ": " << log;
+    }
+
+    // A file someone holds open for writing is never checked, nor started.
+    CHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                nullptr, OPEN_EXISTING, 0, nullptr));
-    EXPECT_FALSE(writer.IsValid());
+    ASSERT_TRUE(writer.IsValid());
+    DeleteFileW(m_root.File(L"installer.log").c_str());
+    CInstallerRunner runner;
+    EXPECT_EQ(kSignatureNoFile, runner.Check(path.c_str()));
+    EXPECT_EQ(0, runner.StartAndWait());
+    EXPECT_EQ("", InstallerLog());
 }
 
 TEST_F(Upgrade, AnInstallerExitingWith259DoesNotHangTheLauncher)
@@ -233,7 +338,8 @@ TEST_F(Upgrade, ARunningClientStopsTheUpgrade)
 TEST_F(Upgrade, APackageNameThatIsNotAPlainFileNameIsNeverFetched)
 {
     StartServer();
-    const wchar_t* names[] = {L"..\\RuvoRun.exe", L"../x.exe", L"a/b.zip", L"C:x.exe", L"", L"pack .exe", L"p%41.exe"};
+    const wchar_t* names[] = {L"..\\RuvoRun.exe", L"../x.exe", L"a/b.zip", L"C:x.exe", L"", L"pack .exe", L"p%41.exe",
+                              L".", L"..", L"nul.zip", L"pack.zip."};
     for (const wchar_t* name : names)
         EXPECT_EQ(0, RunUpgrade(nullptr, m_address, name)) << name;
     EXPECT_EQ("", ReadBytes(m_root.File(L"server.log")));
@@ -278,28 +384,62 @@ TEST_F(Upgrade, AZipPackageIsUnpackedThroughStaging)
     EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade")));
 }
 
-TEST_F(Upgrade, ABadZipPackageChangesNothing)
+TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
 {
+    std::string signedExe = ReadBytes(InstallerFile(L"Installer.exe"));
+    std::string unsignedExe = ReadBytes(InstallerFile(L"InstallerUnsigned.exe"));
     std::string plugin = ReadBytes(InstallerFile(L"Plugin.dll"));
     std::string unsignedPlugin = ReadBytes(InstallerFile(L"PluginUnsigned.dll"));
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    ASSERT_FALSE(signedExe.empty() || unsignedExe.empty() || plugin.empty() || unsignedPlugin.empty() || client.empty());
+    // The installation the packages are unpacked over; each case starts from it.
+    const std::vector<std::pair<std::wstring, std::string>> installed = {
+        {L"RuvoRun.exe", signedExe}, {L"RuvoLIME.exe", client}, {L"bin\\Plugin.dll", plugin},
+        {L"readme.txt", "old"}, {L"config\\Ruvo.dat", RecordNaming("")}};
     struct Case
     {
         const char* name;
         std::vector<Entry> entries;
-        int method;
-        bool corrupt;
+        bool installs = false;
+        int method = Z_DEFLATED;
+        bool corrupt = false;
     } cases[] = {
-        {"a name leading out", {{"ok.txt", "ok"}, {"..\\evil.txt", "evil"}}, Z_DEFLATED, false},
-        {"a name leading out with slashes", {{"ok.txt", "ok"}, {"bin/../../evil.txt", "evil"}}, Z_DEFLATED, false},
-        {"a rooted name", {{"ok.txt", "ok"}, {"\\evil.txt", "evil"}}, Z_DEFLATED, false},
-        {"a drive name", {{"ok.txt", "ok"}, {"C:evil.txt", "evil"}}, Z_DEFLATED, false},
-        {"an unsigned library", {{"ok.txt", "ok"}, {"bin/evil.dll", unsignedPlugin}}, Z_DEFLATED, false},
-        {"a library of another name", {{"ok.txt", "ok"}, {"evil.OCX", unsignedPlugin}}, Z_DEFLATED, false},
-        {"a signed library beside an unsigned program", {{"good.dll", plugin}, {"evil.exe", unsignedPlugin}}, Z_DEFLATED,
-         false},
-        {"data that does not match its CRC", {{"ok.txt", "ok"}, {"data.txt", "payload-payload-payload"}}, 0, true},
+        {"an unsigned program whose trailing dot the system drops", {{"readme.txt", "new"}, {"RuvoRun.exe.", unsignedExe}}},
+        {"an unsigned library whose trailing space the system drops", {{"bin/Plugin.dll ", unsignedPlugin}}},
+        {"an unsigned program whose name a NUL ends before .txt", {{std::string("RuvoRun.exe\0.txt", 16), unsignedExe}}},
+        {"a folder whose trailing space the system drops", {{"bin /Plugin.dll", unsignedPlugin}}},
+        {"an NTFS stream", {{"readme.txt:evil.exe", unsignedExe}}},
+        {"a device name", {{"ok.txt", "ok"}, {"NUL.txt", "gone"}}},
+        {"a case-twin pair", {{"readme.txt", "harmless"}, {"README.TXT", unsignedExe}}},
+        {"a case-twin pair beyond ASCII", {{"\xc3\x89t\xc3\xa9.txt", "one", true}, {"\xc3\xa9t\xc3\xa9.txt", "two", true}}},
+        {"an unsigned program named .txt", {{"ok.txt", "ok"}, {"tool.txt", unsignedExe}}},
+        {"a record naming start.cmd", {{"config/Ruvo.dat", RecordNaming("start.cmd")}, {"start.cmd", "@echo ran>ran.txt\r\n"}}},
+        {"a record naming an unsigned .scr client", {{"config/Ruvo.dat", RecordNaming("client.scr")}, {"client.scr", unsignedExe}}},
+        {"a record naming a signed .scr client", {{"config/Ruvo.dat", RecordNaming("client.scr")}, {"client.scr", signedExe}}},
+        {"a record naming a path", {{"config/Ruvo.dat", RecordNaming("bin\\RuvoLIME.exe")}, {"bin/RuvoLIME.exe", client}}},
+        {"a record naming a client that is nowhere", {{"config/Ruvo.dat", RecordNaming("Other.exe")}}},
+        {"a record naming an unsigned client", {{"config/Ruvo.dat", RecordNaming("Other.exe")}, {"Other.exe", unsignedExe}}},
+        {"an unsigned program", {{"ok.txt", "ok"}, {"bin/evil.exe", unsignedExe}}},
+        {"an unsigned library", {{"ok.txt", "ok"}, {"bin/evil.dll", unsignedPlugin}}},
+        {"a library of another name", {{"ok.txt", "ok"}, {"evil.OCX", unsignedPlugin}}},
+        {"a signed library beside an unsigned program", {{"good.dll", plugin}, {"evil.exe", unsignedPlugin}}},
+        {"a name leading out", {{"ok.txt", "ok"}, {"..\\evil.txt", "evil"}}},
+        {"a name leading out with slashes", {{"ok.txt", "ok"}, {"bin/../../evil.txt", "evil"}}},
+        {"a rooted name", {{"ok.txt", "ok"}, {"\\evil.txt", "evil"}}},
+        {"a drive name", {{"ok.txt", "ok"}, {"C:evil.txt", "evil"}}},
+        {"data that does not match its CRC", {{"ok.txt", "ok"}, {"data.txt", "payload-payload-payload"}}, false, 0, true},
+        {"a signed program and a record naming it",
+         {{"readme.txt", "new"}, {"Client.exe", signedExe}, {"config/Ruvo.dat", RecordNaming("Client.exe")},
+          {"docs/", ""}},
+         true},
+        {"a signed library and a record naming the installed client",
+         {{"bin/Plugin.dll", plugin}, {"config/Ruvo.dat", RecordNaming("")}}, true},
     };
     for (const Case& c : cases) {
+        DeleteFolderTree(m_root.File(L"program").c_str());
+        for (const auto& file : installed)
+            ASSERT_TRUE(WriteBytes(Program(file.first.c_str()), file.second));
+        auto before = Snapshot(m_root.File(L"program"));
         std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
         ASSERT_TRUE(PrepareUpgradeFolder());
         ASSERT_TRUE(WriteZip(archive, c.entries, c.method)) << c.name;
@@ -310,21 +450,52 @@ TEST_F(Upgrade, ABadZipPackageChangesNothing)
             bytes[at] = 'P';
             ASSERT_TRUE(WriteBytes(archive, bytes));
         }
+        size_t logBefore = LauncherLog().size();
         InstallDialog install(archive, m_root.File(L"program"), L"", 0);
-        EXPECT_EQ(0, install.Extract(archive, m_root.File(L"program"))) << c.name;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((m_root.File(L"program\\*")).c_str(), &found);
-        int entries = 0;
-        if (search != INVALID_HANDLE_VALUE) {
-            do
-                ++entries;
-            while (FindNextFileW(search, &found));
-            FindClose(search);
+        int result = install.Extract(archive, m_root.File(L"program"));
+        auto after = Snapshot(m_root.File(L"program"));
+        EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade\\Staging"))) << c.name;
+        if (!c.installs) {
+            EXPECT_EQ(0, result) << c.name;
+            EXPECT_TRUE(before == after) << c.name << ": the program folder changed";
+            std::string log = LauncherLog().substr(logBefore);
+            EXPECT_NE(std::string::npos, log.find("refused")) << c.name << ": not reported\n" << log;
+            EXPECT_FALSE(FileExists(m_root.File(L"evil.txt"))) << c.name;
+            EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\evil.txt"))) << c.name;
+            continue;
         }
-        EXPECT_EQ(2, entries) << c.name << ": only . and .. may be there";
-        EXPECT_FALSE(FileExists(m_root.File(L"evil.txt"))) << c.name;
-        EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\evil.txt"))) << c.name;
+        EXPECT_EQ(1, result) << c.name << "\n" << LauncherLog().substr(logBefore);
+        for (const Entry& e : c.entries) {
+            std::wstring name(e.name.begin(), e.name.end());
+            std::replace(name.begin(), name.end(), L'/', L'\\');
+            if (name.back() == L'\\')
+                EXPECT_EQ("<folder>", after[name.substr(0, name.size() - 1)]) << c.name;
+            else
+                EXPECT_EQ(e.data, after[name]) << c.name << ": " << e.name;
+        }
     }
+}
+
+TEST_F(Upgrade, AnUnsafePackageFromTheServerFailsTheUpgradeWithItsMessage)
+{
+    RunningSystem() = SystemVersion{true, 5, 1};  // XP fetches the zip itself
+    UpdateServerSettings knobs;
+    knobs.version = "2.0";
+    StartServer(knobs);
+    ProductRecord record = MakeRecord("Halvenix", "1.0", m_server.GetAddress());
+    record.SetMainPort(m_server.GetTcpPort());
+    ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordFile(record)));
+    ASSERT_TRUE(CopyFileW(InstallerFile(L"Installer.exe").c_str(), Program(L"RuvoRun.exe").c_str(), FALSE));
+    ASSERT_TRUE(WriteZip(m_software + L"\\pack.zip",
+                         {{"readme.txt", "new"}, {"RuvoRun.exe.", ReadBytes(InstallerFile(L"InstallerUnsigned.exe"))}}));
+    auto before = Snapshot(m_root.File(L"program"));
+    ASSERT_EQ(1, LoadLauncherSettings());
+    ServerCheckResult result;
+    EXPECT_EQ(0, ConnectAndCheckVersion(nullptr, result));
+    EXPECT_EQ(std::vector<std::wstring>{L"업그레이드 실패."}, g_boxes);
+    EXPECT_TRUE(before == Snapshot(m_root.File(L"program")));
+    EXPECT_NE(std::string::npos, ReadBytes(m_root.File(L"server.log")).find("GET /Admintool/software/pack.zip"));
+    EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade")));
 }
 
 TEST_F(Upgrade, AnArchiveWithoutCentralDirectoryAsksAndAnEmptyOneSucceeds)
@@ -363,6 +534,13 @@ TEST(PackageName, Rules)
         {L"a..b.zip", false, 0, nullptr, nullptr},
         {L"p q.zip", false, 0, nullptr, nullptr},
         {L"\x00e9.zip", false, 0, nullptr, nullptr},
+        {L".", false, 0, nullptr, nullptr},
+        {L"..", false, 0, nullptr, nullptr},
+        {L"pack.", false, 0, nullptr, nullptr},
+        {L"CON", false, 0, nullptr, nullptr},
+        {L"nul.zip", false, 0, nullptr, nullptr},
+        {L"com1.exe", false, 1, nullptr, nullptr},
+        {L"PACK~1.ZIP", false, 0, nullptr, nullptr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.plain, IsPlainPackageName(c.name)) << c.name;
@@ -379,18 +557,80 @@ TEST(PackageName, Rules)
     EXPECT_EQ(L"http://h/Admintool/software/a%20b%2F..%5Cc", BuildPackageUrl(L"h", L"a b/..\\c"));
 }
 
-TEST(ZipNames, OnlyNamesThatStayBelowTheFolder)
+TEST(EntryNames, OnlyNamesTheSystemTakesAsWritten)
 {
     struct Case
     {
-        const wchar_t* name;
-        bool safe;
+        std::wstring name;
+        NameFault fault;
     } cases[] = {
-        {L"a.txt", true},        {L"bin/a.dll", true},     {L"bin\\sub\\", true},  {L"a..b.txt", true},
-        {L"..\\a", false},       {L"../a", false},         {L"bin/../../a", false}, {L"/a", false},
-        {L"\\a", false},         {L"C:\\a", false},        {L"C:a", false},        {L"a:stream", false},
-        {L"bin/.../a", false},   {L"bin/.. /a", false},    {L"", false},
+        {L"a.txt", NameFault::None},
+        {L"bin/a.dll", NameFault::None},
+        {L"bin\\sub\\", NameFault::None},
+        {L"a..b.txt", NameFault::None},
+        {L" leading space.txt", NameFault::None},
+        {L"\xd55c\xae00.txt", NameFault::None},
+        {L"CONSOLE.txt", NameFault::None},
+        {L"COM10.log", NameFault::None},
+        {L"a~long~name.txt", NameFault::None},
+        {L"", NameFault::Empty},
+        {L"a//b", NameFault::Empty},
+        {L"/a", NameFault::Rooted},
+        {L"\\a", NameFault::Rooted},
+        {L"\\\\server\\share\\a", NameFault::Rooted},
+        {std::wstring(L"RuvoRun.exe\0.txt", 16), NameFault::ControlCharacter},
+        {L"a\tb.txt", NameFault::ControlCharacter},
+        {L"a\x7f.txt", NameFault::ControlCharacter},
+        {L"a\x85.txt", NameFault::ControlCharacter},
+        {L"C:\\a", NameFault::ReservedCharacter},
+        {L"C:a", NameFault::ReservedCharacter},
+        {L"readme.txt:evil.exe", NameFault::ReservedCharacter},
+        {L"a.exe::$DATA", NameFault::ReservedCharacter},
+        {L"a?.txt", NameFault::ReservedCharacter},
+        {L"a*.txt", NameFault::ReservedCharacter},
+        {L"a|b", NameFault::ReservedCharacter},
+        {L"a<b>", NameFault::ReservedCharacter},
+        {L"a\"b", NameFault::ReservedCharacter},
+        {L"..\\a", NameFault::DotElement},
+        {L"../a", NameFault::DotElement},
+        {L"bin/../../a", NameFault::DotElement},
+        {L"./a", NameFault::DotElement},
+        {L"RuvoRun.exe.", NameFault::TrailingDotOrSpace},
+        {L"bin/Plugin.dll ", NameFault::TrailingDotOrSpace},
+        {L"bin /Plugin.dll", NameFault::TrailingDotOrSpace},
+        {L"bin/.../a", NameFault::TrailingDotOrSpace},
+        {L"bin/.. /a", NameFault::TrailingDotOrSpace},
+        {L"NUL", NameFault::DeviceName},
+        {L"nul.txt", NameFault::DeviceName},
+        {L"bin/CON/a.dll", NameFault::DeviceName},
+        {L"Com1.tar.gz", NameFault::DeviceName},
+        {L"LPT9 .txt", NameFault::DeviceName},
+        {L"COM\x00b9.txt", NameFault::DeviceName},
+        {L"conin$", NameFault::DeviceName},
+        {L"RUVORU~1.EXE", NameFault::ShortNameForm},
+        {L"bin/PROGRA~1/a.dll", NameFault::ShortNameForm},
+        {L"ABCD~EFG", NameFault::ShortNameForm},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.safe, IsSafeEntryName(c.name)) << c.name;
+        EXPECT_EQ(int(c.fault), int(CheckEntryName(c.name))) << Narrow(c.name);
+
+    // Two entries of one file, whatever the spelling, refuse the later one.
+    struct Set
+    {
+        std::vector<std::wstring> names;
+        size_t unsafe;
+        NameFault fault;
+    } sets[] = {
+        {{L"a.txt", L"b.txt", L"bin/a.txt"}, 3, NameFault::None},
+        {{L"a.txt", L"A.TXT"}, 1, NameFault::CaseTwin},
+        {{L"bin/a.dll", L"x", L"BIN\\A.dll"}, 2, NameFault::CaseTwin},
+        {{L"bin/", L"Bin"}, 1, NameFault::CaseTwin},
+        {{L"a.txt", L"a.txt"}, 1, NameFault::CaseTwin},
+        {{L"ok.txt", L"..\\x"}, 1, NameFault::DotElement},
+    };
+    for (const Set& set : sets) {
+        NameFault fault = NameFault::None;
+        EXPECT_EQ(set.unsafe, FindUnsafeEntry(set.names, fault)) << Narrow(set.names.back());
+        EXPECT_EQ(int(set.fault), int(fault)) << Narrow(set.names.back());
+    }
 }

@@ -15,17 +15,28 @@ const unsigned long kUtf8NamesFlag = 0x800;
 
 [[noreturn]] void Fail(int cause)
 {
-    throw CZipException{cause};
+    throw CZipException(cause);
 }
 
-std::wstring DecodeName(const std::string& raw, unsigned long flags)
+[[noreturn]] void FailName(const std::wstring& entry, const char* reason)
 {
+    throw CZipException(CZipException::kBadName, entry, reason);
+}
+
+// The name in the code page its flags give; every byte stays (a NUL too, for
+// the name check to see). False when the bytes are not valid in that code page.
+bool DecodeName(const std::string& raw, unsigned long flags, std::wstring& name)
+{
+    name.clear();
+    if (raw.empty())
+        return true;
     UINT codePage = (flags & kUtf8NamesFlag) ? CP_UTF8 : CP_OEMCP;
-    int length = MultiByteToWideChar(codePage, 0, raw.data(), int(raw.size()), nullptr, 0);
-    std::wstring name(size_t(length), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(codePage, 0, raw.data(), int(raw.size()), &name[0], length);
-    return name;
+    int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, raw.data(), int(raw.size()), nullptr, 0);
+    if (length <= 0)
+        return false;
+    name.resize(size_t(length));
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, raw.data(), int(raw.size()), &name[0], length) ==
+           length;
 }
 
 // Closes the entry opened for reading when the extraction leaves early.
@@ -56,24 +67,6 @@ bool IsEmptyArchive(const wchar_t* path)
 
 }  // namespace
 
-bool IsSafeEntryName(const std::wstring& name)
-{
-    if (name.empty() || name[0] == L'\\' || name[0] == L'/' || name.find(L':') != std::wstring::npos)
-        return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of(L"\\/", start);
-        if (end == std::wstring::npos)
-            end = name.size();
-        std::wstring part = name.substr(start, end - start);
-        // Windows drops trailing dots and spaces, so "..", "..." and ".. " all climb.
-        if (!part.empty() && part.find_first_not_of(L". ") == std::wstring::npos)
-            return false;
-        start = end + 1;
-    }
-    return true;
-}
-
 void CZipArchive::Open(const wchar_t* path)
 {
     Close();
@@ -96,10 +89,11 @@ void CZipArchive::Open(const wchar_t* path)
             Close();
             Fail(CZipException::kGeneric);
         }
-        std::wstring name = DecodeName(std::string(raw, info.size_filename), info.flag);
-        if (!IsSafeEntryName(name)) {
+        std::string bytes(raw, info.size_filename);
+        std::wstring name;
+        if (!DecodeName(bytes, info.flag, name)) {
             Close();
-            Fail(CZipException::kBadName);
+            FailName(std::wstring(bytes.begin(), bytes.end()), "not valid in its code page");
         }
         unz64_file_pos position;
         if (unzGetFilePos64(m_zip, &position) != UNZ_OK) {
@@ -108,6 +102,13 @@ void CZipArchive::Open(const wchar_t* path)
         }
         m_names.push_back(name);
         m_positions.push_back(EntryPosition{position.pos_in_zip_directory, position.num_of_file});
+    }
+    NameFault fault = NameFault::None;
+    size_t unsafe = FindUnsafeEntry(m_names, fault);
+    if (unsafe < m_names.size()) {
+        std::wstring entry = m_names[unsafe];
+        Close();
+        FailName(entry, NameFaultText(fault));
     }
 }
 
@@ -145,10 +146,13 @@ std::wstring CZipArchive::ExtractFile(int index, const std::wstring& folder, Pro
         Fail(CZipException::kGeneric);
     OpenEntry entry{m_zip};
 
-    CHandle file(
-        CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
+    CHandle file(CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+            FailName(GetName(index), NameFaultText(NameFault::CaseTwin));
         Fail(CZipException::kNoWrite);
+    }
     std::vector<char> buffer(bufferSize);
     int cause = 0;
     for (;;) {

@@ -6,22 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "launcher/PlainName.h"
+
 struct CZipException
 {
     enum Cause
     {
         kGeneric = 1,
-        kBadName = 2,     // an entry name that would leave the destination
+        kBadName = 2,     // an entry name the system would not take as written (PlainName.h)
         kBadCrc = 3,      // an entry's data does not match its CRC-32
         kNoWrite = 4,     // the entry's file or folder cannot be written
         kCdirNotFound = 18,  // no central directory: not a zip archive or a part of one
     };
-    int cause;
-};
+    explicit CZipException(int cause_, const std::wstring& entry_ = std::wstring(), const char* reason_ = "")
+        : cause(cause_), entry(entry_), reason(reason_)
+    {
+    }
 
-// An entry name that stays below the folder it is extracted into: relative,
-// no drive or other ':' use, no component made of dots only ("..", "...").
-bool IsSafeEntryName(const std::wstring& name);
+    int cause;
+    std::wstring entry;  // kBadName: the name as stored
+    const char* reason;  // kBadName: why it was refused
+};
 
 class CZipArchive
 {
@@ -35,7 +40,8 @@ public:
     CZipArchive& operator=(const CZipArchive&) = delete;
 
     // Opens an existing archive and reads its entry names; an archive with
-    // any unsafe name is refused whole (kBadName).
+    // any name that is not plain, or two names of one file, is refused whole
+    // (kBadName).
     void Open(const wchar_t* path);
     int GetCount() const { return int(m_names.size()); }
     const std::wstring& GetName(int index) const { return m_names[size_t(index)]; }
@@ -43,7 +49,9 @@ public:
 
     // Writes the entry below folder under its stored path (folders created)
     // and checks its CRC-32 at the end. Returns the file's path (the folder's
-    // for a folder entry).
+    // for a folder entry). The file must not exist yet: one that does is an
+    // earlier entry's under another spelling (letter case in any script, a
+    // short name), and the archive is refused (kBadName).
     std::wstring ExtractFile(int index, const std::wstring& folder, ProgressCallback progress, void* userData,
                              unsigned bufferSize = 65535);
     // Closes without writing anything back.

@@ -20,6 +20,18 @@ bool Seek(std::FILE* file, uint64_t position)
     return position <= uint64_t(LONG_MAX) && std::fseek(file, long(position), SEEK_SET) == 0;
 }
 
+// The file's length in bytes; false when it cannot be told.
+bool Length(std::FILE* file, uint64_t& length)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return false;
+    const long end = std::ftell(file);
+    if (end < 0)
+        return false;
+    length = uint64_t(end);
+    return true;
+}
+
 struct File
 {
     explicit File(const std::string& path) : handle(std::fopen(path.c_str(), "r+b")) {}
@@ -67,13 +79,16 @@ void MarkAviKeyFrames(std::vector<uint8_t>& body, const std::vector<bool>& keyFr
 AviIndexRewrite RewriteAviIndex(const std::string& path, const std::vector<bool>& keyFrames)
 {
     File file(path);
-    if (file.handle == nullptr)
+    uint64_t length = 0;
+    if (file.handle == nullptr || !Length(file.handle, length) || !Seek(file.handle, 0))
         return AviIndexRewrite::Unreadable;
     uint8_t riff[12];
     if (std::fread(riff, 1, sizeof riff, file.handle) != sizeof riff || std::memcmp(riff, "RIFF", 4) != 0 ||
         std::memcmp(riff + 8, "AVI ", 4) != 0)
         return AviIndexRewrite::Unreadable;
-    const uint64_t end = 8 + uint64_t(Read32(riff + 4));
+    // The sizes in the file are only claims: nothing is read, or allocated,
+    // past the bytes the file holds.
+    const uint64_t end = std::min<uint64_t>(8 + uint64_t(Read32(riff + 4)), length);
     // The index is one of the RIFF list's own chunks, after the 'movi' list;
     // its offsets count from the 'movi' list's type.
     uint64_t movi = 0;
@@ -85,9 +100,10 @@ AviIndexRewrite RewriteAviIndex(const std::string& path, const std::vector<bool>
         if (std::memcmp(header, "LIST", 4) == 0 && size >= 4 && std::memcmp(header + 8, "movi", 4) == 0)
             movi = at + 8;
         if (std::memcmp(header, "idx1", 4) == 0) {
+            if (size > end - at - 8)
+                return AviIndexRewrite::Unreadable;
             std::vector<uint8_t> body(size);
-            if (size > end - at - 8 || !Seek(file.handle, at + 8) ||
-                std::fread(body.data(), 1, size, file.handle) != size)
+            if (!Seek(file.handle, at + 8) || std::fread(body.data(), 1, size, file.handle) != size)
                 return AviIndexRewrite::Unreadable;
             SortAviIndexEntries(body);
             std::vector<uint8_t> before(body);

@@ -1,37 +1,50 @@
 // The joined file's index mended in place: a file whose sound leads its
 // pictures gets its entries by offset and its pictures' key frames, nothing
 // else changes; files without an index or that are no AVI are left as they
-// are.
+// are, and sizes they claim beyond their bytes are never allocated.
 #include "reelsmith/AviIndexOrder.h"
+#include "testsupport/RiffBytes.h"
 #include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
+// Every allocation of this program: the largest one is kept, and one the
+// 32-bit product could not have made is refused as it would be there.
 namespace {
+size_t g_largestAllocation = 0;
+const size_t kRefusedAllocation = size_t(256) << 20;
+}  // namespace
 
-void Put32(std::string& out, uint32_t value)
+void* operator new(size_t size)
 {
-    out.append(reinterpret_cast<const char*>(&value), 4);
+    g_largestAllocation = std::max(g_largestAllocation, size);
+    void* block = size <= kRefusedAllocation ? std::malloc(size != 0 ? size : 1) : nullptr;
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
 }
 
-std::string Chunk(const char* id, const std::string& body)
+// The pair is malloc and free, which the compiler cannot see through these operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void operator delete(void* block) noexcept
 {
-    std::string out(id, 4);
-    Put32(out, uint32_t(body.size()));
-    out += body;
-    if (body.size() & 1)
-        out += '\0';
-    return out;
+    std::free(block);
 }
 
-std::string List(const char* type, const std::string& body)
+void operator delete(void* block, size_t) noexcept
 {
-    return Chunk("LIST", std::string(type, 4) + body);
+    std::free(block);
 }
+
+namespace {
 
 struct Entry
 {
@@ -58,25 +71,25 @@ BuiltAvi Build(const std::vector<std::pair<const char*, uint32_t>>& chunks, cons
     uint32_t offset = 4;
     for (const auto& chunk : chunks) {
         avi.chunks.push_back(Entry{chunk.first, offset, chunk.second});
-        std::string data = Chunk(chunk.first, std::string(chunk.second, char(offset)));
+        std::string data = RiffChunk(chunk.first, std::string(chunk.second, char(offset)));
         movi += data;
         offset += uint32_t(data.size());
     }
     std::string index;
     for (size_t i : indexOrder) {
         index += avi.chunks[i].id;
-        Put32(index, 0x10);
-        Put32(index, avi.chunks[i].offset);
-        Put32(index, avi.chunks[i].size);
+        PutLE32(index, 0x10);
+        PutLE32(index, avi.chunks[i].offset);
+        PutLE32(index, avi.chunks[i].size);
     }
-    std::string body = "AVI " + List("hdrl", Chunk("avih", std::string(56, '\0'))) + Chunk("JUNK", "pad");
+    std::string body = "AVI " + RiffList("hdrl", RiffChunk("avih", std::string(56, '\0'))) + RiffChunk("JUNK", "pad");
     avi.moviAt = 8 + body.size() + 8;
-    body += List("movi", movi);
+    body += RiffList("movi", movi);
     avi.indexAt = 4 + body.size() + 8;
     if (withIndex)
-        body += Chunk("idx1", index);
+        body += RiffChunk("idx1", index);
     avi.bytes = "RIFF";
-    Put32(avi.bytes, uint32_t(body.size()));
+    PutLE32(avi.bytes, uint32_t(body.size()));
     avi.bytes += body;
     avi.indexAt += 4;
     return avi;
@@ -140,6 +153,12 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
     std::string riffPastEnd = cut.bytes;
     BuiltAvi elsewhere = Build({{"01wb", 10}, {"00db", 20}}, {1, 0});
     elsewhere.bytes.replace(elsewhere.moviAt + elsewhere.chunks[1].offset, 4, "01wb");  // no picture there
+    // 41 bytes whose RIFF list and index claim about 4 GB each.
+    const std::string claims4GB =
+        std::string("RIFF\xF0\xFF\xFF\xFF" "AVI " "idx1\xF0\xFF\xFF\xFF", 20) + std::string(21, '\x10');
+    // A true RIFF length around an index that claims 100 MB.
+    BuiltAvi claims100MB = Build(chunks, {1, 0});
+    SetLE32(claims100MB.bytes, claims100MB.indexAt - 4, 100u << 20);
     struct Case
     {
         const char* what;
@@ -151,11 +170,15 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
         {"an index past the end", riffPastEnd, AviIndexRewrite::Unreadable},
         {"an empty file", "", AviIndexRewrite::Unreadable},
         {"a picture to tag that is not at its offset", elsewhere.bytes, AviIndexRewrite::Unreadable},
+        {"an index and RIFF list claiming 4 GB in 41 bytes", claims4GB, AviIndexRewrite::Unreadable},
+        {"an index claiming 100 MB", claims100MB.bytes, AviIndexRewrite::Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::string path = Write(c.bytes);
+        g_largestAllocation = 0;
         EXPECT_EQ(c.result, RewriteAviIndex(path, {false}));
+        EXPECT_LT(g_largestAllocation, size_t(1) << 20);  // each file is a few bytes
         EXPECT_TRUE(c.bytes == testsupport::ReadBytes(m_path));
     }
     EXPECT_EQ(AviIndexRewrite::Unreadable,

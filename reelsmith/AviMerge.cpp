@@ -3,10 +3,15 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#include "classlib/File.h"
+#include "classlib/String.h"
 #include "reelsmith/AviIndexOrder.h"
+#include "reelsmith/AviRiffWalk.h"
 #include "reelsmith/ReelsmithTexts.h"
 
 namespace {
@@ -47,6 +52,69 @@ struct AviLibrary
     AviLibrary() { AVIFileInit(); }
     ~AviLibrary() { AVIFileExit(); }
 };
+
+// The segment read through a window of its bytes: the walk asks for a few
+// bytes at a time, mostly one after the other.
+class SegmentReader
+{
+public:
+    explicit SegmentReader(CFile& file) : m_file(file), m_window(kWindowBytes) {}
+
+    bool Read(uint64_t offset, uint8_t* out, size_t length)
+    {
+        try {
+            if (length > m_window.size())
+                return ReadAt(offset, out, length) == length;
+            if (offset < m_windowAt || offset - m_windowAt + length > m_windowBytes) {
+                m_windowAt = offset;
+                m_windowBytes = ReadAt(offset, m_window.data(), m_window.size());
+                if (length > m_windowBytes)
+                    return false;
+            }
+            std::memcpy(out, &m_window[size_t(offset - m_windowAt)], length);
+            return true;
+        } catch (const CFileException&) {
+            return false;
+        }
+    }
+
+private:
+    static const size_t kWindowBytes = 64 * 1024;
+
+    size_t ReadAt(uint64_t offset, uint8_t* out, size_t length)
+    {
+        m_file.Seek(LONGLONG(offset), CFile::begin);
+        size_t done = 0;
+        while (done < length) {
+            const unsigned got = m_file.Read(out + done, unsigned(length - done));
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return done;
+    }
+
+    CFile& m_file;
+    std::vector<uint8_t> m_window;
+    uint64_t m_windowAt = 0;
+    size_t m_windowBytes = 0;
+};
+
+// Whether the AVIFile library may be given the video input: an AVI file's
+// chunks and index lie inside it. A file that cannot be opened, or is no AVI
+// file, is left to the library, which reports it as it finds it.
+bool SegmentIsWhole(const std::string& path)
+{
+    CFile file;
+    if (!file.Open(CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP).GetString(),
+                   CFile::modeRead | CFile::shareDenyNone))
+        return true;
+    SegmentReader reader(file);
+    const AviSegmentFault fault = CheckAviSegment(file.GetLength(), [&reader](uint64_t at, uint8_t* out, size_t n) {
+        return reader.Read(at, out, n);
+    });
+    return fault == AviSegmentFault::None || fault == AviSegmentFault::NotAvi;
+}
 
 bool Fail(MergeFailure& failure, int step, HRESULT code = S_OK)
 {
@@ -101,6 +169,10 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     AviLibrary library;
     MergeStreams s;
 
+    // A damaged segment would hang or crash the library: it is refused as
+    // a file the library cannot read.
+    if (!SegmentIsWhole(videoPath))
+        return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT);
     HRESULT hr = AVIFileOpenA(&s.videoFile, videoPath.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr);
     if (FAILED(hr))
         return Fail(failure, MergeFailure::OpenVideo, hr);

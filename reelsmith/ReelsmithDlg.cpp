@@ -31,6 +31,12 @@ const DISPID kOnUploadProgress = 229;
 // step, and its timer, belong to the window's own thread.
 const UINT WM_MERGE_DONE = WM_APP + 1;
 
+// Timers: 1 and 2 delay the after-merge step (the mode's number); this one
+// ends an upload whose server has gone silent.
+const UINT_PTR kUploadTimer = 3;
+// The control's code for a connection that broke; a silent server is taken as one.
+const long kBrokenConnection = 101;
+
 // Paths and commands come in the starter's ANSI code page.
 CStringW AnsiText(const std::string& text)
 {
@@ -86,6 +92,8 @@ BOOL CReelsmithDlg::OnInitDialog()
     WriteToolLogF("Port : %d", m_args.serverPort);
     WriteToolLogF("Server Folder : %s", m_args.serverFolder.c_str());
 
+    m_locale = GetThreadLocale();
+    m_uiLanguage = GetThreadUILanguage();
     m_stopEvent.Reset();
     DWORD id = 0;
     m_worker.Attach(CreateThread(nullptr, 0, WorkerEntry, this, 0, &id));
@@ -104,6 +112,10 @@ DWORD WINAPI CReelsmithDlg::WorkerEntry(void* self)
 
 void CReelsmithDlg::ReelsmithWorker()
 {
+    // A new thread starts in the system's language; the texts of its boxes
+    // are loaded here.
+    SetThreadLocale(m_locale);
+    SetThreadUILanguage(m_uiLanguage);
     bool merged = false;
     // Closed before the work began: nothing is joined, and the dialog still ends.
     if (m_stopEvent.Wait(1) != WAIT_OBJECT_0) {
@@ -220,12 +232,36 @@ void CReelsmithDlg::StartUpload()
         return;
     }
     m_fileClient.SetProperty(kSessionReset, CVariant(0L));
+    // The control never gives up on a server that accepts and then says
+    // nothing: without an event for this long the upload ends.
+    m_uploading = true;
+    m_sessionOpened = false;
+    SetTimer(kUploadTimer, m_uploadTimeout);
     const wchar_t* none = nullptr;
     m_fileClient.Call(kOpenSession, nullptr, m_args.serverAddress.c_str(), long(m_args.serverPort), none, none);
 }
 
+void CReelsmithDlg::EndUpload()
+{
+    KillTimer(kUploadTimer);
+    m_uploading = false;
+}
+
+void CReelsmithDlg::OnUploadSilent()
+{
+    WriteToolLogF("Upload Timed Out : %s", m_args.outputPath.c_str());
+    const bool opened = m_sessionOpened;
+    // Closing the session stops the control; no event of it follows.
+    CloseFileClient();
+    if (opened)
+        OnUploadResult(kBrokenConnection);
+    else
+        OnSessionRejected(kBrokenConnection);
+}
+
 void CReelsmithDlg::OnSessionRejected(long code)
 {
+    EndUpload();
     WriteToolLogF("Open Session Rejected : %s", FileClientErrorText(code));
     ShowBox(IDS_UPLOAD_FAILED, " (5-1)");
     Finish(IDCANCEL);
@@ -234,11 +270,14 @@ void CReelsmithDlg::OnSessionRejected(long code)
 void CReelsmithDlg::OnSessionOpened()
 {
     WriteToolLog(ToolLogText("Open Session Success").c_str());
+    m_sessionOpened = true;
+    SetTimer(kUploadTimer, m_uploadTimeout);
     CVariant accepted;
     HRESULT hr = m_fileClient.Call(kUploadFile, &accepted, m_args.outputPath.c_str(), m_args.serverFolder.c_str(), false);
     bool ok = SUCCEEDED(hr) && SUCCEEDED(VariantChangeType(&accepted, &accepted, 0, VT_I4)) && accepted.lVal != 0;
     if (ok)
         return;  // the result comes as an event
+    EndUpload();
     WriteToolLogF("Failed to upload file(A) : %s", m_args.outputPath.c_str());
     WriteToolLogF("Failed to upload file(B) : %s", m_args.serverFolder.c_str());
     ShowBox(IDS_UPLOAD_FAILED, " (4-1)");
@@ -247,12 +286,14 @@ void CReelsmithDlg::OnSessionOpened()
 
 void CReelsmithDlg::OnSessionClosed(long code)
 {
+    EndUpload();
     WriteToolLogF("Session Closed : %s", FileClientErrorText(code));
     Finish(IDCANCEL);
 }
 
 void CReelsmithDlg::OnUploadResult(long code)
 {
+    EndUpload();
     if (code == 0) {
         WriteToolLogF("Success upload file : %s", m_args.outputPath.c_str());
         Finish(IDOK);
@@ -265,6 +306,8 @@ void CReelsmithDlg::OnUploadResult(long code)
 
 void CReelsmithDlg::OnUploadProgress(long sent, long, long total, long)
 {
+    if (m_uploading)
+        SetTimer(kUploadTimer, m_uploadTimeout);
     // The control counts in 32 bits; the product is taken in 64.
     ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS, PBM_SETRANGE32, 0, 100);
     ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS, PBM_SETPOS,
@@ -287,6 +330,14 @@ void CReelsmithDlg::OnClose()
         }
         m_worker.Close();
         m_stopEvent.Close();
+    }
+    if (m_uploading) {
+        // The user gives up on the upload: the control stops sending and the
+        // joined file stays where it is.
+        EndUpload();
+        WriteToolLogF("Upload Cancelled : %s", m_args.outputPath.c_str());
+        CloseFileClient();
+        Finish(IDCANCEL);
     }
 }
 
@@ -357,11 +408,13 @@ bool CReelsmithDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
         KillTimer(wParam);
         if (wParam == 1 || wParam == 2)
             AfterMergeStep();
+        else if (wParam == kUploadTimer && m_uploading)
+            OnUploadSilent();
         result = 0;
         return true;
     case WM_CLOSE:
         OnClose();
-        break;  // the default close reaches the empty Cancel
+        break;  // the default close reaches the empty Cancel (an upload has ended already)
     case WM_MERGE_DONE:
         OnMerged(wParam != 0);
         result = 0;

@@ -33,6 +33,10 @@ public:
     int CreateFileClient();
     void CloseFileClient();
 
+    // How long the upload waits for the next event of the control before it
+    // takes the server as gone (30 s unless set).
+    void SetUploadTimeout(UINT milliseconds) { m_uploadTimeout = milliseconds; }
+
     // Event handlers of the control, on this window's thread.
     void OnSessionRejected(long code);
     void OnSessionOpened();
@@ -50,6 +54,9 @@ private:
     void OnMerged(bool succeeded);
     int AfterMergeStep();
     void StartUpload();
+    // The upload is over: its time-out stops.
+    void EndUpload();
+    void OnUploadSilent();
     void OnClose();
     void OnPaint();
     void OnSysCommand(WPARAM command, LPARAM lParam);
@@ -66,6 +73,14 @@ private:
     CManualResetEvent m_stopEvent;
     std::atomic<int> m_closing{0};
     HICON m_hIcon = nullptr;
+    // The upload runs from StartUpload until an event or the user ends it.
+    bool m_uploading = false;
+    bool m_sessionOpened = false;
+    UINT m_uploadTimeout = 30000;
+    // The language the program chose on the window's thread, which the
+    // worker's failure boxes take too.
+    LCID m_locale = 0;
+    LANGID m_uiLanguage = 0;
 };
 
 // The text of a string of the program in the thread's language.

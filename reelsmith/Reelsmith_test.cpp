@@ -30,6 +30,7 @@
 #include "testsupport/AviWalk.h"
 #include "testsupport/HostDecoder.h"
 #include "testsupport/Regsvr32.h"
+#include "testsupport/RiffBytes.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -282,9 +283,12 @@ protected:
         testsupport::WriteBytes(Wide(m_args.h264Path), std::string("\0\0\0\1\x67", 5));
     }
 
-    INT_PTR Run()
+    // uploadTimeout 0 keeps the dialog's own.
+    INT_PTR Run(UINT uploadTimeout = 0)
     {
         CReelsmithDlg dialog(m_args);
+        if (uploadTimeout != 0)
+            dialog.SetUploadTimeout(uploadTimeout);
         return dialog.DoModal();
     }
 
@@ -389,6 +393,44 @@ TEST_F(Reelsmith, AJoinedH264RecordingShowsEveryPictureInOtherPlayers)
     }
 }
 
+// Damage done to a written video file, as a crash leaves a segment.
+typedef void (*Damage)(std::string& bytes);
+
+void CutShort(std::string& bytes)
+{
+    bytes.resize(bytes.size() / 2);
+}
+
+// The first index entry's size, which the save grows a buffer to.
+void IndexClaims4GB(std::string& bytes)
+{
+    SetLE32(bytes, bytes.rfind("idx1") + 8 + 12, 0xFFFFFFF0u);
+}
+
+// The first picture's chunk claims more than the 'movi' list holds.
+void ChunkPastItsList(std::string& bytes)
+{
+    SetLE32(bytes, bytes.find("movi") + 4 + 4, 0x7FFFFFF0u);
+}
+
+// The index is written last: a recording cut short has none.
+void NoIndex(std::string& bytes)
+{
+    bytes.replace(bytes.rfind("idx1"), 4, "JUNK");
+}
+
+// The picture stream's header counts more frames than the index holds.
+void StreamPastItsIndex(std::string& bytes)
+{
+    SetLE32(bytes, bytes.find("strh") + 8 + 32, 1000);
+}
+
+// The main header counts a stream the file has no stream list for.
+void StreamNotThere(std::string& bytes)
+{
+    bytes.replace(bytes.find("strl"), 4, "strx");
+}
+
 struct FailureCase
 {
     const char* what;
@@ -398,6 +440,7 @@ struct FailureCase
     const wchar_t* text;
     const char* log;
     bool namesAudio;
+    Damage damage;     // done to the video file
 };
 
 // Every failure shows its tag, logs its line and touches nothing: the inputs
@@ -416,13 +459,27 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
 
     const FailureCase cases[] = {
         {"missing video", -1, 800, false, L"Failed to save (3-1): AVIERR_FILEOPEN", "Failed to make avi file(A) : ",
-         false},
+         false, nullptr},
         {"a video path holding sound", 0, 800, true, L"Failed to save (3-2): AVIERR_NODATA",
-         "Failed to make avi file(B) : ", false},
+         "Failed to make avi file(B) : ", false, nullptr},
         {"missing WAV", 10, -1, false, L"Failed to save (3-4): AVIERR_FILEOPEN", "Failed to make avi file(D) : ",
-         true},
-        {"a video without frames", 0, 800, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false},
-        {"nothing in either", 0, 0, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false},
+         true, nullptr},
+        {"a video without frames", 0, 800, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false,
+         nullptr},
+        {"nothing in either", 0, 0, false, L"Failed to save (3-8)", "Failed to make avi file(I) : ", false, nullptr},
+        // Damaged segments never reach the AVI library, which would hang or crash on them.
+        {"a segment cut short", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, CutShort},
+        {"an index entry claiming 4 GB", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, IndexClaims4GB},
+        {"a chunk past its list", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, ChunkPastItsList},
+        {"no index", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT", "Failed to make avi file(A) : ",
+         false, NoIndex},
+        {"a picture stream past its index", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, StreamPastItsIndex},
+        {"a stream that is not there", 10, 800, false, L"Failed to save (3-1): AVIERR_BADFORMAT",
+         "Failed to make avi file(A) : ", false, StreamNotThere},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -432,6 +489,11 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
             WriteWav(m_args.videoPath, 800);
         } else if (c.frames >= 0) {
             WriteVideo(m_args.videoPath, c.frames);
+        }
+        if (c.damage != nullptr) {
+            std::string bytes = ReadBytes(Wide(m_args.videoPath));
+            c.damage(bytes);
+            testsupport::WriteBytes(Wide(m_args.videoPath), bytes);
         }
         if (c.samples >= 0)
             WriteWav(m_args.audioPath, uint32_t(c.samples));
@@ -452,6 +514,38 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
         EXPECT_EQ(std::string::npos, ReadBytes(settings.transcriptPath).find("session"));
         EXPECT_EQ(before, FilesIn(m_folder));
         EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
+        g_boxes.clear();
+    }
+}
+
+// The merge's failure box, shown from the worker thread, speaks the language
+// the program chose on its window's thread, as the upload's boxes do.
+TEST_F(Reelsmith, MergeFailureBoxesComeInTheProgramsLanguage)
+{
+    const struct
+    {
+        LANGID language;
+        const wchar_t* text;
+        const wchar_t* caption;
+    } cases[] = {
+        {MAKELANGID(LANG_KOREAN, SUBLANG_DEFAULT), L"녹화파일 생성실패 (3-1): AVIERR_FILEOPEN", L"녹화파일 생성"},
+        {MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), L"Failed to save (3-1): AVIERR_FILEOPEN", L"Reelsmith"},
+    };
+    const LCID savedLocale = GetThreadLocale();
+    const LANGID savedLanguage = GetThreadUILanguage();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        SetUp();
+        WriteWav(m_args.audioPath, 800);  // and no video
+        SetThreadLocale(MAKELCID(c.language, SORT_DEFAULT));
+        SetThreadUILanguage(c.language);
+        const INT_PTR result = Run();
+        SetThreadLocale(savedLocale);
+        SetThreadUILanguage(savedLanguage);
+        EXPECT_EQ(IDCANCEL, result);
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(c.text, g_boxes[0].text);
+        EXPECT_EQ(c.caption, g_boxes[0].caption);
         g_boxes.clear();
     }
 }
@@ -583,23 +677,58 @@ TEST_F(ReelsmithUpload, UploadsTheJoinedFileWithProgress)
     EXPECT_TRUE(log.Has("Success upload file : " + m_args.outputPath));
 }
 
+// Watches a stalled upload from the dialog's thread: closes the dialog once
+// a transcript shows a line, and ends a dialog still open long after its
+// start with kStillOpen, so that a stall fails its case instead of hanging.
+const INT_PTR kStillOpen = 99;
+struct StallWatch
+{
+    std::wstring transcript;
+    std::string line;  // empty: never close
+    bool closed = false;
+    DWORD startedAt = 0;
+} g_stallWatch;
+
+void CALLBACK WatchStalledUpload(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = DialogWindow();
+    if (dialog == nullptr)
+        return;
+    if (!g_stallWatch.closed && !g_stallWatch.line.empty() &&
+        ReadBytes(g_stallWatch.transcript).find(g_stallWatch.line) != std::string::npos) {
+        g_stallWatch.closed = true;
+        PostMessageW(dialog, WM_CLOSE, 0, 0);
+    }
+    if (GetTickCount() - g_stallWatch.startedAt > 180000)
+        EndDialog(dialog, kStillOpen);
+}
+
 struct UploadFailure
 {
     const char* what;
     uint32_t reject;
     int64_t closeAfter;
     int64_t answer;
+    FileServerStall stall;
     const wchar_t* box;      // empty: no box
     const char* logLine;
 };
 
-// Refused, closed and failed uploads end with Cancel and keep the joined file.
+// Refused, closed, failed and timed-out uploads end with Cancel and keep the
+// joined file. A server that accepts and then says nothing is taken, after
+// the dialog's time-out, as a connection that broke at the stage reached.
 TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
 {
+    const FileServerStall none = FileServerStall::None;
     const UploadFailure cases[] = {
-        {"session rejected", 302, -1, -1, L"Record file upload failed. (5-1)", "Open Session Rejected : Access denied"},
-        {"server answers an error", 0, -1, 212, L"", "Failed to upload file(ECode) : Cannot open file (client)"},
-        {"connection closed mid-upload", 0, 1000, -1, L"", nullptr},
+        {"session rejected", 302, -1, -1, none, L"Record file upload failed. (5-1)",
+         "Open Session Rejected : Access denied"},
+        {"server answers an error", 0, -1, 212, none, L"", "Failed to upload file(ECode) : Cannot open file (client)"},
+        {"connection closed mid-upload", 0, 1000, -1, none, L"", nullptr},
+        {"silent: no session code", 0, -1, -1, FileServerStall::BeforeGreeting, L"Record file upload failed. (5-1)",
+         "Open Session Rejected : Broken connection"},
+        {"silent: neither read nor answer", 0, -1, -1, FileServerStall::AfterGreeting, L"",
+         "Failed to upload file(ECode) : Broken connection"},
     };
     for (const UploadFailure& c : cases) {
         SCOPED_TRACE(c.what);
@@ -609,10 +738,16 @@ TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
         settings.rejectCode = c.reject;
         settings.closeAfter = c.closeAfter;
         settings.answerCode = c.answer;
+        settings.stall = c.stall;
         m_server.Stop();
         StartServer(settings);
+        g_stallWatch = StallWatch{L"", "", false, GetTickCount()};
+        UINT_PTR poll = SetTimer(nullptr, 0, 20, WatchStalledUpload);
         LogTail log;
-        EXPECT_EQ(IDCANCEL, Run());
+        const INT_PTR result = Run(5000);
+        KillTimer(nullptr, poll);
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_EQ(c.stall != none, log.Has("Upload Timed Out : " + m_args.outputPath)) << log.Added();
         if (c.box[0] != L'\0') {
             ASSERT_EQ(1u, g_boxes.size());
             EXPECT_EQ(c.box, g_boxes[0].text);
@@ -627,6 +762,55 @@ TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
                 << log.Added();
         EXPECT_FALSE(ReadBytes(Wide(m_args.outputPath)).empty());
         EXPECT_TRUE(InputsGone());
+        g_boxes.clear();
+    }
+}
+
+struct StallCase
+{
+    const char* what;
+    FileServerStall stall;
+    bool watchControl;  // close once the control was asked to upload (else once the server stalls)
+};
+
+// A server that accepts and then says nothing: closing the dialog cancels
+// the upload, and the joined file stays.
+TEST_F(ReelsmithUpload, ClosingAStalledUploadCancelsIt)
+{
+    const StallCase cases[] = {
+        {"no session code", FileServerStall::BeforeGreeting, false},
+        {"neither read nor answer", FileServerStall::AfterGreeting, true},
+    };
+    for (const StallCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteInputs(200, 8000 * 4);
+        ScratchFolder transcripts{L"reelsmith-stall"};
+        FileServerSettings settings;
+        settings.stall = c.stall;
+        settings.transcriptPath = transcripts.File(L"server.txt");
+        m_server.Stop();
+        StartServer(settings);
+        const std::wstring control = transcripts.File(L"control.txt");
+        SetEnvironmentVariableW(L"OUTSIDE_FILECLIENT_LOG", control.c_str());
+        g_stallWatch = StallWatch{c.watchControl ? control : settings.transcriptPath,
+                                  c.watchControl ? "UploadFile" : "stalled", false, GetTickCount()};
+        UINT_PTR poll = SetTimer(nullptr, 0, 20, WatchStalledUpload);
+        LogTail log;
+        const INT_PTR result = Run();
+        KillTimer(nullptr, poll);
+        SetEnvironmentVariableW(L"OUTSIDE_FILECLIENT_LOG", nullptr);
+
+        EXPECT_TRUE(g_stallWatch.closed);
+        EXPECT_EQ(IDCANCEL, result);
+        EXPECT_TRUE(g_boxes.empty());
+        EXPECT_TRUE(log.Has("Upload Cancelled : " + m_args.outputPath)) << log.Added();
+        EXPECT_NE(std::string::npos, ReadBytes(control).find("CloseSession"));
+        AviFile avi;
+        std::string error;
+        EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+        EXPECT_TRUE(InputsGone());
+        EXPECT_FALSE(testsupport::FileExists(Stored()));
         g_boxes.clear();
     }
 }
@@ -706,6 +890,8 @@ std::wstring AnswerBoxOf(CProcess& process)
     return found.text;
 }
 
+// The transcript the starters' tests name is the stand-in's business: the
+// shipped program joins whatever is set.
 TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
 {
     ScratchFolder folder(L"reelsmith-program");
@@ -713,8 +899,12 @@ TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
     WriteVideo(base + "\\v.avi", 8);
     WriteWav(base + "\\s.wav", 1600);
     std::wstring line = Wide(base + "\\v.avi|" + base + "\\s.wav|" + base + "\\joined.avi|0||1|");
+    const std::wstring transcript = folder.File(L"reelsmith.log");
+    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", transcript.c_str());
     CProcess process;
-    ASSERT_TRUE(Start(line, process));
+    const bool started = Start(line, process);
+    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+    ASSERT_TRUE(started);
     ASSERT_EQ(WAIT_OBJECT_0, process.Wait(120000));
     AviFile avi;
     std::string error;
@@ -723,6 +913,7 @@ TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
     EXPECT_EQ(8u, avi.streams[0].length);
     EXPECT_FALSE(Exists(base + "\\v.avi"));
     EXPECT_FALSE(Exists(base + "\\s.wav"));
+    EXPECT_FALSE(testsupport::FileExists(transcript));
 }
 
 TEST_F(ReelsmithProgram, RefusesFewerThanThreeFields)
@@ -731,29 +922,6 @@ TEST_F(ReelsmithProgram, RefusesFewerThanThreeFields)
     ASSERT_TRUE(Start(L"a|b", process));
     EXPECT_EQ(L"Invalide parameter!!! (1-2)", AnswerBoxOf(process));
     EXPECT_EQ(WAIT_OBJECT_0, process.Wait(60000));
-}
-
-// The starters' tests name a transcript: the program only records its line.
-TEST_F(ReelsmithProgram, AppendsEachCommandLineToTheStartersTranscript)
-{
-    std::wstring log = testsupport::TestFolder() + L"\\reelsmith_test.log";
-    ::DeleteFileW(log.c_str());
-    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", log.c_str());
-    const std::wstring first =
-        L"C:\\rec\\video.avi|C:\\ProgramData\\Tamsell\\RecordTemp.wav|C:\\녹화\\out.avi|0|"
-        L"\"C:\\Program Files\\Vistelle\\files\\avc2avi.exe\" -f 30.000000 -i \"a b.H264\" -o \"v.avi\"|1|";
-    const std::wstring second = L"v|w|o|0||0|";
-    for (const std::wstring& line : {first, second}) {
-        CProcess process;
-        ASSERT_TRUE(Start(line, process));
-        ASSERT_EQ(WAIT_OBJECT_0, process.Wait(60000));
-    }
-    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
-    EXPECT_EQ("C:\\rec\\video.avi|C:\\ProgramData\\Tamsell\\RecordTemp.wav|C:\\\xEB\x85\xB9\xED\x99\x94\\out.avi|0|"
-              "\"C:\\Program Files\\Vistelle\\files\\avc2avi.exe\" -f 30.000000 -i \"a b.H264\" -o \"v.avi\"|1|\r\n"
-              "v|w|o|0||0|\r\n",
-              ReadBytes(log));
-    ::DeleteFileW(log.c_str());
 }
 
 }  // namespace

@@ -197,14 +197,22 @@ fetch_source() {
   echo "$dir"
 }
 
+# The stamp a finished build of a package for a target leaves.
+stamp_of() {
+  local pkg=$1 version=$2
+  local recipe_var=recipe_$pkg
+  echo "$pkg $version recipe ${!recipe_var}"
+}
+is_built() {
+  local pkg=$1 target=$2 version=$3
+  [ -f "$base/$target/$pkg/.stamp" ] && [ "$(cat "$base/$target/$pkg/.stamp")" = "$(stamp_of "$pkg" "$version")" ]
+}
+
 build_package() {
   local pkg=$1 target=$2 version=$3
-  local recipe_var=recipe_$pkg
-  local want="$pkg $version recipe ${!recipe_var}"
-  local prefix=$base/$target/$pkg
-  if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$want" ]; then
-    return 0
-  fi
+  local want prefix=$base/$target/$pkg
+  want=$(stamp_of "$pkg" "$version")
+  is_built "$pkg" "$target" "$version" && return 0
   local src build
   src=$(fetch_source "$pkg" "$version")
   build=$base/build/$target/$pkg
@@ -239,6 +247,10 @@ mkdir -p "$base/src"
 exec 9> "$base/.lock"
 flock 9
 
+# The versions and sources first (apt-get one at a time), then every build that
+# is missing, several at once: most of a build is a serial configure step, so
+# two run side by side even on two cores. Each build uses make -j itself.
+declare -A versions
 for pkg in "${packages[@]}"; do
   version=$(source_version "$pkg")
   if [ -z "$version" ]; then
@@ -249,7 +261,30 @@ for pkg in "${packages[@]}"; do
       exit 1
     fi
   fi
+  versions[$pkg]=$version
+done
+
+pending=()
+for pkg in "${packages[@]}"; do
   for target in "${targets[@]}"; do
-    build_package "$pkg" "$target" "$version"
+    is_built "$pkg" "$target" "${versions[$pkg]}" || pending+=("$pkg:$target")
   done
 done
+[ ${#pending[@]} -gt 0 ] || exit 0
+for job in "${pending[@]}"; do
+  fetch_source "${job%%:*}" "${versions[${job%%:*}]}" >/dev/null
+done
+
+at_once=$(( jobs > 2 ? jobs : 2 ))
+running=()
+failed=0
+for job in "${pending[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do
+    wait -n || failed=1
+  done
+  build_package "${job%%:*}" "${job#*:}" "${versions[${job%%:*}]}" &
+done
+while [ "$(jobs -rp | wc -l)" -gt 0 ]; do
+  wait -n || failed=1
+done
+exit "$failed"

@@ -5,9 +5,10 @@
 winenv_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 winenv_arch=$("$winenv_root/scripts/arch.sh")
 winenv_cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
-winenv_started_x=
 winenv_started_pulse=
 winenv_tmp=
+winenv_started_displays=()
+winenv_desktop_dirs=()
 
 if [ "$winenv_arch" = i686 ]; then
   export VISTELLE_WINE=/usr/lib/wine/wine WINEARCH=win32
@@ -26,7 +27,7 @@ winenv_sweep() {
     owner=$(cat "$dir/owner" 2>/dev/null)
     [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null && continue
     WINEPREFIX="$dir/prefix" /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
-    pkill -f "pulseaudio .*$dir/" >/dev/null 2>&1 || true
+    winenv_end_pulse "$dir/xdg"
     rm -rf "$dir"
   done
 }
@@ -85,7 +86,23 @@ set-default-sink NullSpeaker
 set-default-source micsink.monitor
 PA
   XDG_RUNTIME_DIR="$dir" pulseaudio -n -F "$dir/pa.script" --exit-idle-time=-1 --daemonize=yes \
-    --use-pid-file=yes </dev/null >/dev/null 2>&1
+    --use-pid-file=yes </dev/null >/dev/null 2>&1 || return 1
+  # The daemon's own PID file goes with it when it ends; this copy stays for
+  # the sweep of a run that was killed before it could stop its daemon.
+  cp "$dir/pulse/pid" "$dir/pulseaudio.pid" 2>/dev/null || true
+}
+
+# Ends the PulseAudio started in the runtime folder $1, by the PID recorded
+# there, when that PID is still this folder's daemon (and not a process that
+# reuses the number).
+winenv_end_pulse() {
+  local dir=$1 pid
+  pid=$(cat "$dir/pulseaudio.pid" 2>/dev/null) || return 0
+  case $pid in '' | *[!0-9]*) return 0 ;; esac
+  if [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = pulseaudio ] &&
+     tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF "$dir/pa.script"; then
+    kill "$pid" 2>/dev/null || true
+  fi
 }
 
 # One more user's machine in the run folder $1 (made by the caller with
@@ -135,12 +152,8 @@ winenv_start() {
   disown
 
   if [ -z "${DISPLAY:-}" ]; then
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-    winenv_started_x=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    winenv_start_display
+    export DISPLAY=":$winenv_display"
   fi
 
   if [ -z "${PULSE_SERVER:-}" ]; then
@@ -163,7 +176,7 @@ winenv_start() {
 # the wineserver ends (winenv_stop), and the tests find it running.
 winenv_warm_up() {
   local warm="${VISTELLE_BUILD:-$winenv_root/build}/bin/tests/WarmUp.exe"
-  local ready="$winenv_tmp/desktop-ready"
+  local ready=${1:-$winenv_tmp/desktop-ready}
   "$VISTELLE_WINE" wineboot </dev/null >/dev/null 2>&1 || true
   if [ -f "$warm" ]; then
     "$VISTELLE_WINE" "$warm" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
@@ -173,15 +186,73 @@ winenv_warm_up() {
   fi
 }
 
+# Desktops of their own for the tests that read the screen or move the
+# pointer (ctest's resource "desktop", cmake/Vistelle.cmake). Desktop 0 is the
+# run's own machine, shared with every other test; each further desktop is a
+# machine of its own (prefix, wineserver, PulseAudio) on an Xvfb display of its
+# own, so that two such tests never see each other's windows, pointer or focus.
+# VISTELLE_DESKTOPS sets how many (2 by default). Writes the resource file
+# that test.sh hands ctest, $VISTELLE_RESOURCE_SPEC, and for each desktop a
+# file of the variables that put a program on it (scripts/wine-test.sh).
+winenv_desktops() {
+  local count=${VISTELLE_DESKTOPS:-2} k dir n ids=()
+  [ "$count" -ge 1 ] 2>/dev/null || count=1
+  mkdir -p "$winenv_tmp/desktops"
+  {
+    echo "DISPLAY=$DISPLAY"
+    echo "WINEPREFIX=$WINEPREFIX"
+    [ -z "${PULSE_SERVER:-}" ] || echo "PULSE_SERVER=$PULSE_SERVER"
+  } >"$winenv_tmp/desktops/0.env"
+  ids+=('{"id":"0","slots":1}')
+  for ((k = 1; k < count; k++)); do
+    dir=$winenv_tmp/desktops/$k
+    mkdir -p "$dir"
+    winenv_start_display
+    n=$winenv_display
+    (
+      export DISPLAY=":$n"
+      winenv_machine "$dir" && winenv_machine_env "$dir" && winenv_warm_up "$dir/desktop-ready"
+    ) || break
+    {
+      echo "DISPLAY=:$n"
+      echo "WINEPREFIX=$dir/prefix"
+      echo "PULSE_SERVER=unix:$dir/xdg/pulse.sock"
+    } >"$winenv_tmp/desktops/$k.env"
+    winenv_desktop_dirs+=("$dir")
+    ids+=("{\"id\":\"$k\",\"slots\":1}")
+  done
+  local IFS=,
+  printf '{"version":{"major":1,"minor":0},"local":[{"desktop":[%s]}]}\n' "${ids[*]}" \
+    >"$winenv_tmp/desktops/resources.json"
+  export VISTELLE_DESKTOPS_DIR=$winenv_tmp/desktops
+  export VISTELLE_RESOURCE_SPEC=$winenv_tmp/desktops/resources.json
+}
+
+# Starts an Xvfb on the next free display number: winenv_display is the
+# number; its PID joins winenv_started_displays.
+winenv_display=
+winenv_start_display() {
+  local n=90
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  winenv_started_displays+=("$!")
+  for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  winenv_display=$n
+}
+
 winenv_stop() {
+  local dir pid
+  for dir in "${winenv_desktop_dirs[@]}"; do
+    winenv_machine_stop "$dir"
+  done
+  for pid in "${winenv_started_displays[@]}"; do
+    kill "$pid" >/dev/null 2>&1 || true
+  done
   if [ -n "${WINEPREFIX:-}" ]; then
     /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   fi
   if [ -n "$winenv_started_pulse" ]; then
     pulseaudio --kill >/dev/null 2>&1 || pactl exit >/dev/null 2>&1 || true
-  fi
-  if [ -n "$winenv_started_x" ]; then
-    kill "$winenv_started_x" >/dev/null 2>&1 || true
   fi
   if [ -n "$winenv_tmp" ]; then
     rm -rf "$winenv_tmp"

@@ -7,8 +7,10 @@
 
 #include <commctrl.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testsupport/TestFolders.h"
@@ -97,6 +99,60 @@ inline HBITMAP MakeBitmap(int width, int height, const PixelFunction& pixel)
             px[size_t(y) * width + x] = (DWORD(GetRValue(c)) << 16) | (DWORD(GetGValue(c)) << 8) | GetBValue(c);
         }
     return bitmap;
+}
+
+// One character drawn black on white in the font, as the pixels of a 48 x 48
+// picture: a face without the character's glyph draws its missing-glyph box,
+// the same for every such character.
+inline std::vector<DWORD> GlyphPixels(HFONT font, wchar_t character)
+{
+    HBITMAP picture = MakeBitmap(48, 48, [](int, int) { return RGB(255, 255, 255); });
+    if (picture == nullptr)
+        return {};
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ oldBitmap = ::SelectObject(dc, picture);
+    HGDIOBJ oldFont = ::SelectObject(dc, font);
+    ::SetBkMode(dc, TRANSPARENT);
+    ::SetTextColor(dc, RGB(0, 0, 0));
+    ::TextOutW(dc, 8, 8, &character, 1);
+    ::SelectObject(dc, oldFont);
+    ::SelectObject(dc, oldBitmap);
+    ::DeleteDC(dc);
+    ::GdiFlush();
+    DIBSECTION section = {};
+    std::vector<DWORD> pixels;
+    if (::GetObjectW(picture, sizeof(section), &section) == sizeof(section)) {
+        const DWORD* bits = static_cast<const DWORD*>(section.dsBm.bmBits);
+        pixels.assign(bits, bits + 48 * 48);
+    }
+    ::DeleteObject(picture);
+    return pixels;
+}
+
+// What is wrong with the text's glyphs in the font, or empty: a character
+// (other than a blank) that draws nothing, or two different characters that
+// draw alike, as the missing-glyph boxes of a face without them do.
+inline std::string GlyphFault(HFONT font, const std::wstring& text)
+{
+    std::vector<std::pair<wchar_t, std::vector<DWORD>>> glyphs;
+    const std::vector<DWORD> blank(48 * 48, 0xFFFFFF);
+    auto code = [](wchar_t c) {
+        char name[16];
+        snprintf(name, sizeof(name), "U+%04X", unsigned(c));
+        return std::string(name);
+    };
+    for (wchar_t character : text) {
+        if (character == L' ')
+            continue;
+        std::vector<DWORD> pixels = GlyphPixels(font, character);
+        if (pixels.empty() || pixels == blank)
+            return code(character) + " draws nothing";
+        for (const auto& seen : glyphs)
+            if (seen.first != character && seen.second == pixels)
+                return code(seen.first) + " and " + code(character) + " draw alike";
+        glyphs.emplace_back(character, std::move(pixels));
+    }
+    return std::string();
 }
 
 // A fresh temporary file name, deleted by the caller.

@@ -47,14 +47,19 @@ CAviOutput::Result CAviOutput::Create(const wchar_t* path, const VideoSettings& 
     info.dwSuggestedBufferSize = video.frame.biSizeImage;
     SetRect(&info.rcFrame, 0, 0, video.frame.biWidth, video.frame.biHeight);
     const wchar_t* failed = nullptr;
+    Result result = kStreamFailed;
     AVICOMPRESSOPTIONS compression = video.compression;
     BITMAPINFOHEADER frame = video.frame;
-    if ((hr = AVIFileCreateStreamW(m_file, &m_video, &info)) != AVIERR_OK)
+    if ((hr = AVIFileCreateStreamW(m_file, &m_video, &info)) != AVIERR_OK) {
         failed = L"AVIFileCreateStream (video)";
-    else if ((hr = AVIMakeCompressedStream(&m_compressed, m_video, &compression, nullptr)) != AVIERR_OK)
+    } else if ((hr = AVIMakeCompressedStream(&m_compressed, m_video, &compression, nullptr)) != AVIERR_OK) {
         failed = L"AVIMakeCompressedStream";
-    else if ((hr = AVIStreamSetFormat(m_compressed, 0, &frame, sizeof(frame))) != AVIERR_OK)
+        result = kCodecFailed;
+    } else if ((hr = AVIStreamSetFormat(m_compressed, 0, &frame, sizeof(frame))) != AVIERR_OK) {
+        // The compressed stream hands the format to the compressor, which may refuse it.
         failed = L"AVIStreamSetFormat (video)";
+        result = kCodecFailed;
+    }
 
     if (failed == nullptr && sound != nullptr) {
         SoundStreamHeader header = SoundStreamHeaderFor(sound->codecType, sound->format);
@@ -75,7 +80,7 @@ CAviOutput::Result CAviOutput::Create(const wchar_t* path, const VideoSettings& 
     if (failed != nullptr) {
         LogWriteln(0, L"CAviOutput::Create : %s failed (0x%08lx)", failed, (unsigned long)hr);
         Release();
-        return kStreamFailed;
+        return result;
     }
     return kCreated;
 }

@@ -46,7 +46,8 @@ public:
     {
         kCreated,
         kFileFailed,    // the file cannot be created
-        kStreamFailed,  // a stream or its format was refused
+        kCodecFailed,   // the compressor cannot be opened or refuses the frames' format
+        kStreamFailed,  // a stream or the sound format was refused
     };
     // Replaces any file of that name. sound is null for a file with video only.
     Result Create(const wchar_t* path, const VideoSettings& video, const SoundSettings* sound);

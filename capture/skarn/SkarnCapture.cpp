@@ -24,6 +24,20 @@ HWND BoxOwner()
     return process == GetCurrentProcessId() ? foreground : nullptr;
 }
 
+// What SkarnGetLastError reports for a file that could not be made: a
+// refused compressor is "Unsupported", a refused stream a failed write.
+int StartError(CAviOutput::Result result)
+{
+    switch (result) {
+    case CAviOutput::kFileFailed:
+        return kErrorAviOpen;
+    case CAviOutput::kCodecFailed:
+        return kErrorUnsupported;
+    default:
+        return kErrorAviWrite;
+    }
+}
+
 int ScreenBitsPerPixel()
 {
     HDC screen = GetDC(nullptr);
@@ -223,8 +237,7 @@ bool CSkarnCapture::Start(bool withAudio)
     SoundSettings sound = { m_audioCodecType, m_audioFormat };
     CAviOutput::Result created = m_avi.Create(m_fileName, video, withAudio ? &sound : nullptr);
     if (created != CAviOutput::kCreated) {
-        if (created == CAviOutput::kFileFailed)
-            m_lastError = kErrorAviOpen;
+        m_lastError = StartError(created);
         m_state = kStopped;
         return false;
     }

@@ -171,4 +171,32 @@ TEST_F(SkarnRecording, FailedStartsEndStopped)
     EXPECT_EQ(1, SkarnStop(capture));
 }
 
+// A compressor that cannot be had, or that refuses the frames, refuses the
+// start, and the caller learns why.
+TEST_F(SkarnRecording, RefusedCompressorIsReportedUnsupported)
+{
+    const struct
+    {
+        const char* name;
+        DWORD handler;
+        int width, height;
+    } cases[] = {
+        {"no such compressor", mmioFOURCC('Z', 'Z', 'Z', 'Z'), 64, 48},
+        {"odd width the codec refuses", kX264, 63, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        path = TempFile(L"refused.avi");
+        CallerSurface surface(c.width, c.height);
+        ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, 10));
+        ASSERT_EQ(1, SkarnSetAviVideoCodecProperty(capture, ICTYPE_VIDEO, c.handler, 30, 8, 100, 1));
+        EXPECT_EQ(0, SkarnStart(capture, FALSE));
+        EXPECT_EQ(6, SkarnGetCaptureState(capture));
+        EXPECT_EQ(16, SkarnGetLastError(capture));
+        EXPECT_STREQ(L"Unsupported", SkarnGetLastErrorMsg(SkarnGetLastError(capture)));
+        EXPECT_EQ(1, SkarnDestroyCapture(capture));
+        capture = nullptr;
+    }
+}
+
 }  // namespace

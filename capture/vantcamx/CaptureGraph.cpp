@@ -243,7 +243,10 @@ bool CaptureGraph::CreateSupportFilters()
 
 bool CaptureGraph::CreateSupportFilters(const wchar_t* videoCompressorName)
 {
-    if (!CreateSupportFilters())
+    // Filters made for an earlier start serve again, but the compressor is
+    // the one this start names.
+    CreateSupportFilters();
+    if (!m_supportCreated)
         return false;
     int index = FindCompressor(0, videoCompressorName);
     if (index != -3)
@@ -498,7 +501,14 @@ void CaptureGraph::TearDown()
                                     m_audioCompressor.Get(), m_videoCapture.Get(), m_audioCapture.Get()})
             if (filter != nullptr)
                 RemoveDownstream(filter);
+        // The support filters leave the graph, also those no chain reached,
+        // so that the next start adds them again and builds.
+        for (IBaseFilter* filter : {m_converter.Get(), m_renderer.Get(), g_grabberFilter, m_videoCompressor.Get(),
+                                    m_audioCompressor.Get()})
+            if (filter != nullptr)
+                m_graph->RemoveFilter(filter);
     }
+    m_supportAdded = false;
     m_captureGraphBuilt = false;
     m_previewGraphBuilt = false;
     m_previewThroughTee = false;
@@ -546,6 +556,7 @@ void CaptureGraph::ReleaseAll()
     m_crossbarInputs = 0;
     m_graph.Reset();
     m_builder.Reset();
+    m_supportAdded = false;
 }
 
 // ------------------------------------------------------ window and settings

@@ -23,12 +23,14 @@
 #include "testsupport/MessagePump.h"
 
 // The cameras the tests use: the RGB camera with a crossbar in front of
-// its analog input, a camera whose first VIDEOINFOHEADER format is YUY2,
-// and the colour converter and file writer stand-ins.
-inline long RegisterVantcamxCameras()
+// its analog input (and the settings given, one "Key=value\r\n" each), a
+// camera whose first VIDEOINFOHEADER format is YUY2, and the colour
+// converter and file writer stand-ins.
+inline long RegisterVantcamxCameras(const std::wstring& rgbSettings = std::wstring())
 {
-    return RegisterTestCameras(L"rgb,zed,colour,filewriter", L"[rgb]\r\nCrossbar=1\r\n"
-                                                  L"[zed]\r\nCapabilities=VIH2:640x480,YUY2:640x480,RGB24:640x480\r\n");
+    return RegisterTestCameras(L"rgb,zed,colour,filewriter",
+                               L"[rgb]\r\nCrossbar=1\r\n" + rgbSettings +
+                                   L"[zed]\r\nCapabilities=VIH2:640x480,YUY2:640x480,RGB24:640x480\r\n");
 }
 
 // The '|'-separated names of a TVR_Enum… list.

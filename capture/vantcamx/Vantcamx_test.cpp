@@ -43,6 +43,23 @@ std::string Ansi(const wchar_t* text)
     return buffer;
 }
 
+BOOL CALLBACK CollectVideoWindow(HWND window, LPARAM found)
+{
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    if (wcscmp(text, L"Tavriner Manager") != 0 && (GetWindowLongW(window, GWL_STYLE) & WS_VISIBLE) != 0)
+        *reinterpret_cast<int*>(found) += 1;
+    return TRUE;
+}
+
+// The video windows shown in the preview parent (the parent itself stays hidden).
+int ShownVideoWindows(HWND parent)
+{
+    int found = 0;
+    EnumChildWindows(parent, CollectVideoWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
 std::vector<uint8_t> ReadFile(const std::wstring& path)
 {
     std::ifstream in(Narrow(path), std::ios::binary);
@@ -287,6 +304,44 @@ TEST_F(Vantcamx, PropertyPageOpensAndCloses)
     seen = m_watcher.Take();
     ASSERT_EQ(1u, seen.size());
     EXPECT_NE(std::wstring::npos, seen[0].text.find(L"Crossbar")) << Narrow(seen[0].text);
+    TVR_UnselectDevices();
+}
+
+// The capture pin's page changes the format, so the library stops the
+// preview around it and starts it again on the same selection: the pictures
+// come back. A plain stop and start on one selection does the same.
+TEST_F(Vantcamx, DialogThatRebuildsThePreviewKeepsItRunning)
+{
+    ASSERT_EQ(0, RegisterVantcamxCameras(L"PinPage=1\r\n"));
+    struct Restore
+    {
+        ~Restore() { RegisterVantcamxCameras(); }
+    } restore;
+    std::string names;
+    ASSERT_EQ(3, SelectLikeTheWizard(m_camera, &names));
+    ASSERT_EQ(Ansi(L"비디오 캡쳐 필터|비디오 캡쳐 핀|비디오 크로스바|"), names);
+    TVR_StartPreview(0, 30.0, RecordFrame);
+    ASSERT_GT(FramesWithin(200), 0);
+    ASSERT_EQ(1, ShownVideoWindows(s_parent->Get()));
+
+    TVR_ShowVideoConfigDialog(1, s_parent->Get());
+    std::vector<DialogWatcher::Seen> seen = m_watcher.Take();
+    ASSERT_EQ(1u, seen.size());
+    EXPECT_FALSE(seen[0].messageBox);
+    EXPECT_NE(std::wstring::npos, seen[0].text.find(L"VCapture")) << Narrow(seen[0].text);
+    int before = Frames().frames.load();
+    EXPECT_TRUE(PumpUntil([&] { return Frames().frames.load() > before + 5; }, 10000))
+        << "no pictures after the dialog";
+    EXPECT_EQ(1, ShownVideoWindows(s_parent->Get())) << "the preview was not built again";
+
+    TVR_StopPreview();
+    EXPECT_EQ(0, ShownVideoWindows(s_parent->Get()));
+    TVR_StartPreview(0, 30.0, RecordFrame);
+    before = Frames().frames.load();
+    EXPECT_TRUE(PumpUntil([&] { return Frames().frames.load() > before + 5; }, 10000))
+        << "no pictures after a stop and a start";
+    EXPECT_EQ(1, ShownVideoWindows(s_parent->Get()));
+    TVR_StopPreview();
     TVR_UnselectDevices();
 }
 

@@ -1,5 +1,5 @@
-// Blendor.dll through its exports: the timed thread mixes, and voices come
-// and go while it runs.
+// Blendor.dll through its exports: the timed thread mixes, null handles
+// reach no mixer, and voices come and go while it runs.
 #include "codec/blendor/Blendor.h"
 
 #include <gtest/gtest.h>
@@ -44,13 +44,21 @@ bool WaitFor(Collector& out, size_t count, DWORD timeoutMs)
     return false;
 }
 
-TEST(Blendor, TheMixingThreadMixesTwoVoicesEachPeriod)
+// A mixer of a 20 ms period with the voices alice and bob.
+void* MixerOfAliceAndBob(Collector& out)
 {
-    Collector out;
     void* mixer = Blendor_CreateHandle(L"conference", out, 20);
-    ASSERT_NE(nullptr, mixer);
-    Blendor_AddVoice(mixer, L"alice");
-    Blendor_AddVoice(mixer, L"bob");
+    if (mixer != nullptr) {
+        Blendor_AddVoice(mixer, L"alice");
+        Blendor_AddVoice(mixer, L"bob");
+    }
+    return mixer;
+}
+
+// Feeds alice and bob of a running mixer three frames of code D5 each, ends
+// the mixer and expects three mixed frames of D4.
+void MixThreeFramesOfTwoVoices(void* mixer, Collector& out, const char* fault)
+{
     Bytes frame(160, static_cast<char>(0xD5));
     for (int i = 0; i < 3; ++i) {
         Blendor_PutData(mixer, L"alice", frame.data(), 160);
@@ -58,9 +66,17 @@ TEST(Blendor, TheMixingThreadMixesTwoVoicesEachPeriod)
     }
     EXPECT_TRUE(WaitFor(out, 3, 5000)) << "three periods gave " << out.Count() << " frames";
     Blendor_DeleteHandle(mixer);
-    ASSERT_EQ(3u, out.frames.size()) << "one frame of each voice must give one mixed frame";
+    ASSERT_EQ(3u, out.frames.size()) << fault;
     for (const Bytes& mixed : out.frames)
         EXPECT_EQ(Bytes(160, static_cast<char>(0xD4)), mixed);
+}
+
+TEST(Blendor, TheMixingThreadMixesTwoVoicesEachPeriod)
+{
+    Collector out;
+    void* mixer = MixerOfAliceAndBob(out);
+    ASSERT_NE(nullptr, mixer);
+    MixThreeFramesOfTwoVoices(mixer, out, "one frame of each voice must give one mixed frame");
 }
 
 TEST(Blendor, TheTransportClassIsExportedWithItsTable)
@@ -74,14 +90,21 @@ TEST(Blendor, TheTransportClassIsExportedWithItsTable)
         EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(blendor, name))) << name << " is not exported";
 }
 
+// A null handle reaches no mixer: one running beside the calls keeps its
+// voices and mixes only what it was given.
 TEST(Blendor, NullHandlesAreIgnored)
 {
-    char data[40] = {};
-    Blendor_AddVoice(nullptr, L"a");
-    Blendor_PutData(nullptr, L"a", data, 40);
-    Blendor_RemoveVoiceAt(nullptr, L"a");
+    Collector out;
+    void* mixer = MixerOfAliceAndBob(out);
+    ASSERT_NE(nullptr, mixer);
+
+    Bytes loud(160, static_cast<char>(0xAA));
+    Blendor_AddVoice(nullptr, L"carol");
+    Blendor_PutData(nullptr, L"alice", loud.data(), 160);
+    Blendor_RemoveVoiceAt(nullptr, L"alice");
     Blendor_RemoveVoiceAll(nullptr);
     Blendor_DeleteHandle(nullptr);
+    MixThreeFramesOfTwoVoices(mixer, out, "the null handle's data was mixed, or its removals took the voices");
 }
 
 // Voices are added, fed and removed from two threads while the mixer runs

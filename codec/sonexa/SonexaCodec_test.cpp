@@ -1,8 +1,9 @@
 // The five codecs of Sonexa: G.711 tables and length rules, G.722 through
 // G722.dll (bit-exact with native spandsp), G.729 Annex A framing and
 // packing (its stream read by ffmpeg's independent decoder, and a native
-// stream read by Sonexa), speex frames read by native libspeex, and the
-// refusal of blocks that do not fit.
+// stream read by Sonexa), speex frames read by native libspeex, the echo
+// canceller's silence for a refused speex block, and the refusal of blocks
+// that do not fit.
 #include "testsupport/UnixShell.h"
 #include "codec/g711/G711.h"
 #include "codec/g711/G711Block.h"
@@ -11,12 +12,14 @@
 #include "codec/sonexa/SpeechSignal.h"
 #include "codec/sonexa/WaveCodecG722.h"
 #include "codec/sonexa/WaveCodecSpeex.h"
+#include "testsupport/Prerequisite.h"
 #include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -181,8 +184,9 @@ class NativeReference : public testing::Test
 protected:
     void SetUp() override
     {
-        if (Oracle().empty())
-            GTEST_SKIP() << "sonexa_oracle is not built (native thirdparty and libspandsp-dev)";
+        SKIP_UNLESS_PRESENT(!Oracle().empty(),
+                            "the native reference program sonexa_oracle is not built (native thirdparty and "
+                            "libspandsp-dev)");
         m_work = WorkFolder();
     }
 
@@ -438,6 +442,45 @@ TEST(SonexaSpeex, ShortBuffersAndBlocksAreRefusedAndInputIsKept)
     EXPECT_EQ(0, codec.Decode(out.data(), static_cast<unsigned long>(frame), pcm.data(), 319))
         << "a frame is decoded into less room than 160 samples";
     EXPECT_EQ(320, codec.Decode(out.data(), static_cast<unsigned long>(frame), pcm.data(), 320));
+}
+
+// Fills the stack below the caller with a pattern, where the locals of the
+// caller's next call will lie: a local that call reads before writing shows it.
+__attribute__((noinline)) void SoilStack(uint8_t pattern)
+{
+    volatile uint8_t area[16384];
+    for (size_t i = 0; i < sizeof area; ++i)
+        area[i] = pattern;
+}
+
+// A block the decoder refuses (mode 15, the stream's end) decodes to nothing,
+// and the echo canceller hears silence for it rather than what the decoder's
+// frame held before: two codecs whose stacks held different bytes capture
+// the same tone into the same stream. (The canceller follows a steady far
+// end against a tone; against speech it leaves the capture as it was.)
+TEST(SonexaSpeex, AFailedDecodeFeedsSilenceToTheEchoCanceller)
+{
+    const uint8_t refused[10] = {0x78};
+    std::vector<int16_t> tone(160 * 50);
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<int16_t>(8000 * std::sin(0.3 * static_cast<double>(i)));
+    const uint8_t patterns[2] = {0x00, 0x5A};
+    Bytes streams[2];
+    for (int k = 0; k < 2; ++k) {
+        sonexa::CodecFlags flags;
+        flags.aec = 1;
+        sonexa::CWaveCodecSpeex codec(flags);
+        codec.Init();
+        Bytes coded(640), pcm(640);
+        for (size_t at = 0; at + 160 <= tone.size(); at += 160) {
+            int n = codec.Encode(&tone[at], 320, coded.data());
+            ASSERT_GT(n, 0);
+            streams[k].insert(streams[k].end(), coded.begin(), coded.begin() + n);
+            SoilStack(patterns[k]);
+            ASSERT_EQ(0, codec.Decode(refused, sizeof refused, pcm.data(), pcm.size())) << "a refused block decoded";
+        }
+    }
+    EXPECT_TRUE(streams[0] == streams[1]) << "the echo canceller heard what the decoder's frame held";
 }
 
 TEST(SonexaSpeex, EchoCancellationFollowsTheFlagOfTheSpeexCodecOnly)

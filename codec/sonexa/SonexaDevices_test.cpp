@@ -7,17 +7,20 @@
 #include "codec/sonexa/TwoWayRecorder.h"
 #include "codec/sonexa/WaveInDevice.h"
 #include "codec/sonexa/WaveOutDevice.h"
+#include "testsupport/Prerequisite.h"
+#include "testsupport/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
+
+using testsupport::WaitUntil;
 
 using sonexa::CodecSlot;
 using sonexa::DropGate;
@@ -104,19 +107,9 @@ class Devices : public testing::Test
 protected:
     void SetUp() override
     {
-        if (waveOutGetNumDevs() == 0 || waveInGetNumDevs() == 0)
-            GTEST_SKIP() << "no sound devices (PulseAudio is not running)";
+        SKIP_UNLESS_PRESENT(waveOutGetNumDevs() > 0 && waveInGetNumDevs() > 0,
+                            "no sound devices (PulseAudio is not running)");
         m_codec.SetCodec(sonexa::kCodecG711ALaw);
-    }
-
-    bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
-    {
-        for (DWORD waited = 0; waited < timeoutMs; waited += 10) {
-            if (condition())
-                return true;
-            Sleep(10);
-        }
-        return condition();
     }
 
     CodecSlot m_codec;
@@ -192,8 +185,7 @@ TEST_F(Devices, AG711LoopFromAnOutputThroughTheMonitorDeliversFrames)
 {
     // Input 0 is the default source, the monitor of one of the null sinks
     // that outputs 1 and 2 stand for: playing on both reaches it.
-    if (waveOutGetNumDevs() < 3)
-        GTEST_SKIP() << "the null sinks are missing";
+    SKIP_UNLESS_PRESENT(waveOutGetNumDevs() >= 3, "the null sinks are missing");
     CountingTransport transport;
     CountingErrors errors;
     WaveInDevice in(&transport, &errors, m_codec, m_recorder);

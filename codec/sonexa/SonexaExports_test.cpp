@@ -1,7 +1,10 @@
 // Sonexa.dll as an outside caller uses it: the wave-out handle list (-1, and
 // handles dropped by Wave_Release), a codec switched while capture and
 // playback run, and a two-way recording of running handles.
+#include "codec/g711/G711.h"
 #include "codec/sonexa/Sonexa.h"
+#include "testsupport/Prerequisite.h"
+#include "testsupport/WaitUntil.h"
 #include "testsupport/TestFolders.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +23,29 @@ namespace {
 
 void* const kAll = reinterpret_cast<void*>(~static_cast<uintptr_t>(0));
 
+// Counts what capture delivers: frames with data, and of the A-law frames of
+// 160 samples the loud ones and the quiet ones since the last loud one.
 class Transport : public Sonexa_transport
 {
 public:
-    void OnCapturedData(const char* data, unsigned long length, double level) override { frames += length > 0; }
+    void OnCapturedData(const char* data, unsigned long length, double level) override
+    {
+        frames += length > 0;
+        if (length != 160)
+            return;
+        if (level > 5.0) {
+            ++loud;
+            quietRun = 0;
+        } else {
+            ++quietRun;
+        }
+    }
     std::atomic<int> frames{0};
+    std::atomic<int> loud{0};
+    std::atomic<int> quietRun{0};
 };
+
+using testsupport::WaitUntil;
 
 class Errors : public Sonexa_error
 {
@@ -39,8 +59,8 @@ class Exports : public testing::Test
 protected:
     void SetUp() override
     {
-        if (waveOutGetNumDevs() == 0 || waveInGetNumDevs() == 0)
-            GTEST_SKIP() << "no sound devices (PulseAudio is not running)";
+        SKIP_UNLESS_PRESENT(waveOutGetNumDevs() > 0 && waveInGetNumDevs() > 0,
+                            "no sound devices (PulseAudio is not running)");
         Wave_Initial();
         Wave_SetCodec(0);
     }
@@ -109,22 +129,33 @@ TEST(SonexaExports, CallbackClassesAreExportedWithTheirTables)
         EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(sonexa, name))) << name << " is not exported";
 }
 
-// Capture and playback keep running while the codec changes under them.
+// Capture and playback keep running while the codec changes under them: once
+// the switching ends, with A-law set, capture turns quiet while silence plays
+// and loud, in A-law frames, when a tone plays. Outputs 1 and 2 are the null
+// sinks, one of which the default input listens to.
 TEST_F(Exports, SwitchingTheCodecUnderLoad)
 {
+    SKIP_UNLESS_PRESENT(waveOutGetNumDevs() >= 3, "the null sinks are missing");
     Transport transport;
     Errors errors;
     void* in = WaveIn_CreateHandle(transport, errors);
     ASSERT_NE(nullptr, in);
     ASSERT_EQ(1, WaveIn_Start(in, 8000, 16, 160));
-    void* out = WaveOut_CreateHandle();
-    ASSERT_EQ(1, WaveOut_Start(out, 8000, 16, 160));
+    void* outs[2];
+    for (unsigned id = 1; id <= 2; ++id) {
+        void*& out = outs[id - 1];
+        out = WaveOut_CreateHandle();
+        ASSERT_NE(nullptr, out);
+        WaveOut_SetDeviceID(out, id);
+        ASSERT_EQ(1, WaveOut_Start(out, 8000, 16, 160));
+    }
     std::atomic<bool> stop{false};
     std::thread feeder([&] {
         std::vector<char> block(320, 0x55);
         while (!stop) {
             for (int length : {20, 40, 80, 160, 38, 320})
-                WaveOut_PutData(out, block.data(), length);
+                for (void* out : outs)
+                    WaveOut_PutData(out, block.data(), length);
             Sleep(1);
         }
     });
@@ -136,9 +167,39 @@ TEST_F(Exports, SwitchingTheCodecUnderLoad)
     }
     stop = true;
     feeder.join();
+    Wave_SetCodec(0);
+    Wave_SetAEC(0);
+    EXPECT_EQ(1, WaveIn_IsStarted(in));
+    EXPECT_EQ(1, WaveOut_IsStarted(kAll));
+
+    // 20 ms blocks every 10 ms keep the outputs ahead; what does not fit is dropped.
+    auto play = [&](const std::vector<char>& block) {
+        for (void* out : outs)
+            WaveOut_PutData(out, block.data(), static_cast<int>(block.size()));
+    };
+    const std::vector<char> silence(160, static_cast<char>(0xD5));
+    const bool quiet = WaitUntil([&] {
+        play(silence);
+        return transport.quietRun >= 10;
+    }, 20000);
+    EXPECT_TRUE(quiet) << "capture never turned quiet: " << transport.frames << " frames captured";
+    std::vector<int16_t> pcm(160);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265 * 500 * static_cast<double>(i) / 8000));
+    std::vector<char> tone(160);
+    g711::EncodeALaw(pcm.data(), pcm.size(), reinterpret_cast<uint8_t*>(tone.data()));
+    const int loudBefore = transport.loud;
+    const bool heard = WaitUntil([&] {
+        play(tone);
+        return transport.loud >= loudBefore + 10;
+    }, 20000);
+    EXPECT_TRUE(heard) << "capture or playback did not survive the switches: " << transport.frames
+                       << " frames captured, " << transport.loud - loudBefore << " loud A-law frames after the tone";
+
     WaveIn_Stop(in);
     WaveIn_DeleteHandle(in);
-    WaveOut_DeleteHandle(out);
+    for (void* out : outs)
+        WaveOut_DeleteHandle(out);
     EXPECT_EQ(0, errors.last.load());
 }
 

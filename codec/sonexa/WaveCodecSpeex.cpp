@@ -104,6 +104,10 @@ int CWaveCodecSpeex::Decode(const void* coded, unsigned long length, void* out, 
     speex_bits_read_from(&m_decodeBits, static_cast<const char*>(coded), static_cast<int>(length));
     int16_t frame[kMaxFrame];
     int failed = speex_decode_int(m_decoder, &m_decodeBits, frame);
+    // A failed decode writes nothing: the echo canceller hears silence for
+    // this frame, which keeps its playback side in step with capture.
+    if (failed != 0)
+        std::memset(frame, 0, frameBytes);
     if (m_flags.aec != 0) {
         std::lock_guard<std::mutex> guard(m_echoLock);
         speex_echo_playback(m_echo, frame);

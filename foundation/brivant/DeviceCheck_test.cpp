@@ -43,6 +43,7 @@ protected:
         camera->height = 480;
         *theApp.m_config.GetAudioConfig() = CAudioConfig{2, 3, 100, 200};
         theApp.m_config.GetOptionConfig()->general_device_check = 1;
+        theApp.m_config.GetOptionConfig()->general_lang_langid = 1033;
     }
     void TearDown() override
     {
@@ -111,7 +112,7 @@ TEST_F(DeviceCheckTest, ConfirmedWizardStoresDevicesVolumesAndNameButNotTheSize)
     EXPECT_EQ(200, call.speakerVolume);
     EXPECT_EQ(1, call.autoOption);
     EXPECT_EQ(1, call.vdType);
-    EXPECT_EQ(1042, call.languageId);
+    EXPECT_EQ(1033, call.languageId) << "the program's own language";
 
     const CCameraConfig* camera = theApp.m_config.GetCameraConfig();
     EXPECT_EQ(0, camera->device);
@@ -245,6 +246,9 @@ TEST_F(DeviceCheckWizard, RealWizardChoicesReachTheUserFile)
     int cameraIndex = -1;
     ASSERT_NE(nullptr, RuvoCamDevice_GetDeciveName(0, cameraIndex));
     int output = -100, input = -100;
+    // The volumes the wizard takes from the mixers once they report the
+    // sliders' moves, on the mixer's scale.
+    int speakerSet = -1, micSet = -1;
     wizardtest::DriveWizard(
         "devicecheck",
         [&](wizardtest::WizardDriver& w) {
@@ -253,14 +257,22 @@ TEST_F(DeviceCheckWizard, RealWizardChoicesReachTheUserFile)
             w.Click(4245);
             output = w.ListValues(4274).back();
             w.Choose(4274, output);
+            w.Release(4272, 13107);
+            ASSERT_TRUE(w.ReportMixerChange(false, wizardtest::MixerVolumeControlId(false, UINT(output))));
+            speakerSet = w.SliderPosition(4272);
             w.Click(4246);
             input = w.ListValues(4290).back();
             w.Choose(4290, input);
+            w.Release(4288, 39321);
+            ASSERT_TRUE(w.ReportMixerChange(true, wizardtest::MixerVolumeControlId(true, UINT(input))));
+            micSet = w.SliderPosition(4288);
             w.Click(4243);
         },
         []() { RunDeviceCheck(0); });
     ASSERT_GE(output, 0) << "the test PulseAudio has an output device";
     ASSERT_GE(input, 0);
+    ASSERT_GE(speakerSet, 0);
+    ASSERT_GE(micSet, 0);
 
     EXPECT_EQ(cameraIndex, UserValue(L"CAMERA", L"device"));
     wchar_t name[64] = {};
@@ -268,11 +280,13 @@ TEST_F(DeviceCheckWizard, RealWizardChoicesReachTheUserFile)
     EXPECT_STREQ(L"Test Camera", name);
     EXPECT_EQ(output, UserValue(L"AUDIO", L"output"));
     EXPECT_EQ(input, UserValue(L"AUDIO", L"input"));
-    // The volumes are the mixer's when it reported a change, else those given.
-    EXPECT_EQ(theApp.m_config.GetAudioConfig()->inputvolume, UserValue(L"AUDIO", L"inputvolume"));
-    EXPECT_EQ(theApp.m_config.GetAudioConfig()->outputvolume, UserValue(L"AUDIO", L"outputvolume"));
-    EXPECT_GE(UserValue(L"AUDIO", L"outputvolume"), 0);
-    EXPECT_LE(UserValue(L"AUDIO", L"outputvolume"), 255);
+    // The volumes the wizard set, on the program's scale of 0..255; the
+    // call began with 100 and 200.
+    const int micVolume = micSet * 255 / 65535, speakerVolume = speakerSet * 255 / 65535;
+    EXPECT_NE(100, micVolume) << "the wizard should have changed the volumes";
+    EXPECT_NE(200, speakerVolume) << "the wizard should have changed the volumes";
+    EXPECT_EQ(micVolume, UserValue(L"AUDIO", L"inputvolume"));
+    EXPECT_EQ(speakerVolume, UserValue(L"AUDIO", L"outputvolume"));
 }
 
 }  // namespace

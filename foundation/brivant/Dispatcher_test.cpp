@@ -2,8 +2,8 @@
 // the server library reach the lists, the room manager and the conference
 // window in order; control texts of every code and reply value travel
 // between two clients through the conference server stand-in; and an
-// invitation that arrives during a meeting leaves the meeting's peer and
-// video data identifier alone until it is accepted.
+// invitation that arrives during a meeting waits and leaves the meeting's
+// peer and video data identifier alone.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -188,8 +188,10 @@ TEST_F(DispatcherTest, ReceivedControlTexts)
     EXPECT_TRUE(log.Contains(L"AlarmClientPacket : invitation from grp(bob) without a tick dropped"));
 }
 
-// A meeting with carol runs when bob's invitations arrive: they wait with
-// their own inviter and tick, and only the accepted one changes the meeting.
+// A meeting with carol runs when bob's and dan's invitations arrive: they
+// wait with their own inviter and tick, and the meeting keeps its partner
+// and video data identifier (the invite test answers one and sees it take
+// them over).
 TEST_F(DispatcherTest, InvitationDuringAMeetingKeepsTheMeetingsPeerAndVideoIdentifier)
 {
     state.window.SetPeerId(L"grp(carol)");
@@ -210,10 +212,6 @@ TEST_F(DispatcherTest, InvitationDuringAMeetingKeepsTheMeetingsPeerAndVideoIdent
     ASSERT_TRUE(state.window.TakeInvitation(later));
     EXPECT_EQ(std::wstring(L"grp(dan)"), std::wstring(later.inviterId));
     EXPECT_FALSE(state.window.TakeInvitation(later));
-
-    state.window.AdoptInvitation(invitation);
-    EXPECT_EQ(5000, g_nVideoDataId);
-    EXPECT_EQ(std::wstring(L"grp(bob)"), std::wstring(state.window.GetPeerId()));
 }
 
 // Two clients through the conference server stand-in: this program's core as

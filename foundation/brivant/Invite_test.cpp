@@ -248,7 +248,11 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
          [&] { SendCtrl(dave, L"grp(alice)", L"1,999,5004,"); }},
         {[&] { return Contains(CtrlTexts(dave), L"2,3,"); },
          [&] {
+             // The accepted invitation made the meeting: its inviter the
+             // partner and its tick the video data identifier; neither the
+             // declined ones before it nor the busy one after changed them.
              EXPECT_EQ(5003, g_nVideoDataId) << "the meeting keeps its inviter's tick";
+             EXPECT_EQ(std::wstring(L"grp(carol)"), std::wstring(g_pConfceDlg->GetPeerId()));
              SendCtrl(carol, L"grp(alice)", L"2,8,");
              ASSERT_EQ(1, carol.Request(51, PacketText({std::to_wstring(room), L"grp(carol)"})));
          }},

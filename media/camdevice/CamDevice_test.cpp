@@ -16,6 +16,7 @@
 #include "media/camdevice/RuvoCamDevice.h"
 
 #include "media/camdevice/CamDeviceTestSupport.h"
+#include "testsupport/Prerequisite.h"
 
 namespace {
 
@@ -162,8 +163,8 @@ TEST(CamDeviceBeforeRefresh, ListsAreEmptyAndNothingWasCreatedAtLoad)
 
 TEST(CamDeviceSound, RefreshListsTheWaveDevicesOfTheNullSinks)
 {
-    if (!GetEnvironmentVariableW(L"PULSE_SERVER", nullptr, 0))
-        GTEST_SKIP() << "no PulseAudio in this environment";
+    SKIP_UNLESS_PRESENT(GetEnvironmentVariableW(L"PULSE_SERVER", nullptr, 0) != 0,
+                        "no sound devices: no PulseAudio in this environment");
     RuvoCamDevice_Refresh();
 
     struct Direction {

@@ -14,6 +14,7 @@
 #include "media/camdevice/Device_Change.h"
 #include "media/camdevice/ListenerRegistry.h"
 #include "outside/vcam/VcamTestSupport.h"
+#include "testsupport/Prerequisite.h"
 
 MULTITHREAD_SYNC_LOCK(CAudioDevice);
 MULTITHREAD_SYNC_LOCK(CCamDeciveInfo);
@@ -45,8 +46,8 @@ private:
 
 TEST(DeviceStateChange, SoundRescanTellsEveryListenerOnlyOnAChange)
 {
-    if (!GetEnvironmentVariableW(L"PULSE_SERVER", nullptr, 0))
-        GTEST_SKIP() << "no PulseAudio in this environment";
+    SKIP_UNLESS_PRESENT(GetEnvironmentVariableW(L"PULSE_SERVER", nullptr, 0) != 0,
+                        "no sound devices: no PulseAudio in this environment");
     CAudioDevice sound;
     Recorder first("first"), second("second");
     g_calls.clear();

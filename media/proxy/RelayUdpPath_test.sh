@@ -11,7 +11,8 @@
 # Checks: the NAT answer, the connect handshake between the two proxies,
 # direct media, fan-out through the server, that a datagram over 38,400
 # bytes does not end reception, and the keep-alive (first one 25 s after
-# login). Exits 77 (skipped) when network namespaces cannot be made.
+# login). Exits 77 (skipped) when network namespaces cannot be made, and 1
+# in CI.
 set -uo pipefail
 
 bin=${1:?folder of the test programs}
@@ -23,7 +24,10 @@ net=10.231.0
 
 if ! command -v ip >/dev/null || ! ip netns add "vst$$probe" 2>/dev/null; then
   echo "SKIPPED: network namespaces are not permitted here (needs root and 'ip netns'); the UDP path is not tested"
-  exit $skip
+  # Skipped on a developer's machine; CI must run every test.
+  case ${CI:-} in '' | 0 | false) exit $skip ;; esac
+  echo "missing in CI, where every test must run: network namespaces"
+  exit 1
 fi
 ip netns del "vst$$probe"
 

@@ -68,7 +68,8 @@ protected:
         m_log = m_folder + L"\\reelsmith.log";
         ::DeleteFileW(m_log.c_str());
         ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", m_log.c_str());
-        m_job.programFolder = ExeFolder() + L"..\\";
+        // The stand-in in the test programs' "files" folder records the line.
+        m_job.programFolder = ExeFolder();
         m_job.videoPath = m_folder + L"\\video.avi";
         m_job.outputPath = m_folder + L"\\talk.avi";
         m_job.english = true;

@@ -14,6 +14,7 @@
 #include "classlib/Handle.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/vcam/VcamTestSupport.h"
+#include "testsupport/Prerequisite.h"
 
 namespace {
 
@@ -148,8 +149,8 @@ protected:
     {
         ASSERT_EQ(0, RegisterTestCameras(L"rgb,zed,upper"));
         ASSERT_EQ(1, RuvoVideo_Init(nullptr, 0, 1042));
-        if (RuvoVideo_GetCount() == 0)
-            GTEST_SKIP() << "this build has no device library (RuvoCamDevice): no camera is listed";
+        SKIP_UNLESS_PRESENT(RuvoVideo_GetCount() > 0,
+                            "this build has no device library (RuvoCamDevice): no camera is listed");
         for (int display = 0; display < RuvoVideo_GetCount(); ++display) {
             wchar_t name[256] = {};
             if (RuvoVideo_GetName(display, name))

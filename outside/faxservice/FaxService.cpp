@@ -166,6 +166,8 @@ void CFaxService::Stop()
     }
     m_links.clear();
     m_delayed.clear();
+    m_heldAccept.reset();
+    m_heldReports.clear();
     m_jobs.clear();
     for (SOCKET* s : {&m_loginListener, &m_jobListener, &m_reportListener, &m_controlListener}) {
         if (*s != INVALID_SOCKET)
@@ -239,8 +241,19 @@ std::string CFaxService::Execute(const std::string& line)
         m_badLength = number;
         return "ok";
     }
-    if (w[0] == "report" && w.size() == 2 && (w[1] == "normal" || w[1] == "not-report" || w[1] == "no-length")) {
+    if (w[0] == "late-accept" && w.size() == 1) {
+        m_lateAccept = true;
+        return "ok";
+    }
+    if (w[0] == "reset-upload" && w.size() == 1) {
+        m_resetUpload = true;
+        return "ok";
+    }
+    if (w[0] == "report" && w.size() == 2
+        && (w[1] == "normal" || w[1] == "not-report" || w[1] == "no-length" || w[1] == "hold")) {
         m_report = w[1];
+        if (m_report != "hold")
+            AnswerHeldReports();
         return "ok";
     }
     return "error unknown knob";
@@ -598,7 +611,21 @@ void CFaxService::HandleSend(Link& link, const JobFrame& frame)
     job.sendCommand = frame.command;
     if (result == 1 && frame.command != JOB_CMD_TEXT_TASK_SEND)
         m_jobs[regId] = job;
-    Reply(link, frame.command, AnswerBody(frame.command, result, regId, job.jobId));
+    JobBytes body = AnswerBody(frame.command, result, regId, job.jobId);
+    if (m_heldAccept) {
+        // The held reply answers the send before this one, so it goes first.
+        std::unique_ptr<Delayed> held = std::move(m_heldAccept);
+        Transcript("job %d late reply %u result %u", held->linkNumber, JobU32(held->frame, 4),
+                   JobU32(held->frame, JOB_HEADER_SIZE));
+        if (Link* to = FindLink(held->linkNumber))
+            Queue(*to, std::move(held->frame));
+    } else if (m_lateAccept) {
+        m_lateAccept = false;
+        Transcript("job %d reply %u result %u held for the next send", link.number, frame.command, result);
+        m_heldAccept.reset(new Delayed{0, link.number, BuildJobFrame(frame.command, body)});
+        return;
+    }
+    Reply(link, frame.command, body);
 }
 
 void CFaxService::HandleChunk(Link& link, const JobFrame& frame)
@@ -608,6 +635,14 @@ void CFaxService::HandleChunk(Link& link, const JobFrame& frame)
     uint32_t flag = JobU32(b, 12);
     uint32_t count = JobU32(b, 16);
     Transcript("job %d chunk %u reg %d flag %u bytes %u", link.number, frame.command, regId, flag, count);
+    if (m_resetUpload) {
+        m_resetUpload = false;
+        // A zero linger time makes the close a reset: the client's later sends fail.
+        linger reset = {1, 0};
+        setsockopt(link.socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof(reset));
+        CloseLink(link, "reset on a chunk");
+        return;
+    }
     if (count > JOB_CHUNK_DATA || b.size() < 20 + size_t(count)) {
         Transcript("job %d chunk refused: %u bytes do not fit", link.number, count);
         return;
@@ -685,6 +720,13 @@ void CFaxService::HandleHttp(Link& link)
     bool found = w.size() >= 3 && w[0] == "GET" && path.size() > prefix.size() + suffix.size()
                  && path.compare(0, prefix.size(), prefix) == 0
                  && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    if (m_report == "hold") {
+        if (std::find(m_heldReports.begin(), m_heldReports.end(), link.number) == m_heldReports.end()) {
+            Transcript("http %d %s held", link.number, Printable(line).c_str());
+            m_heldReports.push_back(link.number);
+        }
+        return;
+    }
     if (found) {
         jobId = path.substr(prefix.size(), path.size() - prefix.size() - suffix.size());
         found = jobId.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") ==
@@ -715,4 +757,14 @@ void CFaxService::HandleHttp(Link& link)
     link.parts.push_back(answer);
     link.nextPartAt = 0;
     FlushLink(link);
+}
+
+void CFaxService::AnswerHeldReports()
+{
+    std::vector<int> held;
+    held.swap(m_heldReports);
+    for (int number : held) {
+        if (Link* link = FindLink(number))
+            HandleHttp(*link);
+    }
 }

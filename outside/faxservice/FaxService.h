@@ -24,9 +24,15 @@
 //                                  and the reply in one send; the marker cut
 //                                  across two sends
 //   bad-length <n>                 the next reply carries the length field <n>
-//   report normal|not-report|no-length
+//   late-accept                    the reply to the next job or task send waits
+//                                  until the send after it has arrived, and goes
+//                                  out just before that one's reply
+//   reset-upload                   the next file chunk resets the job connection
+//   report normal|not-report|no-length|hold
 //                                  the report body begins with something else
-//                                  than "J" / goes out chunked, without Content-Length
+//                                  than "J" / goes out chunked, without
+//                                  Content-Length / waits for the next report
+//                                  knob, which answers it
 // The transcript (one line per connection, request, reply, chunk, stored file
 // and HTTP request) never holds a password.
 #pragma once
@@ -131,6 +137,7 @@ private:
     uint32_t ResultFor(uint32_t command) const;
     JobBytes AnswerBody(uint32_t command, uint32_t result, int32_t regId, const std::string& jobId) const;
     void HandleHttp(Link& link);
+    void AnswerHeldReports();
     std::string Execute(const std::string& line);
     void RunDelayed();
 
@@ -157,7 +164,11 @@ private:
     std::map<uint32_t, unsigned> m_delays;
     std::string m_delivery = "normal";
     int64_t m_badLength = -1;
+    bool m_lateAccept = false;
+    std::unique_ptr<Delayed> m_heldAccept;   // the late accept waiting for the next send
+    bool m_resetUpload = false;
     std::string m_report = "normal";
+    std::vector<int> m_heldReports;          // HTTP links waiting for the next report knob
 
     std::thread m_thread;
     std::atomic<bool> m_stop{false};

@@ -217,6 +217,49 @@ TEST_F(FaxServiceTest, LoginServerKnobs)
     EXPECT_TRUE(Client(static_cast<unsigned short>(where.jobPort)).Connected());
 }
 
+TEST_F(FaxServiceTest, LateAcceptGoesOutJustBeforeTheNextSendsReply)
+{
+    Client job(m_service.GetJobPort());
+    LogIn(job);
+    ASSERT_EQ("ok", m_service.Command("late-accept"));
+    JobSendFields task;
+    task.serviceType = 1;
+    task.userId = "alice";
+    task.typeWord = "bmp";
+    for (int32_t regId : {5, 6}) {
+        task.regId = regId;
+        job.Send(BuildTaskSend(task));
+        if (regId == 5) {
+            ASSERT_TRUE(WaitForTranscript("reply 24 result 1 held for the next send"));
+        }
+    }
+    // Both answers, the held one first; the knob held only one.
+    for (int32_t regId : {5, 6}) {
+        JobFrame reply = job.Next();
+        ASSERT_EQ(24u, reply.command);
+        JobAnswer answer;
+        ASSERT_TRUE(ReadJobAnswer(24, reply.body, answer));
+        EXPECT_EQ(regId, answer.regId);
+        EXPECT_EQ(1u, answer.result);
+    }
+    task.regId = 7;
+    job.Send(BuildTaskSend(task));
+    EXPECT_EQ(24u, job.Next().command);
+    EXPECT_NE(std::string::npos, Transcript().find("late reply 24 result 1"));
+}
+
+TEST_F(FaxServiceTest, ResetUploadResetsTheConnectionOnTheNextChunk)
+{
+    Client job(m_service.GetJobPort());
+    LogIn(job);
+    ASSERT_EQ("ok", m_service.Command("reset-upload"));
+    const uint8_t data[16] = {};
+    job.Send(BuildJobChunk(16, 1, 42, 0, JOB_CHUNK_ONLY, data, sizeof data));
+    EXPECT_EQ(0u, job.Next().command) << "the connection ends";
+    EXPECT_TRUE(WaitForTranscript("closed: reset on a chunk"));
+    EXPECT_EQ(std::string::npos, Transcript().find("stored reg 42"));
+}
+
 struct ReportCase
 {
     const char* knob;
@@ -249,6 +292,16 @@ TEST_F(FaxServiceTest, ReportHostAnswers)
             EXPECT_EQ(end + 4, answer.find(c.bodyStart));
         }
     }
+
+    // A held request is answered by the next report knob, in that knob's way.
+    ASSERT_EQ("ok", m_service.Command("report hold"));
+    Client held(m_service.GetReportPort());
+    held.SendText("GET /report/FX100009.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(WaitForTranscript("GET /report/FX100009.txt HTTP/1.1 held"));
+    ASSERT_EQ("ok", m_service.Command("report not-report"));
+    std::string answer = held.ReadAll();
+    EXPECT_EQ(0u, answer.find("HTTP/1.1 200 OK"));
+    EXPECT_NE(std::string::npos, answer.find("<html>"));
 }
 
 } // namespace

@@ -191,12 +191,16 @@ private:
         return false;
     }
 
+    // The session's socket never blocks: a server that stops reading or
+    // answering holds the worker only until the session is closed.
     bool Receive(SOCKET socket, uint8_t* data, size_t length)
     {
         while (length > 0) {
             if (!WaitFor(socket, false))
                 return false;
             int got = recv(socket, reinterpret_cast<char*>(data), static_cast<int>(length), 0);
+            if (got == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+                continue;
             if (got <= 0)
                 return false;
             data += got;
@@ -205,10 +209,15 @@ private:
         return true;
     }
 
-    static bool Send(SOCKET socket, const uint8_t* data, size_t length)
+    bool Send(SOCKET socket, const uint8_t* data, size_t length)
     {
         while (length > 0) {
             int sent = send(socket, reinterpret_cast<const char*>(data), static_cast<int>(length), 0);
+            if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
+                if (!WaitFor(socket, true))
+                    return false;
+                continue;
+            }
             if (sent <= 0)
                 return false;
             data += sent;
@@ -235,8 +244,6 @@ private:
         ioctlsocket(socket, FIONBIO, &nonBlocking);
         bool connected = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 ||
                          (WSAGetLastError() == WSAEWOULDBLOCK && WaitFor(socket, true));
-        nonBlocking = 0;
-        ioctlsocket(socket, FIONBIO, &nonBlocking);
         if (!connected) {
             closesocket(socket);
             return INVALID_SOCKET;
@@ -306,7 +313,7 @@ private:
             return false;
         std::vector<uint8_t> buffer(kChunk);
         uint64_t sent = 0;
-        while (sent < job.size) {
+        while (sent < job.size && !m_stop) {
             size_t read = fread(buffer.data(), 1, buffer.size(), job.file);
             if (read == 0) {
                 // The file shrank under us: the server waits for bytes that will

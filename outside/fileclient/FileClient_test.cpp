@@ -277,6 +277,38 @@ TEST_F(FileClientHosted, ServerKnobsReachTheHostAsEvents)
     }
 }
 
+// A server that accepts and then says nothing holds a session only until it
+// is closed: CloseSession returns while the control waits for the session
+// code, and while its sends wait on a server that stopped reading; no result
+// follows.
+TEST_F(FileClientHosted, CloseSessionEndsAStalledSession)
+{
+    const std::wstring path = m_local + L"\\large.avi";
+    testsupport::WriteBytes(path, TestBytes(32 << 20));  // more than the sockets' buffers hold
+    const std::wstring transcript = m_local + L"\\server.txt";
+    for (FileServerStall stall : {FileServerStall::BeforeGreeting, FileServerStall::AfterGreeting}) {
+        SCOPED_TRACE(stall == FileServerStall::BeforeGreeting ? "no session code" : "neither read nor answer");
+        m_recorder.events.clear();
+        DeleteFileW(transcript.c_str());
+        FileServerSettings settings;
+        settings.stall = stall;
+        settings.transcriptPath = transcript;
+        StartServer(settings);
+        Open(m_server.GetPort());
+        if (stall == FileServerStall::AfterGreeting) {
+            ASSERT_NE(nullptr, WaitFor(kOpened));
+            ASSERT_TRUE(Upload(path, L"inbox"));
+            ASSERT_NE(nullptr, WaitFor(kProgress));
+        }
+        for (int i = 0; i < 400 && testsupport::ReadBytes(transcript).find("stalled") == std::string::npos; ++i)
+            Sleep(50);
+        EXPECT_EQ(S_OK, m_host.Dispatch().Call(kCloseSession, nullptr));
+        EXPECT_EQ(nullptr, WaitFor(kResult, 1000));
+        EXPECT_EQ(nullptr, m_recorder.Find(kRejected));
+        EXPECT_EQ(nullptr, m_recorder.Find(kClosed));
+    }
+}
+
 TEST_F(FileClientHosted, PathElementsAreRefused)
 {
     StartServer(FileServerSettings());

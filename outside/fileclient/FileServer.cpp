@@ -58,6 +58,7 @@ bool CFileServer::Start(const FileServerSettings& settings)
 {
     Stop();
     m_settings = settings;
+    m_stopping.Reset();
     WSADATA data;
     m_winsock = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     if (!m_winsock)
@@ -80,6 +81,7 @@ bool CFileServer::Start(const FileServerSettings& settings)
 
 void CFileServer::Stop()
 {
+    m_stopping.Set();
     if (m_listener != INVALID_SOCKET) {
         // Closing wakes the blocked accept.
         closesocket(m_listener);
@@ -120,7 +122,12 @@ void CFileServer::Serve(SOCKET client)
     const FileServerSettings& settings = m_settings;
     const wchar_t* transcript = settings.transcriptPath.c_str();
     bool open = false;
-    if (settings.rejectCode != fileproto::kSuccess) {
+    if (settings.stall != FileServerStall::None) {
+        if (settings.stall == FileServerStall::AfterGreeting && SendCode(client, fileproto::kSuccess))
+            AppendTranscriptLine(transcript, "session opened");
+        AppendTranscriptLine(transcript, "stalled");
+        m_stopping.Wait();
+    } else if (settings.rejectCode != fileproto::kSuccess) {
         AppendTranscriptLine(transcript, "session rejected %u", settings.rejectCode);
         SendCode(client, settings.rejectCode);
     } else if (SendCode(client, fileproto::kSuccess)) {

@@ -13,6 +13,15 @@
 
 #include "classlib/Sync.h"
 
+// Knob: a server that accepts and then says nothing, holding each connection
+// until it stops.
+enum class FileServerStall
+{
+    None,
+    BeforeGreeting,  // sends no session code: the session never opens
+    AfterGreeting,   // opens the session, then neither reads nor answers
+};
+
 struct FileServerSettings
 {
     std::string address = "127.0.0.1";
@@ -21,6 +30,7 @@ struct FileServerSettings
     uint32_t rejectCode = 0;      // knob: not 0 rejects every session with this code
     int64_t closeAfter = -1;      // knob: closes the connection after this many bytes of an upload
     int64_t answerCode = -1;      // knob: answers every upload with this code (storing nothing unless 0)
+    FileServerStall stall = FileServerStall::None;
     std::wstring transcriptPath;  // one line per session and upload; none when empty
 };
 
@@ -47,6 +57,7 @@ private:
     SOCKET m_listener = INVALID_SOCKET;
     int m_port = 0;
     std::thread m_acceptor;
+    CManualResetEvent m_stopping;    // set by Stop: stalled connections end
     CCriticalSection m_lock;         // guards m_clients and m_servers
     std::vector<SOCKET> m_clients;   // open connections, closed by Stop to end their threads
     std::vector<std::thread> m_servers;

@@ -6,8 +6,10 @@
 // OUTSIDE_FILESERVER_REJECT=<code> rejects every session with the code (e.g.
 // 302), OUTSIDE_FILESERVER_CLOSE_AFTER=<bytes> closes the connection after
 // that many bytes of an upload, OUTSIDE_FILESERVER_ANSWER=<code> answers every
-// upload with the code (e.g. 212); transcript OUTSIDE_FILESERVER_LOG. Runs
-// until it is ended or gets Ctrl+C.
+// upload with the code (e.g. 212), OUTSIDE_FILESERVER_STALL=1 accepts and never
+// sends the session code, =2 opens the session and then neither reads nor
+// answers; transcript OUTSIDE_FILESERVER_LOG. Runs until it is ended or gets
+// Ctrl+C.
 #include "outside/fileclient/FileServer.h"
 
 #include <stdio.h>
@@ -61,11 +63,14 @@ int wmain(int argc, wchar_t** argv)
     long long reject = 0;
     long long closeAfter = -1;
     long long answer = -1;
+    long long stall = 0;
     if (!Knob(L"OUTSIDE_FILESERVER_REJECT", 0, &reject) || !Knob(L"OUTSIDE_FILESERVER_CLOSE_AFTER", -1, &closeAfter) ||
-        !Knob(L"OUTSIDE_FILESERVER_ANSWER", -1, &answer)) {
-        fprintf(stderr, "FileServer: a knob is not a number\n");
+        !Knob(L"OUTSIDE_FILESERVER_ANSWER", -1, &answer) || !Knob(L"OUTSIDE_FILESERVER_STALL", 0, &stall) ||
+        stall > 2) {
+        fprintf(stderr, "FileServer: a knob is not a number it takes\n");
         return 2;
     }
+    settings.stall = static_cast<FileServerStall>(stall);
     settings.rejectCode = static_cast<uint32_t>(reject);
     settings.closeAfter = closeAfter;
     settings.answerCode = answer;

@@ -3,7 +3,22 @@
 #include <stdio.h>
 
 #include "dshowbase/MediaType.h"
+#include "outside/vcam/VcamInstances.h"
 #include "outside/vcam/VcamResource.h"
+
+HRESULT CameraPageList(CAUUID* pages)
+{
+    if (pages == nullptr)
+        return E_POINTER;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (pages->pElems == nullptr) {
+        pages->cElems = 0;
+        return E_OUTOFMEMORY;
+    }
+    pages->cElems = 1;
+    pages->pElems[0] = CLSID_VcamPropertyPage;
+    return S_OK;
+}
 
 CCameraPage::CCameraPage() : CBasePropertyPage(L"Camera", IDD_CAMERA_PAGE, SIZE{CAMERA_PAGE_WIDTH, CAMERA_PAGE_HEIGHT}) {}
 
@@ -11,7 +26,17 @@ HRESULT CCameraPage::OnConnect(IUnknown* object)
 {
     if (object == nullptr)
         return E_POINTER;
-    return object->QueryInterface(IID_IBaseFilter, m_filter.AsOut());
+    if (SUCCEEDED(object->QueryInterface(IID_IBaseFilter, m_filter.AsOut())))
+        return S_OK;
+    // The capture pin's page shows the camera the pin belongs to.
+    ComPtr<IPin> pin;
+    PIN_INFO info{};
+    if (FAILED(object->QueryInterface(IID_IPin, pin.AsOut())) || FAILED(pin->QueryPinInfo(&info)))
+        return E_NOINTERFACE;
+    m_filter = info.pFilter;
+    if (info.pFilter != nullptr)
+        info.pFilter->Release();
+    return m_filter ? S_OK : E_NOINTERFACE;
 }
 
 void CCameraPage::OnDisconnect()

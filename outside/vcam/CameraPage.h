@@ -1,5 +1,5 @@
-// The test camera's property page: shows the camera's name and the format it
-// delivers. Callers that show a camera's pages treat a camera without any as
+// The test camera's property page, of the camera or of its capture pin:
+// shows the camera's name and the format it delivers. Callers that show a camera's pages treat a camera without any as
 // unusable, so one page is enough.
 #pragma once
 
@@ -21,3 +21,7 @@ protected:
 private:
     ComPtr<IBaseFilter> m_filter;
 };
+
+// The page list of every object of the test cameras that has pages (camera,
+// capture pin, crossbar): this one page.
+HRESULT CameraPageList(CAUUID* pages);

@@ -2,6 +2,7 @@
 
 #include <uuids.h>
 
+#include "outside/vcam/CameraPage.h"
 #include "outside/vcam/VcamInstances.h"
 #include "outside/vcam/VcamLog.h"
 
@@ -172,14 +173,5 @@ STDMETHODIMP CCrossbar::get_CrossbarPinInfo(BOOL isInput, long index, long* rela
 
 STDMETHODIMP CCrossbar::GetPages(CAUUID* pages)
 {
-    if (pages == nullptr)
-        return E_POINTER;
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (pages->pElems == nullptr) {
-        pages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_VcamPropertyPage;
-    return S_OK;
+    return CameraPageList(pages);
 }

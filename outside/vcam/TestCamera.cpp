@@ -8,6 +8,7 @@
 #include "classlib/Sync.h"
 #include "dshowbase/Allocator.h"
 #include "dshowbase/Register.h"
+#include "outside/vcam/CameraPage.h"
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamInstances.h"
 #include "outside/vcam/VcamLog.h"
@@ -26,8 +27,8 @@ std::vector<CameraFormat> FormatsOf(REFCLSID clsid)
 
 // ------------------------------------------------------- CTestCameraStream
 
-CTestCameraStream::CTestCameraStream(CTestCamera* filter, std::vector<CameraFormat> formats)
-    : CCameraStream(filter), m_formats(std::move(formats))
+CTestCameraStream::CTestCameraStream(CTestCamera* filter, std::vector<CameraFormat> formats, bool hasPage)
+    : CCameraStream(filter), m_formats(std::move(formats)), m_hasPage(hasPage)
 {
     // 640×480 when listed, as most cameras start; else the first size it delivers.
     const CameraFormat* initial = nullptr;
@@ -45,6 +46,8 @@ HRESULT CTestCameraStream::QueryPinInterface(REFIID iid, void** object)
 {
     if (iid == IID_IAMStreamConfig)
         return GiveInterface(static_cast<IAMStreamConfig*>(this), object);
+    if (iid == IID_ISpecifyPropertyPages && m_hasPage)
+        return GiveInterface(static_cast<ISpecifyPropertyPages*>(this), object);
     return CCameraStream::QueryPinInterface(iid, object);
 }
 
@@ -255,6 +258,11 @@ STDMETHODIMP CTestCameraStream::GetFormat(AM_MEDIA_TYPE** type)
     return *type != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+STDMETHODIMP CTestCameraStream::GetPages(CAUUID* pages)
+{
+    return CameraPageList(pages);
+}
+
 STDMETHODIMP CTestCameraStream::GetNumberOfCapabilities(int* count, int* size)
 {
     if (count == nullptr || size == nullptr)
@@ -307,7 +315,7 @@ STDMETHODIMP CTestCameraStream::GetStreamCaps(int index, AM_MEDIA_TYPE** type, B
 
 CTestCamera::CTestCamera(REFCLSID clsid) : CCameraSource(clsid, L"Test Camera")
 {
-    AddStream(new CTestCameraStream(this, FormatsOf(clsid)));
+    AddStream(new CTestCameraStream(this, FormatsOf(clsid), GetClassValue(clsid, L"PinPage", L"0") == L"1"));
     if (GetClassValue(clsid, L"Crossbar", L"0") == L"1")
         m_analogInput = std::make_unique<CAnalogVideoInPin>(this);
     m_hasPages = GetClassValue(clsid, L"Pages", L"1") != L"0";
@@ -349,14 +357,5 @@ HRESULT CTestCamera::QueryOwnInterface(REFIID iid, void** object)
 
 STDMETHODIMP CTestCamera::GetPages(CAUUID* pages)
 {
-    if (pages == nullptr)
-        return E_POINTER;
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (pages->pElems == nullptr) {
-        pages->cElems = 0;
-        return E_OUTOFMEMORY;
-    }
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_VcamPropertyPage;
-    return S_OK;
+    return CameraPageList(pages);
 }

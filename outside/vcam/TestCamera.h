@@ -19,10 +19,12 @@
 
 class CTestCamera;
 
-class CTestCameraStream : public CCameraStream, public IAMStreamConfig
+// With the setting PinPage=1 the capture pin offers the camera's property
+// page too, as cameras whose pin has a format page do.
+class CTestCameraStream : public CCameraStream, public IAMStreamConfig, public ISpecifyPropertyPages
 {
 public:
-    CTestCameraStream(CTestCamera* filter, std::vector<CameraFormat> formats);
+    CTestCameraStream(CTestCamera* filter, std::vector<CameraFormat> formats, bool hasPage);
 
     STDMETHODIMP QueryInterface(REFIID iid, void** object) override { return CCameraStream::QueryInterface(iid, object); }
     STDMETHODIMP_(ULONG) AddRef() override { return CCameraStream::AddRef(); }
@@ -33,6 +35,9 @@ public:
     STDMETHODIMP GetFormat(AM_MEDIA_TYPE** type) override;
     STDMETHODIMP GetNumberOfCapabilities(int* count, int* size) override;
     STDMETHODIMP GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
+
+    // ISpecifyPropertyPages
+    STDMETHODIMP GetPages(CAUUID* pages) override;
 
     HRESULT CheckMediaType(const AM_MEDIA_TYPE& type) override;
     HRESULT GetMediaType(int index, CMediaType& type) override;
@@ -57,6 +62,7 @@ private:
     HRESULT ApplyFormat(AM_MEDIA_TYPE* type);
 
     const std::vector<CameraFormat> m_formats;
+    const bool m_hasPage;
     CCriticalSection m_formatLock;   // guards m_format (SetFormat against the streaming thread)
     CMediaType m_format;
 };

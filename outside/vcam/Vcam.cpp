@@ -5,8 +5,9 @@
 // Knobs, the faults of the H.264 camera), or the RGB camera alone when there
 // is none. Every registration replaces the last.
 // The key "colour" adds the Colour Space Converter stand-in, which Wine lacks.
-// An ordinary camera's section may say Crossbar=1 (Crossbar.h), and Pages=0
-// for a camera without a property page. The key
+// An ordinary camera's section may say Crossbar=1 (Crossbar.h), Pages=0
+// for a camera without a property page, and PinPage=1 for a camera whose
+// capture pin has one too. The key
 // "filewriter" replaces Wine's File Writer, which cannot take an AVI file
 // from the multiplexer, until the next registration.
 #include <windows.h>
@@ -115,6 +116,8 @@ HRESULT RegisterInstance(const VcamInstance& instance, const std::wstring& confi
             hr = SetClassValue(instance.clsid, L"Crossbar", ConfigValue(config, instance.key, L"Crossbar", L"0").c_str());
         if (SUCCEEDED(hr))
             hr = SetClassValue(instance.clsid, L"Pages", ConfigValue(config, instance.key, L"Pages", L"1").c_str());
+        if (SUCCEEDED(hr))
+            hr = SetClassValue(instance.clsid, L"PinPage", ConfigValue(config, instance.key, L"PinPage", L"0").c_str());
     }
     REGFILTERPINS pin = {nullptr, FALSE, TRUE, FALSE, FALSE, &CLSID_NULL, nullptr, 1,
                          instance.h264 ? &kTransportType : &kVideoType};

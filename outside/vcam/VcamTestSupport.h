@@ -34,7 +34,7 @@ inline std::wstring VcamPath()
 // Registers exactly the instances listed (keys of kVcamInstances, comma
 // separated), replacing any earlier registration. extraIni is appended to the
 // configuration file: per-instance sections with FriendlyName, DevicePath,
-// Capabilities, Crossbar=1, Pages=0 or (for "qel") Knobs. Returns regsvr32's exit
+// Capabilities, Crossbar=1, Pages=0, PinPage=1 or (for "qel") Knobs. Returns regsvr32's exit
 // code (0 on success). A program outside bin/tests names the DLL's path.
 inline long RegisterTestCameras(const std::wstring& instances, const std::wstring& extraIni = std::wstring(),
                                 const std::wstring& vcamPath = VcamPath())

@@ -6,7 +6,10 @@ set -u
 decoder=$1 stream=$2 frames=$3 width=$4 height=$5
 if [ ! -x "$decoder" ]; then
   echo "no native decoder at $decoder (scripts/thirdparty.sh builds it)"
-  exit 77
+  # Skipped on a developer's machine; CI must run every test.
+  case ${CI:-} in '' | 0 | false) exit 77 ;; esac
+  echo "missing in CI, where every test must run: the native reference decoder"
+  exit 1
 fi
 if [ ! -s "$stream" ]; then
   echo "no stream at $stream: the x264codec test writes it"

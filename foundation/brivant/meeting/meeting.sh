@@ -18,6 +18,7 @@ root=$1
 tests=$2
 shift 2
 . "$root/scripts/winenv.sh"
+. "$root/scripts/desktop-env.sh"
 
 winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 unixpath() { local p=${1#[Zz]:}; printf '%s' "${p//\\//}"; }

@@ -1,0 +1,142 @@
+// The walk of a recorded segment before the AVI library opens it: it reads
+// only inside the file, and its verdict agrees with a plain reading of the
+// bytes: a segment it passes has every chunk of its RIFF list inside its
+// parent, a main header counting its stream lists, and an idx1 whose entries
+// all lie inside the 'movi' list from one base; a segment it calls
+// ChunkOutside has a chunk that runs past its parent; and bytes after the
+// RIFF list change nothing.
+#include "reelsmith/AviRiffWalk.h"
+
+#include "fuzz/FuzzSupport.h"
+
+#include <cstring>
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+uint32_t Read32(const Bytes& file, uint64_t at)
+{
+    const uint8_t* p = &file[size_t(at)];
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool Is(const Bytes& file, uint64_t at, const char* tag)
+{
+    return std::memcmp(&file[size_t(at)], tag, 4) == 0;
+}
+
+// What a plain reading finds in the RIFF list.
+struct Plain
+{
+    bool outside = false;  // a chunk or list runs past its parent
+    int mainHeaders = 0;
+    uint32_t declared = 0;  // streams the first main header counts
+    uint32_t streamLists = 0;
+    uint64_t movi = 0, moviEnd = 0;
+    uint64_t index = 0;
+    uint32_t indexBytes = 0;
+    bool haveMovi = false, haveIndex = false, haveHeaders = false;
+};
+
+// The lists below depth 8 are the walk's TooDeep; a plain reading stops there.
+void Read(const Bytes& file, uint64_t at, uint64_t end, int depth, const char* parent, Plain& plain)
+{
+    while (at < end && !plain.outside) {
+        if (end - at < 8) {
+            plain.outside = end - at != 1;
+            return;
+        }
+        const uint32_t size = Read32(file, at + 4);
+        if (uint64_t(size) + 8 > end - at) {
+            plain.outside = true;
+            return;
+        }
+        const uint64_t body = at + 8;
+        if (Is(file, at, "LIST")) {
+            if (size < 4) {
+                plain.outside = true;
+                return;
+            }
+            const bool headers = depth == 1 && Is(file, body, "hdrl") && !plain.haveHeaders;
+            plain.haveHeaders = plain.haveHeaders || headers;
+            if (std::strcmp(parent, "hdrl") == 0 && Is(file, body, "strl"))
+                ++plain.streamLists;
+            if (depth == 1 && Is(file, body, "movi") && !plain.haveMovi) {
+                plain.haveMovi = true;
+                plain.movi = body;
+                plain.moviEnd = body + size;
+            }
+            if (depth < 8)
+                Read(file, body + 4, body + size, depth + 1, headers ? "hdrl" : "", plain);
+        } else if (std::strcmp(parent, "hdrl") == 0 && Is(file, at, "avih") && size >= 56 && plain.mainHeaders++ == 0) {
+            plain.declared = Read32(file, body + 24);
+        } else if (depth == 1 && Is(file, at, "idx1") && !plain.haveIndex) {
+            plain.haveIndex = true;
+            plain.index = body;
+            plain.indexBytes = size;
+        }
+        at = body + size + (size & 1);
+    }
+}
+
+bool InMovi(const Plain& plain, uint64_t at, uint64_t bytes)
+{
+    return at >= plain.movi + 4 && at + bytes <= plain.moviEnd;
+}
+
+// Every idx1 entry inside the 'movi' list, all from its type or all from the file's start.
+bool IndexInside(const Bytes& file, const Plain& plain)
+{
+    bool fromList = true, fromFile = true;
+    for (uint64_t entry = plain.index; entry + 16 <= plain.index + plain.indexBytes; entry += 16) {
+        const uint64_t offset = Read32(file, entry + 8);
+        const uint64_t bytes = 8 + uint64_t(Read32(file, entry + 12));
+        fromList = fromList && InMovi(plain, plain.movi + offset, bytes);
+        fromFile = fromFile && InMovi(plain, offset, bytes);
+    }
+    return fromList || fromFile;
+}
+
+AviSegmentFault Walk(const Bytes& file, size_t length)
+{
+    return CheckAviSegment(length, [&file, length](uint64_t at, uint8_t* out, size_t n) {
+        FUZZ_CHECK(at <= length && n <= length - at);  // the walk reads only inside the file
+        std::memcpy(out, &file[size_t(at)], n);
+        return true;
+    });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const Bytes file = Exact(data, size);
+    const AviSegmentFault fault = Walk(file, file.size());
+    if (fault == AviSegmentFault::NotAvi) {
+        FUZZ_CHECK(size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "AVI ", 4) != 0);
+        return 0;
+    }
+    FUZZ_CHECK(size >= 12);
+    const uint32_t riff = Read32(file, 4);
+    Plain plain;
+    if (riff < 4 || uint64_t(riff) + 8 > size)
+        plain.outside = true;
+    else
+        Read(file, 12, 8 + uint64_t(riff), 1, "AVI ", plain);
+
+    if (fault == AviSegmentFault::ChunkOutside)
+        FUZZ_CHECK(plain.outside);
+    if (fault == AviSegmentFault::None) {
+        FUZZ_CHECK(!plain.outside);
+        FUZZ_CHECK(plain.mainHeaders >= 1 && plain.declared == plain.streamLists && plain.streamLists >= 1);
+        FUZZ_CHECK(plain.haveMovi && plain.haveIndex && IndexInside(file, plain));
+    }
+    if (!plain.outside) {
+        // Bytes after the RIFF list are no part of the segment.
+        Bytes longer = file;
+        longer.insert(longer.end(), {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF});
+        FUZZ_CHECK(Walk(longer, longer.size()) == fault);
+    }
+    return 0;
+}

@@ -1,0 +1,282 @@
+#include "reelsmith/AviRiffWalk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// RIFF 'AVI ' > 'hdrl' > 'strl' > 'odml' is as deep as writers go, and
+// 'movi' > 'rec ' holds only chunks.
+const int kDeepestList = 8;
+const size_t kIndexEntryBytes = 16;
+// Index entries are read this many at a time.
+const size_t kEntriesPerRead = 4096;
+// The header an OpenDML index ('indx', 'ix##') has before its entries.
+const uint32_t kOdmlHeaderBytes = 24;
+const uint8_t kIndexOfIndexes = 0x00;
+const uint8_t kIndexOfChunks = 0x01;
+// The main header (AVIMAINHEADER without its id and size) and the stream
+// header up to its sample size (AVISTREAMHEADER without the frame rectangle).
+const uint32_t kMainHeaderBytes = 56;
+const uint32_t kStreamHeaderBytes = 48;
+// Chunk ids name streams by two digits.
+const size_t kMostStreams = 100;
+
+uint32_t Read32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint64_t Read64(const uint8_t* p)
+{
+    return uint64_t(Read32(p)) | uint64_t(Read32(p + 4)) << 32;
+}
+
+bool Is(const uint8_t* tag, const char* name)
+{
+    return std::memcmp(tag, name, 4) == 0;
+}
+
+bool IsDigit(uint8_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The stream a chunk id ("00dc", "01wb") names; -1 for other ids.
+int StreamOf(const uint8_t* id)
+{
+    return IsDigit(id[0]) && IsDigit(id[1]) ? (id[0] - '0') * 10 + (id[1] - '0') : -1;
+}
+
+struct Stream
+{
+    bool haveHeader = false;
+    bool haveFormat = false;
+    uint32_t start = 0;
+    uint32_t length = 0;
+    uint32_t sampleSize = 0;
+    uint64_t entries = 0;  // idx1 entries
+};
+
+class SegmentWalk
+{
+public:
+    SegmentWalk(uint64_t fileLength, const RiffReader& read) : m_fileLength(fileLength), m_read(read) {}
+
+    AviSegmentFault Walk()
+    {
+        uint8_t riff[12];
+        if (m_fileLength < sizeof riff || !m_read(0, riff, sizeof riff) || !Is(riff, "RIFF") ||
+            !Is(riff + 8, "AVI "))
+            return AviSegmentFault::NotAvi;
+        const uint32_t size = Read32(riff + 4);
+        if (size < 4 || size > m_fileLength - 8)
+            return AviSegmentFault::ChunkOutside;
+        AviSegmentFault fault = List(12, 8 + uint64_t(size), 1, Place::Top);
+        if (fault == AviSegmentFault::None)
+            fault = CheckHeaders();
+        if (fault == AviSegmentFault::None)
+            fault = CheckIndex();
+        return fault != AviSegmentFault::None ? fault : CheckStreamLengths();
+    }
+
+private:
+    // Where a list lies, for the chunks the walk reads.
+    enum class Place { Top, Headers, StreamList, Other };
+
+    // The chunks of a list whose body runs from at to end.
+    AviSegmentFault List(uint64_t at, uint64_t end, int depth, Place place)
+    {
+        while (at < end) {
+            // A pad byte may close a list; anything longer must be a whole chunk header.
+            if (end - at < 8)
+                return end - at == 1 ? AviSegmentFault::None : AviSegmentFault::ChunkOutside;
+            uint8_t header[12];
+            if (!m_read(at, header, 8))
+                return AviSegmentFault::ChunkOutside;
+            const uint32_t size = Read32(header + 4);
+            if (size > end - at - 8)
+                return AviSegmentFault::ChunkOutside;
+            const uint64_t body = at + 8;
+            AviSegmentFault fault = AviSegmentFault::None;
+            if (Is(header, "LIST")) {
+                if (size < 4 || !m_read(body, header + 8, 4))
+                    return AviSegmentFault::ChunkOutside;
+                if (depth >= kDeepestList)
+                    return AviSegmentFault::TooDeep;
+                fault = List(body + 4, body + size, depth + 1, Enter(place, header + 8, body, size));
+            } else {
+                fault = Chunk(place, header, body, size);
+            }
+            if (fault != AviSegmentFault::None)
+                return fault;
+            at = body + size + (size & 1);
+        }
+        return AviSegmentFault::None;
+    }
+
+    // The place inside a list of this type; the lists that matter are noted.
+    Place Enter(Place place, const uint8_t* type, uint64_t body, uint32_t size)
+    {
+        if (place == Place::Top && Is(type, "hdrl") && !m_haveHeaders) {
+            m_haveHeaders = true;
+            return Place::Headers;
+        }
+        if (place == Place::Headers && Is(type, "strl")) {
+            if (m_streams.size() == kMostStreams) {
+                m_tooManyStreams = true;
+                return Place::Other;
+            }
+            m_streams.emplace_back();
+            return Place::StreamList;
+        }
+        if (place == Place::Top && Is(type, "movi") && !m_haveMovi) {
+            m_haveMovi = true;
+            m_movi = body;
+            m_moviEnd = body + size;
+        }
+        return Place::Other;
+    }
+
+    AviSegmentFault Chunk(Place place, const uint8_t* id, uint64_t body, uint32_t size)
+    {
+        uint8_t fields[kMainHeaderBytes];
+        if (place == Place::Headers && Is(id, "avih") && !m_haveMainHeader) {
+            if (size < kMainHeaderBytes || !m_read(body, fields, kMainHeaderBytes))
+                return AviSegmentFault::BadHeaders;
+            m_haveMainHeader = true;
+            m_declaredStreams = Read32(fields + 24);
+        } else if (place == Place::StreamList && Is(id, "strh") && !m_streams.back().haveHeader) {
+            if (size < kStreamHeaderBytes || !m_read(body, fields, kStreamHeaderBytes))
+                return AviSegmentFault::BadHeaders;
+            Stream& stream = m_streams.back();
+            stream.haveHeader = true;
+            stream.start = Read32(fields + 28);
+            stream.length = Read32(fields + 32);
+            stream.sampleSize = Read32(fields + 44);
+        } else if (place == Place::StreamList && Is(id, "strf")) {
+            m_streams.back().haveFormat = true;
+        } else if (place == Place::Top && Is(id, "idx1") && !m_haveIndex) {
+            m_haveIndex = true;
+            m_index = body;
+            m_indexBytes = size;
+        } else if (Is(id, "indx") || (id[0] == 'i' && id[1] == 'x' && IsDigit(id[2]) && IsDigit(id[3]))) {
+            if (!OdmlIndexInside(body, size))
+                return AviSegmentFault::IndexOutside;
+        }
+        return AviSegmentFault::None;
+    }
+
+    AviSegmentFault CheckHeaders() const
+    {
+        if (!m_haveMainHeader || m_tooManyStreams || m_streams.empty() || m_declaredStreams != m_streams.size())
+            return AviSegmentFault::BadHeaders;
+        for (const Stream& stream : m_streams) {
+            if (!stream.haveHeader || !stream.haveFormat)
+                return AviSegmentFault::BadHeaders;
+        }
+        return AviSegmentFault::None;
+    }
+
+    // idx1: each entry's chunk (its header and the size the entry gives)
+    // inside the 'movi' list, all entries counted from the list's type or all
+    // from the file's start; each of a declared stream or a record list.
+    AviSegmentFault CheckIndex()
+    {
+        if (!m_haveMovi || !m_haveIndex)
+            return AviSegmentFault::NoIndex;
+        const uint64_t entries = m_indexBytes / kIndexEntryBytes;
+        bool fromList = true;
+        bool fromFile = true;
+        std::vector<uint8_t> block(size_t(std::min<uint64_t>(entries, kEntriesPerRead)) * kIndexEntryBytes);
+        for (uint64_t first = 0; first < entries; first += kEntriesPerRead) {
+            const size_t count = size_t(std::min<uint64_t>(entries - first, kEntriesPerRead));
+            if (!m_read(m_index + first * kIndexEntryBytes, block.data(), count * kIndexEntryBytes))
+                return AviSegmentFault::IndexOutside;
+            for (size_t i = 0; i < count; ++i) {
+                const uint8_t* entry = &block[i * kIndexEntryBytes];
+                const int stream = StreamOf(entry);
+                if (stream >= 0 && size_t(stream) < m_streams.size())
+                    ++m_streams[size_t(stream)].entries;
+                else if (!Is(entry, "rec ") && !Is(entry, "LIST"))
+                    return AviSegmentFault::IndexOutside;
+                const uint64_t offset = Read32(entry + 8);
+                const uint64_t bytes = 8 + uint64_t(Read32(entry + 12));
+                fromList = fromList && InMovi(m_movi + offset, bytes);
+                fromFile = fromFile && InMovi(offset, bytes);
+            }
+            if (!fromList && !fromFile)
+                return AviSegmentFault::IndexOutside;
+        }
+        return AviSegmentFault::None;
+    }
+
+    // A stream of frames has one index entry for each frame; the library
+    // reads as many as the header counts.
+    AviSegmentFault CheckStreamLengths() const
+    {
+        for (const Stream& stream : m_streams) {
+            if (stream.sampleSize == 0 && (stream.length > stream.entries || stream.start > stream.entries))
+                return AviSegmentFault::StreamPastIndex;
+        }
+        return AviSegmentFault::None;
+    }
+
+    bool InMovi(uint64_t at, uint64_t bytes) const
+    {
+        return at >= m_movi + 4 && at <= m_moviEnd && bytes <= m_moviEnd - at;
+    }
+
+    bool InFile(uint64_t at, uint64_t bytes) const { return at <= m_fileLength && bytes <= m_fileLength - at; }
+
+    // An OpenDML index: its entries inside the chunk, and the indexes or
+    // data they name inside the file.
+    bool OdmlIndexInside(uint64_t body, uint32_t size)
+    {
+        uint8_t header[kOdmlHeaderBytes];
+        if (size < kOdmlHeaderBytes || !m_read(body, header, sizeof header))
+            return false;
+        const uint32_t entryBytes = uint32_t(header[0] | header[1] << 8) * 4;
+        const uint8_t type = header[3];
+        const uint64_t entries = Read32(header + 4);
+        const uint64_t base = Read64(header + 12);  // the data's base, in an index of chunks
+        if (type != kIndexOfIndexes && type != kIndexOfChunks)
+            return true;  // not one readers take as an index
+        if (entryBytes < (type == kIndexOfIndexes ? 16u : 8u) || entries * entryBytes > size - kOdmlHeaderBytes)
+            return false;
+        uint8_t entry[16];
+        for (uint64_t i = 0; i < entries; ++i) {
+            if (!m_read(body + kOdmlHeaderBytes + i * entryBytes, entry, type == kIndexOfIndexes ? 16 : 8))
+                return false;
+            const bool inside = type == kIndexOfIndexes
+                                    ? InFile(Read64(entry), Read32(entry + 8))
+                                    : base <= m_fileLength &&
+                                          InFile(base + Read32(entry), Read32(entry + 4) & 0x7FFFFFFFu);
+            if (!inside)
+                return false;
+        }
+        return true;
+    }
+
+    const uint64_t m_fileLength;
+    const RiffReader& m_read;
+    bool m_haveHeaders = false;
+    bool m_haveMainHeader = false;
+    uint32_t m_declaredStreams = 0;
+    std::vector<Stream> m_streams;  // one per 'strl' list, in order
+    bool m_tooManyStreams = false;
+    bool m_haveMovi = false;
+    uint64_t m_movi = 0;  // the 'movi' list's type
+    uint64_t m_moviEnd = 0;
+    bool m_haveIndex = false;
+    uint64_t m_index = 0;  // the idx1 chunk's body
+    uint32_t m_indexBytes = 0;
+};
+
+}  // namespace
+
+AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read)
+{
+    return SegmentWalk(fileLength, read).Walk();
+}

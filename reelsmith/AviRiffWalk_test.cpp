@@ -1,0 +1,265 @@
+// The walk of a recorded segment before the AVI library opens it: segments
+// as writers leave them pass, with either base of index offsets and with
+// OpenDML indexes; a segment whose chunks or indexes point past their list or
+// the file, whose headers miss the streams they count, or whose index misses
+// frames a header counts is refused; and the walk reads nothing outside the
+// file.
+#include "reelsmith/AviRiffWalk.h"
+#include "testsupport/RiffBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Entry
+{
+    const char* id;
+    uint32_t offset;  // from the 'movi' list's type
+    uint32_t size;
+};
+
+std::string Idx1(const std::vector<Entry>& entries, uint32_t base = 0)
+{
+    std::string body;
+    for (const Entry& entry : entries) {
+        body.append(entry.id, 4);
+        PutLE32(body, 0x10);
+        PutLE32(body, base + entry.offset);
+        PutLE32(body, entry.size);
+    }
+    return RiffChunk("idx1", body);
+}
+
+// An OpenDML index of chunks: entries give the data's offset from base and its size.
+std::string StdIndex(const char* id, uint64_t base, const std::vector<std::pair<uint32_t, uint32_t>>& entries,
+                     uint32_t claimed)
+{
+    std::string body("\x02\0\0\x01", 4);
+    PutLE32(body, claimed);
+    body += "00db";
+    PutLE64(body, base);
+    PutLE32(body, 0);
+    for (const auto& entry : entries) {
+        PutLE32(body, entry.first);
+        PutLE32(body, entry.second);
+    }
+    return RiffChunk(id, body);
+}
+
+// An OpenDML index of indexes: entries give an index chunk's place and size.
+std::string SuperIndex(uint64_t at, uint32_t size)
+{
+    std::string body("\x04\0\0\0", 4);
+    PutLE32(body, 1);
+    body += "00db" + std::string(12, '\0');
+    PutLE64(body, at);
+    PutLE32(body, size);
+    PutLE32(body, 2);
+    return RiffChunk("indx", body);
+}
+
+// A stream's header: its type, start and length, sample size 0 for a stream
+// of frames.
+std::string StreamHeader(const char* type, uint32_t start, uint32_t length, uint32_t sampleSize)
+{
+    std::string body(type, 4);
+    body += std::string(24, '\0');
+    PutLE32(body, start);
+    PutLE32(body, length);
+    PutLE32(body, 0);
+    PutLE32(body, 0);
+    PutLE32(body, sampleSize);
+    body += std::string(8, '\0');
+    return RiffChunk("strh", body);
+}
+
+// A segment as writers leave it: a picture stream of two frames and a sound
+// stream of 17 one-byte samples (with extra chunks in the picture's 'strl'
+// list), a 'movi' list of three data chunks (a picture, an odd-sized sound
+// chunk, an empty picture) and extra chunks, then the rest.
+struct Segment
+{
+    std::string strlExtra;
+    std::string moviExtra;
+    std::string tail;
+    uint32_t declaredStreams = 2;
+    uint32_t pictureStart = 0;
+    uint32_t pictures = 2;
+
+    std::string Headers() const
+    {
+        std::string main(24, '\0');
+        PutLE32(main, declaredStreams);
+        main += std::string(28, '\0');
+        return RiffList("hdrl", RiffChunk("avih", main) +
+                                    RiffList("strl", StreamHeader("vids", pictureStart, pictures, 0) +
+                                                         RiffChunk("strf", std::string(40, '\0')) + strlExtra) +
+                                    RiffList("strl", StreamHeader("auds", 0, 17, 1) +
+                                                         RiffChunk("strf", std::string(16, '\0'))));
+    }
+    // The file offset of the 'movi' list's type.
+    uint32_t MoviType() const { return uint32_t(12 + Headers().size() + 8); }
+    // The data chunks' offsets from it, and where the extra chunks start.
+    static constexpr uint32_t kPicture = 4, kSound = 42, kEmpty = 68, kExtra = 76;
+
+    std::string Bytes() const
+    {
+        std::string movi = RiffChunk("00db", std::string(30, 'p')) + RiffChunk("01wb", std::string(17, 's')) +
+                           RiffChunk("00dc", "") + moviExtra;
+        return RiffFile("AVI ", Headers() + RiffList("movi", movi) + tail);
+    }
+};
+
+const std::vector<Entry> kEntries = {{"00db", Segment::kPicture, 30}, {"01wb", Segment::kSound, 17},
+                                     {"00dc", Segment::kEmpty, 0}};
+
+// Lists nested depth deep around one chunk.
+std::string Nested(int depth)
+{
+    std::string inner = RiffChunk("JUNK", "x");
+    for (int i = 0; i < depth; ++i)
+        inner = RiffList("rec ", inner);
+    return inner;
+}
+
+struct Case
+{
+    std::string what;
+    std::string bytes;
+    AviSegmentFault fault;
+};
+
+std::vector<Case> Cases()
+{
+    std::vector<Case> cases;
+    Segment plain;
+    plain.tail = Idx1(kEntries);
+    cases.push_back({"as AVIFile writes it", plain.Bytes(), AviSegmentFault::None});
+    Segment fromFile;
+    fromFile.tail = Idx1(kEntries, fromFile.MoviType());
+    cases.push_back({"index offsets from the file's start", fromFile.Bytes(), AviSegmentFault::None});
+    cases.push_back({"no index, as a recording cut short leaves it", Segment().Bytes(), AviSegmentFault::NoIndex});
+    Segment record;
+    record.moviExtra = RiffList("rec ", RiffChunk("00db", "abcd"));
+    std::vector<Entry> recorded = kEntries;
+    recorded.push_back({"LIST", Segment::kExtra, 16});
+    recorded.push_back({"00db", Segment::kExtra + 12, 4});
+    record.tail = Idx1(recorded);
+    cases.push_back({"a record list and its chunk indexed", record.Bytes(), AviSegmentFault::None});
+    Segment odml;
+    odml.strlExtra = SuperIndex(0, 0);  // its place is known once the headers are
+    const std::string ix00 = StdIndex("ix00", odml.MoviType(), {{Segment::kPicture + 8, 30}, {Segment::kEmpty + 8, 0}}, 2);
+    odml.strlExtra = SuperIndex(odml.MoviType() + Segment::kExtra, uint32_t(ix00.size()));
+    odml.moviExtra = ix00;
+    odml.tail = Idx1(kEntries);
+    cases.push_back({"OpenDML indexes", odml.Bytes(), AviSegmentFault::None});
+    Segment nested;
+    nested.moviExtra = Nested(3);
+    nested.tail = Idx1(kEntries);
+    cases.push_back({"nested as deep as writers go", nested.Bytes(), AviSegmentFault::None});
+
+    cases.push_back({"a WAV file", RiffFile("WAVE", RiffChunk("fmt ", std::string(16, '\0'))),
+                     AviSegmentFault::NotAvi});
+    cases.push_back({"an empty file", "", AviSegmentFault::NotAvi});
+    cases.push_back({"eleven bytes", std::string("RIFF\x04\0\0\0AVI", 11), AviSegmentFault::NotAvi});
+
+    std::string cut = plain.Bytes();
+    cut.resize(cut.size() - 5);
+    cases.push_back({"cut short: the RIFF list past the end", cut, AviSegmentFault::ChunkOutside});
+    std::string huge = plain.Bytes();
+    SetLE32(huge, plain.MoviType() + Segment::kSound + 4, 0xFFFFFFF0u);
+    cases.push_back({"a chunk claiming 4 GB inside its list", huge, AviSegmentFault::ChunkOutside});
+    Segment straddling;
+    straddling.moviExtra = std::string("JUNK\0", 5);
+    cases.push_back({"a chunk header cut by its list's end", straddling.Bytes(), AviSegmentFault::ChunkOutside});
+    std::string untyped = RiffFile("AVI ", Segment().Headers() + RiffChunk("LIST", "ab"));
+    cases.push_back({"a list too short for its type", untyped, AviSegmentFault::ChunkOutside});
+    Segment deeper;
+    deeper.moviExtra = Nested(7);
+    cases.push_back({"lists nested deeper than writers go", deeper.Bytes(), AviSegmentFault::TooDeep});
+
+    Segment claims;
+    claims.tail = Idx1({{"00db", Segment::kPicture, 30}, {"01wb", Segment::kSound, 0xFFFFFFF0u}});
+    cases.push_back({"an index entry claiming 4 GB", claims.Bytes(), AviSegmentFault::IndexOutside});
+    Segment past;
+    past.tail = Idx1({{"00db", Segment::kPicture, 30}, {"00dc", Segment::kExtra, 0}});
+    cases.push_back({"an index entry past the 'movi' list", past.Bytes(), AviSegmentFault::IndexOutside});
+    Segment mixed;
+    mixed.tail = Idx1({{"00db", Segment::kPicture, 30}, {"01wb", mixed.MoviType() + Segment::kSound, 17}});
+    cases.push_back({"index entries of both bases", mixed.Bytes(), AviSegmentFault::IndexOutside});
+    std::string noMovi = RiffFile("AVI ", plain.Headers() + Idx1(kEntries));
+    cases.push_back({"an index without a 'movi' list", noMovi, AviSegmentFault::NoIndex});
+
+    Segment twoOverOne;
+    twoOverOne.declaredStreams = 3;
+    cases.push_back({"a main header counting a stream list too many", twoOverOne.Bytes(),
+                     AviSegmentFault::BadHeaders});
+    std::string noFormat = plain.Bytes();
+    noFormat.replace(noFormat.find("strf"), 4, "strx");
+    cases.push_back({"a stream list without its format", noFormat, AviSegmentFault::BadHeaders});
+    std::string noHeaders = plain.Bytes();
+    noHeaders.replace(noHeaders.find("hdrl"), 4, "hdrx");
+    cases.push_back({"no header list", noHeaders, AviSegmentFault::BadHeaders});
+
+    Segment undeclared;
+    undeclared.tail = Idx1({{"00db", Segment::kPicture, 30}, {"70wb", Segment::kSound, 17}});
+    cases.push_back({"an index entry of a stream no header declares", undeclared.Bytes(),
+                     AviSegmentFault::IndexOutside});
+    Segment flipped;
+    flipped.tail = Idx1({{"00db", Segment::kPicture, 30}, {"0\xB0wb", Segment::kSound, 17}});
+    cases.push_back({"an index entry of no stream", flipped.Bytes(), AviSegmentFault::IndexOutside});
+    Segment longer;
+    longer.pictures = 3;
+    longer.tail = Idx1(kEntries);
+    cases.push_back({"a picture stream longer than its index", longer.Bytes(), AviSegmentFault::StreamPastIndex});
+    Segment later;
+    later.pictureStart = 0x20000000;
+    later.tail = Idx1(kEntries);
+    cases.push_back({"a picture stream starting past its index", later.Bytes(), AviSegmentFault::StreamPastIndex});
+
+    Segment superPast;
+    superPast.strlExtra = SuperIndex(0x7FFFFFF0u, 64);
+    cases.push_back({"a super index entry past the file", superPast.Bytes(), AviSegmentFault::IndexOutside});
+    Segment tooMany;
+    tooMany.moviExtra = StdIndex("ix00", tooMany.MoviType(), {{Segment::kPicture + 8, 30}}, 1000);
+    cases.push_back({"a standard index claiming more entries than it holds", tooMany.Bytes(),
+                     AviSegmentFault::IndexOutside});
+    Segment dataPast;
+    dataPast.moviExtra = StdIndex("ix00", dataPast.MoviType(), {{Segment::kPicture + 8, 0x40000000u}}, 1);
+    cases.push_back({"a standard index entry past the file", dataPast.Bytes(), AviSegmentFault::IndexOutside});
+    return cases;
+}
+
+TEST(AviRiffWalk, RefusesSegmentsThatPointOutsideThemselves)
+{
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        bool readOutside = false;
+        AviSegmentFault fault = CheckAviSegment(c.bytes.size(), [&](uint64_t at, uint8_t* out, size_t length) {
+            if (at > c.bytes.size() || length > c.bytes.size() - at) {
+                readOutside = true;
+                return false;
+            }
+            std::memcpy(out, c.bytes.data() + at, length);
+            return true;
+        });
+        EXPECT_EQ(int(c.fault), int(fault));
+        EXPECT_FALSE(readOutside);
+    }
+}
+
+// A reader that fails (a file shrunk under the walk) refuses the segment.
+TEST(AviRiffWalk, AFailingReadRefuses)
+{
+    Segment segment;
+    segment.tail = Idx1(kEntries);
+    const std::string bytes = segment.Bytes();
+    EXPECT_NE(AviSegmentFault::None,
+              CheckAviSegment(bytes.size(), [](uint64_t at, uint8_t*, size_t) { return at < 12; }));
+}
+
+}  // namespace
