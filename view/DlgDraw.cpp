@@ -307,6 +307,10 @@ void CDlgDraw::OnReceiveDrawData(const void* record, int length)
     m_sync.History().Add(0, parsed.type, parsed.payload, parsed.length);
     RenderRecord(dc, parsed.type, parsed.payload, parsed.length);
     ::ReleaseDC(m_hWnd, dc);
+    // This runs on the relay's thread: a paint of the UI thread that began
+    // before the record came lays the older picture over what was just
+    // drawn. The paint that follows merges the record into the picture.
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CDlgDraw::RenderRecord(HDC dc, int type, const uint8_t* payload, int length)

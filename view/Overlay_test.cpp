@@ -238,6 +238,24 @@ TEST_F(OverlayTest, ReceivedRecordsAreDrawnAndKeptAcrossRepaints)
     EXPECT_EQ(0, parsed.length);
 }
 
+TEST_F(OverlayTest, ARecordReceivedWhileTheOverlayPaintsItsPictureStillShows)
+{
+    // A received record is drawn at once on the relay's thread and waits for
+    // the overlay's picture; a paint of the UI thread that began before it
+    // came lays the older picture over it, as the key colour here does.
+    Open(640, 480);
+    Repaint();
+    std::vector<uint8_t> record = FilledRect(kBlue, DrawRectangle{256, 192, 512, 384});
+    Pane()->OnDrawData(record.data(), static_cast<int>(record.size()));
+    HDC dc = GetDC(Draw()->m_hWnd);
+    HBRUSH key = CreateSolidBrush(kOverlayKeyColour);
+    const RECT all = {0, 0, 640, 480};
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    ReleaseDC(Draw()->m_hWnd, dc);
+    EXPECT_TRUE(OverlayShows(POINT{240, 180}, kBlue)) << "the record waits for a paint that never comes";
+}
+
 TEST_F(OverlayTest, MalformedRecordsAreDroppedWithoutDrawing)
 {
     Open(320 + 16, 240 + 16);
