@@ -71,10 +71,12 @@ bool SayInChat(HWND conference, const std::wstring& line);
 // What the chat box shows.
 std::wstring ChatText(HWND conference);
 
-// The drawing-tool button opens its menu; the arrow keys move to the item at
-// position (0 the first) and Enter chooses it. False when the menu did not
-// show or did not close.
-bool ChooseDrawingTool(HWND conference, int position);
+// Chooses the drawing tool of the menu command (ID_DRAW_PEN, ...) as the
+// drawing-tool menu does with the item chosen. The menu itself is opened by
+// hand in the conference window's test: here a menu closes unchosen whenever
+// the other participant's program takes the display's focus, which two
+// programs on one display do at any time under load.
+bool ChooseDrawingTool(HWND conference, UINT command);
 // A stroke with the pointer over the picture of video frame index, pressed
 // at (fromX, y), moved and released at (toX, y), in thousandths of the
 // picture's width and height: mouse messages on the frame's drawing window,

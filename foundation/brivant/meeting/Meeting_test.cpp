@@ -345,14 +345,17 @@ protected:
                "\nconference server:\n" + Transcript();
     }
 
-    // Where each side shows the other's picture, on the one screen.
-    static bool RemoteRects(RECT& alice, RECT& bob)
+    // Where each side shows video frame index (1 the other's picture, 0 the
+    // own camera's), on the one screen.
+    static bool FrameRects(int index, RECT& alice, RECT& bob)
     {
         std::string out;
-        if (!ScreenRect(FindRemoteFrame(FindConferenceWindow()), alice) || BobHand(L"frame-rect", &out) != 0)
+        if (!ScreenRect(FindFramePane(FindConferenceWindow(), index), alice) ||
+            BobHand(L"frame-rect " + std::to_wstring(index), &out) != 0)
             return false;
         return sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
     }
+    static bool RemoteRects(RECT& alice, RECT& bob) { return FrameRects(1, alice, bob); }
     static Picture Screen(const wchar_t* name)
     {
         const std::wstring path = File(name);
@@ -365,6 +368,9 @@ protected:
     static void Meet();
     // Bob leaves the meeting; both end logged in.
     static void BobLeaves();
+    // Alice clicks her quit button and answers its question yes: her
+    // program ends with code 0.
+    static void AliceQuitsByHand();
     // Both press the login button and are logged in.
     static void BothLogInAgain()
     {
@@ -703,12 +709,28 @@ TEST_F(MeetingTest, EachSaysALineInTheChatAndTheOtherReadsIt)
 TEST_F(MeetingTest, AStrokeDrawnOverTheOwnPictureShowsInTheOthersRemoteFrame)
 {
     Apart();
-    // Each chooses the pen, the drawing-tool menu's first item, and draws
-    // across the own camera's picture: Alice at 30 % of its height, Bob at 70 %.
-    ASSERT_TRUE(ChooseDrawingTool(FindConferenceWindow(), 0)) << "the drawing-tool menu" << Diagnosis();
-    ASSERT_EQ(0, BobHand(L"draw-tool 0")) << "Bob's drawing-tool menu";
+    // Each chooses the pen and draws across the own camera's picture: Alice
+    // at 30 % of its height, Bob at 70 %.
+    ASSERT_TRUE(ChooseDrawingTool(FindConferenceWindow(), ID_DRAW_PEN)) << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"draw-tool " + std::to_wstring(ID_DRAW_PEN))) << "Bob's conference window";
     ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 0, 200, 800, 300)) << "Alice's drawing window" << Diagnosis();
     ASSERT_EQ(0, BobHand(L"stroke 0 200 800 700")) << "Bob's drawing window" << Diagnosis();
+
+    // Each sees the own stroke over the own picture: what fails after this
+    // failed on its way to the other.
+    double aliceOwn = 0, bobOwn = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!FrameRects(0, alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-own-strokes.bmp");
+            aliceOwn = PenColumns(Crop(screen, alice), 300);
+            bobOwn = PenColumns(Crop(screen, bob), 700);
+            return aliceOwn >= 0.8 && bobOwn >= 0.8;
+        },
+        30000))
+        << "pen columns over the own picture: Alice's " << aliceOwn << ", Bob's " << bobOwn << Diagnosis();
 
     // Each stroke shows over the other's remote frame where it was drawn,
     // and there only.
@@ -996,11 +1018,12 @@ TEST_F(MeetingTest, RelayDroppingAlicesStreamStopsHerMediaAndANewMeetingWorks)
     BobLeaves();
 }
 
-TEST_F(MeetingTest, AliceQuitsDuringAMeetingAfterHerQuestionAndEndsCleanly)
+void MeetingTest::AliceQuitsByHand()
 {
-    Meet();
-    // Her quit button asks first; her yes ends the program with code 0, and
-    // Bob is back in his logged-in view.
+    // Her quit button asks first; her yes ends the program with code 0. The
+    // question shows over the middle of her window: Bob's must not cover it,
+    // as the clicks go to whatever lies there.
+    Apart();
     ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kQuitButton))) << Diagnosis();
     HWND question = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, 30000))
@@ -1010,8 +1033,60 @@ TEST_F(MeetingTest, AliceQuitsDuringAMeetingAfterHerQuestionAndEndsCleanly)
                                                                          << Diagnosis();
     DWORD code = STILL_ACTIVE;
     ASSERT_TRUE(s_alice.GetExitCode(&code));
-    EXPECT_EQ(0u, code) << std::hex << code;
+    EXPECT_EQ(0u, code) << std::hex << code << Diagnosis();
+}
+
+TEST_F(MeetingTest, AliceQuitsDuringAMeetingAfterHerQuestionAndEndsCleanly)
+{
+    Meet();
+    AliceQuitsByHand();
+    // Bob is back in his logged-in view.
     EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
+}
+
+TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInAndOutsideAMeetingAfterHerQuestion)
+{
+    // Her program starts anew in the UI type and reaches the state (0 not
+    // logged in, 1 logged in, 2 in a meeting that Bob invited her to and she
+    // answered by herself), then quits. UI type 2 logs in only with the
+    // cameras it was made for, not with the test camera.
+    struct Case {
+        int uiType;
+        int state;
+    } cases[] = {{0, 1}, {1, 1}, {1, 2}, {2, 0}};
+    int started = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("UI type " + std::to_string(c.uiType) + ", state " + std::to_string(c.state));
+        // Each run of her program logs into a file of its own; the earlier
+        // ones stay for a look.
+        const std::wstring earlier = File(L"alice-" + std::to_wstring(++started) + L".log");
+        ASSERT_TRUE(MoveFileW(File(L"alice.log").c_str(), earlier.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", std::to_wstring(c.uiType).c_str(),
+                                               File(L"alice\\config\\kirvs.rvo").c_str()));
+        ASSERT_TRUE(StartAlice());
+        ASSERT_TRUE(WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000)) << Diagnosis();
+        if (c.state >= 1) {
+            // UI type 1 opens its login box at once, which confirms itself;
+            // UI type 0 logs in from the login button.
+            if (c.uiType == 0)
+                ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+            ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+        }
+        if (c.state == 2) {
+            ASSERT_TRUE(WaitFor([] { return BobHand(L"invite alice") == 0; }, 30000))
+                << "Alice is not in Bob's user list" << Diagnosis();
+            ASSERT_TRUE(WaitFor(
+                [] {
+                    BobHand(L"answer-boxes");
+                    return LastState(AliceLog()) == 2 && LastState(BobLog()) == 2;
+                },
+                60000))
+                << "the meeting did not start on both sides" << Diagnosis();
+        }
+        AliceQuitsByHand();
+        if (c.state == 2)
+            EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
+    }
 }
 
 }  // namespace
