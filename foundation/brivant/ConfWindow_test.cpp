@@ -141,7 +141,7 @@ protected:
             m_window->OnLoginStateChanged();
         }
         if (state == 2) {
-            g_mngrLoggedInUserList.ParseRecord(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
+            g_mngrLoggedInUserList.ParseRecordReplacing(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
             g_mngrConfUserList.ParseRecord(kPeerRecord, static_cast<int>(wcslen(kPeerRecord)));
             g_nPrevLoginState = 1;
             g_nLoginState = 2;
@@ -578,6 +578,8 @@ bool SaveScreenAsPng(const RECT& rect, const std::wstring& path)
 TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
 {
     const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        CreateDirectoryW(kept.c_str(), nullptr);
     for (int uiType = 0; uiType <= 2; ++uiType) {
         for (LCID language : {LCID(1042), LCID(1033)}) {
             const std::string name = "conference-ui" + std::to_string(uiType) + (language == 1042 ? "-ko" : "-en");
@@ -654,6 +656,8 @@ namespace {
 TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerOverThem)
 {
     ASSERT_TRUE(Open(1));
+    // The peer is logged in when the user logs in: the list shows him.
+    g_mngrLoggedInUserList.ParseRecordReplacing(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
     EnterState(1);
     EnterState(2);
     RestoreTo(900, 640);
@@ -677,6 +681,22 @@ TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerO
     PumpFor(300);
     const CScreenShot after(listRect);
     EXPECT_LT(before.Differs(after), 0.01) << "the list showed what a repaint changes";
+
+    // The peer's row shows his name: pixels of the row that differ from the
+    // list's empty part below it.
+    HWND rows = GetDlgItem(*list, IDC_USERLIST_LIST);
+    ASSERT_EQ(1, ListView_GetItemCount(rows));
+    RECT row = {}, rowsRect = {};
+    ASSERT_TRUE(ListView_GetItemRect(rows, 0, &row, LVIR_BOUNDS));
+    MapWindowPoints(rows, nullptr, reinterpret_cast<POINT*>(&row), 2);
+    GetWindowRect(rows, &rowsRect);
+    ASSERT_LT(row.bottom + 4, rowsRect.bottom - 4) << "no empty part below the row";
+    const COLORREF empty = after.At((rowsRect.left + rowsRect.right) / 2, rowsRect.bottom - 4);
+    int written = 0;
+    for (int y = std::max(row.top, listRect.top); y < std::min(row.bottom, listRect.bottom); ++y)
+        for (int x = std::max(row.left, listRect.left); x < std::min(row.right, listRect.right); ++x)
+            written += Near(after.At(x, y), empty) ? 0 : 1;
+    EXPECT_GT(written, 20) << "the peer's row shows nothing";
 
     const RECT exitRect = ScreenRectOf(*exit);
     const std::wstring file = testsupport::TestFolder() + std::wstring(g_strSkinFolder) +
