@@ -47,6 +47,10 @@ void RemoteVideoSlot::Attach(const wchar_t* userId, HWND window, int value)
     m_window = window;
     m_value = value;
     m_pictureShown = false;
+    // A participant attached anew sends a stream of its own: what an earlier
+    // one's frames left says nothing of which of its frames can be shown.
+    for (FrameAcceptance& acceptance : m_acceptance)
+        acceptance = FrameAcceptance();
     m_inUse = true;
 }
 
@@ -184,6 +188,14 @@ void RemoteVideoSlot::ProcessPacket(const VideoPacketView& packet, int waitingPa
     if (!m_assembly.Assemble(m_frame.data(), m_frame.size(), m_frameLength, g_video.videoDataId))
         return;
 
+    if (!m_pictureShown) {
+        // The peer sends to us, so it listens to us too: its first picture
+        // is answered with a key frame (ours sent before it listened is
+        // lost). So is one that cannot be shown, its key frame lost: else
+        // each side waits for the other's key frame interval.
+        m_pictureShown = true;
+        g_video.keyFrameWanted = 1;
+    }
     FrameAcceptance& acceptance = m_acceptance[camera ? 1 : 0];
     uint32_t last = acceptance.GetLast();
     switch (acceptance.Accept(header.frameKind, header.frameSequence, waitingPackets)) {
@@ -200,12 +212,6 @@ void RemoteVideoSlot::ProcessPacket(const VideoPacketView& packet, int waitingPa
             LogWriteln(0, L"Reset Buffer2 ======================================1 %u, %u", last,
                        header.frameSequence);
         return;
-    }
-    if (!m_pictureShown) {
-        // The peer sends to us, so it listens to us too: its first picture
-        // is answered with a key frame (ours sent before it listened is lost).
-        m_pictureShown = true;
-        g_video.keyFrameWanted = 1;
     }
     Deliver(packet);
 }
