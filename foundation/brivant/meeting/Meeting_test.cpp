@@ -333,6 +333,26 @@ protected:
     {
         return WaitFor([state] { return LastState(AliceLog()) == state && LastState(BobLog()) == state; }, waitMs);
     }
+    // Milliseconds from the line of the log that says `from` to the first
+    // that says `to` after it, by their times of day; -1 when there is none.
+    static long Between(const std::wstring& log, const std::wstring& from, const std::wstring& to)
+    {
+        const size_t toAt = log.find(to);
+        const size_t fromAt = toAt == std::wstring::npos ? std::wstring::npos : log.rfind(from, toAt);
+        if (fromAt == std::wstring::npos)
+            return -1;
+        // Each line starts "2026-12-16 00:15:45.073|".
+        auto timeOf = [&log](size_t at) {
+            const size_t line = log.rfind(L'\n', at);
+            const size_t start = line == std::wstring::npos ? 0 : line + 1;
+            int h = 0, m = 0, sec = 0, ms = 0;
+            if (swscanf(log.c_str() + start + 11, L"%d:%d:%d.%d", &h, &m, &sec, &ms) != 4)
+                return -1L;
+            return ((h * 60L + m) * 60L + sec) * 1000L + ms;
+        };
+        const long fromTime = timeOf(fromAt), toTime = timeOf(toAt);
+        return fromTime < 0 || toTime < 0 ? -1 : toTime - fromTime;
+    }
     static std::string Transcript() { return ReadBytes(File(s_transcript)); }
     static std::string FaxTranscript() { return ReadBytes(File(L"fax.transcript")); }
     static std::string CaptureTranscript() { return ReadBytes(File(L"comcapture.transcript")); }
@@ -817,6 +837,13 @@ TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
     Look alice, bob;
     EXPECT_TRUE(SeeLive(true, 60000, alice, bob)) << Describe("Alice's", alice) << "; " << Describe("Bob's", bob);
     printf("%s; %s\n", Describe("Alice's", alice).c_str(), Describe("Bob's", bob).c_str());
+    // How long each waited in the first meeting for the other's first
+    // picture once the other was there.
+    const long aliceWaited = Between(AliceLog(), L"사용자 할당 : grp(bob)", L"RemoteVideoSlot : first picture of grp(bob)");
+    const long bobWaited = Between(BobLog(), L"사용자 할당 : grp(alice)", L"RemoteVideoSlot : first picture of grp(alice)");
+    printf("first picture of the other: Alice waited %ld ms, Bob %ld ms\n", aliceWaited, bobWaited);
+    EXPECT_GE(aliceWaited, 0) << "no first picture of Bob in Alice's log";
+    EXPECT_GE(bobWaited, 0) << "no first picture of Alice in Bob's log";
 }
 
 TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi)
@@ -1068,8 +1095,9 @@ TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInAndOutsideAMeetingAfterHerQuestion
         if (c.state >= 1) {
             // UI type 1 opens its login box at once, which confirms itself;
             // UI type 0 logs in from the login button.
-            if (c.uiType == 0)
+            if (c.uiType == 0) {
                 ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+            }
             ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
         }
         if (c.state == 2) {
@@ -1084,8 +1112,9 @@ TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInAndOutsideAMeetingAfterHerQuestion
                 << "the meeting did not start on both sides" << Diagnosis();
         }
         AliceQuitsByHand();
-        if (c.state == 2)
+        if (c.state == 2) {
             EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
+        }
     }
 }
 
