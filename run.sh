@@ -85,6 +85,20 @@ participant() {
     "$VISTELLE_WINE" "$bin/tests/MeetingHand.exe" prepare "$(winpath "$folder")" grp "$name" \
       "$(winpath "$password_file")" </dev/null >>"$build/run-prepare.log" 2>&1
 }
+# In a meeting each participant's machine shows its programs on a screen of
+# its own, a Wine desktop: the program centres its window on its screen
+# whenever the meeting changes, so the two stay apart. Side by side where
+# the display is wide enough for two windows of UI type 1 (767 x 544 in a
+# meeting); on a smaller one Alice's screen takes the top right corner and
+# Bob's the bottom left, over a corner of Alice's picture only.
+own_screen() {
+  local name=$1 left=$2 top=$3 width=$4 height=$5
+  "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$name" /f </dev/null >/dev/null 2>&1 &&
+    "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$name" /d "${width}x${height}" /f \
+      </dev/null >/dev/null 2>&1 || return 1
+  # The desktop's window appears with the first program; then it moves to its half.
+  (timeout 120 xdotool search --sync --name "^$name - Wine desktop\$" windowmove "$left" "$top" >/dev/null 2>&1 &)
+}
 # Starts a participant's Brivant with its log in build/<name>.log.
 start_participant() {
   local name=$1
@@ -95,7 +109,6 @@ start_participant() {
   pids+=($!)
 }
 logged_in() { grep -qa "login state 1" "$build/$1.log" 2>/dev/null; }
-meeting() { grep -qa "login state 2" "$build/$1.log" 2>/dev/null; }
 wait_for() {  # wait_for <seconds> <command...>
   local seconds=$1
   shift
@@ -104,23 +117,30 @@ wait_for() {  # wait_for <seconds> <command...>
 }
 
 participant alice || { echo "run: the participant could not be prepared (build/run-prepare.log)" >&2; exit 1; }
+if [ "$mode" = meeting ]; then
+  read -r screen_width screen_height < <(xdotool getdisplaygeometry 2>/dev/null || echo "1280 1024")
+  if [ $((screen_width / 2)) -ge 768 ]; then
+    screen=$((screen_width / 2))x$screen_height
+    alice_at="0 0" bob_at="$((screen_width / 2)) 0"
+  else
+    screen=768x548
+    alice_at="$((screen_width - 768)) 0" bob_at="0 $((screen_height - 548))"
+  fi
+  own_screen alice $alice_at ${screen%x*} ${screen#*x}
+fi
 start_participant alice
 alice_pid=$!
 if [ "$mode" = meeting ]; then
   # Bob: a machine of his own (prefix, wineserver, PulseAudio) on the same display.
   second=$(mktemp -d /tmp/vistelle-run.XXXXXX)
   winenv_machine "$second" "$bin/tests/WarmUp.exe" || exit 1
-  (winenv_machine_env "$second" && participant bob && start_participant bob) ||
+  (winenv_machine_env "$second" && participant bob && own_screen bob $bob_at ${screen%x*} ${screen#*x} &&
+    start_participant bob) ||
     { echo "run: the second participant could not be started" >&2; exit 1; }
   # Once both are logged in, Alice invites Bob from her user list and confirms.
   if wait_for 120 logged_in alice && wait_for 120 logged_in bob; then
     hand() { "$VISTELLE_WINE" "$bin/tests/MeetingHand.exe" "$@" </dev/null >/dev/null 2>&1; }
     wait_for 30 hand invite bob && wait_for 30 hand answer-boxes
-    # In the meeting both windows grow for the remote picture: side by side.
-    if wait_for 60 meeting alice && wait_for 60 meeting bob; then
-      hand place 0 0 640 512
-      (winenv_machine_env "$second" && hand place 640 0 640 512)
-    fi
   else
     echo "run: the participants did not log in (build/alice.log, build/bob.log)" >&2
   fi

@@ -202,7 +202,7 @@ bool CDlgConfceEx::OnFrameToolButton(int index)
     case 6:
         for (CDlgVideoFrame* frame : m_videoFrame)
             if (frame != nullptr)
-                frame->ClearDrawing();
+                frame->ClearDrawing(true);
         return true;
     case 7:
         OnCameraRecordButton();

@@ -216,6 +216,10 @@ int CDlgConfceEx::OnCreate()
         }
         m_videoFrame[i]->ShowWindow(SW_HIDE);
     }
+    // Whatever lies over the tool bar covers it (in UI type 1 the frames and
+    // the user list with its buttons do): it paints only where no other
+    // child lies, under all of them.
+    m_toolBar->SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     return 0;
 }
 
@@ -464,6 +468,21 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         }
         break;
+    case WM_MOUSEWHEEL: {
+        // A wheel turned over a picture while the focus is elsewhere in the
+        // window (a button, the user list) zooms that picture.
+        const POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        for (CDlgVideoFrame* frame : m_videoFrame) {
+            RECT rect;
+            if (frame != nullptr && frame->m_hWnd != nullptr && ::IsWindowVisible(frame->m_hWnd) &&
+                ::GetWindowRect(frame->m_hWnd, &rect) && ::PtInRect(&rect, at)) {
+                frame->ZoomStep(GET_WHEEL_DELTA_WPARAM(wParam) >= 0);
+                result = 0;
+                return true;
+            }
+        }
+        break;
+    }
     case WM_ACTIVATEAPP:
         if (!wParam)
             SetUserListTopmost(FALSE);

@@ -38,7 +38,7 @@ winenv_make_prefix() {
   local wine_version template
   wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
   # The number after the version names the settings made below: raise it when they change.
-  template="$winenv_cache/prefix-$winenv_arch-$wine_version-2"
+  template="$winenv_cache/prefix-$winenv_arch-$wine_version-4"
   mkdir -p "$winenv_cache"
   (
     # Runs started at the same time share one template: one boots it, the others wait.
@@ -54,6 +54,11 @@ winenv_make_prefix() {
         LC_ALL=C.UTF-8 WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
           /v "$face" /t REG_SZ /d NanumGothic /f </dev/null >/dev/null 2>&1 || true
       done
+      # Wine's own faces are not installed, so the face that the English
+      # dialogs name fell back to the Korean face, which draws a won sign for
+      # the backslash of a path: a Latin face with a backslash stands in.
+      WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
+        /v "Microsoft Sans Serif" /t REG_SZ /d "DejaVu Sans" /f </dev/null >/dev/null 2>&1 || true
       # A crash prints its backtrace and ends the program instead of waiting
       # in the crash dialog until ctest's time-out.
       WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\WineDbg' \

@@ -174,4 +174,66 @@ inline POINT MiddleOf(HWND window)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// The same hand through the system's own input path (SendInput) rather than
+// the display's: quick, for a click, a wheel or a key whose window is known
+// to lie under the pointer. The caller runs its windows' messages between
+// the steps.
+inline void PointTo(int x, int y)
+{
+    SetCursorPos(x, y);
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof(input));
+}
+
+inline void SendMouse(DWORD flags, DWORD data = 0)
+{
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    input.mi.mouseData = data;
+    SendInput(1, &input, sizeof(input));
+}
+
+inline void PressLeft()
+{
+    SendMouse(MOUSEEVENTF_LEFTDOWN);
+}
+
+inline void ReleaseLeft()
+{
+    SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+inline void ClickAt(int x, int y)
+{
+    PointTo(x, y);
+    PressLeft();
+    ReleaseLeft();
+}
+
+inline void ClickOn(HWND window)
+{
+    const POINT at = MiddleOf(window);
+    ClickAt(at.x, at.y);
+}
+
+// Wheel notches over the point: positive away from the user (forward).
+inline void TurnWheel(int x, int y, int notches)
+{
+    PointTo(x, y);
+    SendMouse(MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches * WHEEL_DELTA));
+}
+
+// A key struck: pressed and released.
+inline void StrikeKey(WORD key)
+{
+    INPUT inputs[2] = {};
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
 }  // namespace testsupport

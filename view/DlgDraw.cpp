@@ -275,17 +275,24 @@ void CDlgDraw::ReplayHistory(HDC dc)
 {
     // Taken out in one step: a record that arrives meanwhile waits for the next paint.
     for (const CDrawHistory::Entry& entry : m_sync.History().Take(0)) {
-        if (entry.length > 0 && entry.length < 4096)
+        // A clear-all record has no payload: it wipes what was merged before it.
+        if (entry.type == DRAW_CLEAR)
+            ClearAllRecord(dc);
+        else if (entry.length > 0 && entry.length < 4096)
             RenderRecord(dc, entry.type, entry.data, entry.length);
     }
 }
 
-void CDlgDraw::ClearDrawing()
+void CDlgDraw::ClearDrawing(bool shared)
 {
     m_sync.History().Clear();
     m_picture.reset();
     ShowWindow(SW_HIDE);
     ShowWindow(SW_SHOW);
+    if (shared) {
+        m_sync.SetPane(m_paneIndex);
+        m_sync.Send(DRAW_CLEAR, nullptr, 0);
+    }
 }
 
 void CDlgDraw::OnReceiveDrawData(const void* record, int length)
@@ -300,6 +307,10 @@ void CDlgDraw::OnReceiveDrawData(const void* record, int length)
     m_sync.History().Add(0, parsed.type, parsed.payload, parsed.length);
     RenderRecord(dc, parsed.type, parsed.payload, parsed.length);
     ::ReleaseDC(m_hWnd, dc);
+    // This runs on the relay's thread: a paint of the UI thread that began
+    // before the record came lays the older picture over what was just
+    // drawn. The paint that follows merges the record into the picture.
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
 }
 
 void CDlgDraw::RenderRecord(HDC dc, int type, const uint8_t* payload, int length)
@@ -321,7 +332,7 @@ void CDlgDraw::RenderRecord(HDC dc, int type, const uint8_t* payload, int length
         EraseRectRecord(payload, length);
         break;
     case DrawPayload::Clear:
-        ClearAllRecord();
+        ClearAllRecord(dc);
         break;
     case DrawPayload::Ignored:
         break;
@@ -396,10 +407,13 @@ void CDlgDraw::EraseRectRecord(const uint8_t* payload, int length)
     ::InvalidateRect(m_hWnd, &r, TRUE);
 }
 
-void CDlgDraw::ClearAllRecord()
+void CDlgDraw::ClearAllRecord(HDC dc)
 {
-    HDC dc = ::GetDC(m_hWnd);
+    // Everything drawn before the record goes: the window (a received
+    // record) or the picture being replayed shows the video again.
     m_primitives.EraseRect(dc, kEverything);
-    ::ReleaseDC(m_hWnd, dc);
+    HBRUSH key = ::CreateSolidBrush(kOverlayKeyColour);
+    ::FillRect(dc, &kEverything, key);
+    ::DeleteObject(key);
     ::InvalidateRect(m_hWnd, &kEverything, TRUE);
 }

@@ -33,8 +33,10 @@ public:
     // A whiteboard record as received (any thread). A malformed record is
     // dropped; a well-formed one is kept in the history and drawn.
     void OnReceiveDrawData(const void* record, int length);
-    // Forgets the drawing (locally only) and repaints from scratch.
-    void ClearDrawing();
+    // Forgets the drawing and repaints from scratch; shared, the user's
+    // eraser, also tells the other participants to clear theirs (a clear-all
+    // record), so that both sides keep the same drawing.
+    void ClearDrawing(bool shared = false);
     // Draws every waiting history record into the DC and empties the history.
     void ReplayHistory(HDC dc);
 
@@ -60,7 +62,7 @@ private:
     void OnPaint();
     // Draws one history or received record of the given type.
     void RenderRecord(HDC dc, int type, const uint8_t* payload, int length);
-    void ClearAllRecord();
+    void ClearAllRecord(HDC dc);
     void SetToolCursor(UINT id);
 
     CDlgVideo* m_pane;

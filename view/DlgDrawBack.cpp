@@ -5,7 +5,10 @@
 #include "view/DlgDraw.h"
 
 CDlgDrawBack::CDlgDrawBack(CWnd* owner)
-    : CDialogEx(IDD_DLGDRAWBACK, owner), m_draw(nullptr), m_keyBrush(CreateSolidBrush(kOverlayKeyColour))
+    : CDialogEx(IDD_DLGDRAWBACK, owner),
+      m_draw(nullptr),
+      m_keyBrush(CreateSolidBrush(kOverlayKeyColour)),
+      m_picture()
 {
 }
 
@@ -74,8 +77,28 @@ void CDlgDrawBack::OnCreate()
 
 void CDlgDrawBack::OnSize(int width, int height)
 {
-    if (m_draw != nullptr && m_draw->m_hWnd != nullptr)
+    if (m_draw == nullptr || m_draw->m_hWnd == nullptr)
+        return;
+    if (IsRectEmpty(&m_picture))
         m_draw->MoveWindow(0, 0, width, height, TRUE);
+    else
+        m_draw->MoveWindow(m_picture.left, m_picture.top, m_picture.right - m_picture.left,
+                           m_picture.bottom - m_picture.top, TRUE);
+}
+
+void CDlgDrawBack::PlaceOver(const RECT& picture, const RECT& visible)
+{
+    if (m_hWnd == nullptr)
+        return;
+    RECT shown = visible;
+    if (IsRectEmpty(&shown))
+        shown = RECT{picture.left, picture.top, picture.left, picture.top};
+    m_picture = RECT{picture.left - shown.left, picture.top - shown.top, picture.right - shown.left,
+                     picture.bottom - shown.top};
+    // Above the pane, without taking the activation from the user's window.
+    SetWindowPos(HWND_TOP, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top,
+                 SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    OnSize(shown.right - shown.left, shown.bottom - shown.top);
 }
 
 void CDlgDrawBack::OnDestroy()

@@ -21,6 +21,11 @@ public:
     // Creates the window from its template, owned by the pane.
     BOOL CreateOverlay();
     CDlgDraw* GetDrawWindow() const { return m_draw; }
+    // Lies over the part of the picture (screen rectangle) that shows
+    // (visible, inside it): never beyond the picture's frame, while the
+    // drawing window keeps the whole picture's size, so that its canvas
+    // still spans the picture. An empty visible part hides nothing else.
+    void PlaceOver(const RECT& picture, const RECT& visible);
 
     BOOL OnInitDialog() override;
     void OnOK() override {}
@@ -36,4 +41,6 @@ private:
 
     CDlgDraw* m_draw;
     HBRUSH m_keyBrush;
+    // The picture relative to this window, once placed; empty before.
+    RECT m_picture;
 };

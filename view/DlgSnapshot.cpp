@@ -19,6 +19,10 @@ const UINT_PTR kFitTimer = 1;
 const int kButtonWidth = 90;
 const int kButtonHeight = 30;
 const int kButtonBand = 40;
+// Send Fax at the left and the four buttons from 408 pixels before the
+// right edge, with a gap between them; a pane of some height above.
+const int kMinPictureWidth = 5 + kButtonWidth + 10 + 408;
+const int kMinPictureHeight = 120;
 
 SnapshotSaveChooser g_saveChooser = nullptr;
 SnapshotFaxFunction g_fax = nullptr;
@@ -267,7 +271,10 @@ BOOL CDlgSnpahot::OnInitDialog()
     m_pane->Create(IDD_SNAPSHOT_PANE, this);
     m_pane->MoveWindow(0, 0, width, height);
     m_pane->ShowWindow(SW_SHOW);
-    RECT frame = {0, 0, width, height};
+    // A small picture (a meeting's camera is 160 pixels wide) still opens
+    // the viewer wide enough for the row of buttons below it.
+    RECT frame = {0, 0, width > kMinPictureWidth ? width : kMinPictureWidth,
+                  height > kMinPictureHeight ? height : kMinPictureHeight};
     AdjustWindowRect(&frame, WS_OVERLAPPEDWINDOW, FALSE);
     SetWindowPos(nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top + kButtonBand,
                  SWP_NOZORDER | SWP_NOREDRAW);

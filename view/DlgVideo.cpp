@@ -190,9 +190,11 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         break;
     }
     case WM_MOUSEWHEEL:
+        // Handled here: passed on, the frame would take the same turn again.
         if (m_frame != nullptr)
             m_frame->ZoomStep(GET_WHEEL_DELTA_WPARAM(wParam) >= 0);
-        break;
+        result = 0;
+        return true;
     case WM_ENABLE:
         result = Default(message, wParam, lParam);
         if (m_overlay != nullptr && m_overlay->m_hWnd != nullptr)
@@ -612,30 +614,25 @@ void CDlgVideo::PositionOverlay()
         return;
     CRect pane;
     GetWindowRect(&pane);
-    // Above the pane, without taking the activation from the user's window.
-    m_overlay->SetWindowPos(HWND_TOP, pane.left, pane.top, pane.Width(), pane.Height(),
-                            SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-    if (m_frame == nullptr || m_frame->m_hWnd == nullptr)
-        return;
-    CRect frame;
-    m_frame->GetWindowRect(&frame);
-    const int dx = frame.left - pane.left, dy = frame.top - pane.top;
-    HRGN region = CreateRectRgn(0, 0, pane.Width(), pane.Height());
-    HRGN visible = CreateRectRgn(dx, dy, dx + frame.Width(), dy + frame.Height());
-    CombineRgn(region, region, visible, RGN_AND);
-    DeleteObject(visible);
-    // The window owns the region from here on.
-    if (!SetWindowRgn(m_overlay->m_hWnd, region, TRUE))
-        DeleteObject(region);
+    // A zoomed picture is larger than its frame: the overlay covers only the
+    // part the frame shows, never the windows around it (a window region
+    // does not cut a colour-keyed window everywhere).
+    CRect visible = pane;
+    if (m_frame != nullptr && m_frame->m_hWnd != nullptr) {
+        CRect frame;
+        m_frame->GetWindowRect(&frame);
+        ::IntersectRect(&visible, &pane, &frame);
+    }
+    m_overlay->PlaceOver(pane, visible);
 }
 
-void CDlgVideo::ClearDrawing()
+void CDlgVideo::ClearDrawing(bool shared)
 {
     if (m_overlay == nullptr)
         return;
     if (CDlgDraw* draw = m_overlay->GetDrawWindow())
         if (draw->m_hWnd != nullptr)
-            draw->ClearDrawing();
+            draw->ClearDrawing(shared);
 }
 
 BOOL CDlgVideo::IsShowingParticipant(const wchar_t* userId) const

@@ -58,7 +58,7 @@ public:
     void SyncRender();
     void UpdatePreviewRect();
     void PositionOverlay();
-    void ClearDrawing();
+    void ClearDrawing(bool shared = false);
     // A received whiteboard record, on the relay's receive thread.
     void OnDrawData(const void* record, int length);
     void HideOverlay();

@@ -98,6 +98,12 @@ bool CDlgVideoFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     case WM_CTLCOLORDLG:
         result = reinterpret_cast<LRESULT>(m_background != nullptr ? m_background : GetStockObject(WHITE_BRUSH));
         return true;
+    case WM_MOUSEWHEEL:
+        // The pane's mouse hook gives the frame the focus for the wheel: the
+        // turn zooms the picture here, where the pane would never see it.
+        ZoomStep(GET_WHEEL_DELTA_WPARAM(wParam) >= 0);
+        result = 0;
+        return true;
     case WM_SET_ZOOM:
         SetZoom(static_cast<int>(wParam));
         result = 0;
@@ -179,7 +185,9 @@ void CDlgVideoFrame::Layout()
 
 void CDlgVideoFrame::ZoomStep(BOOL up)
 {
-    if (g_nUiType != 2 || m_pane == nullptr)
+    // UI type 1 has no zoom slider: the wheel is the user's only way back
+    // from the zoom that a camera setting starts with.
+    if ((g_nUiType != 1 && g_nUiType != 2) || m_pane == nullptr)
         return;
     int width, height;
     m_pane->GetVideoSize(&width, &height);
@@ -311,10 +319,10 @@ void CDlgVideoFrame::TakeSnapshot()
         m_pane->TakeSnapshot();
 }
 
-void CDlgVideoFrame::ClearDrawing()
+void CDlgVideoFrame::ClearDrawing(bool shared)
 {
     if (m_pane != nullptr)
-        m_pane->ClearDrawing();
+        m_pane->ClearDrawing(shared);
 }
 
 void CDlgVideoFrame::RotateView()

@@ -42,7 +42,7 @@ public:
     BOOL IsBusy() const;
     void SyncRender();
     void TakeSnapshot();
-    void ClearDrawing();
+    void ClearDrawing(bool shared = false);
     void RotateView();
     void SetPaused(int value);
     BOOL AddRemoteUser(const wchar_t* userId, BOOL local);

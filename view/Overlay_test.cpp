@@ -208,17 +208,52 @@ TEST_F(OverlayTest, ReceivedRecordsAreDrawnAndKeptAcrossRepaints)
     Repaint();
     EXPECT_TRUE(OverlayShows(POINT{240, 180}, kBlue));
 
-    // A received clear-all repaints from the merged picture: the drawing stays.
+    // A received clear-all wipes what was drawn before it, also once the
+    // overlay repaints from its merged picture; what comes after it stays.
     std::vector<uint8_t> clear = BuildDrawRecord(DRAW_CLEAR, 0, nullptr, 0);
     Pane()->OnDrawData(clear.data(), static_cast<int>(clear.size()));
-    PumpFor(100);
-    EXPECT_TRUE(OverlayShows(POINT{240, 180}, kBlue));
+    std::vector<uint8_t> after = FilledRect(kBlue, DrawRectangle{0, 0, 128, 96});
+    Pane()->OnDrawData(after.data(), static_cast<int>(after.size()));
+    EXPECT_TRUE(OverlayShows(POINT{240, 180}, kOverlayKeyColour));
+    Repaint();
+    EXPECT_TRUE(OverlayShows(POINT{240, 180}, kOverlayKeyColour)) << "the merged picture keeps the wiped drawing";
+    EXPECT_TRUE(OverlayShows(POINT{40, 30}, kBlue));
 
-    // Clearing is local: nothing is sent, the overlay lets the video through again.
+    // Clearing a drawing when its participant goes is local: nothing is sent.
     conference->inRoom = TRUE;
     Pane()->ClearDrawing();
-    EXPECT_TRUE(OverlayShows(POINT{240, 180}, kOverlayKeyColour));
+    EXPECT_TRUE(OverlayShows(POINT{40, 30}, kOverlayKeyColour));
     EXPECT_TRUE(media.SentRecords().empty());
+
+    // The user's eraser clears both sides: a clear-all record of this pane.
+    Pane()->OnDrawData(record.data(), static_cast<int>(record.size()));
+    Pane()->ClearDrawing(true);
+    EXPECT_TRUE(OverlayShows(POINT{240, 180}, kOverlayKeyColour));
+    const std::vector<std::vector<uint8_t>> sent = media.SentRecords();
+    ASSERT_EQ(1u, sent.size());
+    DrawRecord parsed;
+    ASSERT_TRUE(ParseDrawRecord(sent[0].data(), sent[0].size(), &parsed));
+    EXPECT_EQ(DRAW_CLEAR, parsed.type);
+    EXPECT_EQ(0, parsed.pane);
+    EXPECT_EQ(0, parsed.length);
+}
+
+TEST_F(OverlayTest, ARecordReceivedWhileTheOverlayPaintsItsPictureStillShows)
+{
+    // A received record is drawn at once on the relay's thread and waits for
+    // the overlay's picture; a paint of the UI thread that began before it
+    // came lays the older picture over it, as the key colour here does.
+    Open(640, 480);
+    Repaint();
+    std::vector<uint8_t> record = FilledRect(kBlue, DrawRectangle{256, 192, 512, 384});
+    Pane()->OnDrawData(record.data(), static_cast<int>(record.size()));
+    HDC dc = GetDC(Draw()->m_hWnd);
+    HBRUSH key = CreateSolidBrush(kOverlayKeyColour);
+    const RECT all = {0, 0, 640, 480};
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    ReleaseDC(Draw()->m_hWnd, dc);
+    EXPECT_TRUE(OverlayShows(POINT{240, 180}, kBlue)) << "the record waits for a paint that never comes";
 }
 
 TEST_F(OverlayTest, MalformedRecordsAreDroppedWithoutDrawing)

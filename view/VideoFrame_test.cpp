@@ -229,18 +229,28 @@ TEST_F(FrameWindowTest, OverlayLiesOverItsPaneWhereverTheWindowPutsTheFrame)
         {"moved right and up", {30, 0, 670, 480}},
         {"moved and made smaller", {100, 60, 420, 300}},
     };
+    RECT zoomed, frame;
+    Pane(0)->GetWindowRect(&zoomed);
+    frames[0]->GetWindowRect(&frame);
+    ASSERT_GT(zoomed.right - zoomed.left, frame.right - frame.left) << "the first zoom is beyond the frame";
     for (int i = 0; i < 2; ++i) {
         for (const Case& c : cases) {
             frames[i]->MoveWindow(c.to.left + 640 * i, c.to.top, c.to.right - c.to.left, c.to.bottom - c.to.top,
                                   TRUE);
-            RECT pane = {}, overlay = {};
+            // The picture is zoomed beyond its frame: the drawing window spans
+            // the whole picture, the overlay only what the frame shows of it.
+            RECT pane = {}, draw = {}, overlay = {}, frame = {}, visible = {};
             EXPECT_TRUE(PumpUntil([&] {
                 Pane(i)->GetWindowRect(&pane);
+                DrawWindow(i)->GetWindowRect(&draw);
                 Pane(i)->GetOverlay()->GetWindowRect(&overlay);
-                return EqualRect(&pane, &overlay) != FALSE;
+                frames[i]->GetWindowRect(&frame);
+                IntersectRect(&visible, &pane, &frame);
+                return EqualRect(&pane, &draw) && EqualRect(&visible, &overlay);
             }))
-                << "frame " << i << " " << c.name << ": pane at " << pane.left << "," << pane.top << ", overlay at "
-                << overlay.left << "," << overlay.top;
+                << "frame " << i << " " << c.name << ": pane at " << pane.left << "," << pane.top << "-" << pane.right
+                << "," << pane.bottom << ", drawing window at " << draw.left << "," << draw.top << ", overlay at "
+                << overlay.left << "," << overlay.top << "-" << overlay.right << "," << overlay.bottom;
         }
     }
 }

@@ -56,6 +56,16 @@ bool CBrivantDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_SERVER_COMMAND:
         result = OnServerCommandMsg();
         return true;
+    case WM_SYSCOMMAND:
+        // This window shows only as a task bar entry (and, under a window
+        // manager, as a window of its own): closing it there ends the program
+        // only after the quit button's question, whose yes closes it.
+        if ((wParam & 0xFFF0) == SC_CLOSE && g_pConfceDlg != nullptr && g_pConfceDlg->m_hWnd != nullptr) {
+            g_pConfceDlg->LeaveProgram();
+            result = 0;
+            return true;
+        }
+        break;
     case WM_CLOSE:
         OnClose();
         result = 0;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,16 +24,21 @@
 #include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/DrawingState.h"
 #include "foundation/LoadResString.h"
 #include "foundation/library/controlslib/BtnSkin.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/TestSupport.h"
 #include "resources/resource.h"
+#include "view/DlgDrawBack.h"
+#include "view/DlgSnapshot.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/PointerHand.h"
 #include "testsupport/SkinTestSupport.h"
+
+#include <gdiplus.h>
 
 using namespace brivant_test;
 using namespace conflayout;
@@ -139,7 +145,7 @@ protected:
             m_window->OnLoginStateChanged();
         }
         if (state == 2) {
-            g_mngrLoggedInUserList.ParseRecord(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
+            g_mngrLoggedInUserList.ParseRecordReplacing(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
             g_mngrConfUserList.ParseRecord(kPeerRecord, static_cast<int>(wcslen(kPeerRecord)));
             g_nPrevLoginState = 1;
             g_nLoginState = 2;
@@ -148,6 +154,15 @@ protected:
             m_window->ArrangeLayout(0, 1);
         }
         PumpFor(300);
+    }
+
+    // The window restored at the top left with the size: on a display
+    // without a window manager a maximized window keeps its first size there.
+    void RestoreTo(int width, int height)
+    {
+        ShowWindow(m_window->m_hWnd, SW_RESTORE);
+        SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, width, height, SWP_NOZORDER);
+        PumpFor(500);
     }
 
     // The child's rectangle in the window's client coordinates.
@@ -525,6 +540,580 @@ TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
     // it can show, which the slider reports in turn.
     ASSERT_FALSE(g_zooms.empty());
     EXPECT_EQ(300, g_zooms[0]);
+}
+
+// --- By the user's hand: real pointer and keys on the display ---------------
+
+// What the display shows in a rectangle of the screen, read from the
+// screen's device context: the windows as they lie over each other.
+class CScreenShot
+{
+public:
+    explicit CScreenShot(const RECT& rect) : m_rect(rect)
+    {
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        if (bits != nullptr)
+            m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    // The pixel at the screen point as a COLORREF.
+    COLORREF At(int x, int y) const
+    {
+        const int width = m_rect.right - m_rect.left;
+        const DWORD p = m_pixels[static_cast<size_t>(y - m_rect.top) * width + (x - m_rect.left)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    // The share of pixels that differ from the other shot of the same rectangle.
+    double Differs(const CScreenShot& other) const
+    {
+        size_t changed = 0;
+        for (size_t i = 0; i < m_pixels.size() && i < other.m_pixels.size(); ++i)
+            changed += (m_pixels[i] & 0xFFFFFF) != (other.m_pixels[i] & 0xFFFFFF) ? 1 : 0;
+        return m_pixels.empty() ? 1.0 : static_cast<double>(changed) / static_cast<double>(m_pixels.size());
+    }
+
+private:
+    RECT m_rect;
+    std::vector<DWORD> m_pixels;
+};
+
+RECT ScreenRectOf(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
+}
+
+
+// Frames of the camera's size, as the video library delivers them.
+void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
+{
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biSizeImage = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    std::vector<BYTE> bits(header.biSizeImage + 4, 0x80);
+    for (int i = 0; i < count; ++i) {
+        pane->DrawFrame(&header, bits.data());
+        PumpFor(20);
+    }
+}
+
+bool Inside(const RECT& inner, const RECT& outer)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+std::string Show(const RECT& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+}
+
+TEST_F(ConfWindowTest, WheelOverThePictureZoomsInUiType1AndTheOverlayStaysInsideTheFrame)
+{
+    ASSERT_TRUE(Open(1));
+    EnterState(1);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
+    ASSERT_EQ(100, frame->GetZoom()) << "UI type 1 starts fitted";
+
+    // The user points at the picture, clicks it and turns the wheel forward.
+    const POINT middle = testsupport::MiddleOf(*frame);
+    testsupport::ClickAt(middle.x, middle.y);
+    PumpFor(200);
+    testsupport::TurnWheel(middle.x, middle.y, 1);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return frame->GetZoom() > 100; }, 3000))
+        << "the wheel over the picture zooms it";
+
+    // However far the picture is zoomed (a camera setting zooms to the
+    // minimum), its overlay covers no more than the frame shows.
+    for (int zoom : {g_nZoomMin, 270}) {
+        frame->PostMessage(WM_SET_ZOOM, static_cast<WPARAM>(zoom));
+        PumpFor(300);
+        RECT overlay = {}, shown = {}, pane = {};
+        frame->GetPane()->GetOverlay()->GetWindowRect(&overlay);
+        frame->GetWindowRect(&shown);
+        frame->GetPane()->GetWindowRect(&pane);
+        EXPECT_GT(pane.right - pane.left, shown.right - shown.left) << "zoom " << zoom << " goes beyond the frame";
+        EXPECT_TRUE(Inside(overlay, shown)) << "zoom " << zoom << ": overlay " << Show(overlay) << ", frame "
+                                            << Show(shown);
+    }
+}
+
+// The items of the pop-up menu that shows, read while it runs; then the
+// user leaves it with Escape.
+std::vector<std::wstring> g_menuItems;
+bool g_menuSeen = false;
+void CALLBACK WatchMenu(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup == nullptr || !IsWindowVisible(popup) || g_menuSeen)
+        return;
+    g_menuSeen = true;
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(popup, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        if (GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION) > 0)
+            g_menuItems.push_back(text);
+    }
+    testsupport::StrikeKey(VK_ESCAPE);
+}
+
+TEST_F(ConfWindowTest, EnglishShapesMenuNamesEveryShapeInEnglish)
+{
+    ASSERT_TRUE(Open(2));
+    g_menuItems.clear();
+    g_menuSeen = false;
+    SetForegroundWindow(m_window->m_hWnd);
+    const UINT_PTR watch = SetTimer(nullptr, 0, 200, &WatchMenu);
+    CBtnSkin* pen = m_window->GetButton(5);
+    ASSERT_NE(nullptr, pen);
+    testsupport::ClickOn(*pen);
+    testsupport::PumpUntil([] { return g_menuSeen; }, 10000);
+    PumpFor(300);
+    KillTimer(nullptr, watch);
+    ASSERT_TRUE(g_menuSeen) << "the drawing-tool menu did not open";
+    EXPECT_EQ(12u, g_menuItems.size());
+    for (const std::wstring& item : g_menuItems)
+        EXPECT_TRUE(std::all_of(item.begin(), item.end(), [](wchar_t c) { return c < 0x80; }))
+            << "an item in another language, " << item.size() << " characters";
+}
+
+
+// The pixels of a button image's normal state (its first width x height).
+std::vector<COLORREF> ImagePixels(const std::wstring& file, int width, int height)
+{
+    std::vector<COLORREF> pixels;
+    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (bitmap == nullptr)
+        return pixels;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    return pixels;
+}
+
+// How many pixels of the button on the screen show the picture's pixel.
+int MatchingPixels(const CScreenShot& shot, const RECT& button, const std::vector<COLORREF>& picture)
+{
+    const int width = button.right - button.left;
+    int matching = 0;
+    for (size_t i = 0; i < picture.size(); ++i)
+        matching += Near(picture[i], shot.At(button.left + int(i) % width, button.top + int(i) / width)) ? 1 : 0;
+    return matching;
+}
+
+// Where a test may keep pictures for a person to look at; empty: none.
+std::wstring KeptOutputsFolder()
+{
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"VISTELLE_KEEP_OUTPUTS", folder, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? std::wstring(folder) : std::wstring();
+}
+
+bool SaveScreenAsPng(const RECT& rect, const std::wstring& path)
+{
+    const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    bool saved = false;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+        // The PNG encoder's class identifier.
+        const CLSID png = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+        {
+            Gdiplus::Bitmap picture(bitmap, nullptr);
+            saved = picture.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+        }
+        Gdiplus::GdiplusShutdown(token);
+    }
+    DeleteObject(bitmap);
+    return saved;
+}
+
+// The window of each UI type in a meeting, in Korean and in English: its
+// user list, frames and buttons do not cover each other, and a picture of
+// each is kept for a person to look at.
+TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
+{
+    const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        CreateDirectoryW(kept.c_str(), nullptr);
+    for (int uiType = 0; uiType <= 2; ++uiType) {
+        for (LCID language : {LCID(1042), LCID(1033)}) {
+            const std::string name = "conference-ui" + std::to_string(uiType) + (language == 1042 ? "-ko" : "-en");
+            SCOPED_TRACE(name);
+            SetThreadLocale(MAKELCID(language, SORT_DEFAULT));
+            ASSERT_TRUE(Open(uiType));
+            EnterState(2);
+            CDlgUserList* list = m_window->GetUserList();
+            if (uiType == 1 && list != nullptr) {
+                // The search box beside the search button, not over it.
+                RECT box = {}, button = {}, both = {};
+                GetWindowRect(list->GetSearchWindow(), &box);
+                GetWindowRect(*list->GetButton(CDlgUserList::SearchButton), &button);
+                EXPECT_FALSE(IntersectRect(&both, &box, &button))
+                    << "search box " << Show(box) << ", search button " << Show(button);
+            }
+            if (CBtnSkin* listButton = m_window->GetButton(11)) {
+                // The button that shows the list keeps to its strip beside the pictures.
+                RECT button = ScreenRectOf(*listButton), frameRect = {}, both = {};
+                for (int i = 0; i < 2; ++i) {
+                    GetWindowRect(*m_window->GetVideoFrame(i), &frameRect);
+                    EXPECT_FALSE(IsWindowVisible(*m_window->GetVideoFrame(i)) &&
+                                 IntersectRect(&both, &button, &frameRect))
+                        << "list button " << Show(button) << ", frame " << i << " " << Show(frameRect);
+                }
+            }
+            if (list != nullptr && uiType != 0 && IsWindowVisible(*list)) {
+                RECT listRect = {}, frameRect = {}, both = {};
+                GetWindowRect(*list, &listRect);
+                for (int i = 0; i < 2; ++i) {
+                    GetWindowRect(*m_window->GetVideoFrame(i), &frameRect);
+                    EXPECT_FALSE(IntersectRect(&both, &listRect, &frameRect)) << "frame " << i;
+                }
+            }
+            // About the size a window manager gives a maximized window.
+            RestoreTo(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN) * 3 / 4);
+            RedrawWindow(m_window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            PumpFor(300);
+            RECT window = {};
+            GetWindowRect(m_window->m_hWnd, &window);
+            if (CBtnSkin* rotate = m_window->GetButton(1)) {
+                // The rotation button shows the picture of the window's
+                // language, which differs from the other language's.
+                const std::wstring own = testsupport::TestFolder() + std::wstring(g_strSkinFolder) +
+                                         std::wstring(LoadResString(ToolButton(1).imageString));
+                std::wstring other = own;
+                if (language == 1042)
+                    other.insert(other.size() - 4, L"_e");
+                else
+                    other.erase(other.size() - 6, 2);
+                const RECT at = ScreenRectOf(*rotate);
+                const CScreenShot shot(at);
+                const int width = rotate->GetWidth(), height = rotate->GetHeight();
+                const int ownMatch = MatchingPixels(shot, at, ImagePixels(own, width, height));
+                const int otherMatch = MatchingPixels(shot, at, ImagePixels(other, width, height));
+                EXPECT_GT(ownMatch, otherMatch + width)
+                    << "the rotation button shows the other language's picture: " << ownMatch << " pixels of its own, "
+                    << otherMatch << " of the other";
+            }
+            if (!kept.empty()) {
+                EXPECT_TRUE(SaveScreenAsPng(window, kept + L"\\" + std::wstring(name.begin(), name.end()) + L".png"));
+            }
+            Close();
+            TearDown();
+            SetUp();
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerOverThem)
+{
+    ASSERT_TRUE(Open(1));
+    // The peer is logged in when the user logs in: the list shows him.
+    g_mngrLoggedInUserList.ParseRecordReplacing(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
+    EnterState(1);
+    EnterState(2);
+    RestoreTo(900, 640);
+    CDlgUserList* list = m_window->GetUserList();
+    ASSERT_NE(nullptr, list);
+    CBtnSkin* exit = list->GetButton(CDlgUserList::ExitConference);
+    ASSERT_NE(nullptr, exit);
+    ASSERT_TRUE(IsWindowVisible(*exit));
+    // The pointer passes over the buttons and leaves them.
+    for (HWND button : {HWND(*exit), HWND(*list->GetButton(CDlgUserList::SearchButton))}) {
+        const POINT at = testsupport::MiddleOf(button);
+        testsupport::PointTo(at.x, at.y);
+        PumpFor(200);
+    }
+    testsupport::PointTo(300, 300);
+    PumpFor(500);
+
+    const RECT listRect = ScreenRectOf(*list);
+    const CScreenShot before(listRect);
+    RedrawWindow(m_window->m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(300);
+    const CScreenShot after(listRect);
+    EXPECT_LT(before.Differs(after), 0.01) << "the list showed what a repaint changes";
+
+    // The peer's row shows his name: pixels of the row that differ from the
+    // list's empty part below it.
+    HWND rows = GetDlgItem(*list, IDC_USERLIST_LIST);
+    ASSERT_EQ(1, ListView_GetItemCount(rows));
+    RECT row = {}, rowsRect = {};
+    ASSERT_TRUE(ListView_GetItemRect(rows, 0, &row, LVIR_BOUNDS));
+    MapWindowPoints(rows, nullptr, reinterpret_cast<POINT*>(&row), 2);
+    GetWindowRect(rows, &rowsRect);
+    ASSERT_LT(row.bottom + 4, rowsRect.bottom - 4) << "no empty part below the row";
+    const COLORREF empty = after.At((rowsRect.left + rowsRect.right) / 2, rowsRect.bottom - 4);
+    int written = 0;
+    for (int y = std::max(row.top, listRect.top); y < std::min(row.bottom, listRect.bottom); ++y)
+        for (int x = std::max(row.left, listRect.left); x < std::min(row.right, listRect.right); ++x)
+            written += Near(after.At(x, y), empty) ? 0 : 1;
+    EXPECT_GT(written, 20) << "the peer's row shows nothing";
+
+    const RECT exitRect = ScreenRectOf(*exit);
+    const std::wstring file = testsupport::TestFolder() + std::wstring(g_strSkinFolder) +
+                             std::wstring(LoadResString(IDS_BUTTON_EXIT_CONFERENCE));
+    const int x = exit->GetWidth() / 2, y = exit->GetHeight() / 2;
+    const COLORREF expected = ImagePixel(file, x, y);
+    EXPECT_TRUE(Near(expected, after.At(exitRect.left + x, exitRect.top + y)))
+        << std::hex << expected << " vs " << after.At(exitRect.left + x, exitRect.top + y);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConfWindowTest, UiType2ZoomSliderShowsAndTakesADragOfItsThumb)
+{
+    ASSERT_TRUE(Open(2));
+    EnterState(1);
+    RestoreTo(1100, 700);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
+    HWND slider = m_window->GetToolBar()->GetSlider();
+    ASSERT_TRUE(IsWindowVisible(slider));
+    const RECT sliderRect = ScreenRectOf(slider);
+    const CScreenShot before(sliderRect);
+    // Its channel shows as a light line across the slider, over the picture
+    // beside it.
+    RECT channel = {};
+    SendMessageW(slider, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+    MapWindowPoints(slider, nullptr, reinterpret_cast<POINT*>(&channel), 2);
+    int light = 0, columns = 0;
+    for (int cx = channel.left + 2; cx < channel.right - 2; ++cx, ++columns) {
+        for (int cy = channel.top; cy < channel.bottom; ++cy) {
+            const COLORREF c = before.At(cx, cy);
+            if (GetRValue(c) > 180 && GetGValue(c) > 180 && GetBValue(c) > 180) {
+                ++light;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(light, columns * 8 / 10) << "the slider's channel shows in " << light << " of " << columns << " columns";
+    const int zoomBefore = frame->GetZoom();
+    const LRESULT posBefore = SendMessageW(slider, TBM_GETPOS, 0, 0);
+
+    // The user drags the thumb to the right.
+    RECT thumb = {};
+    SendMessageW(slider, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+    MapWindowPoints(slider, nullptr, reinterpret_cast<POINT*>(&thumb), 2);
+    const int y = (thumb.top + thumb.bottom) / 2;
+    int x = (thumb.left + thumb.right) / 2;
+    testsupport::PointTo(x, y);
+    PumpFor(100);
+    testsupport::PressLeft();
+    PumpFor(100);
+    for (int step = 0; step < 8; ++step) {
+        x += 5;
+        testsupport::PointTo(x, y);
+        PumpFor(50);
+    }
+    testsupport::ReleaseLeft();
+    PumpFor(500);
+    const CScreenShot after(sliderRect);
+    EXPECT_GT(SendMessageW(slider, TBM_GETPOS, 0, 0), posBefore) << "the thumb did not move";
+    EXPECT_GT(frame->GetZoom(), zoomBefore) << "the picture did not zoom";
+    EXPECT_GT(before.Differs(after), 0.02) << "the screen shows no thumb moved";
+    printf("slider %s thumb %s pos %d->%d zoom %d->%d differs %.3f\n", Show(sliderRect).c_str(), Show(thumb).c_str(),
+           int(posBefore), int(SendMessageW(slider, TBM_GETPOS, 0, 0)), zoomBefore, frame->GetZoom(),
+           before.Differs(after));
+    const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        SaveScreenAsPng(ScreenRectOf(m_window->m_hWnd), kept + L"\\slider-ui2.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The drawing-tool menu, once it shows, moves down steps items (the first
+// step lands on the first item) and chooses the item there.
+int g_menuSteps = 0;
+void CALLBACK ChooseMenuItem(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND popup = FindWindowW(L"#32768", nullptr);
+    if (popup == nullptr || !IsWindowVisible(popup) || g_menuSteps < 0)
+        return;
+    for (int i = 0; i < g_menuSteps; ++i)
+        testsupport::StrikeKey(VK_DOWN);
+    testsupport::StrikeKey(VK_RETURN);
+    g_menuSteps = -1;
+}
+
+bool NearPenColour(COLORREF c)
+{
+    return Near(c, RGB(0xED, 0x1C, 0x24));
+}
+
+TEST_F(ConfWindowTest, UiType2DrawsARectangleDraggedOverThePicture)
+{
+    ResetDrawingDefaults();
+    ASSERT_TRUE(Open(2));
+    RestoreTo(1100, 700);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
+    PumpFor(300);
+
+    // The drawing-tool button, then the menu's second item: the rectangle.
+    SetForegroundWindow(m_window->m_hWnd);
+    g_menuSteps = 2;
+    const UINT_PTR watch = SetTimer(nullptr, 0, 200, &ChooseMenuItem);
+    testsupport::ClickOn(*m_window->GetButton(5));
+    testsupport::PumpUntil([] { return g_menuSteps < 0; }, 10000);
+    PumpFor(300);
+    KillTimer(nullptr, watch);
+    ASSERT_LT(g_menuSteps, 0) << "the drawing-tool menu did not open";
+    ASSERT_EQ(DRAW_RECT, g_drawingState.drawType);
+
+    // A drag across the middle of the picture.
+    RECT pane = ScreenRectOf(*frame->GetPane());
+    const int left = pane.left + (pane.right - pane.left) / 4, right = pane.right - (pane.right - pane.left) / 4;
+    const int top = pane.top + (pane.bottom - pane.top) / 4, bottom = pane.bottom - (pane.bottom - pane.top) / 4;
+    testsupport::PointTo(left, top);
+    PumpFor(100);
+    testsupport::PressLeft();
+    PumpFor(100);
+    for (int step = 1; step <= 10; ++step) {
+        testsupport::PointTo(left + (right - left) * step / 10, top + (bottom - top) * step / 10);
+        PumpFor(40);
+    }
+    testsupport::ReleaseLeft();
+    PumpFor(300);
+    DeliverCameraFrames(frame->GetPane(), 640, 480, 3);
+    PumpFor(300);
+
+    // The rectangle's top edge shows in the pen's colour across the picture.
+    const RECT band = {left, top - 3, right, top + 4};
+    const CScreenShot shot(band);
+    int columns = 0;
+    for (int x = left + 10; x < right - 10; ++x) {
+        for (int y = band.top; y < band.bottom; ++y) {
+            if (NearPenColour(shot.At(x, y))) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(columns, (right - left - 20) * 8 / 10) << "of " << right - left - 20 << " columns";
+    const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        SaveScreenAsPng(ScreenRectOf(m_window->m_hWnd), kept + L"\\shape-ui2.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The snapshot viewer as it shows: its client size and its buttons' places;
+// then the user closes it with its Close button.
+struct ViewerSeen {
+    bool seen = false;
+    RECT client = {};
+    std::vector<std::pair<int, RECT>> buttons;  // identifier, place in the client
+    bool allShown = true;
+} g_viewer;
+
+BOOL CALLBACK FindViewer(HWND window, LPARAM found)
+{
+    if (IsWindowVisible(window) && GetDlgItem(window, IDC_SNAPSHOT_FAX) != nullptr) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK WatchViewer(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND viewer = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FindViewer, reinterpret_cast<LPARAM>(&viewer));
+    if (viewer == nullptr || g_viewer.seen)
+        return;
+    g_viewer.seen = true;
+    GetClientRect(viewer, &g_viewer.client);
+    for (int id : {IDC_SNAPSHOT_FAX, IDC_SNAPSHOT_FIT, IDC_SNAPSHOT_ROTATE, IDC_SNAPSHOT_SAVE, IDCANCEL}) {
+        HWND button = GetDlgItem(viewer, id);
+        RECT r = {};
+        GetWindowRect(button, &r);
+        MapWindowPoints(nullptr, viewer, reinterpret_cast<POINT*>(&r), 2);
+        g_viewer.buttons.emplace_back(id, r);
+        g_viewer.allShown = g_viewer.allShown && IsWindowVisible(button);
+    }
+    testsupport::ClickOn(GetDlgItem(viewer, IDCANCEL));
+}
+
+TEST_F(ConfWindowTest, SnapshotOfAMeetingsSmallPictureOpensAViewerWithEveryButtonShown)
+{
+    const SnapshotViewerFunction previous = SetSnapshotViewer(&OpenSnapshotViewer);
+    g_viewer = ViewerSeen();
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    RestoreTo(900, 640);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    // A meeting's camera picture is 160 x 120.
+    DeliverCameraFrames(frame->GetPane(), 160, 120, 5);
+    const UINT_PTR watch = SetTimer(nullptr, 0, 200, &WatchViewer);
+    testsupport::ClickOn(*m_window->GetButton(3));
+    testsupport::PumpUntil([] { return g_viewer.seen; }, 15000);
+    PumpFor(500);
+    KillTimer(nullptr, watch);
+    SetSnapshotViewer(previous);
+    ASSERT_TRUE(g_viewer.seen) << "the snapshot button opened no viewer";
+    EXPECT_TRUE(g_viewer.allShown);
+    // Every button lies inside the viewer, none over another.
+    for (size_t i = 0; i < g_viewer.buttons.size(); ++i) {
+        const RECT& r = g_viewer.buttons[i].second;
+        EXPECT_TRUE(Inside(r, g_viewer.client)) << "button " << g_viewer.buttons[i].first << " at " << Show(r)
+                                                << " in " << Show(g_viewer.client);
+        for (size_t j = i + 1; j < g_viewer.buttons.size(); ++j) {
+            RECT both = {};
+            EXPECT_FALSE(IntersectRect(&both, &r, &g_viewer.buttons[j].second))
+                << "buttons " << g_viewer.buttons[i].first << " and " << g_viewer.buttons[j].first;
+        }
+    }
 }
 
 }  // namespace

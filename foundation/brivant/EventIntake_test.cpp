@@ -1,7 +1,8 @@
 // The hidden main dialog on a real display: server events injected into the
 // server library reach the dispatcher on the UI thread in order, the queue's
 // cap drops (and logs) what does not fit, a lost connection reaches the
-// conference window, and nothing is dispatched once the dialog has closed.
+// conference window, and nothing is dispatched once the dialog has closed;
+// closing the dialog by hand asks the quit question first.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
 #include "foundation/brivant/TestSupport.h"
+#include "testsupport/PointerHand.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
 
@@ -218,6 +220,58 @@ TEST_F(EventIntakeTest, ConferenceWindowFailureShowsAMessageAndCloses)
     // It closed itself: the modules were released.
     ASSERT_FALSE(modules.calls.empty());
     EXPECT_EQ(L"ProxyRelease", modules.calls.back());
+}
+
+// The user closes the program's main window with the keyboard (as a window
+// manager or the task bar does): the program asks its quit question first and
+// stays on a no; the quit button's yes then ends it.
+struct QuitSteps {
+    int ticks = 0;
+    bool askedBeforeYes = false;
+    bool stayedAfterNo = false;
+} g_quit;
+BoxRecorder* g_quitBoxes = nullptr;
+
+void CALLBACK CloseByKeyboard(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND main = g_hMainDlgWnd;
+    if (main == nullptr || g_pConfceDlg == nullptr)
+        return;
+    ++g_quit.ticks;
+    if (g_quit.ticks == 5) {
+        SetForegroundWindow(main);
+        SetFocus(main);
+    } else if (g_quit.ticks == 6) {
+        INPUT keys[4] = {};
+        for (INPUT& key : keys)
+            key.type = INPUT_KEYBOARD;
+        keys[0].ki.wVk = keys[3].ki.wVk = VK_MENU;
+        keys[1].ki.wVk = keys[2].ki.wVk = VK_F4;
+        keys[2].ki.dwFlags = keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+        SendInput(4, keys, sizeof(INPUT));
+    } else if (g_quit.ticks == 12) {
+        g_quit.askedBeforeYes = !g_quitBoxes->texts.empty();
+        g_quit.stayedAfterNo = g_pMainDlg != nullptr && g_pConfceDlg != nullptr;
+        ::PostMessageW(main, WM_CLOSE, 0, 0);
+    }
+}
+
+TEST(QuitTest, ClosingTheMainWindowAsksTheQuitQuestionAndANoKeepsTheProgram)
+{
+    BoxRecorder boxes(IDNO);
+    g_quitBoxes = &boxes;
+    RecordingStarter modules;
+    CTestMainDlg dialog;
+    dialog.closeAfter = false;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, &CloseByKeyboard);
+    RunToEnd(dialog);
+    KillTimer(nullptr, timer);
+    g_quitBoxes = nullptr;
+    ASSERT_GE(g_quit.ticks, 12) << "the program ended before the test's steps";
+    EXPECT_TRUE(g_quit.askedBeforeYes) << "closed without the quit question";
+    EXPECT_TRUE(g_quit.stayedAfterNo);
+    ASSERT_FALSE(boxes.texts.empty());
+    EXPECT_EQ(std::wstring(LoadResString(IDS_LEAVE_PROGRAM)), boxes.texts[0]);
 }
 
 }  // namespace

@@ -96,8 +96,8 @@ void CEncoder::Close()
     m_settings.cbSize = sizeof(m_settings);
 }
 
-bool CEncoder::Compress(const BITMAPINFOHEADER* input, const void* bits, bool& keyFrame, const BYTE*& coded,
-                        DWORD& codedLength)
+bool CEncoder::Compress(const BITMAPINFOHEADER* input, const void* bits, bool forceKey, bool& keyFrame,
+                        const BYTE*& coded, DWORD& codedLength)
 {
     keyFrame = false;
     coded = nullptr;
@@ -108,7 +108,7 @@ bool CEncoder::Compress(const BITMAPINFOHEADER* input, const void* bits, bool& k
     DWORD chunkId = 0;
     // The compressor writes the coded length here; its buffer size tells it the room it has.
     m_output->biSizeImage = static_cast<DWORD>(m_coded.size());
-    DWORD result = ICCompress(m_hic, 0, m_output, m_coded.data(), const_cast<BITMAPINFOHEADER*>(input),
+    DWORD result = ICCompress(m_hic, forceKey ? ICCOMPRESS_KEYFRAME : 0, m_output, m_coded.data(), const_cast<BITMAPINFOHEADER*>(input),
                               const_cast<void*>(bits), &chunkId, &flags, static_cast<LONG>(m_frameCounter), 0,
                               10000, nullptr, nullptr);
     ++m_frameCounter;

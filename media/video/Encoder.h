@@ -23,7 +23,8 @@ public:
     // Compresses one frame. False when the compressor reports a failure or a
     // coded frame larger than its own buffer: the frame is dropped, so the
     // previous frame is never sent again under a new sequence number.
-    bool Compress(const BITMAPINFOHEADER* input, const void* bits, bool& keyFrame, const BYTE*& coded,
+    // forceKey asks the compressor for a key frame.
+    bool Compress(const BITMAPINFOHEADER* input, const void* bits, bool forceKey, bool& keyFrame, const BYTE*& coded,
                   DWORD& codedLength);
 
     // The compressor's output format (the first 40 bytes travel in every packet).

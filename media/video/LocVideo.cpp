@@ -225,7 +225,10 @@ void CLocVideo::OnVideoFrame(BITMAPINFOHEADER* header, BYTE* bits)
     bool keyFrame = false;
     const BYTE* coded = nullptr;
     DWORD codedLength = 0;
-    if (!Compress(header, bits, keyFrame, coded, codedLength))
+    // A peer whose first picture has just arrived listens now: it gets a
+    // frame it can decode at once, not the rest of the key frame interval.
+    const bool forceKey = g_video.keyFrameWanted.exchange(0) != 0;
+    if (!Compress(header, bits, forceKey, keyFrame, coded, codedLength))
         return;
     SendFrame(header, keyFrame, coded, codedLength);
 }

@@ -26,8 +26,8 @@ DWORD AbsHeight(LONG height)
 }  // namespace
 
 RemoteVideoSlot::RemoteVideoSlot()
-    : m_hic(nullptr), m_inUse(false), m_window(nullptr), m_value(0), m_streamCamera(0),
-      m_frame(VIDEO_FRAME_MAX_BYTES), m_frameLength(0)
+    : m_hic(nullptr), m_inUse(false), m_pictureCame(false), m_pictureShown(false), m_window(nullptr), m_value(0),
+      m_streamCamera(0), m_frame(VIDEO_FRAME_MAX_BYTES), m_frameLength(0)
 {
     memset(&m_input, 0, sizeof(m_input));
 }
@@ -46,6 +46,12 @@ void RemoteVideoSlot::Attach(const wchar_t* userId, HWND window, int value)
     m_sender = RelayIdFromWide(id.c_str());
     m_window = window;
     m_value = value;
+    m_pictureCame = false;
+    m_pictureShown = false;
+    // A participant attached anew sends a stream of its own: what an earlier
+    // one's frames left says nothing of which of its frames can be shown.
+    for (FrameAcceptance& acceptance : m_acceptance)
+        acceptance = FrameAcceptance();
     m_inUse = true;
 }
 
@@ -183,6 +189,14 @@ void RemoteVideoSlot::ProcessPacket(const VideoPacketView& packet, int waitingPa
     if (!m_assembly.Assemble(m_frame.data(), m_frame.size(), m_frameLength, g_video.videoDataId))
         return;
 
+    if (!m_pictureCame) {
+        // The peer sends to us, so it listens to us too: its first picture
+        // is answered with a key frame (ours sent before it listened is
+        // lost). So is one that cannot be shown, its key frame lost: else
+        // each side waits for the other's key frame interval.
+        m_pictureCame = true;
+        g_video.keyFrameWanted = 1;
+    }
     FrameAcceptance& acceptance = m_acceptance[camera ? 1 : 0];
     uint32_t last = acceptance.GetLast();
     switch (acceptance.Accept(header.frameKind, header.frameSequence, waitingPackets)) {
@@ -212,6 +226,11 @@ void RemoteVideoSlot::Deliver(const VideoPacketView& packet)
         if (packet.header.source == VIDEO_SOURCE_CAMERA)
             LogWriteln(0, L"Decompress failed");
         return;
+    }
+    if (!m_pictureShown) {
+        // How long a participant who joins waits for the other's picture.
+        m_pictureShown = true;
+        LogWriteln(0, L"RemoteVideoSlot : first picture of %s", m_userId.c_str());
     }
     VideoFrameCallback remote = g_video.remoteFrame;
     if (remote == nullptr)

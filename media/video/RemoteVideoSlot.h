@@ -52,6 +52,8 @@ private:
     BITMAPINFOHEADER m_input;
     std::vector<BYTE> m_outputFormat;  // BITMAPINFO of the size the decompressor asks for
     bool m_inUse;
+    bool m_pictureCame;                // a picture of this user came since the slot was attached
+    bool m_pictureShown;               // and one was shown
     std::wstring m_userId;
     std::string m_sender;
     HWND m_window;

@@ -147,6 +147,12 @@ protected:
         CMngrVideo::OnVideoPacket(sender, packet.data(), static_cast<unsigned short>(packet.size()));
     }
 
+    static void DeliverFrame(const std::vector<std::vector<BYTE>>& frame)
+    {
+        for (const std::vector<BYTE>& packet : frame)
+            Deliver(packet);
+    }
+
     static std::vector<Received> WaitForFrames(size_t count)
     {
         for (int i = 0; i < 500; ++i) {
@@ -193,6 +199,51 @@ TEST_F(VideoLoopTest, FramesArriveDecodedAtTheSendersSize)
         EXPECT_EQ(24, received[i].bitCount);
         EXPECT_EQ(m_encoded[i], received[i].frame) << "frame " << i;
     }
+}
+
+// A participant who joins shows nothing until a key frame reaches him, and
+// the one sent when he was added may arrive before he listens: the first
+// picture of a peer (which tells that the peer listens) is answered with a
+// key frame, so both sides see each other at once rather than after a whole
+// key frame interval.
+TEST_F(VideoLoopTest, FirstPictureOfAPeerIsAnsweredWithAKeyFrame)
+{
+    auto frames = Encode(320, 240, 3);
+    ASSERT_EQ(3u, frames.size());
+    ASSERT_EQ(VIDEO_FRAME_DELTA, HeaderOf(frames[2][0]).frameKind);
+    DeliverFrame(frames[0]);
+    ASSERT_EQ(1u, WaitForFrames(1).size());
+    auto next = Encode(320, 240, 2);
+    ASSERT_EQ(2u, next.size());
+    EXPECT_EQ(VIDEO_FRAME_KEY, HeaderOf(next[0][0]).frameKind);
+    EXPECT_EQ(VIDEO_FRAME_DELTA, HeaderOf(next[1][0]).frameKind) << "one key frame answers, not every frame";
+    // Later pictures of the same peer ask for nothing.
+    DeliverFrame(frames[1]);
+    ASSERT_EQ(2u, WaitForFrames(2).size());
+    auto later = Encode(320, 240, 1);
+    ASSERT_EQ(1u, later.size());
+    EXPECT_EQ(VIDEO_FRAME_DELTA, HeaderOf(later[0][0]).frameKind);
+}
+
+// The key frame may be what was lost: the first picture of the peer to
+// reach us is a later one, which cannot be shown. It tells all the same that
+// the peer listens, and is answered with a key frame; else each side waits
+// for the other's key frame interval.
+TEST_F(VideoLoopTest, FirstPictureOfAPeerThatCannotBeShownIsAnsweredWithAKeyFrameToo)
+{
+    auto frames = Encode(320, 240, 3);
+    ASSERT_EQ(3u, frames.size());
+    ASSERT_EQ(VIDEO_FRAME_DELTA, HeaderOf(frames[2][0]).frameKind);
+    DeliverFrame(frames[2]);
+    // The packet is taken in on the receive thread: a few frames may go
+    // before it is, far fewer than the key frame interval.
+    bool key = false;
+    for (int i = 0; i < 10 && !key; ++i) {
+        auto next = Encode(320, 240, 1);
+        ASSERT_EQ(1u, next.size());
+        key = HeaderOf(next[0][0]).frameKind == VIDEO_FRAME_KEY;
+    }
+    EXPECT_TRUE(key) << "the peer's first picture, not shown, asked for no key frame";
 }
 
 TEST_F(VideoLoopTest, ReorderedAndDuplicatedChunksStillMakeTheFrame)

@@ -24,6 +24,7 @@ struct VideoSettings
     std::atomic<LONG> english;                          // messages in English; never switched back
     std::atomic<LONG> qelChosen;                        // the Qel camera was chosen by the last capture start
     std::atomic<LONG> remoteUsers;                      // never below 0; local video is sent only above 0
+    std::atomic<LONG> keyFrameWanted;                   // the next frame sent is coded as a key frame
     std::atomic<DWORD> extensionUnit[4];                // settings 1 to 4 of the Qel camera
 };
 

@@ -11,8 +11,12 @@ English names ("_e") are the same pictures.
 """
 
 import argparse
+import functools
 import os
+import shutil
 import struct
+import subprocess
+import sys
 
 KEY = (255, 0, 255)
 
@@ -20,7 +24,7 @@ KEY = (255, 0, 255)
 # right column start c, top band end d, bottom band start e) of each set.
 FRAMES = {
     "skins": {
-        "main": (184, 264, 110, 154, 74, 203),
+        "main": (224, 264, 110, 154, 74, 203),
         "chat": (234, 233, 82, 208, 74, 140),
         "userlist": (234, 223, 82, 208, 74, 182),
         "menubar": (184, 32, 10, 174, 10, 22),
@@ -32,6 +36,9 @@ FRAMES = {
         "menubar": (184, 32, 10, 174, 10, 22),
     },
 }
+
+# A label that is drawn as a magnifying glass instead of letters.
+MAGNIFIER = "<magnifier>"
 
 # Button strips: file name, label, image width, height, accent (a toggled look).
 TOOL = (88, 30)
@@ -56,8 +63,8 @@ BUTTONS = [
     ("login", "LOGIN", TOOL, False),
     ("logout", "LOGOUT", TOOL, True),
     ("devicecheck", "DEVICE", TOOL, False),
-    ("showlist0", "LIST", (48, 24), False),
-    ("showlist1", "LIST", (48, 24), True),
+    ("showlist0", "LIST", (20, 64), False),
+    ("showlist1", "LIST", (20, 64), True),
     ("showmenu0", "MENU", (48, 24), False),
     ("showmenu1", "MENU", (48, 24), True),
     ("min", "_", (20, 20), False),
@@ -69,8 +76,51 @@ BUTTONS = [
     ("font", "FONT", (28, 22), False),
     ("color", "COLOR", (34, 22), False),
 ]
+# Buttons a set draws in another size or look: UI type 1 places its search
+# box 31 pixels from the list's edge, right of the search button, so that
+# button is a narrow magnifier there.
+SET_BUTTONS = {
+    "skins1": {"search": (MAGNIFIER, (30, 24))},
+}
 # Strings whose English table keeps the Korean name.
 NO_ENGLISH_NAME = {"min", "max", "quit"}
+
+# The Korean table's pictures (the file without "_e") say what the button
+# does in Korean; the others carry their English label in both.
+KOREAN_LABELS = {
+    "file": "파일",
+    "rotate": "회전",
+    "preview_pause": "일시정지",
+    "preview_play": "재생",
+    "capture0": "캡처",
+    "capture0_1": "캡처",
+    "capture1": "내 화면",
+    "capture1_1": "내 화면",
+    "capture2": "상대 화면",
+    "capture2_1": "상대 화면",
+    "pen": "그리기",
+    "erase": "지우기",
+    "my_record_start": "녹화",
+    "my_record_stop": "녹화 중지",
+    "full_record_start": "전체 녹화",
+    "full_record_stop": "전체 중지",
+    "autofocus": "초점",
+    "login": "로그인",
+    "logout": "로그아웃",
+    "devicecheck": "장치 점검",
+    "showlist0": "목록",
+    "showlist1": "목록",
+    "showmenu0": "메뉴",
+    "showmenu1": "메뉴",
+    "search": "검색",
+    "call": "초대",
+    "exitconference": "나가기",
+    "font": "글꼴",
+    "color": "색",
+}
+# Hangul is drawn at build time with the Nanum font through ImageMagick
+# (both installed with the build's packages).
+HANGUL_FONT = "/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"
 
 # A 5 x 7 font: each glyph is seven rows of five bits, most significant bit left.
 FONT = {
@@ -152,8 +202,92 @@ def frame(width, height, b, c, d, e):
     return pixels
 
 
+def main_right_border(pixels):
+    """The conference window's frame of the "skins" set is cut two ways: UI
+    type 0 ends its right pieces at column 184, UI type 2 tiles columns 180
+    to 200 across its top and bottom bands and ends at 224. The right border
+    of type 0 is drawn only beside its body (rows 74 to 203), so that the
+    caption and footer bands of type 2 show no repeated lines (its rows 74 to
+    140 lie under the tool bar)."""
+    outline, light = (96, 102, 118), (150, 158, 178)
+    for y in range(74, 203):
+        pixels[y][182] = light
+        pixels[y][183] = outline
+
+
 def text_width(text):
     return len(text) * 6 - 1
+
+
+def draw_magnifier(pixels, ox, width, height, shift, ink):
+    """A ring of radius 5 with a handle down to the right, centred."""
+    cx, cy = width // 2 - 2 + shift, height // 2 - 2 + shift
+    for y in range(height):
+        for x in range(width):
+            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            on_ring = 4.0 <= d <= 5.6
+            on_handle = 0 <= x - cx - 3 <= 5 and abs((x - cx) - (y - cy)) <= 1 and x - cx >= 4
+            if (on_ring or on_handle) and 0 < x < width - 1 and 0 < y < height - 1:
+                pixels[y][ox + x] = ink
+
+
+@functools.lru_cache(maxsize=None)
+def render_text(text, pointsize):
+    """Grey levels (0 to 255) of the text in the Hangul font, as rows of
+    values, trimmed to the ink; None when the font or ImageMagick is missing."""
+    convert = shutil.which("convert")
+    if convert is None or not os.path.exists(HANGUL_FONT):
+        return None
+    result = subprocess.run(
+        [convert, "-font", HANGUL_FONT, "-pointsize", str(pointsize), "-background", "black", "-fill", "white",
+         "label:" + text, "-trim", "+repage", "-depth", "8", "pgm:-"],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False)
+    data = result.stdout
+    if result.returncode != 0 or not data.startswith(b"P5"):
+        return None
+    fields, at = [], 2
+    while len(fields) < 3:
+        while data[at:at + 1].isspace():
+            at += 1
+        start = at
+        while not data[at:at + 1].isspace():
+            at += 1
+        fields.append(int(data[start:at]))
+    width, height, _ = fields
+    at += 1
+    return [list(data[at + y * width:at + (y + 1) * width]) for y in range(height)]
+
+
+def fitting_text(text, width, height):
+    """The text drawn as large as fits the button (11 points at most)."""
+    for pointsize in range(11, 6, -1):
+        rows = render_text(text, pointsize)
+        if rows is None:
+            return None
+        if len(rows[0]) <= width - 6 and len(rows) <= height - 4:
+            return rows
+    return rows
+
+
+def draw_upright(pixels, ox, label, width, height, shift, ink):
+    """The label's characters one under another, centred."""
+    glyphs = []
+    for ch in label:
+        if ch.isascii():
+            bits = FONT.get(ch, FONT[" "])
+            glyphs.append([[255 if row & (0x10 >> gx) else 0 for gx in range(5)] for row in bits])
+        else:
+            glyphs.append(fitting_text(ch, width, width + 4))
+    total = sum(len(g) for g in glyphs) + 2 * (len(glyphs) - 1)
+    ty = (height - total) // 2 + shift
+    for glyph in glyphs:
+        tx = (width - len(glyph[0])) // 2 + shift
+        for gy, row in enumerate(glyph):
+            for gx, level in enumerate(row):
+                x, y = tx + gx, ty + gy
+                if level and 0 < x < width - 1 and 0 < y < height - 1:
+                    pixels[y][ox + x] = mix(pixels[y][ox + x], ink, level / 255)
+        ty += len(glyph) + 2
 
 
 def button_strip(label, width, height, accent):
@@ -184,6 +318,23 @@ def button_strip(label, width, height, accent):
                 shade = 1.0 - 0.25 * y / max(1, height - 1)
                 face = tuple(int(v * shade) for v in faces[state])
                 pixels[y][ox + x] = rim if border else face
+        if label == MAGNIFIER:
+            draw_magnifier(pixels, ox, width, height, shift, ink[state])
+            continue
+        if height > width:
+            # A narrow upright button: the letters stand one under another.
+            draw_upright(pixels, ox, label, width, height, shift, ink[state])
+            continue
+        if not label.isascii():
+            text = fitting_text(label, width, height)
+            tx = (width - len(text[0])) // 2 + shift
+            ty = (height - len(text)) // 2 + shift
+            for gy, row in enumerate(text):
+                for gx, level in enumerate(row):
+                    x, y = tx + gx, ty + gy
+                    if level and 0 < x < width - 1 and 0 < y < height - 1:
+                        pixels[y][ox + x] = mix(pixels[y][ox + x], ink[state], level / 255)
+            continue
         tx = (width - text_width(label)) // 2 + shift
         ty = (height - 7) // 2 + shift
         for i, ch in enumerate(label):
@@ -205,13 +356,21 @@ def main():
 
     for name, (width, height, b, c, d, e) in FRAMES[args.set].items():
         pixels = frame(width, height, b, c, d, e)
+        if (args.set, name) == ("skins", "main"):
+            main_right_border(pixels)
         for suffix in ("", "_e"):
             write_bmp(os.path.join(args.out, "skin", name + suffix + ".bmp"), width, height, pixels)
 
+    hangul = render_text(KOREAN_LABELS["file"], 11) is not None
+    if not hangul:
+        print("make_skins: no Nanum font or ImageMagick: the Korean buttons carry the English labels", file=sys.stderr)
     for name, label, (width, height), accent in BUTTONS:
-        strip_width, strip_height, pixels = button_strip(label, width, height, accent)
-        names = [name] if name in NO_ENGLISH_NAME else [name, name + "_e"]
-        for file_name in names:
+        label, (width, height) = SET_BUTTONS.get(args.set, {}).get(name, (label, (width, height)))
+        labels = {name: label} if name in NO_ENGLISH_NAME else {name + "_e": label, name: label}
+        if hangul and name in KOREAN_LABELS and label != MAGNIFIER:
+            labels[name] = KOREAN_LABELS[name]
+        for file_name, text in labels.items():
+            strip_width, strip_height, pixels = button_strip(text, width, height, accent)
             write_bmp(os.path.join(args.out, "buttons", file_name + ".bmp"), strip_width, strip_height, pixels)
 
 

@@ -7,6 +7,7 @@
 #include "conference/DlgUserList.h"
 #include "resources/resource.h"
 #include "testsupport/KeyboardHand.h"
+#include "testsupport/PointerHand.h"
 
 namespace meeting_hand {
 
@@ -160,6 +161,28 @@ bool InviteFromUserList(const std::wstring& name)
     return true;
 }
 
+HWND FindToolButton(HWND conference, int index)
+{
+    return conference != nullptr ? FindDescendant(conference, conflayout::kFirstToolCommand + index) : nullptr;
+}
+
+bool ClickByHand(HWND window)
+{
+    if (window == nullptr || !IsWindowVisible(window))
+        return false;
+    testsupport::ClickOn(window);
+    return true;
+}
+
+HWND FindQuestionBox()
+{
+    for (HWND window : TopLevelWindows())
+        if (IsWindowVisible(window) && ClassOf(window) == L"#32770" && GetDlgItem(window, 0xFFFF) != nullptr &&
+            GetDlgItem(window, IDYES) != nullptr)
+            return window;
+    return nullptr;
+}
+
 bool PressToolButton(HWND conference, int index)
 {
     const int command = conflayout::kFirstToolCommand + index;
@@ -260,15 +283,6 @@ std::wstring ChatText(HWND conference)
 
 namespace {
 
-// The pop-up menu that shows, null when none does.
-HWND ShownMenu()
-{
-    for (HWND window : TopLevelWindows())
-        if (ClassOf(window) == L"#32768")
-            return window;
-    return nullptr;
-}
-
 // The drawing window over the pane: the child ("Draw") of the overlay that
 // lies exactly over it. The overlay is a window of its own that follows its
 // pane when the conference window moves or lays out its frames; until it
@@ -289,19 +303,9 @@ HWND DrawingWindowOver(HWND pane)
 
 }  // namespace
 
-bool ChooseDrawingTool(HWND conference, int position)
+bool ChooseDrawingTool(HWND conference, UINT command)
 {
-    // The user works in the window: it is in front when the menu opens, which
-    // the menu needs to keep its keys.
-    SetForegroundWindow(conference);
-    if (!PressToolButton(conference, kDrawToolButton) || !WaitFor([] { return ShownMenu() != nullptr; }, 10000, 50))
-        return false;
-    HWND menu = ShownMenu();
-    // The menu's own loop takes the keys of its thread, whatever their window.
-    for (int i = 0; i <= position; ++i)
-        PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 1);
-    PostMessageW(menu, WM_CHAR, L'\r', 1);
-    return WaitFor([] { return ShownMenu() == nullptr; }, 10000, 50);
+    return conference != nullptr && PostMessageW(conference, WM_COMMAND, MAKEWPARAM(command, 0), 0) != FALSE;
 }
 
 bool DrawStroke(HWND conference, int index, int fromX, int toX, int y)

@@ -19,7 +19,9 @@ const int kLoginButton = 10;
 // recording, pressed again to stop (8).
 const int kOwnSnapshotButton = 3;
 const int kDrawToolButton = 5;
+const int kEraseButton = 6;
 const int kWindowRecordButton = 8;
+const int kQuitButton = 16;
 
 // The visible conference window of the Brivant running in this prefix: the
 // top-level window that holds the two video frames. Null when none shows.
@@ -35,6 +37,13 @@ bool InviteFromUserList(const std::wstring& name);
 
 // Clicks tool button index: the button's notification to its window.
 bool PressToolButton(HWND conference, int index);
+// The window of tool button index; null when the window has none.
+HWND FindToolButton(HWND conference, int index);
+// A click of the user's hand at the middle of the window: pointer events
+// through this prefix's input path, which reach whatever lies there.
+bool ClickByHand(HWND window);
+// The shown message box of this prefix that asks yes or no; null when none.
+HWND FindQuestionBox();
 
 // The shown dialog of this prefix that holds a control of the identifier and
 // window class (dialogs share identifiers); null when none shows.
@@ -62,10 +71,12 @@ bool SayInChat(HWND conference, const std::wstring& line);
 // What the chat box shows.
 std::wstring ChatText(HWND conference);
 
-// The drawing-tool button opens its menu; the arrow keys move to the item at
-// position (0 the first) and Enter chooses it. False when the menu did not
-// show or did not close.
-bool ChooseDrawingTool(HWND conference, int position);
+// Chooses the drawing tool of the menu command (ID_DRAW_PEN, ...) as the
+// drawing-tool menu does with the item chosen. The menu itself is opened by
+// hand in the conference window's test: here a menu closes unchosen whenever
+// the other participant's program takes the display's focus, which two
+// programs on one display do at any time under load.
+bool ChooseDrawingTool(HWND conference, UINT command);
 // A stroke with the pointer over the picture of video frame index, pressed
 // at (fromX, y), moved and released at (toX, y), in thousandths of the
 // picture's width and height: mouse messages on the frame's drawing window,

@@ -8,10 +8,11 @@
 //   MeetingHand.exe button <index>
 //   MeetingHand.exe answer-boxes
 //   MeetingHand.exe windows                 the shown windows, for a failure's message
-//   MeetingHand.exe frame-rect              the remote participant's picture on the screen
+//   MeetingHand.exe frame-rect [index]      the picture of video frame index (1, the remote
+//                                           participant's, when none is given) on the screen
 //   MeetingHand.exe say <word>...           the words, one space apart, said in the chat
 //   MeetingHand.exe chat-text               what the chat box shows
-//   MeetingHand.exe draw-tool <position>    the drawing tool at that position of its menu
+//   MeetingHand.exe draw-tool <command>     the drawing tool of that menu command
 //   MeetingHand.exe stroke <frame> <from x> <to x> <y>
 //                                           a stroke over the frame's picture (thousandths)
 #include <windows.h>
@@ -70,9 +71,9 @@ int wmain(int argc, wchar_t** argv)
         printf("%d\n", AnswerMessageBoxes());
         return 0;
     }
-    if (action == L"frame-rect") {
+    if (action == L"frame-rect" && argc <= 3) {
         RECT rect;
-        if (!ScreenRect(FindRemoteFrame(conference), rect))
+        if (!ScreenRect(FindFramePane(conference, argc == 3 ? _wtoi(argv[2]) : 1), rect))
             return 1;
         printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
         return 0;
@@ -88,7 +89,7 @@ int wmain(int argc, wchar_t** argv)
         return 0;
     }
     if (action == L"draw-tool" && argc == 3)
-        return ChooseDrawingTool(conference, _wtoi(argv[2])) ? 0 : 1;
+        return ChooseDrawingTool(conference, static_cast<UINT>(_wtoi(argv[2]))) ? 0 : 1;
     if (action == L"stroke" && argc == 6)
         return DrawStroke(conference, _wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5])) ? 0 : 1;
     fprintf(stderr, "MeetingHand: unknown action or arguments\n");

@@ -301,6 +301,26 @@ protected:
     {
         return WaitFor([state] { return LastState(AliceLog()) == state && LastState(BobLog()) == state; }, waitMs);
     }
+    // Milliseconds from the line of the log that says `from` to the first
+    // that says `to` after it, by their times of day; -1 when there is none.
+    static long Between(const std::wstring& log, const std::wstring& from, const std::wstring& to)
+    {
+        const size_t toAt = log.find(to);
+        const size_t fromAt = toAt == std::wstring::npos ? std::wstring::npos : log.rfind(from, toAt);
+        if (fromAt == std::wstring::npos)
+            return -1;
+        // Each line starts "2026-12-16 00:15:45.073|".
+        auto timeOf = [&log](size_t at) {
+            const size_t line = log.rfind(L'\n', at);
+            const size_t start = line == std::wstring::npos ? 0 : line + 1;
+            int h = 0, m = 0, sec = 0, ms = 0;
+            if (swscanf(log.c_str() + start + 11, L"%d:%d:%d.%d", &h, &m, &sec, &ms) != 4)
+                return -1L;
+            return ((h * 60L + m) * 60L + sec) * 1000L + ms;
+        };
+        const long fromTime = timeOf(fromAt), toTime = timeOf(toAt);
+        return fromTime < 0 || toTime < 0 ? -1 : toTime - fromTime;
+    }
     static std::string Transcript() { return ReadBytes(File(s_transcript)); }
     static std::string FaxTranscript() { return ReadBytes(File(L"fax.transcript")); }
     static std::string CaptureTranscript() { return ReadBytes(File(L"comcapture.transcript")); }
@@ -313,14 +333,17 @@ protected:
                "\nconference server:\n" + Transcript();
     }
 
-    // Where each side shows the other's picture, on the one screen.
-    static bool RemoteRects(RECT& alice, RECT& bob)
+    // Where each side shows video frame index (1 the other's picture, 0 the
+    // own camera's), on the one screen.
+    static bool FrameRects(int index, RECT& alice, RECT& bob)
     {
         std::string out;
-        if (!ScreenRect(FindRemoteFrame(FindConferenceWindow()), alice) || BobHand(L"frame-rect", &out) != 0)
+        if (!ScreenRect(FindFramePane(FindConferenceWindow(), index), alice) ||
+            BobHand(L"frame-rect " + std::to_wstring(index), &out) != 0)
             return false;
         return sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
     }
+    static bool RemoteRects(RECT& alice, RECT& bob) { return FrameRects(1, alice, bob); }
     static Picture Screen(const wchar_t* name)
     {
         const std::wstring path = File(name);
@@ -333,6 +356,9 @@ protected:
     static void Meet();
     // Bob leaves the meeting; both end logged in.
     static void BobLeaves();
+    // Alice clicks her quit button and answers its question yes: her
+    // program ends with code 0.
+    static void AliceQuitsByHand();
     // Both press the login button and are logged in.
     static void BothLogInAgain()
     {
@@ -671,12 +697,28 @@ TEST_F(MeetingTest, EachSaysALineInTheChatAndTheOtherReadsIt)
 TEST_F(MeetingTest, AStrokeDrawnOverTheOwnPictureShowsInTheOthersRemoteFrame)
 {
     Apart();
-    // Each chooses the pen, the drawing-tool menu's first item, and draws
-    // across the own camera's picture: Alice at 30 % of its height, Bob at 70 %.
-    ASSERT_TRUE(ChooseDrawingTool(FindConferenceWindow(), 0)) << "the drawing-tool menu" << Diagnosis();
-    ASSERT_EQ(0, BobHand(L"draw-tool 0")) << "Bob's drawing-tool menu";
+    // Each chooses the pen and draws across the own camera's picture: Alice
+    // at 30 % of its height, Bob at 70 %.
+    ASSERT_TRUE(ChooseDrawingTool(FindConferenceWindow(), ID_DRAW_PEN)) << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"draw-tool " + std::to_wstring(ID_DRAW_PEN))) << "Bob's conference window";
     ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 0, 200, 800, 300)) << "Alice's drawing window" << Diagnosis();
     ASSERT_EQ(0, BobHand(L"stroke 0 200 800 700")) << "Bob's drawing window" << Diagnosis();
+
+    // Each sees the own stroke over the own picture: what fails after this
+    // failed on its way to the other.
+    double aliceOwn = 0, bobOwn = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!FrameRects(0, alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-own-strokes.bmp");
+            aliceOwn = PenColumns(Crop(screen, alice), 300);
+            bobOwn = PenColumns(Crop(screen, bob), 700);
+            return aliceOwn >= 0.8 && bobOwn >= 0.8;
+        },
+        30000))
+        << "pen columns over the own picture: Alice's " << aliceOwn << ", Bob's " << bobOwn << Diagnosis();
 
     // Each stroke shows over the other's remote frame where it was drawn,
     // and there only.
@@ -698,6 +740,26 @@ TEST_F(MeetingTest, AStrokeDrawnOverTheOwnPictureShowsInTheOthersRemoteFrame)
         << "pen columns: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
     EXPECT_LT(bobElsewhere, 0.3);
     EXPECT_LT(aliceElsewhere, 0.3);
+}
+
+TEST_F(MeetingTest, AlicesEraserClearsTheStrokesOnBothSides)
+{
+    // The strokes of the case before show on both remote frames; Alice
+    // clicks her eraser, and both drawings go on both sides.
+    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
+    double bobSees = 1, aliceSees = 1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-erased.bmp");
+            bobSees = PenColumns(Crop(screen, bob), 300);
+            aliceSees = PenColumns(Crop(screen, alice), 700);
+            return bobSees < 0.2 && aliceSees < 0.2;
+        },
+        30000))
+        << "pen columns left: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
 }
 
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
@@ -743,6 +805,13 @@ TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
     Look alice, bob;
     EXPECT_TRUE(SeeLive(true, 60000, alice, bob)) << Describe("Alice's", alice) << "; " << Describe("Bob's", bob);
     printf("%s; %s\n", Describe("Alice's", alice).c_str(), Describe("Bob's", bob).c_str());
+    // How long each waited in the first meeting for the other's first
+    // picture once the other was there.
+    const long aliceWaited = Between(AliceLog(), L"사용자 할당 : grp(bob)", L"RemoteVideoSlot : first picture of grp(bob)");
+    const long bobWaited = Between(BobLog(), L"사용자 할당 : grp(alice)", L"RemoteVideoSlot : first picture of grp(alice)");
+    printf("first picture of the other: Alice waited %ld ms, Bob %ld ms\n", aliceWaited, bobWaited);
+    EXPECT_GE(aliceWaited, 0) << "no first picture of Bob in Alice's log";
+    EXPECT_GE(bobWaited, 0) << "no first picture of Alice in Bob's log";
 }
 
 TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi)
@@ -981,6 +1050,79 @@ TEST_F(MeetingTest, RelayDroppingAlicesStreamLogsHerOutAndANewMeetingWorks)
     Meet();
     EXPECT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
     BobLeaves();
+}
+
+void MeetingTest::AliceQuitsByHand()
+{
+    // Her quit button asks first; her yes ends the program with code 0. The
+    // question shows over the middle of her window: Bob's must not cover it,
+    // as the clicks go to whatever lies there.
+    Apart();
+    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kQuitButton))) << Diagnosis();
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, 30000))
+        << "no question before quitting" << Diagnosis();
+    ASSERT_TRUE(ClickByHand(GetDlgItem(question, IDYES)));
+    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), s_alice.Wait(120000)) << "Alice's program did not end"
+                                                                         << Diagnosis();
+    DWORD code = STILL_ACTIVE;
+    ASSERT_TRUE(s_alice.GetExitCode(&code));
+    EXPECT_EQ(0u, code) << std::hex << code << Diagnosis();
+}
+
+TEST_F(MeetingTest, AliceQuitsDuringAMeetingAfterHerQuestionAndEndsCleanly)
+{
+    Meet();
+    AliceQuitsByHand();
+    // Bob is back in his logged-in view.
+    EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
+}
+
+TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInAndOutsideAMeetingAfterHerQuestion)
+{
+    // Her program starts anew in the UI type and reaches the state (0 not
+    // logged in, 1 logged in, 2 in a meeting that Bob invited her to and she
+    // answered by herself), then quits. UI type 2 logs in only with the
+    // cameras it was made for, not with the test camera.
+    struct Case {
+        int uiType;
+        int state;
+    } cases[] = {{0, 1}, {1, 1}, {1, 2}, {2, 0}};
+    int started = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("UI type " + std::to_string(c.uiType) + ", state " + std::to_string(c.state));
+        // Each run of her program logs into a file of its own; the earlier
+        // ones stay for a look.
+        const std::wstring earlier = File(L"alice-" + std::to_wstring(++started) + L".log");
+        ASSERT_TRUE(MoveFileW(File(L"alice.log").c_str(), earlier.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", std::to_wstring(c.uiType).c_str(),
+                                               File(L"alice\\config\\kirvs.rvo").c_str()));
+        ASSERT_TRUE(StartAlice());
+        ASSERT_TRUE(WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000)) << Diagnosis();
+        if (c.state >= 1) {
+            // UI type 1 opens its login box at once, which confirms itself;
+            // UI type 0 logs in from the login button.
+            if (c.uiType == 0) {
+                ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+            }
+            ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+        }
+        if (c.state == 2) {
+            ASSERT_TRUE(WaitFor([] { return BobHand(L"invite alice") == 0; }, 30000))
+                << "Alice is not in Bob's user list" << Diagnosis();
+            ASSERT_TRUE(WaitFor(
+                [] {
+                    BobHand(L"answer-boxes");
+                    return LastState(AliceLog()) == 2 && LastState(BobLog()) == 2;
+                },
+                60000))
+                << "the meeting did not start on both sides" << Diagnosis();
+        }
+        AliceQuitsByHand();
+        if (c.state == 2) {
+            EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
+        }
+    }
 }
 
 }  // namespace

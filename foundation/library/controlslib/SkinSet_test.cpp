@@ -35,7 +35,8 @@ TEST_P(SkinSetFrames, FrameBitmapFitsTheWindowsFrameRectangles)
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, SkinSetFrames,
-    ::testing::Values(FrameCase{L"skins", L"main", 184, 264}, FrameCase{L"skins1", L"main", 406, 264},
+    // UI type 0 cuts the conference window's frame up to column 184, UI type 2 up to 224.
+    ::testing::Values(FrameCase{L"skins", L"main", 224, 264}, FrameCase{L"skins1", L"main", 406, 264},
                       FrameCase{L"skins", L"chat", 234, 233}, FrameCase{L"skins1", L"chat", 234, 233},
                       FrameCase{L"skins", L"userlist", 234, 223}, FrameCase{L"skins1", L"userlist", 144, 223},
                       FrameCase{L"skins", L"menubar", 184, 32}, FrameCase{L"skins1", L"menubar", 184, 32}),
