@@ -161,14 +161,15 @@ protected:
 TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
 {
     const std::wstring path = m_temp + L"\\1.bmp";
-    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(160, 120)));
+    // Wider than the row of buttons, so that the pane is the picture's size.
+    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(640, 120)));
     CDlgSnpahot viewer(path.c_str(), nullptr);
     mvImage* engine = OpenFitted(viewer);
     ASSERT_NE(nullptr, engine);
     CDlgSnapshotSub* pane = viewer.GetPane();
     RECT client;
     pane->GetClientRect(&client);
-    EXPECT_EQ(160, client.right);
+    EXPECT_EQ(640, client.right);
     EXPECT_EQ(120, client.bottom);
 
     std::vector<uint8_t> first = ViewPixels(engine);
@@ -227,7 +228,7 @@ TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
 // are at their places in the file, as they are in the snapshot.
 TEST_F(Snapshot, SaveKeepsTheCamerasPicture)
 {
-    const int width = 320, height = 240;
+    const int width = 640, height = 480;
     std::vector<uint8_t> bits(PatternFrameSize(width, height));
     RenderTestPattern(bits.data(), width, height, 21);
     std::string file = BitmapFile(width, height);
@@ -275,13 +276,13 @@ TEST_F(Snapshot, AFileThatIsNoPictureShowsNothing)
 TEST_F(Snapshot, ResizingPlacesThePaneAndTheButtons)
 {
     const std::wstring path = m_temp + L"\\3.bmp";
-    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(160, 120)));
+    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(640, 120)));
     CDlgSnpahot viewer(path.c_str(), nullptr);
     ASSERT_TRUE(Open(viewer));
     // The client area is the picture's size with the button band below it.
     RECT client;
     viewer.GetClientRect(&client);
-    EXPECT_EQ(160, client.right);
+    EXPECT_EQ(640, client.right);
     EXPECT_EQ(160, client.bottom);
 
     ASSERT_TRUE(Resize(viewer, 600, 400));

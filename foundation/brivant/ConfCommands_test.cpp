@@ -282,7 +282,7 @@ TEST_F(ConfCommandsTest, DrawingToolMenuOfTheUiType)
     g_nUiType = 2;
     menu = m_window->BuildDrawToolMenu();
     EXPECT_EQ(13, GetMenuItemCount(menu));
-    EXPECT_EQ(L"사각형", ItemText(menu, ID_DRAW_RECT));
+    EXPECT_EQ(L"Rectangle", ItemText(menu, ID_DRAW_RECT)) << "the shapes in the UI language";
     DestroyMenu(menu);
     g_nUiType = 0;
 }
