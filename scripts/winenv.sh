@@ -187,11 +187,12 @@ winenv_warm_up() {
 }
 
 # Desktops of their own for the tests that read the screen or move the
-# pointer (ctest's resource "desktop", cmake/Vistelle.cmake). Desktop 0 is the
-# run's own machine, shared with every other test; each further desktop is a
+# pointer (ctest's resource "desktop", cmake/Vistelle.cmake). Each is a
 # machine of its own (prefix, wineserver, PulseAudio) on an Xvfb display of its
-# own, so that two such tests never see each other's windows, pointer or focus.
-# VISTELLE_DESKTOPS sets how many (2 by default). Writes the resource file
+# own, so that such a test never sees another test's windows, pointer or
+# focus; desktop 0, the run's own machine shared with every other test, is
+# handed out only when none of them started. VISTELLE_DESKTOPS sets how many
+# (2 by default). Writes the resource file
 # that test.sh hands ctest, $VISTELLE_RESOURCE_SPEC, and for each desktop a
 # file of the variables that put a program on it (scripts/wine-test.sh).
 winenv_desktops() {
@@ -203,8 +204,10 @@ winenv_desktops() {
     echo "WINEPREFIX=$WINEPREFIX"
     [ -z "${PULSE_SERVER:-}" ] || echo "PULSE_SERVER=$PULSE_SERVER"
   } >"$winenv_tmp/desktops/0.env"
-  ids+=('{"id":"0","slots":1}')
-  for ((k = 1; k < count; k++)); do
+  # The run's own display is where every other test opens its windows and
+  # takes the foreground: tests that own the screen get displays of their
+  # own, and the run's only when none of those started.
+  for ((k = 1; k <= count; k++)); do
     dir=$winenv_tmp/desktops/$k
     mkdir -p "$dir"
     winenv_start_display
@@ -221,6 +224,7 @@ winenv_desktops() {
     winenv_desktop_dirs+=("$dir")
     ids+=("{\"id\":\"$k\",\"slots\":1}")
   done
+  [ ${#ids[@]} -gt 0 ] || ids+=('{"id":"0","slots":1}')
   local IFS=,
   printf '{"version":{"major":1,"minor":0},"local":[{"desktop":[%s]}]}\n' "${ids[*]}" \
     >"$winenv_tmp/desktops/resources.json"
