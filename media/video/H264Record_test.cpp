@@ -187,7 +187,10 @@ protected:
         int frames = CountFrames(ReadFile(a.h264));
         ASSERT_GT(frames, 0);
         double rate = _wtof(a.rate.c_str());
-        EXPECT_NEAR(frames / wavSeconds, rate, rate / 20) << frames << " frames, " << wavSeconds << " s";
+        // Within a twentieth, or one frame's time for a segment so short
+        // that a frame is more than that.
+        EXPECT_NEAR(frames / wavSeconds, rate, std::max(rate / 20, rate / frames))
+            << frames << " frames, " << wavSeconds << " s";
         EXPECT_LE(rate, 30.0) << "faster than the camera";
     }
 

@@ -1063,8 +1063,18 @@ void MeetingTest::AliceQuitsByHand()
     ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, 30000))
         << "no question before quitting" << Diagnosis();
     ASSERT_TRUE(ClickByHand(GetDlgItem(question, IDYES)));
-    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), s_alice.Wait(120000)) << "Alice's program did not end"
-                                                                         << Diagnosis();
+    // A click that came before the box took input is lost, as a person's
+    // would be: while the question still shows, she clicks Yes again.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            if (s_alice.Wait(3000) == WAIT_OBJECT_0)
+                return true;
+            if (HWND shown = FindQuestionBox())
+                ClickByHand(GetDlgItem(shown, IDYES));
+            return false;
+        },
+        120000))
+        << "Alice's program did not end" << Diagnosis();
     DWORD code = STILL_ACTIVE;
     ASSERT_TRUE(s_alice.GetExitCode(&code));
     EXPECT_EQ(0u, code) << std::hex << code << Diagnosis();
