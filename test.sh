@@ -49,7 +49,7 @@ winenv_desktops
 # servers: a few more tests than cores keep the cores busy.
 cores=$(nproc)
 jobs=${VISTELLE_TEST_JOBS:-$((cores + 2 > 4 ? cores + 2 : 4))}
-ctest --output-on-failure --timeout 600 -j "$jobs" --resource-spec-file "$VISTELLE_RESOURCE_SPEC" "$@"
+ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
 status=$?
 phase_end tests
 exit "$status"

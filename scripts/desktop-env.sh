@@ -14,6 +14,6 @@ if [ -n "${CTEST_RESOURCE_GROUP_0_DESKTOP:-}" ]; then
   done <"$VISTELLE_DESKTOPS_DIR/$desktop_id.env"
 elif [ -n "${VISTELLE_DESKTOP_TEST:-}" ]; then
   echo "desktop-env: this test needs a desktop of its own: run it through ./test.sh," \
-    "or give ctest --resource-spec-file \$VISTELLE_RESOURCE_SPEC after winenv_start and winenv_desktops" >&2
+    "or run ctest after winenv_start and winenv_desktops" >&2
   exit 1
 fi

@@ -193,7 +193,7 @@ winenv_warm_up() {
 # focus; desktop 0, the run's own machine shared with every other test, is
 # handed out only when none of them started. VISTELLE_DESKTOPS sets how many
 # (2 by default). Writes the resource file
-# that test.sh hands ctest, $VISTELLE_RESOURCE_SPEC, and for each desktop a
+# that ctest reads, $VISTELLE_DESKTOPS_FILE, and for each desktop a
 # file of the variables that put a program on it (scripts/wine-test.sh).
 winenv_desktops() {
   local count=${VISTELLE_DESKTOPS:-2} k dir n ids=()
@@ -229,7 +229,7 @@ winenv_desktops() {
   printf '{"version":{"major":1,"minor":0},"local":[{"desktop":[%s]}]}\n' "${ids[*]}" \
     >"$winenv_tmp/desktops/resources.json"
   export VISTELLE_DESKTOPS_DIR=$winenv_tmp/desktops
-  export VISTELLE_RESOURCE_SPEC=$winenv_tmp/desktops/resources.json
+  export VISTELLE_DESKTOPS_FILE=$winenv_tmp/desktops/resources.json
 }
 
 # Starts an Xvfb on the next free display number: winenv_display is the
