@@ -10,7 +10,8 @@ if [ -n "$mode" ] && [ "$mode" != meeting ]; then
   exit 2
 fi
 "$root/scripts/setup.sh" || exit 1
-"$root/scripts/build.sh" || exit 1
+# The 32-bit check is for test runs (test.sh); the demo needs the runnable build.
+VISTELLE_I686=${VISTELLE_I686:-0} "$root/scripts/build.sh" || exit 1
 build=${VISTELLE_BUILD:-$root/build}
 bin="$build/bin"
 

@@ -22,6 +22,8 @@ report() {
   printf '  %-16s %6d\n' total $((SECONDS - started))
   rm -f "$phases"
   winenv_stop
+  # A run that ends early does not leave the 32-bit build running on.
+  [ -z "${i686_pid:-}" ] || kill -- "-$i686_pid" 2>/dev/null
   exit "$status"
 }
 winenv_stop() { :; }
@@ -29,7 +31,20 @@ trap report EXIT
 
 "$root/scripts/setup.sh" || exit 1
 phase_end packages
-"$root/scripts/build.sh" || exit 1
+# The 32-bit check (scripts/build.sh --i686: compiled and linked, never run,
+# on a host that cannot run it) is built beside the tests, at the lowest
+# priority: the tests leave most of the cores idle while they wait for Wine
+# and its windows, and take them back whenever they need them.
+i686_check=
+case "${VISTELLE_I686:-deliverables}:${VISTELLE_SKIP_I686:-0}:$("$root/scripts/arch.sh")" in
+  0:*|*:1:*|*:i686) ;;
+  *) i686_check=1 ;;
+esac
+if [ -n "$i686_check" ]; then
+  VISTELLE_I686=0 "$root/scripts/build.sh" || exit 1
+else
+  "$root/scripts/build.sh" || exit 1
+fi
 phase_start=$SECONDS
 
 # The fuzzing harnesses are built natively only when a fuzz_ test is to run.
@@ -42,6 +57,16 @@ if grep -q ' fuzz_' <<<"$listed"; then
   phase_end fuzzers
 fi
 
+i686_pid=
+i686_log=$build/i686-check.log
+if [ -n "$i686_check" ]; then
+  echo "test.sh: building the 32-bit check beside the tests (log: $i686_log)"
+  mkdir -p "$build"
+  # A process group of its own, so that an early end stops all of it.
+  (unset VISTELLE_PHASES; exec setsid nice -n 19 "$root/scripts/build.sh" --i686) >"$i686_log" 2>&1 </dev/null &
+  i686_pid=$!
+fi
+
 . "$root/scripts/winenv.sh"
 winenv_start
 winenv_desktops
@@ -52,4 +77,13 @@ jobs=${VISTELLE_TEST_JOBS:-$((cores + 2 > 4 ? cores + 2 : 4))}
 ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
 status=$?
 phase_end tests
+if [ -n "$i686_pid" ]; then
+  if ! wait "$i686_pid"; then
+    echo "test.sh: the 32-bit check failed; the end of $i686_log:"
+    tail -n 40 "$i686_log"
+    [ "$status" -ne 0 ] || status=1
+  fi
+  i686_pid=
+  phase_end i686-after-tests
+fi
 exit "$status"

@@ -38,19 +38,41 @@ function(vistelle_copy_beside target)
   add_custom_command(TARGET ${target} POST_BUILD ${commands})
 endfunction()
 
+# Test code is mostly GoogleTest's templates: optimised for size it compiles
+# in a third of the time -O2 takes (a quarter less than -O1), and the code
+# under test keeps its own flags. The precompiled header of tests is made at
+# the same level.
+set(VISTELLE_TEST_OPTIMISE -Os)
+function(vistelle_test_flags target)
+  target_compile_options(${target} PRIVATE ${VISTELLE_TEST_OPTIMISE})
+  set_property(TARGET ${target} PROPERTY VISTELLE_TEST ON)
+endfunction()
+
+# About how long (s) the longest tests run on two cores. ctest starts the
+# costliest tests first when it has no times of its own yet (a new build
+# folder), so that none of them begins last and runs on alone.
+set(VISTELLE_TEST_COSTS meeting=240 login=160 launcher=140 invite=125 reelsmith=90
+  confcommands=85 wizard=85 eventintake=75 skin=60 upgrade=50 relayudppath=50
+  recording=50 h264record=50 vantcamx=45)
+function(vistelle_test_cost name)
+  foreach(entry ${VISTELLE_TEST_COSTS})
+    if(entry MATCHES "^${name}=([0-9]+)$")
+      set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+endfunction()
+
 # A GoogleTest executable, run by ctest under Wine as the test NAME, with the
 # shared test support (testsupport/).
 # Test executables live in build/bin/tests, beside (not inside) the program folder.
 function(vistelle_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name}_test ${ARG_SOURCES})
-  # Test code is mostly GoogleTest's templates: at -O1 it compiles in half the
-  # time of -O2, and the code under test keeps its own flags.
-  target_compile_options(${name}_test PRIVATE -O1)
-  set_property(TARGET ${name}_test PROPERTY VISTELLE_TEST ON)
+  vistelle_test_flags(${name}_test)
   target_link_libraries(${name}_test PRIVATE ${ARG_LIBS} testsupport gtest gtest_main)
   set_target_properties(${name}_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VISTELLE_BIN}/tests)
   add_test(NAME ${name} COMMAND ${name}_test)
+  vistelle_test_cost(${name})
   set_tests_properties(${name} PROPERTIES
     WORKING_DIRECTORY ${VISTELLE_BIN}/tests
     ENVIRONMENT "VISTELLE_BUILD_DIR=${CMAKE_BINARY_DIR}")
@@ -186,7 +208,7 @@ function(vistelle_pch_target name)
   set(headers ${VISTELLE_PCH_HEADERS})
   if(ARG_TEST)
     list(APPEND headers <gtest/gtest.h>)
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE ${VISTELLE_TEST_OPTIMISE})
     target_link_libraries(${name} PRIVATE gtest)
   endif()
   if(ARG_WIDE)
@@ -245,7 +267,8 @@ function(vistelle_precompile_headers)
     endif()
     # A precompiled header serves only the exact optimisation level it was
     # made with (a mismatch can crash the compiler): tests made by
-    # vistelle_test compile at -O1, everything else at the build's level.
+    # vistelle_test compile at VISTELLE_TEST_OPTIMISE, everything else at the
+    # build's level.
     get_target_property(definitions ${target} COMPILE_DEFINITIONS)
     get_target_property(test ${target} VISTELLE_TEST)
     set(pch vistelle_pch)

@@ -6,6 +6,8 @@
 # (VISTELLE_I686=0 leaves it out, VISTELLE_I686=all builds all of it, tests too).
 #   scripts/build.sh                 everything a test run needs
 #   scripts/build.sh login_test ...  only these targets of the runnable build
+#   scripts/build.sh --i686          only the 32-bit check (test.sh runs it
+#                                    beside the tests)
 # VISTELLE_JOBS sets the number of compile jobs (nproc by default),
 # VISTELLE_LOAD_LIMIT the load above which no new one starts (0: none).
 # VISTELLE_PHASES names a file that gets a line "<phase> <seconds>" per phase.
@@ -19,6 +21,9 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 # Paths below the clone are hashed relative to the build folder, so several
 # clones or worktrees of the suite share one cache.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$root} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# malloc asks for transparent huge pages: a compile touches some 400 MB, and
+# faulting it in 4 KB pages costs GCC a tenth of its time.
+export GLIBC_TUNABLES=${GLIBC_TUNABLES:-glibc.malloc.hugetlb=1}
 jobs=${VISTELLE_JOBS:-$(nproc)}
 # VISTELLE_BUILD names another build folder (several builds side by side).
 build=${VISTELLE_BUILD:-$root/build}
@@ -26,6 +31,11 @@ build=${VISTELLE_BUILD:-$root/build}
 i686=${VISTELLE_I686:-deliverables}
 [ "${VISTELLE_SKIP_I686:-0}" = 1 ] && i686=0
 [ "$arch" = i686 ] && i686=0
+only_i686=
+if [ "${1:-}" = --i686 ]; then
+  only_i686=1
+  shift
+fi
 [ $# -eq 0 ] || i686=0
 case $i686 in 0|deliverables|all) ;; *) echo "build: VISTELLE_I686 is 0, deliverables or all" >&2; exit 2 ;; esac
 
@@ -39,6 +49,10 @@ phase_end() {
 # runnable build, this machine (reference programs), and the 32-bit check.
 targets=("$arch" native)
 [ "$i686" = 0 ] || targets+=(i686)
+[ -z "$only_i686" ] || targets=(i686)
+if [ -n "$only_i686" ] && [ "$i686" = 0 ]; then
+  exit 0
+fi
 "$root/scripts/thirdparty.sh" "${targets[@]}"
 phase_end third-party
 
@@ -66,9 +80,11 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs" "${targets[@]}" "${ninja_options[@]}"
 }
 
-configure_options=()
-configure_and_build "$build" "mingw-$arch.cmake" "$@"
-phase_end "build-$arch"
+if [ -z "$only_i686" ]; then
+  configure_options=()
+  configure_and_build "$build" "mingw-$arch.cmake" "$@"
+  phase_end "build-$arch"
+fi
 case $i686 in
   deliverables)
     echo "build: this machine cannot run 32-bit code; compiling the 32-bit deliverables in $build/i686 without running them"

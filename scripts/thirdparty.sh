@@ -18,7 +18,8 @@ set -euo pipefail
 cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
 base=$cache/thirdparty
 jobs=$(nproc)
-packages=(openh264 speex speexdsp bcg729 libyuv minizip)
+# speexdsp last: it starts from the configure answers speex cached.
+packages=(openh264 speex bcg729 libyuv minizip speexdsp)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(i686 x86_64 native)
 
@@ -79,19 +80,27 @@ autotools_static() {
   # 32-bit Windows callers (the wave-in callback thread) keep only 4-byte
   # stack alignment: realign for SSE spills.
   [ "$target" = i686 ] && cflags="-O2 -mstackrealign"
-  (cd "$build" && ./configure "${host[@]}" --prefix="$prefix" --disable-shared --enable-static \
-     CC="$(compiler "$target" gcc)" CFLAGS="$cflags" "$@")
+  # configure is most of the time: it runs under dash (a third quicker than
+  # bash), and the second package of a target starts from the answers the
+  # first one cached (the same compiler, headers and sizes).
+  local shared=$base/build/$target.autoconf-cache
+  [ -f "$shared.done" ] && cp "$shared" "$build/config.cache"
+  (cd "$build" && CONFIG_SHELL=/bin/dash /bin/dash ./configure --cache-file=config.cache "${host[@]}" \
+     --prefix="$prefix" --disable-shared --enable-static CC="$(compiler "$target" gcc)" CFLAGS="$cflags" "$@")
+  if [ ! -f "$shared.done" ]; then
+    cp "$build/config.cache" "$shared.$$" && mv "$shared.$$" "$shared" && touch "$shared.done"
+  fi
   make -C "$build" -j "$jobs"
   make -C "$build" install
   rm -rf "$prefix/lib/pkgconfig" "$prefix/lib"/*.la "$prefix/share/doc" "$prefix/bin"
 }
 
-recipe_speex=1
+recipe_speex=2
 build_speex() {
   autotools_static "$1" "$3" "$4" --disable-binaries
 }
 
-recipe_speexdsp=1
+recipe_speexdsp=2
 build_speexdsp() {
   autotools_static "$1" "$3" "$4" --disable-examples
 }
@@ -246,6 +255,8 @@ build_package() {
 mkdir -p "$base/src"
 exec 9> "$base/.lock"
 flock 9
+# Cached configure answers live for one run only (the compilers may change).
+rm -f "$base"/build/*.autoconf-cache*
 
 # The versions and sources first (apt-get one at a time), then every build that
 # is missing, several at once: most of a build is a serial configure step, so
