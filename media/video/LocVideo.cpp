@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/LoggerBinding.h"
+#include "media/video/FramePacer.h"
 #include "media/proxy/RuvoProxy.h"
 #include "media/video/MngrVideo.h"
 #include "media/video/VideoPacket.h"
@@ -14,8 +15,7 @@
 namespace {
 
 // The pacing clock lives for the process: a new capture start keeps it.
-bool g_pacingStarted = false;
-DWORD g_lastSendTick = 0;
+FramePacer g_pacer;
 
 std::string ToAnsi(const wchar_t* text, size_t maxBytes)
 {
@@ -181,6 +181,7 @@ void CLocVideo::StopCameraCapture()
     Qel_UnselectDevices();
     CSyncGuard guard;
     Close();
+    m_openTried = false;
 }
 
 void CLocVideo::ResetSplitter()
@@ -191,18 +192,7 @@ void CLocVideo::ResetSplitter()
 
 bool CLocVideo::PaceFrame()
 {
-    DWORD now = GetTickCount();
-    if (!g_pacingStarted) {
-        g_pacingStarted = true;
-        g_lastSendTick = now;
-        return false;
-    }
-    LONG fps = g_video.fps;
-    DWORD interval = fps > 0 ? 1000 / static_cast<DWORD>(fps) : 1000;
-    if (now - g_lastSendTick < interval)
-        return false;
-    g_lastSendTick = now;
-    return true;
+    return g_pacer.Take(GetTickCount(), g_video.fps);
 }
 
 void CLocVideo::OnVideoFrame(BITMAPINFOHEADER* header, BYTE* bits)
@@ -211,8 +201,20 @@ void CLocVideo::OnVideoFrame(BITMAPINFOHEADER* header, BYTE* bits)
     VideoFrameCallback local = g_video.localFrame;
     if (local != nullptr)
         local(g_video.selfId, header, bits);
-    if (!g_video.dataSend || g_video.qelChosen || header == nullptr || bits == nullptr)
+    if (g_video.qelChosen || header == nullptr || bits == nullptr)
         return;
+    if (!g_video.dataSend) {
+        // The compressor is opened with the camera's frames, before anyone
+        // listens: opening it takes a few hundred milliseconds, which a
+        // participant who joins would otherwise wait for the first picture.
+        if (!IsOpen() && !m_openTried) {
+            m_openTried = true;
+            LogWriteln(0, L"코덱(인코딩) 오프해야지 ");
+            if (!Open(header))
+                LogWriteln(0, L"코덱(인코딩) 오프 실패");
+        }
+        return;
+    }
     if (!PaceFrame())
         return;
     if (!IsOpen()) {
@@ -227,7 +229,9 @@ void CLocVideo::OnVideoFrame(BITMAPINFOHEADER* header, BYTE* bits)
     DWORD codedLength = 0;
     // A peer whose first picture has just arrived listens now: it gets a
     // frame it can decode at once, not the rest of the key frame interval.
-    const bool forceKey = g_video.keyFrameWanted.exchange(0) != 0;
+    const bool forceKey = g_video.keyFrameWanted.exchange(0) != 0 ||
+                          (g_video.unheardPeers > 0 &&
+                           static_cast<LONG>(GetTickCount() - g_video.keyFramesUntil) < 0);
     if (!Compress(header, bits, forceKey, keyFrame, coded, codedLength))
         return;
     SendFrame(header, keyFrame, coded, codedLength);

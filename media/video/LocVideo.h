@@ -61,6 +61,7 @@ private:
     bool m_initialised;
     int m_mode;
     ChunkSplitter m_splitter;
+    bool m_openTried = false;  // opened ahead once for this capture (under the lock)
 };
 
 // The frame callback handed to the camera library.

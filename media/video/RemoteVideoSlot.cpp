@@ -48,6 +48,12 @@ void RemoteVideoSlot::Attach(const wchar_t* userId, HWND window, int value)
     m_value = value;
     m_pictureCame = false;
     m_pictureShown = false;
+    // Until its first picture shows that it listens, a new participant gets
+    // key frames (for a short while: one without a camera never sends): the
+    // key frame that greeted it may have come before it listened, and the
+    // frames after that cannot be shown without one.
+    ++g_video.unheardPeers;
+    g_video.keyFramesUntil = GetTickCount() + KeyFramesForANewPeerMs;
     // A participant attached anew sends a stream of its own: what an earlier
     // one's frames left says nothing of which of its frames can be shown.
     for (FrameAcceptance& acceptance : m_acceptance)
@@ -57,6 +63,8 @@ void RemoteVideoSlot::Attach(const wchar_t* userId, HWND window, int value)
 
 void RemoteVideoSlot::Detach()
 {
+    if (m_inUse && !m_pictureCame)
+        --g_video.unheardPeers;
     m_inUse = false;
     m_userId.clear();
     m_sender.clear();
@@ -195,6 +203,7 @@ void RemoteVideoSlot::ProcessPacket(const VideoPacketView& packet, int waitingPa
         // lost). So is one that cannot be shown, its key frame lost: else
         // each side waits for the other's key frame interval.
         m_pictureCame = true;
+        --g_video.unheardPeers;
         g_video.keyFrameWanted = 1;
     }
     FrameAcceptance& acceptance = m_acceptance[camera ? 1 : 0];

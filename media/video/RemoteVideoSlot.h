@@ -16,6 +16,8 @@ class RemoteVideoSlot
 {
 public:
     enum { UserIdChars = 39 };
+    // How long a new participant gets key frames while none of its pictures came.
+    enum { KeyFramesForANewPeerMs = 2000 };
 
     RemoteVideoSlot();
     ~RemoteVideoSlot();

@@ -16,7 +16,7 @@
 // Static objects, in the order they must exist: the settings and every lock
 // first, so that they are destroyed last, after the objects whose threads
 // and destructors take them.
-VideoSettings g_video = {{0}, nullptr, nullptr, nullptr, 30, 0, 0, 1, 0, 0, 0, 0, {0, 0, 0, 0}};
+VideoSettings g_video = {{0}, nullptr, nullptr, nullptr, 30, 0, 0, 1, 0, 0, 0, 0, 0, 0, {0, 0, 0, 0}};
 MULTITHREAD_SYNC_LOCK(CCamInterface);
 CCritSection g_managerLock;
 CCritSection g_slotLock;

@@ -18,6 +18,7 @@
 #include "media/video/MngrVideo.h"
 #include "media/video/RuvoVideo.h"
 #include "media/video/VideoPacket.h"
+#include "media/video/VideoSettings.h"
 #include "outside/qelcam/TestPattern.h"
 #include "outside/x264codec/X264TestSupport.h"
 
@@ -94,6 +95,9 @@ protected:
     {
         RuvoVideo_SetDataSend(1);
         ASSERT_EQ(1, RuvoVideo_AddRmtUser(RemoteUser, nullptr, 0));
+        // The cases look at the stream after a new peer's greeting: its
+        // time of key frames is over.
+        g_video.keyFramesUntil = GetTickCount();
         TakeSent();
         CCriticalSectionLock hold(g_receivedLock);
         g_received.clear();
@@ -223,6 +227,28 @@ TEST_F(VideoLoopTest, FirstPictureOfAPeerIsAnsweredWithAKeyFrame)
     auto later = Encode(320, 240, 1);
     ASSERT_EQ(1u, later.size());
     EXPECT_EQ(VIDEO_FRAME_DELTA, HeaderOf(later[0][0]).frameKind);
+}
+
+// The key frame that greets a new peer may come before it listens (its
+// program is still setting the meeting up), and what follows cannot be shown
+// without one: until the peer's first picture tells that it listens, every
+// frame is a key frame; after that the stream goes on as usual.
+TEST_F(VideoLoopTest, ANewPeerGetsKeyFramesUntilItsFirstPictureComes)
+{
+    auto picture = Encode(320, 240, 1);
+    ASSERT_EQ(1u, picture.size());
+    RuvoVideo_RemoveAtRmtUser(RemoteUser);
+    ASSERT_EQ(1, RuvoVideo_AddRmtUser(RemoteUser, nullptr, 0));
+    auto greeting = Encode(320, 240, 3);
+    ASSERT_EQ(3u, greeting.size());
+    for (auto& frame : greeting)
+        EXPECT_EQ(VIDEO_FRAME_KEY, HeaderOf(frame[0]).frameKind);
+    DeliverFrame(picture[0]);
+    ASSERT_EQ(1u, WaitForFrames(1).size());
+    // One key frame answers the picture, then deltas.
+    auto after = Encode(320, 240, 3);
+    ASSERT_EQ(3u, after.size());
+    EXPECT_EQ(VIDEO_FRAME_DELTA, HeaderOf(after[2][0]).frameKind);
 }
 
 // The key frame may be what was lost: the first picture of the peer to

@@ -25,6 +25,8 @@ struct VideoSettings
     std::atomic<LONG> qelChosen;                        // the Qel camera was chosen by the last capture start
     std::atomic<LONG> remoteUsers;                      // never below 0; local video is sent only above 0
     std::atomic<LONG> keyFrameWanted;                   // the next frame sent is coded as a key frame
+    std::atomic<LONG> unheardPeers;                     // attached peers whose first picture has not come
+    std::atomic<DWORD> keyFramesUntil;                  // tick until which frames go as key frames to them
     std::atomic<DWORD> extensionUnit[4];                // settings 1 to 4 of the Qel camera
 };
 
