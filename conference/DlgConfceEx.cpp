@@ -1331,13 +1331,15 @@ int CDlgConfceEx::AttachRemoteUser(const wchar_t* userId)
         return 0;
     if (!frame->AddRemoteUser(userId, FALSE))
         return 0;
+    // The picture goes out first: the chat line and the buttons can wait,
+    // the peer's first picture should not.
+    g_mngrVideoLib.SetDataSend(1);
     if (g_mngrLoggedInUserList.Contains(userId)) {
         CStringW line;
         line.Format(LoadResString(IDS_ENTERED_ROOM), static_cast<const wchar_t*>(UserName(userId)));
         AddChatLine(line);
     }
     UpdateToolButtons();
-    g_mngrVideoLib.SetDataSend(1);
     m_peerEnded = 0;
     return 1;
 }
