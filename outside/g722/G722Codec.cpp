@@ -283,8 +283,8 @@ size_t Decoder::Decode(const uint8_t* codes, size_t count, int16_t* out)
     // The bands work on local copies, which the compiler keeps in registers.
     Band lowBand = m_low;
     Band highBand = m_high;
-    // Sums and differences of the bands (within 16 bits: each band's signal
-    // is limited to 15), behind the filter's history.
+    // Sums and differences of the bands, behind the filter's history; they
+    // fit 16 bits, as each band's signal is clamped to 15.
     int16_t sum[kHistory + kChunk];
     int16_t diff[kHistory + kChunk];
     std::copy(std::begin(m_sum), std::end(m_sum), sum);
