@@ -3,7 +3,8 @@
 // built for this machine from the same sources that Sonexa links. Both sides
 // code the same speech-like signal in the same buffers (160 samples; G.729
 // in its 80-sample frames) and decode block by block; figures are real-time
-// factors (seconds of sound coded per second) and the ratio Wine / native.
+// factors (seconds of sound coded per second), the best of five passes on
+// each side, and the ratio Wine / native.
 //
 //   Sonexa_bench.exe [seconds of sound, default 60]
 #include "testsupport/UnixShell.h"
@@ -18,6 +19,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -41,6 +43,10 @@ const Codec kCodecs[] = {
     {"speex", sonexa::kCodecSpeex, "speex", 8000, 0},
 };
 
+// Each side times its passes over the sound this many times and keeps the
+// fastest (the native reference does the same).
+const int kRuns = 5;
+
 struct Figures
 {
     double encode = 0;
@@ -55,22 +61,29 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
     const unsigned long buffer = 320;
     size_t buffers = pcm.size() * 2 / buffer;
     std::vector<std::vector<char>> coded(buffers, std::vector<char>(buffer));
+    std::vector<unsigned long> lengths(buffers);
     const char* in = reinterpret_cast<const char*>(pcm.data());
-    LARGE_INTEGER t0 = clock.Now();
-    for (size_t b = 0; b < buffers; ++b)
-        coded[b].resize(static_cast<size_t>(slot.Encode(in + b * buffer, buffer, coded[b].data())));
-    LARGE_INTEGER t1 = clock.Now();
     std::vector<char> out(buffer + 32);
+    double encodeSeconds = 1e30, decodeSeconds = 1e30;
     size_t decoded = 0;
-    for (size_t b = 0; b < buffers; ++b)
-        decoded += static_cast<size_t>(
-            slot.Decode(coded[b].data(), static_cast<unsigned long>(coded[b].size()), out.data(), out.size()));
-    LARGE_INTEGER t2 = clock.Now();
+    for (int run = 0; run < kRuns; ++run) {
+        LARGE_INTEGER t0 = clock.Now();
+        for (size_t b = 0; b < buffers; ++b)
+            lengths[b] = static_cast<unsigned long>(slot.Encode(in + b * buffer, buffer, coded[b].data()));
+        LARGE_INTEGER t1 = clock.Now();
+        decoded = 0;
+        for (size_t b = 0; b < buffers; ++b)
+            decoded += static_cast<size_t>(
+                slot.Decode(coded[b].data(), lengths[b], out.data(), out.size()));
+        LARGE_INTEGER t2 = clock.Now();
+        encodeSeconds = std::min(encodeSeconds, clock.Seconds(t0, t1));
+        decodeSeconds = std::min(decodeSeconds, clock.Seconds(t1, t2));
+    }
     double seconds = static_cast<double>(buffers * buffer / 2) / codec.sampleRate;
     if (decoded != buffers * buffer)
         printf("  (%s: %s of %s bytes decoded)\n", codec.name, std::to_string(decoded).c_str(),
                std::to_string(buffers * buffer).c_str());
-    return {seconds / clock.Seconds(t0, t1), seconds / clock.Seconds(t1, t2)};
+    return {seconds / encodeSeconds, seconds / decodeSeconds};
 }
 
 Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work)

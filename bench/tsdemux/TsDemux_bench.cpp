@@ -2,14 +2,18 @@
 // this driver writes (H.264 access units on PID 0x401 as the camera sends
 // them: one open-length PES per access unit, a PCR in its first packet, PAT
 // and PMT before each key frame), beside the host's native ffmpeg demuxing
-// the same file (-c copy -f null) in the same run.
+// the same file in the same run. ffmpeg does the same work as the
+// demultiplexer: its H.264 parser is off (-fflags +noparse+nofillin, and
+// -copyinkf so that nothing waits for a key frame), which gives the same
+// bytes out; with its parser on it would also split and inspect every access
+// unit, which the demultiplexer does not.
 //
 // Both sides are timed over their demuxing loop only, best of the same number
 // of runs: the demultiplexer from its first block to its last (reading the
 // file, and again from memory), ffmpeg by its own -benchmark figure, which
 // leaves out its start-up and the probing of the input. Once, the bytes the
 // demultiplexer delivers are compared with ffmpeg's elementary stream
-// (-c copy -f h264).
+// (-f h264, with the same options).
 //
 //   TsDemux_bench.exe [file.ts]     (default: %TEMP%\tsdemux_bench.ts, removed at the end)
 #include "classlib/Handle.h"
@@ -369,9 +373,28 @@ double Demux(const CBenchClock& clock, const uint8_t* data, long long length, HA
     return clock.Seconds(a, b);
 }
 
+// Reads the file in the same blocks without demultiplexing: the part of the
+// file path that ffmpeg pays too (its own reads); returns seconds.
+double ReadAlone(const CBenchClock& clock, HANDLE file)
+{
+    std::vector<uint8_t> block(kBlock);
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    LARGE_INTEGER a = clock.Now();
+    DWORD got = 0;
+    while (ReadFile(file, block.data(), kBlock, &got, nullptr) && got > 0) {
+    }
+    LARGE_INTEGER b = clock.Now();
+    return clock.Seconds(a, b);
+}
+
 // --- ffmpeg ----------------------------------------------------------------------
 
 using testsupport::UnixPath;
+
+// ffmpeg without its H.264 parser: it hands on the PES payloads as they come,
+// as the demultiplexer does.
+const char kFfmpegInput[] = "-fflags +noparse+nofillin";
+const char kFfmpegOutput[] = "-copyinkf";
 
 // The real time of ffmpeg's own demuxing loop (-benchmark: from the end of
 // opening and probing the input to the last packet), in seconds; negative
@@ -379,8 +402,8 @@ using testsupport::UnixPath;
 double FfmpegLoop(const std::string& ts, const std::wstring& folder)
 {
     std::wstring log = folder + L"tsdemux_bench_ffmpeg.log";
-    std::string command = "ffmpeg -hide_banner -nostdin -loglevel info -benchmark -i '" + ts +
-                          "' -c copy -f null - 2>'" + UnixPath(log) + "'";
+    std::string command = "ffmpeg -hide_banner -nostdin -loglevel info -benchmark " + std::string(kFfmpegInput) +
+                          " -i '" + ts + "' -c copy " + kFfmpegOutput + " -f null - 2>'" + UnixPath(log) + "'";
     int code = testsupport::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000);
     std::string text = testsupport::ReadBytes(log);
     DeleteFileW(log.c_str());
@@ -390,12 +413,12 @@ double FfmpegLoop(const std::string& ts, const std::wstring& folder)
     return atof(text.c_str() + at + 6);
 }
 
-// ffmpeg's elementary stream of the file (-c copy -f h264); empty when it did not run.
+// ffmpeg's elementary stream of the file (-c copy -f h264, parser-free); empty when it did not run.
 Bytes FfmpegStream(const std::string& ts, const std::wstring& folder)
 {
     std::wstring out = folder + L"tsdemux_bench_ffmpeg.264";
-    std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y -i '" + ts + "' -c copy -f h264 '" +
-                          UnixPath(out) + "'";
+    std::string command = "ffmpeg -hide_banner -nostdin -loglevel error -y " + std::string(kFfmpegInput) + " -i '" +
+                          ts + "' -c copy " + kFfmpegOutput + " -f h264 '" + UnixPath(out) + "'";
     Bytes bytes;
     if (testsupport::RunUnixCommand(command, folder + L"tsdemux_bench_ffmpeg.result", 300000) == 0) {
         std::string text = testsupport::ReadBytes(out);
@@ -452,6 +475,10 @@ int wmain(int argc, wchar_t** argv)
         fromFile = std::min(fromFile, Demux(clock, nullptr, 0, file, c));
     }
     printf("%-44s %10.3f %10.1f %12lld\n", "TsDemux, read from the file", fromFile, megabytes / fromFile, count.units);
+    double readAlone = 1e30;
+    for (int round = 0; round < kRuns; ++round)
+        readAlone = std::min(readAlone, ReadAlone(clock, file));
+    printf("%-44s %10.3f %10.1f\n", "reading the file alone (no demultiplexing)", readAlone, megabytes / readAlone);
 
     // ffmpeg reads the file itself; its start-up and probing stay outside its timed loop.
     std::string ts = UnixPath(path);
@@ -467,9 +494,11 @@ int wmain(int argc, wchar_t** argv)
     if (ts.empty() || ffmpeg < 0) {
         printf("ffmpeg: %s\n", ts.empty() ? "not under Wine: no host ffmpeg to start" : "did not run (installed?)");
     } else {
-        printf("%-44s %10.3f %10.1f\n", "ffmpeg -benchmark -c copy -f null (its loop)", ffmpeg, megabytes / ffmpeg);
+        printf("%-44s %10.3f %10.1f\n", "ffmpeg, parser-free (its loop)", ffmpeg, megabytes / ffmpeg);
         printf("ratio (ffmpeg seconds / TsDemux seconds): %.2fx read from the file, %.2fx in memory\n",
                ffmpeg / fromFile, ffmpeg / inMemory);
+        // Reading alone is what a demultiplexer that cost nothing would take from the file.
+        printf("a demultiplexer that cost nothing would reach %.2fx read from the file\n", ffmpeg / readAlone);
 
         // The delivered bytes against ffmpeg's elementary stream, once.
         Bytes mine;
@@ -480,7 +509,7 @@ int wmain(int argc, wchar_t** argv)
         // The last access unit waits for a start that never comes; ffmpeg ends it at the end of the file.
         bool same = !theirs.empty() && theirs.size() == mine.size() + last &&
                     std::equal(mine.begin(), mine.end(), theirs.begin());
-        printf("bytes: TsDemux %zu in %lld units, ffmpeg -c copy -f h264 %zu in %d units: %s\n", mine.size(),
+        printf("bytes: TsDemux %zu in %lld units, ffmpeg parser-free -f h264 %zu in %d units: %s\n", mine.size(),
                keep.units, theirs.size(), units,
                same ? "the same bytes (ffmpeg also ends the last unit, which has no successor here)" : "DIFFERENT");
     }

@@ -279,6 +279,18 @@ TEST_F(NativeReference, G722IsBitExactWithSpandspBothWays)
                         Quoted(Path(L"g722_ref.pcm"))));
     EXPECT_TRUE(coded == ReadBytes(Path(L"g722_ref.g722"))) << "the coded stream differs from spandsp's";
     EXPECT_TRUE(decoded == ReadBytes(Path(L"g722_ref.pcm"))) << "the decoded PCM differs from spandsp's";
+
+    // The decoder's filter memory carries over between calls and inside a
+    // long call (which it works through piecewise): one-word calls and calls
+    // of many bytes give spandsp's PCM as well.
+    const Bytes reference = ReadBytes(Path(L"g722_ref.pcm"));
+    const size_t kBlockBytes[] = {4, 1000};
+    for (size_t block : kBlockBytes) {
+        sonexa::CWaveCodecG722 fresh(library);
+        fresh.Init();
+        EXPECT_TRUE(DecodeBlocks(fresh, coded, block, 4 * block) == reference)
+            << "decoded in calls of " << block << " bytes, the PCM differs from spandsp's";
+    }
 }
 
 // ---------------------------------------------------------------- G.729 Annex A

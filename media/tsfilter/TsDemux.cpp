@@ -55,6 +55,28 @@ void PesDeliver(TsChannel* channel)
         channel->callback(&payload, pid, channel->user);
 }
 
+// A packet that continues an open-length PES with a whole payload, as
+// nearly every packet of the camera's stream does: TsChannelPushPacket's
+// steps reduced to their outcome (no error or adaptation field, the next
+// continuity counter, room in the buffer), and the payload copied with a
+// fixed length, which the compiler does inline. False, with nothing done,
+// for any other packet.
+inline bool AppendContinuation(TsChannel* channel, const uint8_t* packet)
+{
+    enum { WHOLE_PAYLOAD = TS_PACKET_SIZE - 4 };
+    TsBuf* buf = &channel->tsBuf;
+    uint32_t cc = packet[3] & 0x0F;
+    // An assembly in progress means a packet was taken, so lastCC is set.
+    if ((packet[1] & 0xC0) != 0 || (packet[3] & 0x30) != 0x10 || channel->kind != TS_CHANNEL_KIND_PES
+        || buf->filled == 0 || buf->sectionLen != 0 || ((channel->lastCC + 1) & 0x0F) != cc
+        || buf->capacity - buf->filled < WHOLE_PAYLOAD)
+        return false;
+    memcpy(buf->data + buf->filled, packet + 4, WHOLE_PAYLOAD);
+    buf->filled += WHOLE_PAYLOAD;
+    channel->lastCC = cc;
+    return true;
+}
+
 void PesParserRelease(PesParserOps* table)
 {
     free(table);
@@ -144,6 +166,23 @@ int TsDemuxFeed(TsDemux* demux, const uint8_t* data, int length)
 
     for (;;) {
         int pending = demux->carryLen - demux->carryPos;
+        // Aligned with nothing carried, as nearly always: the block's whole
+        // packets are examined in place, one after the other, up to its end
+        // or to a packet that has lost its sync byte.
+        if (demux->synced && pending == 0) {
+            while (length - pos >= TS_PACKET_SIZE && data[pos] == TS_SYNC_BYTE) {
+                const uint8_t* packet = data + pos;
+                uint32_t pid = (uint32_t(packet[1] & 0x1F) << 8) | packet[2];
+                TsChannel* channel = FindChannel(demux, pid);
+                if (channel != NULL)
+                    result = AppendContinuation(channel, packet) ? 0 : TsChannelPushPacket(channel, packet);
+                pos += TS_PACKET_SIZE;
+            }
+            if (length - pos < TS_PACKET_SIZE)
+                break;
+            demux->synced = 0;
+            continue;
+        }
         int available = pending + (length - pos);
 
         // Alignment: a sync byte and another one a packet further.

@@ -207,7 +207,9 @@ struct DemuxRun
     std::vector<std::string> log;
 };
 
-DemuxRun Demux(const Bytes& stream, size_t piece)
+// With grown buffers each channel starts as after a large access unit: its
+// assembly buffer already has room, so whole packets take the short way in.
+DemuxRun Demux(const Bytes& stream, size_t piece, bool grown)
 {
     DemuxRun run;
     LogCapture capture;
@@ -217,6 +219,13 @@ DemuxRun Demux(const Bytes& stream, size_t piece)
     TsChannelDesc second = { kSecondPid, TS_CHANNEL_KIND_PES, Record, reinterpret_cast<intptr_t>(&run.delivered) };
     EXPECT_EQ(TsDemuxAddChannel(demux, &video), 0);
     EXPECT_EQ(TsDemuxAddChannel(demux, &second), 0);
+    if (grown) {
+        const Bytes earlier(64 * 1024);
+        for (TsChannel* channel = demux->channels; channel != nullptr; channel = channel->next) {
+            EXPECT_EQ(PesAppend(&channel->tsBuf, earlier.data(), static_cast<int>(earlier.size())), 0);
+            channel->tsBuf.filled = 0;
+        }
+    }
     for (size_t at = 0; at < stream.size(); at += piece) {
         size_t n = std::min(piece, stream.size() - at);
         // Each piece in a buffer of its own size, so a read past it is a read past the block.
@@ -432,18 +441,22 @@ class TsStream : public ::testing::TestWithParam<StreamCase>
 {
 };
 
-// Every case is fed whole and in pieces that cut packets everywhere: the
-// callbacks and the log lines must not depend on the cutting.
+// Every case is fed whole and in pieces that cut packets everywhere, to new
+// channels and to channels whose buffers have grown: the callbacks and the
+// log lines must not depend on either.
 TEST_P(TsStream, GivesTheSameCallbacksWhateverThePieceSize)
 {
     std::vector<Delivery> expected;
     std::vector<std::string> log;
     Bytes stream = GetParam().build(expected, log);
-    for (size_t piece : { size_t(1), size_t(187), size_t(188), size_t(189), size_t(1316), stream.size() }) {
-        SCOPED_TRACE("pieces of " + std::to_string(piece));
-        DemuxRun run = Demux(stream, piece);
-        EXPECT_EQ(run.delivered, expected);
-        EXPECT_EQ(run.log, log);
+    for (bool grown : { false, true }) {
+        for (size_t piece : { size_t(1), size_t(187), size_t(188), size_t(189), size_t(1316), stream.size() }) {
+            SCOPED_TRACE(std::string(grown ? "grown buffers, " : "new buffers, ") + "pieces of " +
+                         std::to_string(piece));
+            DemuxRun run = Demux(stream, piece, grown);
+            EXPECT_EQ(run.delivered, expected);
+            EXPECT_EQ(run.log, log);
+        }
     }
 }
 

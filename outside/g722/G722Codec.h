@@ -15,13 +15,14 @@ namespace g722 {
 struct Band
 {
     int s = 0;        // predicted signal
-    int sp = 0;       // pole part of the prediction
     int sz = 0;       // zero part of the prediction
-    int r[3] = {};    // reconstructed signal, newest at [1]
-    int a[3] = {};    // pole coefficients a1, a2
-    int p[3] = {};    // partially reconstructed signal, newest at [1]
-    int d[7] = {};    // quantised differences, newest at [1]
-    int b[7] = {};    // zero coefficients b1..b6
+    int r2 = 0;       // twice the last reconstructed signal, saturated
+    int a1 = 0;       // pole coefficients
+    int a2 = 0;
+    int p1 = 0;       // partially reconstructed signal, newest first
+    int p2 = 0;
+    int d2[6] = {};   // twice the quantised differences, saturated, newest first
+    int b[6] = {};    // zero coefficients b1..b6
     int nb = 0;       // logarithmic scale factor
     int det = 0;      // scale factor
 };
@@ -44,13 +45,17 @@ private:
 class Decoder
 {
 public:
+    // The receive filter's memory: the sums and differences of the bands.
+    static constexpr int kHistory = 11;
+
     Decoder() { Reset(); }
     void Reset();
     // Decodes count bytes into 2 x count samples; the number of samples.
     size_t Decode(const uint8_t* codes, size_t count, int16_t* out);
 
 private:
-    int m_x[24];
+    int16_t m_sum[kHistory];   // rLow + rHigh of the last bytes, oldest first
+    int16_t m_diff[kHistory];  // rLow - rHigh
     Band m_low;
     Band m_high;
 };

@@ -1,5 +1,7 @@
 // G722.dll: the G.722 coder behind "g722codec". Knob: OUTSIDE_G722_FAILSTART=1
-// makes the start fail; OUTSIDE_G722_LOG names the transcript.
+// makes the start fail; OUTSIDE_G722_LOG names the transcript, read at each
+// start: a caller codes every 10 ms, and a search of the environment on each
+// call would cost a third of the decoding time.
 #include "classlib/Sync.h"
 #include "outside/g722/G722Codec.h"
 #include "outside/include/g722.h"
@@ -8,6 +10,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,11 +26,21 @@ struct Coder
 CCriticalSection g_coderLock;  // guards g_coders
 std::vector<std::unique_ptr<Coder>> g_coders;
 
+CCriticalSection g_transcriptLock;  // guards g_transcript
+std::wstring g_transcript;          // the transcript file named at the last start; empty: none
+
 void Transcript(const char* format, ...)
 {
+    std::wstring path;
+    {
+        CCriticalSectionLock guard(g_transcriptLock);
+        if (g_transcript.empty())
+            return;
+        path = g_transcript;
+    }
     va_list args;
     va_start(args, format);
-    AppendTranscriptLineToEnvV(L"OUTSIDE_G722_LOG", format, args);
+    AppendTranscriptLineV(path.c_str(), format, args);
     va_end(args);
 }
 
@@ -79,6 +92,10 @@ OUTSIDE_API int g722codec(int handle, int op, int a, int b, void* in, void* out)
 {
     switch (op) {
     case G722_START: {
+        {
+            CCriticalSectionLock guard(g_transcriptLock);
+            g_transcript = TranscriptPathFromEnv(L"OUTSIDE_G722_LOG");
+        }
         int result = StartFails() ? -1 : 0;
         Transcript("start %d", result);
         return result;

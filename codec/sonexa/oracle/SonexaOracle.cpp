@@ -18,6 +18,7 @@ extern "C" {
 #include <bcg729/encoder.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -173,6 +174,10 @@ double Snr(const std::vector<int16_t>& reference, const std::vector<int16_t>& te
     return 10.0 * std::log10(signal / error);
 }
 
+// Each side of the benchmark times its passes over the sound this many times
+// and keeps the fastest.
+constexpr int kBenchRuns = 5;
+
 // Times coding as Sonexa does it: buffers of 160 samples (G.711, G.722,
 // speex: one frame a buffer, with the preprocessor in front of the speex
 // encoder) or 80-sample frames (G.729), and decoding block by block.
@@ -185,10 +190,15 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
     std::vector<int16_t> out(chunk);
     size_t check = 0;
     double encodeSeconds = 0, decodeSeconds = 0;
+    // Best of kBenchRuns, as the Sonexa side times itself.
     auto timed = [](auto&& work) {
-        auto t0 = Clock::now();
-        work();
-        return std::chrono::duration<double>(Clock::now() - t0).count();
+        double best = 1e30;
+        for (int run = 0; run < kBenchRuns; ++run) {
+            auto t0 = Clock::now();
+            work();
+            best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        return best;
     };
     if (codec == "alaw" || codec == "ulaw") {
         g711_state_t* state = g711_init(nullptr, codec == "alaw" ? G711_ALAW : G711_ULAW);
@@ -278,7 +288,8 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
         return 2;
     }
     double seconds = static_cast<double>(chunks * chunk) / sampleRate;
-    std::printf("encode %.1f decode %.1f samples %zu\n", seconds / encodeSeconds, seconds / decodeSeconds, check);
+    std::printf("encode %.1f decode %.1f samples %zu\n", seconds / encodeSeconds, seconds / decodeSeconds,
+                check / kBenchRuns);
     return 0;
 }
 
