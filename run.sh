@@ -11,8 +11,9 @@ if [ -n "$mode" ] && [ "$mode" != meeting ] && [ "$mode" != update ]; then
   exit 2
 fi
 "$root/scripts/setup.sh" || exit 1
-# The 32-bit check is for test runs (test.sh); the demo needs the runnable build.
-VISTELLE_I686=${VISTELLE_I686:-0} "$root/scripts/build.sh" || exit 1
+# The demo needs the runnable build of what it starts (the target
+# demo_machine: the product and the stand-ins); test.sh builds the rest.
+VISTELLE_I686=${VISTELLE_I686:-0} "$root/scripts/build.sh" demo_machine || exit 1
 build=${VISTELLE_BUILD:-$root/build}
 bin="$build/bin"
 

@@ -185,6 +185,17 @@ int LineAcrossTheMiddle(const testsupport::Picture& picture)
     return crossed;
 }
 
+// One command of the window: what the user gives, what must appear, and what
+// closes it again.
+struct Command {
+    const char* command;
+    const char* appears;
+    std::function<bool()> give;
+    std::function<bool()> appeared;
+    std::function<bool()> close;
+    bool asks = false;  // what appears is the program's question, answered by close
+};
+
 class Demo : public ::testing::Test
 {
 protected:
@@ -258,172 +269,229 @@ protected:
         return testsupport::DragPointer(POINT{rect.left + 10, y}, POINT{rect.right - 10, y}, 16);
     }
 
+    // The commands of the logged-in window of the UI type, in the order the
+    // hand gives them, handed to use (they refer to what lives here).
+    void WithTable(int ui, const std::function<void(const std::vector<Command>&)>& use)
+    {
+        HWND& viewer = m_viewer;
+        HWND& dialog = m_dialog;
+        RECT& pane = m_pane;
+        auto dialogWith = [this, &dialog](int id, const wchar_t* cls) {
+            return [this, &dialog, id, cls] { return (dialog = ShownDialog(m_process, id, cls)) != nullptr; };
+        };
+        auto closeDialog = [&dialog] { return CloseDialog(dialog); };
+        auto noClose = [] { return true; };
+        auto escape = [] {
+            testsupport::StrikeKey(VK_ESCAPE);
+            return WaitFor([] { return ShownMenu() == nullptr; }, kAppearMs);
+        };
+        auto menuShows = [] { return ShownMenu() != nullptr; };
+        auto strokeShows = [this] {
+            return WaitFor([&] {
+                const testsupport::Picture now = Screen(OwnPicture(), L"stroke.bmp");
+                return LineAcrossTheMiddle(now) > now.width / 2;
+            }, 10000, 500);
+        };
+        auto strokeGone = [this] {
+            return WaitFor([&] {
+                const testsupport::Picture now = Screen(OwnPicture(), L"erased.bmp");
+                return now.width > 0 && LineAcrossTheMiddle(now) < now.width / 20;
+            }, 10000, 500);
+        };
+        auto loggedIn = [this] { return WaitFor([this] { return LoggedIn(); }, 60000); };
+
+        std::vector<Command> table;
+        if (ui == 0) {
+            table = {
+                {"Local button", "the Local menu", [&] { return Press(0); }, menuShows, escape},
+                {"Local > User List", "the user list", [&] { return Choose(0, 2); },
+                 dialogWith(IDC_USERLIST_LIST, L"SysListView32"), noClose},
+                {"Local > Camera Setting", "the camera dialog", [&] { return Choose(0, 3); },
+                 dialogWith(IDC_CAMERA_LIST, L"ComboBox"), closeDialog},
+                {"Local > Configuration", "the configuration dialog", [&] { return Choose(0, 4); },
+                 dialogWith(IDC_CONFIG_GENERAL, L"Button"), closeDialog},
+                {"Local > Exit Program", "the leave question, answered No", [&] { return Choose(0, 6); },
+                 [&] { return (dialog = FindQuestionBox()) != nullptr; }, [&] { return CloseDialog(dialog, IDNO); }, true},
+                {"Rotate button", "the own picture turned",
+                 [&] { return ScreenRect(FindFramePane(m_window, 0), pane) && Press(1); },
+                 [&] {
+                     RECT now = {};
+                     return ScreenRect(FindFramePane(m_window, 0), now) && !EqualRect(&now, &pane);
+                 },
+                 [&] {
+                     RECT now = {};
+                     return Press(1) && WaitFor([&] {
+                                return ScreenRect(FindFramePane(m_window, 0), now) && EqualRect(&now, &pane);
+                            }, kAppearMs);
+                 }},
+                {"Capture button", "the snapshot viewer", [&] { return Press(kOwnSnapshotButton); },
+                 [&] { return (viewer = ShownDialog(m_process, IDC_SNAPSHOT_FAX, L"Button")) != nullptr; }, noClose},
+                {"viewer: Save", "the file dialog", [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_SAVE); },
+                 [&] { return (dialog = ShownFileDialog(m_process)) != nullptr; }, closeDialog},
+                {"viewer: Send Fax", "the fax dialog, whose Send the fax service takes",
+                 [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_FAX); },
+                 [&] {
+                     if (!WaitFor(dialogWith(IDC_FAX_NUMBER, L"Edit"), kAppearMs))
+                         return false;
+                     testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_NUMBER), L"0233334444");
+                     testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_CALLBACK), L"0211112222");
+                     WaitFor([&] { return testsupport::WindowText(GetDlgItem(dialog, IDC_FAX_CALLBACK)) == L"0211112222"; },
+                             10000);
+                     const size_t stored = Count(testsupport::ReadBytes(DemoFile(L"fax.transcript")), "stored reg");
+                     return PressDialogButton(dialog, IDOK) &&
+                            WaitFor([&] {
+                                return !IsWindow(dialog) &&
+                                       Count(testsupport::ReadBytes(DemoFile(L"fax.transcript")), "stored reg") > stored;
+                            }, 60000);
+                 },
+                 noClose},
+                {"viewer: Close", "the viewer closed", [&] { return PressDialogButton(viewer, IDCANCEL); },
+                 [&] { return WaitFor([&] { return !IsWindow(viewer); }, kAppearMs); }, noClose},
+                {"Draw button", "the drawing menu", [&] { return Press(kDrawToolButton); }, menuShows, escape},
+                {"Draw > Pen, a stroke by hand", "the stroke over the own picture",
+                 [&] { return strokeGone() && Choose(kDrawToolButton, 1) && StrokeByHand(); }, strokeShows, noClose},
+                {"Erase button", "the stroke gone", [&] { return Press(kEraseButton); }, strokeGone, noClose},
+                {"Draw > Line, a stroke by hand", "the line over the own picture",
+                 [&] { return Choose(kDrawToolButton, 2) && StrokeByHand(); }, strokeShows,
+                 [&] { return Press(kEraseButton) && strokeGone() && Choose(kDrawToolButton, 2); }},
+                {"Draw > Pen Setup", "the pen dialog", [&] { return Choose(kDrawToolButton, 3); },
+                 dialogWith(IDC_PEN_SIZE, L"ComboBox"), closeDialog},
+            };
+        } else {
+            table = {
+                {"Device check button", "the device check wizard", [&] { return Press(12); },
+                 [&] { return (dialog = ShownWizard(m_process)) != nullptr; },
+                 [&] {
+                     PostMessageW(dialog, WM_CLOSE, 0, 0);
+                     return WaitFor([&] { return !IsWindow(dialog) && IsWindowVisible(m_window); }, 60000);
+                 }},
+            };
+        }
+        // Both types: the window's own size buttons, the login button that logs
+        // out and in again. (The recording buttons wait for a meeting or a camera
+        // that records itself: the test camera is neither.)
+        table.push_back({"Minimise button", "the window minimised", [&] { return Press(14); },
+                         [&] { return IsIconic(m_window) != FALSE; },
+                         [&] {
+                             ShowWindow(m_window, SW_RESTORE);
+                             return WaitFor([&] { return !IsIconic(m_window); }, kAppearMs);
+                         }});
+        table.push_back({"Maximise button", "the window maximised", [&] { return Press(15); },
+                         [&] { return IsZoomed(m_window) != FALSE; },
+                         [&] {
+                             return Press(15) && WaitFor([&] { return !IsZoomed(m_window); }, kAppearMs) &&
+                                    WaitFor([&] { return Place(m_window, 0, 0, 640, 480); }, kAppearMs);
+                         }});
+        // UI type 1 has no login button: it logs in at start.
+        if (ui == 0)
+            table.push_back({"Login button, logged in", "logged out, and in again by the same button",
+                             [&] {
+                                 m_logins = Count(ProgramLog(), "login state 1");
+                                 m_logouts = Count(ProgramLog(), "login state 0");
+                                 return Press(kLoginButton);
+                             },
+                             [&] { return Count(ProgramLog(), "login state 0") > m_logouts; },
+                             [&] { return Press(kLoginButton) && loggedIn(); }});
+        use(table);
+    }
+
+    // Gives the command and sees what appears, then closes it: an empty
+    // text when all went as it should, else what went wrong.
+    std::string Run(const Command& row)
+    {
+        if (!row.give())
+            return std::string(row.command) + ": the user could not give it\n" + Narrow(DescribeWindows());
+        const bool appeared = WaitFor(row.appeared, kAppearMs);
+        const std::string box = row.asks ? std::string() : UnexpectedBox();
+        std::string trouble;
+        if (!appeared)
+            trouble += std::string(row.appears) + " did not appear\n";
+        if (!box.empty())
+            trouble += "an error box: " + box + "\n";
+        if (appeared && !row.close())
+            trouble += "what opened did not close\n";
+        const std::string late = UnexpectedBox();
+        if (!late.empty())
+            trouble += "a box after it closed: " + late + "\n";
+        if (FindConferenceWindow() == nullptr)
+            trouble += "the window is gone\n";
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        printf("demo: %02d:%02d:%02d %-32s -> %s%s\n", now.wHour, now.wMinute, now.wSecond, row.command, row.appears,
+               trouble.empty() ? "" : "  FAILED");
+        return trouble.empty() ? trouble : std::string(row.command) + ": " + trouble + Narrow(DescribeWindows());
+    }
+
+    static const Command* Find(const std::vector<Command>& table, const std::string& command)
+    {
+        for (const Command& row : table)
+            if (command == row.command)
+                return &row;
+        return nullptr;
+    }
+
+    // The login first (UI type 1 logs in at start): every later command is
+    // the logged-in window's.
+    void LogIn()
+    {
+        if (UiType() == 1) {
+            ASSERT_TRUE(WaitFor([] { return Count(ProgramLog(), "login state 1") > 0; }, 120000))
+                << "not logged in at start\n" << ProgramLog();
+        } else if (Count(ProgramLog(), "login state 1") <= Count(ProgramLog(), "login state 0")) {
+            m_logins = Count(ProgramLog(), "login state 1");
+            ASSERT_TRUE(Press(kLoginButton));
+            ASSERT_TRUE(WaitFor([this] { return LoggedIn(); }, 60000))
+                << "the login button did not log in: " << UnexpectedBox() << "\n" << ProgramLog();
+        }
+    }
+
+    HWND m_viewer = nullptr;
+    HWND m_dialog = nullptr;
+    RECT m_pane = {};
     HWND m_window = nullptr;
     DWORD m_process = 0;
     size_t m_logins = 0;
-};
-
-// One command of the window: what the user gives, what must appear, and what
-// closes it again.
-struct Command {
-    const char* command;
-    const char* appears;
-    std::function<bool()> give;
-    std::function<bool()> appeared;
-    std::function<bool()> close;
-    bool asks = false;  // what appears is the program's question, answered by close
+    size_t m_logouts = 0;
 };
 
 }  // namespace
 
 TEST_F(Demo, EveryButtonAndMenuCommandOpensWhatItShould)
 {
-    const int ui = UiType();
-    HWND viewer = nullptr, dialog = nullptr;
-    auto dialogWith = [this, &dialog](int id, const wchar_t* cls) {
-        return [this, &dialog, id, cls] { return (dialog = ShownDialog(m_process, id, cls)) != nullptr; };
-    };
-    auto closeDialog = [&dialog] { return CloseDialog(dialog); };
-    auto noClose = [] { return true; };
-    auto escape = [] {
-        testsupport::StrikeKey(VK_ESCAPE);
-        return WaitFor([] { return ShownMenu() == nullptr; }, kAppearMs);
-    };
-    auto menuShows = [] { return ShownMenu() != nullptr; };
-    auto strokeShows = [this] {
-        return WaitFor([&] {
-            const testsupport::Picture now = Screen(OwnPicture(), L"stroke.bmp");
-            return LineAcrossTheMiddle(now) > now.width / 2;
-        }, 10000, 500);
-    };
-    auto strokeGone = [this] {
-        return WaitFor([&] {
-            const testsupport::Picture now = Screen(OwnPicture(), L"erased.bmp");
-            return now.width > 0 && LineAcrossTheMiddle(now) < now.width / 20;
-        }, 10000, 500);
-    };
-    auto loggedIn = [this] { return WaitFor([this] { return LoggedIn(); }, 60000); };
-    RECT pane = {};
+    LogIn();
+    WithTable(UiType(), [this](const std::vector<Command>& table) {
+        for (const Command& row : table)
+            EXPECT_EQ("", Run(row));
+    });
+}
 
-    // The login first (UI type 1 logs in at start): every later command is
-    // the logged-in window's.
-    if (ui == 1) {
-        ASSERT_TRUE(WaitFor([] { return Count(ProgramLog(), "login state 1") > 0; }, 120000))
-            << "not logged in at start\n" << ProgramLog();
-    } else {
-        m_logins = Count(ProgramLog(), "login state 1");
-        ASSERT_TRUE(Press(kLoginButton));
-        ASSERT_TRUE(loggedIn()) << "the login button did not log in: " << UnexpectedBox() << "\n" << ProgramLog();
-    }
-
-    std::vector<Command> table;
-    if (ui == 0) {
-        table = {
-            {"Local button", "the Local menu", [&] { return Press(0); }, menuShows, escape},
-            {"Local > User List", "the user list", [&] { return Choose(0, 2); },
-             dialogWith(IDC_USERLIST_LIST, L"SysListView32"), noClose},
-            {"Local > Camera Setting", "the camera dialog", [&] { return Choose(0, 3); },
-             dialogWith(IDC_CAMERA_LIST, L"ComboBox"), closeDialog},
-            {"Local > Configuration", "the configuration dialog", [&] { return Choose(0, 4); },
-             dialogWith(IDC_CONFIG_GENERAL, L"Button"), closeDialog},
-            {"Local > Exit Program", "the leave question, answered No", [&] { return Choose(0, 6); },
-             [&] { return (dialog = FindQuestionBox()) != nullptr; }, [&] { return CloseDialog(dialog, IDNO); }, true},
-            {"Rotate button", "the own picture turned",
-             [&] { return ScreenRect(FindFramePane(m_window, 0), pane) && Press(1); },
-             [&] {
-                 RECT now = {};
-                 return ScreenRect(FindFramePane(m_window, 0), now) && !EqualRect(&now, &pane);
-             },
-             [&] {
-                 RECT now = {};
-                 return Press(1) && WaitFor([&] {
-                            return ScreenRect(FindFramePane(m_window, 0), now) && EqualRect(&now, &pane);
-                        }, kAppearMs);
-             }},
-            {"Capture button", "the snapshot viewer", [&] { return Press(kOwnSnapshotButton); },
-             [&] { return (viewer = ShownDialog(m_process, IDC_SNAPSHOT_FAX, L"Button")) != nullptr; }, noClose},
-            {"viewer: Save", "the file dialog", [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_SAVE); },
-             [&] { return (dialog = ShownFileDialog(m_process)) != nullptr; }, closeDialog},
-            {"viewer: Send Fax", "the fax dialog, whose Send the fax service takes",
-             [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_FAX); },
-             [&] {
-                 if (!WaitFor(dialogWith(IDC_FAX_NUMBER, L"Edit"), kAppearMs))
-                     return false;
-                 testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_NUMBER), L"0233334444");
-                 testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_CALLBACK), L"0211112222");
-                 WaitFor([&] { return testsupport::WindowText(GetDlgItem(dialog, IDC_FAX_CALLBACK)) == L"0211112222"; },
-                         10000);
-                 const size_t stored = Count(testsupport::ReadBytes(DemoFile(L"fax.transcript")), "stored reg");
-                 return PressDialogButton(dialog, IDOK) &&
-                        WaitFor([&] {
-                            return !IsWindow(dialog) &&
-                                   Count(testsupport::ReadBytes(DemoFile(L"fax.transcript")), "stored reg") > stored;
-                        }, 60000);
-             },
-             noClose},
-            {"viewer: Close", "the viewer closed", [&] { return PressDialogButton(viewer, IDCANCEL); },
-             [&] { return WaitFor([&] { return !IsWindow(viewer); }, kAppearMs); }, noClose},
-            {"Draw button", "the drawing menu", [&] { return Press(kDrawToolButton); }, menuShows, escape},
-            {"Draw > Pen, a stroke by hand", "the stroke over the own picture",
-             [&] { return strokeGone() && Choose(kDrawToolButton, 1) && StrokeByHand(); }, strokeShows, noClose},
-            {"Erase button", "the stroke gone", [&] { return Press(kEraseButton); }, strokeGone, noClose},
-            {"Draw > Line, a stroke by hand", "the line over the own picture",
-             [&] { return Choose(kDrawToolButton, 2) && StrokeByHand(); }, strokeShows,
-             [&] { return Press(kEraseButton) && strokeGone() && Choose(kDrawToolButton, 2); }},
-            {"Draw > Pen Setup", "the pen dialog", [&] { return Choose(kDrawToolButton, 3); },
-             dialogWith(IDC_PEN_SIZE, L"ComboBox"), closeDialog},
-        };
-    } else {
-        table = {
-            {"Device check button", "the device check wizard", [&] { return Press(12); },
-             [&] { return (dialog = ShownWizard(m_process)) != nullptr; },
-             [&] {
-                 PostMessageW(dialog, WM_CLOSE, 0, 0);
-                 return WaitFor([&] { return !IsWindow(dialog) && IsWindowVisible(m_window); }, 60000);
-             }},
-        };
-    }
-    // Both types: the window's own size buttons, the login button that logs
-    // out and in again. (The recording buttons wait for a meeting or a camera
-    // that records itself: the test camera is neither.)
-    table.push_back({"Minimise button", "the window minimised", [&] { return Press(14); },
-                     [&] { return IsIconic(m_window) != FALSE; },
-                     [&] {
-                         ShowWindow(m_window, SW_RESTORE);
-                         return WaitFor([&] { return !IsIconic(m_window); }, kAppearMs);
-                     }});
-    table.push_back({"Maximise button", "the window maximised", [&] { return Press(15); },
-                     [&] { return IsZoomed(m_window) != FALSE; },
-                     [&] {
-                         return Press(15) && WaitFor([&] { return !IsZoomed(m_window); }, kAppearMs) &&
-                                WaitFor([&] { return Place(m_window, 0, 0, 640, 480); }, kAppearMs);
-                     }});
-    table.push_back({"Login button, logged in", "logged out, and in again by the same button",
-                     [&] {
-                         m_logins = Count(ProgramLog(), "login state 1");
-                         return Press(kLoginButton);
-                     },
-                     [&] { return Count(ProgramLog(), "login state 0") > 0; },
-                     [&] { return Press(kLoginButton) && loggedIn(); }});
-
-    for (const Command& row : table) {
-        SCOPED_TRACE(row.command);
-        ASSERT_TRUE(row.give()) << row.command << ": the user could not give it\n" << Narrow(DescribeWindows());
-        const bool appeared = WaitFor(row.appeared, kAppearMs);
-        const std::string box = row.asks ? std::string() : UnexpectedBox();
-        EXPECT_TRUE(appeared) << row.command << ": " << row.appears << " did not appear" << (box.empty() ? "" : "; a box: ")
-                              << box << "\n" << Narrow(DescribeWindows());
-        EXPECT_EQ("", box) << row.command << ": an error box";
-        if (appeared)
-            EXPECT_TRUE(row.close()) << row.command << ": what opened did not close";
-        const std::string late = UnexpectedBox();
-        EXPECT_EQ("", late) << row.command << ": a box after it closed";
-        ASSERT_NE(nullptr, FindConferenceWindow()) << row.command << ": the window is gone\n" << ProgramLog();
-        SYSTEMTIME now;
-        GetLocalTime(&now);
-        printf("demo: %02d:%02d:%02d %-32s -> %s%s\n", now.wHour, now.wMinute, now.wSecond, row.command, row.appears,
-               appeared && box.empty() ? "" : "  FAILED");
-    }
+// The same commands find out a component that the installation did not
+// register: the fax control in UI type 0, the device check wizard in UI type
+// 1. Registered again, the command works again.
+TEST_F(Demo, ACommandWhoseComponentIsNotRegisteredFails)
+{
+    LogIn();
+    WithTable(UiType(), [this](const std::vector<Command>& table) {
+        const bool fax = UiType() == 0;
+        const std::wstring component = DemoFile(fax ? L"alice\\FennikCtrl.ocx" : L"alice\\Probenix.dll");
+        const Command* command = Find(table, fax ? "viewer: Send Fax" : "Device check button");
+        ASSERT_NE(nullptr, command);
+        if (fax) {
+            ASSERT_EQ("", Run(*Find(table, "Capture button")));
+        }
+        ASSERT_EQ(0, testsupport::RunRegsvr32(component, true));
+        const std::string trouble = Run(*command);
+        EXPECT_NE(std::string::npos, trouble.find("an error box")) << trouble;
+        printf("demo: without %s: %s\n", Narrow(component).c_str(), trouble.substr(0, trouble.find('\n')).c_str());
+        // What the failed command left open.
+        if (HWND left = ShownDialog(m_process, IDC_FAX_NUMBER, L"Edit"))
+            CloseDialog(left);
+        ASSERT_EQ(0, testsupport::RunRegsvr32(component, false));
+        EXPECT_EQ("", Run(*command));
+        if (fax) {
+            EXPECT_EQ("", Run(*Find(table, "viewer: Close")));
+        }
+    });
 }
 
 // Quitting asks first; Yes ends the program, with exit code 0.
