@@ -10,6 +10,8 @@ if [ -n "$mode" ] && [ "$mode" != meeting ] && [ "$mode" != update ]; then
   echo "usage: ./run.sh [meeting|update]" >&2
   exit 2
 fi
+. "$root/scripts/demo-machine.sh"
+demo_give_network bash "$0" "$@" || exit 1
 "$root/scripts/setup.sh" || exit 1
 # The demo needs the runnable build of what it starts (the target
 # demo_machine: the product and the stand-ins); test.sh builds the rest.
@@ -18,8 +20,6 @@ build=${VISTELLE_BUILD:-$root/build}
 bin="$build/bin"
 
 . "$root/scripts/winenv.sh"
-
-. "$root/scripts/demo-machine.sh"
 
 second=
 stop_all() {
@@ -91,7 +91,9 @@ if wait_for 120 eval '! kill -0 "$demo_launcher_pid" 2>/dev/null'; then
   else
     echo "run: RuvoRun ended without Brivant's start signal ($demo/ruvorun.out, $demo/alice.log)" >&2
   fi
-  [ "$launch" = update ] && echo "run: the update: $(tail -n 2 "$demo/installer.log" 2>/dev/null | tr '\n' ' ')"
+  if [ "$launch" = update ]; then
+    echo "run: the launcher installed the update first (installer: $(tr '\n' ' ' <"$demo/installer.log" 2>/dev/null))"
+  fi
 else
   echo "run: RuvoRun still runs after 120 s" >&2
 fi
@@ -119,7 +121,7 @@ echo "run: conference server on 127.0.0.1:$demo_conf_port, relay server on 127.0
   "update server on $demo_update_address:$demo_update_port; logs in $demo"
 if [ ${#winenv_started_displays[@]} -gt 0 ]; then
   # No display of its own: the suite runs on Xvfb, and a screenshot shows how it came up.
-  wait_for 120 logged_in alice
+  wait_for 120 logged_in alice || echo "run: Brivant did not log in within 120 s ($demo/alice.log)" >&2
   sleep "${VISTELLE_RUN_SECONDS:-10}"
   if import -window root "$build/brivant.png"; then
     echo "run: the screen is in $build/brivant.png"

@@ -25,6 +25,33 @@
 # VISTELLE_CONF_PASSWORD_FILE names, or one made for this machine.
 # What the servers and the program write goes to <demo folder>/*.log.
 
+# A user's machine is on a network: the launcher asks its update server, and
+# the program logs in without asking whether to go on without an internet
+# connection, only when the machine has a route out (a default route). On a
+# host without one (a build machine cut off from the network) the demo runs,
+# when it may (root, unshare), in a network namespace of its own whose local
+# network is a pair of linked interfaces with a default route: the program's
+# check is the same, the machine it checks is one on a network. Call it
+# first, with the script's own command line: demo_give_network bash "$0" "$@".
+demo_give_network() {
+  { ip -4 route show default; ip -6 route show default; } 2>/dev/null | grep -q . && return 0
+  if [ -n "${VISTELLE_DEMO_NETNS:-}" ]; then
+    # A pair of linked interfaces, both up, is a network whose link is up.
+    ip link set lo up && ip link add vistelle0 type veth peer name vistelle1 &&
+      ip addr add 192.0.2.1/24 dev vistelle0 && ip link set vistelle1 up && ip link set vistelle0 up &&
+      ip route add default via 192.0.2.2 dev vistelle0 && return 0
+    echo "demo: the network namespace could not be given a local network" >&2
+    return 1
+  fi
+  if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null 2>&1; then
+    echo "demo: this machine has no route out: the demo runs in a network namespace" \
+      "of its own with a local network (192.0.2.1), as a user's machine on a network has one"
+    VISTELLE_DEMO_NETNS=1 exec unshare -n "$@"
+  fi
+  echo "demo: this machine has no route out: the program will ask whether to go on" \
+    "without an internet connection before it logs in" >&2
+}
+
 demo_pids=()
 demo_dir=
 demo_bin=

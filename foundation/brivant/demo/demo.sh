@@ -9,10 +9,11 @@
 set -uo pipefail
 root=$1
 build=$2
+. "$root/scripts/demo-machine.sh"
+demo_give_network bash "$0" "$@" || exit 1
 shift 2
 . "$root/scripts/winenv.sh"
 . "$root/scripts/desktop-env.sh"
-. "$root/scripts/demo-machine.sh"
 
 demo=$build/demo-test
 mkdir -p "$demo"
