@@ -34,7 +34,11 @@
 # check is the same, the machine it checks is one on a network. Call it
 # first, with the script's own command line: demo_give_network bash "$0" "$@".
 demo_give_network() {
-  { ip -4 route show default; ip -6 route show default; } 2>/dev/null | grep -q . && return 0
+  # Read whole, not piped into grep -q: under pipefail the early end of grep
+  # would count as a failure of ip.
+  local routes
+  routes=$(ip -4 route show default 2>/dev/null; ip -6 route show default 2>/dev/null)
+  [ -n "$routes" ] && return 0
   if [ -n "${VISTELLE_DEMO_NETNS:-}" ]; then
     # A pair of linked interfaces, both up, is a network whose link is up.
     ip link set lo up && ip link add vistelle0 type veth peer name vistelle1 &&
