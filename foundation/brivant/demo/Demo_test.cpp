@@ -482,7 +482,9 @@ TEST_F(Demo, ACommandWhoseComponentIsNotRegisteredFails)
         ASSERT_EQ(0, testsupport::RunRegsvr32(component, true));
         const std::string trouble = Run(*command);
         EXPECT_NE(std::string::npos, trouble.find("an error box")) << trouble;
-        printf("demo: without %s: %s\n", Narrow(component).c_str(), trouble.substr(0, trouble.find('\n')).c_str());
+        const size_t box = trouble.find("an error box");
+        printf("demo: without %s: %s\n", Narrow(component).c_str(),
+               box == std::string::npos ? "no box" : trouble.substr(box, trouble.find('\n', box) - box).c_str());
         // What the failed command left open.
         if (HWND left = ShownDialog(m_process, IDC_FAX_NUMBER, L"Edit"))
             CloseDialog(left);
