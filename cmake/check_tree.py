@@ -42,7 +42,8 @@ def is_test_code(path):
     """Tests, test hosts, test doubles and benchmarks: what no product runs."""
     name = os.path.basename(path)
     return (name.endswith('_test.cpp') or 'TestSupport' in name or name.endswith('Peer.cpp')
-            or path.startswith(('bench/', 'testsupport/', 'fuzz/', 'foundation/brivant/meeting/'))
+            or path.startswith(('bench/', 'testsupport/', 'fuzz/', 'foundation/brivant/meeting/',
+                                 'foundation/brivant/demo/'))
             or '/devcheckdouble/' in path
             or name.startswith('test_'))
 

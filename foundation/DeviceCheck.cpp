@@ -1,9 +1,12 @@
 #include "foundation/DeviceCheck.h"
 
 #include "devcheck/ComDlgFactory.h"
+#include "classlib/window/MessageBox.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
+#include "resources/resource.h"
 
 namespace {
 
@@ -15,10 +18,16 @@ const SHORT kVdType = 1;
 void RunDeviceCheck(CConfigStore& store, int useStoredAuto)
 {
     IComDlgFactory* wizard = nullptr;
-    if (FAILED(CoCreateInstance(CLSID_ComDlgFactory, nullptr, kAnyServer, IID_IComDlgFactory,
-                                reinterpret_cast<void**>(&wizard))) ||
-        wizard == nullptr)
+    const HRESULT created = CoCreateInstance(CLSID_ComDlgFactory, nullptr, kAnyServer, IID_IComDlgFactory,
+                                             reinterpret_cast<void**>(&wizard));
+    if (FAILED(created) || wizard == nullptr) {
+        // Without the wizard the user's button would seem to do nothing.
+        LogWriteln(0, L"RunDeviceCheck : the device check wizard could not be created (0x%08lX)",
+                   static_cast<unsigned long>(created));
+        ShowMessageBox(g_hConfceWnd, LoadResString(IDS_DEVICE_CHECK_MISSING), g_strAppTitle,
+                       MB_OK | MB_ICONWARNING);
         return;
+    }
 
     CCameraConfig* camera = store.GetCameraConfig();
     CAudioConfig* audio = store.GetAudioConfig();

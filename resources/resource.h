@@ -148,6 +148,7 @@
 #define IDS_CAMERA_NOT_AVAILABLE 293
 #define IDS_SKIN_LOAD_FAILED    295
 #define IDS_MAIN_WINDOW_FAILED  330
+#define IDS_DEVICE_CHECK_MISSING 332
 #define IDS_GROUP_NOT_SAVED     311
 
 // Conference window: texts, skin images and tool button images.

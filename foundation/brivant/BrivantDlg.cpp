@@ -19,6 +19,7 @@
 #include "foundation/LoggerBinding.h"
 #include "foundation/PathUtils.h"
 #include "foundation/brivant/BrivantApp.h"
+#include "foundation/brivant/LauncherSignal.h"
 #include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
 
@@ -113,6 +114,9 @@ BOOL CBrivantDlg::OnInitDialog()
             LogWriteln(0, L"CBrivantDlg : conference window could not be created");
             ShowMessageBox(nullptr, LoadResString(IDS_MAIN_WINDOW_FAILED), g_strAppTitle, MB_OK | MB_ICONERROR);
             PostMessage(WM_CLOSE);
+        } else {
+            // The launcher that started the program waits for its window.
+            SignalLauncherIfStartedByIt();
         }
     }
     return TRUE;

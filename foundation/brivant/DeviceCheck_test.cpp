@@ -11,11 +11,13 @@
 #include <string>
 
 #include "foundation/DeviceCheck.h"
+#include "foundation/LoadResString.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/TestSupport.h"
 #include "devcheck/WizardTestSupport.h"
 #include "foundation/brivant/devcheckdouble/DeviceCheckDouble.h"
 #include "media/camdevice/RuvoCamDevice.h"
+#include "resources/resource.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "testsupport/FreeWatcher.h"
 
@@ -192,14 +194,22 @@ TEST_F(DeviceCheckTest, ReturnedNameIsFreedWhateverTheResult)
     }
 }
 
-TEST_F(DeviceCheckTest, MissingWizardDoesNothing)
+// An installation without the wizard: nothing is stored, and the user is
+// told (in the program's language) instead of seeing the button do nothing.
+TEST_F(DeviceCheckTest, MissingWizardChangesNothingAndTellsTheUser)
 {
     SetUpFunctions();
     Register(false);
     SetScript(Script(S_OK, 0, L"Test Camera"));
+    brivant_test::LogCapture log(L"devicecheck-missing.log");
+    brivant_test::BoxRecorder boxes;
     RunDeviceCheck(1);
     EXPECT_EQ(0, LastCall().calls);
     EXPECT_EQ(1, theApp.m_config.GetCameraConfig()->device);
+    ASSERT_EQ(1u, boxes.texts.size());
+    EXPECT_EQ(std::wstring(LoadResString(IDS_DEVICE_CHECK_MISSING)), boxes.texts[0]);
+    EXPECT_NE(std::wstring(), boxes.texts[0]);
+    EXPECT_TRUE(log.Contains(L"RunDeviceCheck : the device check wizard could not be created"));
     Register(true);
 }
 
