@@ -192,11 +192,13 @@ winenv_warm_up() {
 # own, so that such a test never sees another test's windows, pointer or
 # focus; desktop 0, the run's own machine shared with every other test, is
 # handed out only when none of them started. VISTELLE_DESKTOPS sets how many
-# (2 by default). Writes the resource file
+# (3 by default: the screen tests together last longer than the rest of the
+# run, so they are what a run waits for; ctest still runs no more tests at
+# once than it is told). Writes the resource file
 # that ctest reads, $VISTELLE_DESKTOPS_FILE, and for each desktop a
 # file of the variables that put a program on it (scripts/wine-test.sh).
 winenv_desktops() {
-  local count=${VISTELLE_DESKTOPS:-2} k dir n ids=()
+  local count=${VISTELLE_DESKTOPS:-3} k dir n ids=()
   [ "$count" -ge 1 ] 2>/dev/null || count=1
   mkdir -p "$winenv_tmp/desktops"
   {
