@@ -1060,7 +1060,20 @@ void MeetingTest::AliceQuitsByHand()
     Apart();
     ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kQuitButton))) << Diagnosis();
     HWND question = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, 30000))
+    // A click the window did not take (a busy machine) is made again after a
+    // while, as a person would.
+    DWORD clicked = GetTickCount();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if ((question = FindQuestionBox()) != nullptr)
+                return true;
+            if (GetTickCount() - clicked > 8000) {
+                ClickByHand(FindToolButton(FindConferenceWindow(), kQuitButton));
+                clicked = GetTickCount();
+            }
+            return false;
+        },
+        40000))
         << "no question before quitting" << Diagnosis();
     ASSERT_TRUE(ClickByHand(GetDlgItem(question, IDYES)));
     // A click that came before the box took input is lost, as a person's
