@@ -104,7 +104,6 @@ void CMixerHandler::PutData(const wchar_t* id, const char* data, int length)
     MixVoice* voice = Find(id);
     if (voice == nullptr)
         return;
-    std::lock_guard<std::mutex> voiceGuard(voice->lock);
     voice->frames.Push(data, static_cast<size_t>(length));
     voice->hasData = true;
 }
@@ -114,7 +113,6 @@ bool CMixerHandler::Ready() const
     // A voice counts once it has been fed: then every tick waits for it.
     bool anyFed = false;
     for (const std::unique_ptr<MixVoice>& voice : m_voices) {
-        std::lock_guard<std::mutex> guard(voice->lock);
         if (!voice->hasData)
             continue;
         anyFed = true;
@@ -135,11 +133,7 @@ bool CMixerHandler::MixOnce()
     m_voice.Clear();
     bool first = true;
     for (const std::unique_ptr<MixVoice>& voice : m_voices) {
-        int length;
-        {
-            std::lock_guard<std::mutex> voiceGuard(voice->lock);
-            length = voice->frames.Take(m_frame);
-        }
+        const int length = voice->frames.Take(m_frame);
         if (length <= kShortestMixed)
             continue;
         CMixer& into = first ? m_mixed : m_voice;

@@ -17,10 +17,12 @@ namespace blendor {
 
 constexpr size_t kIdLength = 64;  // UTF-16 characters with the terminator
 
+// A voice's state is guarded by its handler's mixer lock, which every hand-in
+// and every pass holds (a lock of each voice's own besides cost three lock
+// round trips per voice and frame, and guarded nothing more).
 struct MixVoice
 {
     wchar_t id[kIdLength] = {};
-    std::mutex lock;  // guards hasData and frames
     bool hasData = false;
     FrameQueue frames;
 };
@@ -59,7 +61,7 @@ private:
     CBlendor_transport* m_transport;
     unsigned m_periodMs;
     // Guards m_voices; recursive, since the transport may call back into
-    // the handle while a pass holds it. Taken before any voice's lock.
+    // the handle while a pass holds it.
     mutable std::recursive_mutex m_mixerLock;
     std::vector<std::unique_ptr<MixVoice>> m_voices;
     std::mutex m_stopLock;  // guards m_stop
