@@ -34,17 +34,9 @@ phase_end packages
 # The 32-bit check (scripts/build.sh --i686: compiled and linked, never run,
 # on a host that cannot run it) is built beside the tests, at the lowest
 # priority: the tests leave most of the cores idle while they wait for Wine
-# and its windows, and take them back whenever they need them.
-i686_check=
-case "${VISTELLE_I686:-deliverables}:${VISTELLE_SKIP_I686:-0}:$("$root/scripts/arch.sh")" in
-  0:*|*:1:*|*:i686) ;;
-  *) i686_check=1 ;;
-esac
-if [ -n "$i686_check" ]; then
-  VISTELLE_I686=0 "$root/scripts/build.sh" || exit 1
-else
-  "$root/scripts/build.sh" || exit 1
-fi
+# and its windows, and take them back whenever they need them. build.sh
+# --i686 itself decides whether this machine needs the check (VISTELLE_I686).
+VISTELLE_I686=0 "$root/scripts/build.sh" || exit 1
 phase_start=$SECONDS
 
 # The fuzzing harnesses are built natively only when a fuzz_ test is to run.
@@ -57,15 +49,11 @@ if grep -q ' fuzz_' <<<"$listed"; then
   phase_end fuzzers
 fi
 
-i686_pid=
 i686_log=$build/i686-check.log
-if [ -n "$i686_check" ]; then
-  echo "test.sh: building the 32-bit check beside the tests (log: $i686_log)"
-  mkdir -p "$build"
-  # A process group of its own, so that an early end stops all of it.
-  (unset VISTELLE_PHASES; exec setsid nice -n 19 "$root/scripts/build.sh" --i686) >"$i686_log" 2>&1 </dev/null &
-  i686_pid=$!
-fi
+echo "test.sh: the 32-bit check, where this machine needs one, builds beside the tests (log: $i686_log)"
+# A process group of its own, so that an early end stops all of it.
+(unset VISTELLE_PHASES; exec setsid nice -n 19 "$root/scripts/build.sh" --i686) >"$i686_log" 2>&1 </dev/null &
+i686_pid=$!
 
 . "$root/scripts/winenv.sh"
 winenv_start

@@ -20,7 +20,8 @@ UPPER = ('conference/', 'view/')
 MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/',)
 
 # The foundation's headers that other deliverables may use: the core library
-# (logging binding, locks, folder helpers) and the shared packet tokenizer.
+# (logging binding, locks, folder helpers), the shared packet tokenizer and
+# the launcher's start signal (the program sends it, the launcher waits).
 FOUNDATION_CORE = (
     'foundation/LoggerBinding.h',
     'foundation/CritSection.h',
@@ -28,6 +29,7 @@ FOUNDATION_CORE = (
     'foundation/AppUtils.h',
     'foundation/PathUtils.h',
     'foundation/PktParser.h',
+    'foundation/StartSignal.h',
 )
 
 # Pure protocol and format cores the stand-ins and their tests share with

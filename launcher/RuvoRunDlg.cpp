@@ -5,6 +5,7 @@
 
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
+#include "foundation/StartSignal.h"
 #include "launcher/CodeSignature.h"
 #include "launcher/CodecCheck.h"
 #include "launcher/LaunchArgs.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const int kStartSignalPort = 8152;
 const DWORD kStartSignalTimeoutMs = 10000;
 const wchar_t kProgramDamaged[] = L"프로그램이 손상된 것 같습니다. 재 설치하시기 바랍니다";
 

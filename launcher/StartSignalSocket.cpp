@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "foundation/StartSignal.h"
+
 namespace {
 
 const int kDatagramCapacity = 38400;
@@ -106,7 +108,7 @@ void CStartSignalSocket::Listen()
             error = WSAGetLastError();
         } else {
             int got = recv(s, buffer.data(), kDatagramCapacity, 0);
-            if (got > 0 && buffer[0] == 1) {
+            if (got > 0 && buffer[0] == kStartSignalByte) {
                 PostMessageW(m_quitWindow, WM_QUIT, 0, 0);
                 continue;
             }

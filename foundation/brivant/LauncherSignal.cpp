@@ -4,12 +4,7 @@
 #include <windows.h>
 
 #include "foundation/LoggerBinding.h"
-
-namespace {
-
-const u_short kStartSignalPort = 8152;
-
-}  // namespace
+#include "foundation/StartSignal.h"
 
 bool StartedByLauncher(const std::wstring& commandLine)
 {
@@ -40,8 +35,7 @@ bool SignalLauncherIfStartedByIt()
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(kStartSignalPort);
-        const char started = 1;
-        sent = sendto(s, &started, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 1;
+        sent = sendto(s, &kStartSignalByte, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 1;
         closesocket(s);
     }
     WSACleanup();

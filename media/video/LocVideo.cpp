@@ -209,21 +209,14 @@ void CLocVideo::OnVideoFrame(BITMAPINFOHEADER* header, BYTE* bits)
         // participant who joins would otherwise wait for the first picture.
         if (!IsOpen() && !m_openTried) {
             m_openTried = true;
-            LogWriteln(0, L"코덱(인코딩) 오프해야지 ");
-            if (!Open(header))
-                LogWriteln(0, L"코덱(인코딩) 오프 실패");
+            OpenCompressor(header);
         }
         return;
     }
     if (!PaceFrame())
         return;
-    if (!IsOpen()) {
-        LogWriteln(0, L"코덱(인코딩) 오프해야지 ");
-        if (!Open(header)) {
-            LogWriteln(0, L"코덱(인코딩) 오프 실패");
-            return;
-        }
-    }
+    if (!IsOpen() && !OpenCompressor(header))
+        return;
     bool keyFrame = false;
     const BYTE* coded = nullptr;
     DWORD codedLength = 0;
@@ -235,6 +228,15 @@ void CLocVideo::OnVideoFrame(BITMAPINFOHEADER* header, BYTE* bits)
     if (!Compress(header, bits, forceKey, keyFrame, coded, codedLength))
         return;
     SendFrame(header, keyFrame, coded, codedLength);
+}
+
+bool CLocVideo::OpenCompressor(const BITMAPINFOHEADER* header)
+{
+    LogWriteln(0, L"코덱(인코딩) 오프해야지 ");
+    if (Open(header))
+        return true;
+    LogWriteln(0, L"코덱(인코딩) 오프 실패");
+    return false;
 }
 
 void CLocVideo::SendFrame(const BITMAPINFOHEADER* header, bool keyFrame, const BYTE* coded, DWORD codedLength)

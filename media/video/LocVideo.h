@@ -55,6 +55,8 @@ public:
 
 private:
     bool PaceFrame();
+    // Opens the compressor for frames of header's format, with its log lines.
+    bool OpenCompressor(const BITMAPINFOHEADER* header);
     void SendFrame(const BITMAPINFOHEADER* header, bool keyFrame, const BYTE* coded, DWORD codedLength);
     std::string SubtypeFor(int device, int width, int height) const;
 
