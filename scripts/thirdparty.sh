@@ -12,7 +12,8 @@
 #
 # A package is one entry in `packages` plus a function build_<package>
 # (target, source folder, build folder, install prefix) and a recipe number
-# recipe_<package>, raised whenever the build steps change.
+# recipe_<package>, raised whenever the build steps change; a change for one
+# target alone raises recipe_<package>_<target> instead (it wins where set).
 set -euo pipefail
 
 cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
@@ -42,6 +43,7 @@ compiler() {
 
 # ---------------------------------------------------------------- openh264
 recipe_openh264=1
+recipe_openh264_native=2
 build_openh264() {
   local target=$1 src=$2 build=$3 prefix=$4
   local args=(-C "$build" -j "$jobs" BUILDTYPE=Release
@@ -59,10 +61,13 @@ build_openh264() {
       cp "$build"/codec/api/wels/codec_*.h "$prefix/include/wels/"
       ;;
     native)
-      # The upstream console encoder and decoder: the benchmark's reference.
-      make "${args[@]}" h264enc h264dec
-      mkdir -p "$prefix/bin"
+      # The upstream console encoder and decoder, and the library for the
+      # engine as the codec drives it: the benchmark's references.
+      make "${args[@]}" h264enc h264dec libopenh264.a
+      mkdir -p "$prefix/bin" "$prefix/lib" "$prefix/include/wels"
       cp "$build/h264enc" "$build/h264dec" "$prefix/bin/"
+      cp "$build/libopenh264.a" "$prefix/lib/"
+      cp "$build"/codec/api/wels/codec_*.h "$prefix/include/wels/"
       ;;
   esac
 }
@@ -208,19 +213,20 @@ fetch_source() {
 
 # The stamp a finished build of a package for a target leaves.
 stamp_of() {
-  local pkg=$1 version=$2
-  local recipe_var=recipe_$pkg
+  local pkg=$1 version=$2 target=$3
+  local recipe_var=recipe_${pkg}_$target
+  [ -n "${!recipe_var:-}" ] || recipe_var=recipe_$pkg
   echo "$pkg $version recipe ${!recipe_var}"
 }
 is_built() {
   local pkg=$1 target=$2 version=$3
-  [ -f "$base/$target/$pkg/.stamp" ] && [ "$(cat "$base/$target/$pkg/.stamp")" = "$(stamp_of "$pkg" "$version")" ]
+  [ -f "$base/$target/$pkg/.stamp" ] && [ "$(cat "$base/$target/$pkg/.stamp")" = "$(stamp_of "$pkg" "$version" "$target")" ]
 }
 
 build_package() {
   local pkg=$1 target=$2 version=$3
   local want prefix=$base/$target/$pkg
-  want=$(stamp_of "$pkg" "$version")
+  want=$(stamp_of "$pkg" "$version" "$target")
   is_built "$pkg" "$target" "$version" && return 0
   local src build
   src=$(fetch_source "$pkg" "$version")

@@ -1,8 +1,10 @@
 // Encode and decode frames per second of X264Codec.dll through the system's
-// ICM, at 640x480 and 1280x720. Run by codec_bench.sh, which times the native
-// OpenH264 console encoder and decoder on the same frames in the same run:
-// the frames are written as I420 (the codec's own conversion) and the ICM
-// stream is kept for the native decoder.
+// ICM, at 640x480 and 1280x720, every frame made before the clock starts and
+// the best of three passes kept. Run by codec_bench.sh, which times the
+// engine alone (EngineEncode_bench, under Wine and natively) and the native
+// OpenH264 console decoder on the same frames in the same run: the frames
+// are written as I420 (the codec's own conversion) and the ICM stream is kept
+// for the native decoder.
 //
 //   X264Codec_bench.exe <output folder> [frames]
 #include "bench/BenchClock.h"
@@ -79,6 +81,81 @@ void Conversions(const char* tag, int w, int h, int frames)
                 MaxDifference(rgb32, formulasRgb32));
 }
 
+// One pass of the compressor over the prepared frames: the seconds spent in
+// ICCompress alone, the access units kept in coded. False on a failure.
+bool CompressPass(const std::vector<std::vector<uint8_t>>& frames, int w, int h, BITMAPINFOHEADER& out,
+                  std::vector<std::vector<uint8_t>>& coded, double& seconds)
+{
+    HIC hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS);
+    if (!hic) {
+        std::printf("ICOpen X264 failed\n");
+        return false;
+    }
+    BITMAPINFOHEADER in = X264RgbFormat(w, h, 24);
+    out = {};
+    ICCompressGetFormat(hic, &in, &out);
+    std::vector<uint8_t> buffer(ICCompressGetSize(hic, &in, &out));
+    if (ICCompressBegin(hic, &in, &out) != ICERR_OK) {
+        std::printf("ICCompressBegin failed\n");
+        ICClose(hic);
+        return false;
+    }
+    CBenchClock clock;
+    seconds = 0;
+    coded.clear();
+    bool ok = true;
+    for (size_t i = 0; ok && i < frames.size(); ++i) {
+        DWORD flags = 0, ckid = 0;
+        LARGE_INTEGER start = clock.Now();
+        DWORD result = ICCompress(hic, 0, &out, buffer.data(), &in, const_cast<uint8_t*>(frames[i].data()), &ckid,
+                                  &flags, LONG(i), 0, 10000, nullptr, nullptr);
+        seconds += clock.Seconds(start, clock.Now());
+        if (result != ICERR_OK) {
+            std::printf("ICCompress of frame %d failed: %ld\n", int(i), long(result));
+            ok = false;
+        } else {
+            coded.emplace_back(buffer.begin(), buffer.begin() + out.biSizeImage);
+        }
+    }
+    ICCompressEnd(hic);
+    ICClose(hic);
+    return ok;
+}
+
+// One pass of the decompressor over the access units: seconds in ICDecompress.
+bool DecompressPass(const std::vector<std::vector<uint8_t>>& coded, int w, int h, const BITMAPINFOHEADER& format,
+                    double& seconds)
+{
+    HIC hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_DECOMPRESS);
+    BITMAPINFOHEADER codedFormat = format, picture = X264RgbFormat(w, h, 32);
+    if (!hic || ICDecompressBegin(hic, &codedFormat, &picture) != ICERR_OK) {
+        std::printf("ICDecompressBegin failed\n");
+        if (hic)
+            ICClose(hic);
+        return false;
+    }
+    std::vector<uint8_t> rgb(picture.biSizeImage);
+    CBenchClock clock;
+    bool ok = true;
+    LARGE_INTEGER start = clock.Now();
+    for (size_t i = 0; ok && i < coded.size(); ++i) {
+        codedFormat.biSizeImage = DWORD(coded[i].size());
+        if (ICDecompress(hic, 0, &codedFormat, const_cast<uint8_t*>(coded[i].data()), &picture, rgb.data()) !=
+            ICERR_OK) {
+            std::printf("ICDecompress of frame %d failed\n", int(i));
+            ok = false;
+        }
+    }
+    seconds = clock.Seconds(start, clock.Now());
+    ICDecompressEnd(hic);
+    ICClose(hic);
+    return ok;
+}
+
+// Every frame is made (and written as I420 for the native side) before any
+// clock starts; each side keeps its best of Passes passes.
+const int Passes = 3;
+
 bool Run(const std::string& folder, Size size, int frames)
 {
     const int w = size.width, h = size.height;
@@ -87,70 +164,47 @@ bool Run(const std::string& folder, Size size, int frames)
     std::string yuvPath = folder + "\\frames_" + tag + ".yuv";
     std::string streamPath = folder + "\\icm_" + tag + ".264";
     FILE* yuv = std::fopen(yuvPath.c_str(), "wb");
-    FILE* stream = std::fopen(streamPath.c_str(), "wb");
-    if (!yuv || !stream) {
+    if (!yuv) {
         std::printf("cannot write into %s\n", folder.c_str());
         return false;
     }
-
-    HIC hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS);
-    if (!hic) {
-        std::printf("ICOpen X264 failed\n");
-        return false;
-    }
-    BITMAPINFOHEADER in = X264RgbFormat(w, h, 24), out = {};
-    ICCompressGetFormat(hic, &in, &out);
-    std::vector<uint8_t> buffer(ICCompressGetSize(hic, &in, &out));
-    if (ICCompressBegin(hic, &in, &out) != ICERR_OK) {
-        std::printf("ICCompressBegin failed\n");
-        return false;
-    }
-
-    CBenchClock clock;
-    double encodeSeconds = 0;
-    size_t totalBytes = 0;
-    std::vector<std::vector<uint8_t>> coded;
+    std::vector<std::vector<uint8_t>> pictures;
     std::vector<uint8_t> planes(ColourConvert::I420Size(w, h));
     for (int i = 0; i < frames; ++i) {
-        std::vector<uint8_t> bits = X264TestFrame(w, h, 24, i);
-        ColourConvert::RgbToI420(bits.data(), w, h, 24, true, ColourConvert::I420Planes(planes.data(), w, h));
+        pictures.push_back(X264TestFrame(w, h, 24, i));
+        ColourConvert::RgbToI420(pictures.back().data(), w, h, 24, true, ColourConvert::I420Planes(planes.data(), w, h));
         std::fwrite(planes.data(), 1, planes.size(), yuv);
-
-        DWORD flags = 0, ckid = 0;
-        LARGE_INTEGER start = clock.Now();
-        DWORD result = ICCompress(hic, 0, &out, buffer.data(), &in, bits.data(), &ckid, &flags, i, 0, 10000, nullptr, nullptr);
-        encodeSeconds += clock.Seconds(start, clock.Now());
-        if (result != ICERR_OK) {
-            std::printf("ICCompress of frame %d failed: %ld\n", i, long(result));
-            return false;
-        }
-        coded.emplace_back(buffer.begin(), buffer.begin() + out.biSizeImage);
-        std::fwrite(buffer.data(), 1, out.biSizeImage, stream);
-        totalBytes += out.biSizeImage;
     }
-    ICCompressEnd(hic);
-    ICClose(hic);
     std::fclose(yuv);
-    std::fclose(stream);
 
-    hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_DECOMPRESS);
-    BITMAPINFOHEADER codedFormat = out, picture = X264RgbFormat(w, h, 32);
-    if (!hic || ICDecompressBegin(hic, &codedFormat, &picture) != ICERR_OK) {
-        std::printf("ICDecompressBegin failed\n");
+    BITMAPINFOHEADER out = {};
+    std::vector<std::vector<uint8_t>> coded, firstCoded;
+    double encodeSeconds = 1e30, decodeSeconds = 1e30;
+    for (int pass = 0; pass < Passes; ++pass) {
+        double seconds = 0;
+        if (!CompressPass(pictures, w, h, out, coded, seconds))
+            return false;
+        encodeSeconds = std::min(encodeSeconds, seconds);
+        if (pass == 0)
+            firstCoded.swap(coded);
+    }
+    size_t totalBytes = 0;
+    FILE* stream = std::fopen(streamPath.c_str(), "wb");
+    if (!stream) {
+        std::printf("cannot write into %s\n", folder.c_str());
         return false;
     }
-    std::vector<uint8_t> rgb(picture.biSizeImage);
-    LARGE_INTEGER start = clock.Now();
-    for (int i = 0; i < frames; ++i) {
-        codedFormat.biSizeImage = DWORD(coded[i].size());
-        if (ICDecompress(hic, 0, &codedFormat, coded[i].data(), &picture, rgb.data()) != ICERR_OK) {
-            std::printf("ICDecompress of frame %d failed\n", i);
-            return false;
-        }
+    for (const std::vector<uint8_t>& unit : firstCoded) {
+        std::fwrite(unit.data(), 1, unit.size(), stream);
+        totalBytes += unit.size();
     }
-    double decodeSeconds = clock.Seconds(start, clock.Now());
-    ICDecompressEnd(hic);
-    ICClose(hic);
+    std::fclose(stream);
+    for (int pass = 0; pass < Passes; ++pass) {
+        double seconds = 0;
+        if (!DecompressPass(firstCoded, w, h, out, seconds))
+            return false;
+        decodeSeconds = std::min(decodeSeconds, seconds);
+    }
 
     std::printf("icm-encode %s frames=%d fps=%.1f kbit/s=%.0f\n", tag, frames, frames / encodeSeconds,
                 totalBytes * 8.0 / 1000.0 / (frames / 30.0));

@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
-# Frames per second of the 'X264' codec through ICM under Wine, beside the
-# native OpenH264 console encoder and decoder on the same frames, in one run.
+# Frames per second of the 'X264' codec through ICM under Wine, and of its
+# H.264 engine alone as the codec drives it (the codec's settings: one
+# temporal layer, one slice, its bit rate and key-frame period), under Wine
+# and built natively, beside the native OpenH264 decoder, on the same frames
+# in one run.
 #   bench/codec/codec_bench.sh [frames]     (after ./test.sh -R none)
-# The native encoder reads the I420 frames the driver wrote (the codec's own
-# RGB conversion, which the ICM figures include) at the codec's default
-# settings; the native decoder reads the stream the codec produced and writes
+# Every side reads prepared frames from memory and keeps its best of three
+# passes. The ICM figures include the codec's RGB conversions; the engine
+# figures are the engine alone on the I420 frames the codec's conversion
+# made, so engine-under-Wine / engine-native is what Wine and the MinGW build
+# cost. The native decoder reads the stream the codec produced and writes
 # its pictures nowhere (/dev/null), as the ICM side keeps them in memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${VISTELLE_BUILD:-$root/build}
 cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
-native=$cache/thirdparty/native/openh264/bin
+native=$cache/thirdparty/native/openh264
 frames=${1:-120}
 
-for program in "$build/bin/bench/X264Codec_bench.exe" "$native/h264enc" "$native/h264dec"; do
-  [ -x "$program" ] || [ -f "$program" ] || { echo "codec_bench: $program is missing (build first)" >&2; exit 1; }
+for program in "$build/bin/bench/X264Codec_bench.exe" "$build/bin/bench/EngineEncode_bench.exe" \
+               "$native/bin/h264dec" "$native/lib/libopenh264.a"; do
+  [ -f "$program" ] || { echo "codec_bench: $program is missing (build first)" >&2; exit 1; }
 done
 
 . "$root/scripts/winenv.sh"
@@ -23,29 +29,47 @@ winenv_start
 work=$winenv_tmp/codec
 mkdir -p "$work"
 
+# The engine as the codec drives it, built for the host with the same
+# optimisation as the Windows build.
+g++ -O2 -std=c++17 -I"$root" -I"$native/include" "$root/bench/codec/EngineEncode_bench.cpp" \
+  "$root/outside/x264codec/H264Encoder.cpp" "$native/lib/libopenh264.a" -lpthread -o "$work/engine_native"
+
 "$VISTELLE_WINE" "$build/bin/bench/X264Codec_bench.exe" "$("$VISTELLE_WINE" winepath -w "$work" 2>/dev/null)" "$frames" \
   </dev/null >"$work/icm.txt" 2>&1 || { cat "$work/icm.txt"; exit 1; }
 
+field() { awk -v tag="$1" -v s="$2" -v key="$3" '$1 == tag && $2 == s {
+  for (i = 3; i <= NF; ++i) if (index($i, key "=") == 1) { print substr($i, length(key) + 2); exit } }' "$4"; }
 fps_of() { awk '/^FPS:/ { printf "%.1f", $2; exit }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
 
-printf '%-10s %-22s %10s %10s\n' size engine encode-fps decode-fps
+printf '%-10s %-30s %10s %10s\n' size engine encode-fps decode-fps
 for size in 640x480 1280x720; do
   w=${size%x*} h=${size#*x}
-  kbps=$((w * h * 30 / 10000))
-  "$native/h264enc" -utype 0 -org "$work/frames_$size.yuv" -sw "$w" -sh "$h" -frin 30 -numl 1 \
-    -dw 0 "$w" -dh 0 "$h" -frout 0 30 -ltarb 0 "$kbps" -tarb "$kbps" -rc 1 -iper 30 \
-    -threadIdc 1 -slcmd 0 0 -scene 0 -fs 0 -bf "$work/native_$size.264" >"$work/enc_$size.txt" 2>&1
-  "$native/h264dec" "$work/icm_$size.264" /dev/null >"$work/dec_$size.txt" 2>&1
-  icm_enc=$(awk -v s="$size" '$1 == "icm-encode" && $2 == s { sub("fps=", "", $4); print $4 }' "$work/icm.txt")
-  icm_dec=$(awk -v s="$size" '$1 == "icm-decode" && $2 == s { sub("fps=", "", $4); print $4 }' "$work/icm.txt")
-  printf '%-10s %-22s %10s %10s\n' "$size" "ICM X264 under Wine" "$icm_enc" "$icm_dec"
-  native_enc=$(fps_of "$work/enc_$size.txt") native_dec=$(fps_of "$work/dec_$size.txt")
-  printf '%-10s %-22s %10s %10s\n' "$size" "native OpenH264" "$native_enc" "$native_dec"
-  printf '%-10s %-22s %10s %10s\n' "$size" "ratio" "$(ratio "$icm_enc" "$native_enc")" "$(ratio "$icm_dec" "$native_dec")"
+  yuv_w=$("$VISTELLE_WINE" winepath -w "$work/frames_$size.yuv" 2>/dev/null)
+  "$VISTELLE_WINE" "$build/bin/bench/EngineEncode_bench.exe" "$yuv_w" "$w" "$h" </dev/null >"$work/engine_wine_$size.txt" 2>&1 ||
+    { cat "$work/engine_wine_$size.txt"; exit 1; }
+  "$work/engine_native" "$work/frames_$size.yuv" "$w" "$h" >"$work/engine_native_$size.txt" 2>&1 ||
+    { cat "$work/engine_native_$size.txt"; exit 1; }
+  "$native/bin/h264dec" "$work/icm_$size.264" /dev/null >"$work/dec_$size.txt" 2>&1
+  icm_enc=$(field icm-encode "$size" fps "$work/icm.txt")
+  icm_dec=$(field icm-decode "$size" fps "$work/icm.txt")
+  wine_enc=$(field engine-encode "$size" fps "$work/engine_wine_$size.txt")
+  native_enc=$(field engine-encode "$size" fps "$work/engine_native_$size.txt")
+  native_dec=$(fps_of "$work/dec_$size.txt")
+  printf '%-10s %-30s %10s %10s\n' "$size" "ICM X264 under Wine" "$icm_enc" "$icm_dec"
+  printf '%-10s %-30s %10s %10s\n' "$size" "engine alone under Wine" "$wine_enc" "-"
+  printf '%-10s %-30s %10s %10s\n' "$size" "engine alone native / h264dec" "$native_enc" "$native_dec"
+  printf '%-10s %-30s %10s %10s\n' "$size" "ratio ICM / native" "$(ratio "$icm_enc" "$native_enc")" "$(ratio "$icm_dec" "$native_dec")"
+  printf '%-10s %-30s %10s %10s\n' "$size" "ratio engine Wine / native" "$(ratio "$wine_enc" "$native_enc")" "-"
+  same() { [ "$(field engine-encode "$size" "$1" "$work/engine_wine_$size.txt")" = "$(field engine-encode "$size" "$1" "$work/engine_native_$size.txt")" ]; }
+  if ! same bytes; then
+    echo "$size: the engine's streams under Wine and native differ in length"
+  elif ! same hash; then
+    echo "$size: the engine's streams under Wine and native have the same length, other bytes"
+  fi
 done
-echo "frames per run: $frames; ICM encode includes the RGB to I420 conversion, ICM decode the I420 to RGB32 one"
-echo "ratio: ICM fps / native fps; both sides one thread, one slice, the same bit rate and key-frame period"
+echo "frames per run: $frames, best of three passes on every side; ICM encode includes the RGB to I420 conversion, ICM decode the I420 to RGB32 one"
+echo "ratio: fps / native fps; every side one thread, one slice, the codec's bit rate and key-frame period"
 for size in 640x480 1280x720; do
   awk -v s="$size" '$1 == "convert" && $2 == s {
     sub("ms=", "", $4); sub("formulas-ms=", "", $5); sub("ms=", "", $7); sub("formulas-ms=", "", $8)

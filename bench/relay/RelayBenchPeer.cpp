@@ -1,7 +1,10 @@
 // The sending participant of the relay benchmark, in a process of its own
-// (RuvoProxy keeps one proxy per process), driven through files.
+// (RuvoProxy keeps one proxy per process), driven through files; and the
+// sender of the reference path, so that both paths send from a process of
+// their own.
 //
 //   RelayBenchPeer.exe <server port> <id> <room> <folder> <burst count> <paced count> <steps>
+//   RelayBenchPeer.exe tcp <forwarder port> <kind> <burst count> <paced count>
 //
 // Logs in and joins room, then creates <folder>\<id>.ready (or
 // <folder>\<id>.failed). Step s sends the packet kind s modulo the number
@@ -9,6 +12,12 @@
 // fast as the proxy takes them, then waits for <folder>\step<2s+1> and sends
 // paced packets one at a time. Finally it waits for <folder>\stop, exits,
 // logs out and releases.
+//
+// With tcp it connects to the reference forwarder on loopback, writes a
+// burst of relay packets of the kind (an index into RelayBenchKinds) as fast
+// as the socket takes them, waits for one byte back (the whole burst
+// arrived), writes the paced packets one at a time and closes.
+#include <winsock2.h>
 #include <windows.h>
 
 #include <stdlib.h>
@@ -18,6 +27,7 @@
 
 #include "bench/relay/RelayBenchStamp.h"
 #include "classlib/Handle.h"
+#include "media/proxy/RelayPacket.h"
 #include "media/proxy/RuvoProxy.h"
 
 namespace {
@@ -56,10 +66,72 @@ void Send(const RelayBenchKind& kind, uint8_t phase, int count)
     }
 }
 
+bool SendAll(SOCKET s, const unsigned char* data, size_t length)
+{
+    while (length > 0) {
+        int sent = send(s, reinterpret_cast<const char*>(data), int(length), 0);
+        if (sent <= 0)
+            return false;
+        data += sent;
+        length -= size_t(sent);
+    }
+    return true;
+}
+
+// The reference path's sender: the same packets, built as the proxy builds
+// them, written straight to a TCP socket.
+int SendToForwarder(unsigned port, int k, int burst, int paced)
+{
+    if (k < 0 || k >= RelayBenchKindCount)
+        return 2;
+    const RelayBenchKind& kind = RelayBenchKinds[k];
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+        return 1;
+    int result = 1;
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(u_short(port));
+    BOOL on = TRUE;
+    if (s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on)) == 0) {
+        std::vector<char> payload(size_t(kind.size));
+        std::vector<unsigned char> packet;
+        const int type = RudDirectType(kind.channel);
+        bool ok = true;
+        for (int i = 0; ok && i < burst + paced; ++i) {
+            bool pacedPhase = i >= burst;
+            if (i == burst) {
+                char arrived;
+                ok = recv(s, &arrived, 1, 0) == 1;
+                if (!ok)
+                    break;
+            }
+            RelayBenchFill(payload.data(), kind.size, pacedPhase ? RelayBenchPaced : RelayBenchBurst,
+                           uint32_t(pacedPhase ? i - burst : i), Now());
+            ok = BuildRelayPacket(type, RUD_DIRECTION_CLIENT, RelayBenchRoom, "bench-tx", payload.data(), payload.size(), packet) &&
+                 SendAll(s, packet.data(), packet.size());
+            if (pacedPhase)
+                Sleep(RelayBenchPaceMs);
+        }
+        shutdown(s, SD_SEND);
+        if (ok)
+            result = 0;
+    }
+    if (s != INVALID_SOCKET)
+        closesocket(s);
+    WSACleanup();
+    return result;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 6 && std::wstring(argv[1]) == L"tcp")
+        return SendToForwarder(unsigned(_wtoi(argv[2])), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
     if (argc != 8)
         return 2;
     unsigned port = unsigned(_wtoi(argv[1]));

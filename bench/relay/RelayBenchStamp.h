@@ -33,6 +33,10 @@ const RelayBenchKind RelayBenchKinds[] = {
 };
 const int RelayBenchKindCount = 3;
 
+// The room both participants of the relay path join; the reference path's
+// packets name it too.
+const unsigned long RelayBenchRoom = 77;
+
 // Paced packets leave one at a time with this pause, so that their latency
 // is the path's and not the queue's.
 const unsigned RelayBenchPaceMs = 2;

@@ -6,9 +6,11 @@
 // relay adds.
 //
 // This process runs the relay server and the receiving proxy; the sending
-// proxy runs in RelayBenchPeer.exe (one proxy per process). Packets per
-// second come from a burst (first send to last arrival); latency from paced
-// packets sent one at a time. Both paths are two TCP hops.
+// proxy runs in RelayBenchPeer.exe (one proxy per process), and so does the
+// reference path's sender. Packets per second come from a burst (first send
+// to last arrival; 10,000 packets, so that each burst lasts long enough for
+// the best of the rounds to mean something); latency from paced packets
+// sent one at a time. Both paths are two TCP hops.
 //
 // The two paths take turns, kind by kind, for several rounds (the first
 // path of a round alternates), so that both see the same machine when other
@@ -23,7 +25,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,8 +38,6 @@
 #include "testsupport/TestFolders.h"
 
 namespace {
-
-const unsigned long Room = 77;
 
 int64_t Now()
 {
@@ -180,12 +179,12 @@ public:
         m_proxy = true;
         wchar_t natAddress[24] = L"";
         unsigned natPort = 0;
-        if (!RuvoRUDProxy_GetNATInfo(L"127.0.0.1", natAddress, natPort) || !RuvoRUDProxy_ConfJoin(Room)) {
+        if (!RuvoRUDProxy_GetNATInfo(L"127.0.0.1", natAddress, natPort) || !RuvoRUDProxy_ConfJoin(RelayBenchRoom)) {
             fprintf(stderr, "the receiving proxy did not log in and join\n");
             return false;
         }
         std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayBenchPeer.exe\" " +
-                               std::to_wstring(m_server.GetPort()) + L" bench-tx " + std::to_wstring(Room) + L" \"" +
+                               std::to_wstring(m_server.GetPort()) + L" bench-tx " + std::to_wstring(RelayBenchRoom) + L" \"" +
                                m_folder + L"\" " + std::to_wstring(burst) + L" " + std::to_wstring(paced) + L" " +
                                std::to_wstring(m_steps);
         if (!m_process.Create(nullptr, &command[0])) {
@@ -279,13 +278,27 @@ void NoDelay(SOCKET s)
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
 }
 
+// Waits for a connection on listener; INVALID_SOCKET after timeoutMs.
+SOCKET AcceptWithin(SOCKET listener, long timeoutMs)
+{
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval timeout = {timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (select(0, &readable, nullptr, nullptr, &timeout) != 1)
+        return INVALID_SOCKET;
+    return accept(listener, nullptr, nullptr);
+}
+
 // The fair reference of the relay path: a plain TCP forwarder between two
-// sockets over loopback. The sender builds each relay packet and writes it;
-// the forwarder reads blocks as large as the relay server's, cuts the whole
+// sockets over loopback. The sender, RelayBenchPeer.exe in a process of its
+// own as on the relay path, builds each relay packet and writes it; the
+// forwarder reads blocks as large as the relay server's, cuts the whole
 // packets out with the same framer and writes all of one read's packets to
 // the receiver in one send; the receiver reads blocks and frames them too.
-// Two TCP hops, as the relay path (proxy -> server -> proxy).
-Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vector<int64_t>& pooledLatency)
+// Two TCP hops, as the relay path (proxy -> server -> proxy). Packets per
+// second count from the first burst packet's stamp, as on the relay path.
+Figures RunForwarder(int k, int burst, int paced, std::vector<int64_t>& pooledLatency)
 {
     Figures result;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -298,21 +311,27 @@ Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vect
         closesocket(listener);
         return result;
     }
-    SOCKET sender = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKET receiver = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     SOCKET fromSender = INVALID_SOCKET, toReceiver = INVALID_SOCKET;
-    if (connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        fromSender = accept(listener, nullptr, nullptr);
     if (connect(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
         toReceiver = accept(listener, nullptr, nullptr);
+    CProcess sender;
+    std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayBenchPeer.exe\" tcp " +
+                           std::to_wstring(ntohs(address.sin_port)) + L" " + std::to_wstring(k) + L" " +
+                           std::to_wstring(burst) + L" " + std::to_wstring(paced);
+    if (toReceiver != INVALID_SOCKET && sender.Create(nullptr, &command[0]))
+        fromSender = AcceptWithin(listener, 30000);
     closesocket(listener);
     if (fromSender == INVALID_SOCKET || toReceiver == INVALID_SOCKET) {
-        for (SOCKET s : {sender, receiver, fromSender, toReceiver})
+        fprintf(stderr, "the reference path's sender did not connect\n");
+        for (SOCKET s : {receiver, fromSender, toReceiver})
             if (s != INVALID_SOCKET)
                 closesocket(s);
+        if (sender.IsValid() && sender.Wait(5000) != WAIT_OBJECT_0)
+            sender.Terminate(1);
         return result;
     }
-    for (SOCKET s : {sender, receiver, fromSender, toReceiver})
+    for (SOCKET s : {receiver, fromSender, toReceiver})
         NoDelay(s);
 
     std::thread forwarder([&] {
@@ -334,34 +353,10 @@ Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vect
         shutdown(toReceiver, SD_SEND);
     });
 
-    // The burst, then the paced packets, from a thread of their own.
-    int64_t firstSent = 0;
-    std::atomic<bool> burstArrived{false};
-    std::thread writer([&] {
-        std::vector<char> payload(size_t(kind.size));
-        std::vector<unsigned char> packet;
-        const int type = RudDirectType(kind.channel);
-        firstSent = Now();
-        for (int i = 0; i < burst + paced; ++i) {
-            bool pacedPhase = i >= burst;
-            // Paced packets start once the burst has arrived, as on the relay path.
-            while (i == burst && !burstArrived)
-                Sleep(1);
-            RelayBenchFill(payload.data(), kind.size, pacedPhase ? RelayBenchPaced : RelayBenchBurst,
-                           uint32_t(pacedPhase ? i - burst : i), Now());
-            BuildRelayPacket(type, RUD_DIRECTION_CLIENT, Room, "bench-tx", payload.data(), payload.size(), packet);
-            if (!SendAll(sender, reinterpret_cast<const char*>(packet.data()), int(packet.size())))
-                break;
-            if (pacedPhase)
-                Sleep(RelayBenchPaceMs);
-        }
-        shutdown(sender, SD_SEND);
-    });
-
     std::vector<char> block(RUD_MAX_PAYLOAD);
     CPacketVerifier framer;
     std::vector<int64_t> latency;
-    int64_t lastBurstArrival = 0;
+    int64_t firstSent = 0, lastBurstArrival = 0;
     for (bool open = true; open;) {
         int got = recv(receiver, block.data(), int(block.size()), 0);
         if (got <= 0 || !framer.Append(block.data(), size_t(got)))
@@ -375,9 +370,12 @@ Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vect
             if (!ReadRelayPacket(packet, length, info) || !RelayBenchRead(info.payload, info.payloadLength, stamp))
                 continue;
             if (stamp.phase == RelayBenchBurst) {
+                if (result.received == 0 || stamp.sentAt < firstSent)
+                    firstSent = stamp.sentAt;
                 lastBurstArrival = now;
-                if (++result.received == burst)
-                    burstArrived = true;
+                // The whole burst arrived: the sender's paced packets may start.
+                if (++result.received == burst && send(fromSender, "b", 1, 0) != 1)
+                    open = false;
             } else {
                 latency.push_back(now - stamp.sentAt);
                 if (int(latency.size()) == paced)
@@ -385,11 +383,13 @@ Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vect
             }
         }
     }
-    writer.join();
+    if (sender.Wait(20000) != WAIT_OBJECT_0)
+        sender.Terminate(1);
+    shutdown(fromSender, SD_BOTH);
     forwarder.join();
-    for (SOCKET s : {sender, receiver, fromSender, toReceiver})
+    for (SOCKET s : {receiver, fromSender, toReceiver})
         closesocket(s);
-    if (lastBurstArrival > firstSent)
+    if (result.received > 0 && lastBurstArrival > firstSent)
         result.packetsPerSecond = result.received * 1e6 / Microseconds(lastBurstArrival - firstSent);
     pooledLatency.insert(pooledLatency.end(), latency.begin(), latency.end());
     return result;
@@ -422,7 +422,7 @@ struct Pooled
 
 int main(int argc, char** argv)
 {
-    int burst = argc > 1 ? atoi(argv[1]) : 2000;
+    int burst = argc > 1 ? atoi(argv[1]) : 10000;
     int paced = argc > 2 ? atoi(argv[2]) : 300;
     int rounds = argc > 3 ? atoi(argv[3]) : 3;
     if (burst <= 0 || paced <= 0 || rounds <= 0) {
@@ -442,7 +442,7 @@ int main(int argc, char** argv)
                 if ((turn == 0) == (r % 2 == 0))
                     relay[k].Add(path.Measure(k, relay[k].latency));
                 else
-                    reference[k].Add(RunForwarder(RelayBenchKinds[k], burst, paced, reference[k].latency));
+                    reference[k].Add(RunForwarder(k, burst, paced, reference[k].latency));
             }
         }
     }

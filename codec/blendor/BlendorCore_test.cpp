@@ -83,6 +83,26 @@ TEST(BlendorQueue, BacklogIsTrimmedToTheNewestFrames)
     EXPECT_EQ(0, empty.Take(out));
 }
 
+TEST(BlendorQueue, FramesComeOutInOrderAcrossTheRingsEnd)
+{
+    FrameQueue queue;
+    uint8_t out[blendor::kFrameBytes];
+    int next = 1, pushed = 0;
+    // Pushes and takes that walk the slots round several times, never past
+    // the trimming limit: every frame comes out, oldest first, at its length.
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 9; ++i, ++pushed)
+            queue.Push(Frame(static_cast<uint8_t>(pushed + 1), 20 + pushed % 7).data(), size_t(20 + pushed % 7));
+        while (queue.Size() > static_cast<size_t>(round % 3)) {
+            ASSERT_EQ(20 + (next - 1) % 7, queue.Take(out)) << "frame " << next;
+            ASSERT_EQ(next, out[0]) << "a frame was lost or came out of turn";
+            ++next;
+        }
+    }
+    queue.Clear();
+    EXPECT_EQ(0, queue.Take(out));
+}
+
 class Collector : public CBlendor_transport
 {
 public:
@@ -164,6 +184,30 @@ TEST_F(OnePass, DuplicateIdentifiersFeedTheFirstOnly)
     m_handler.RemoveVoice(L"twin");
     Put(L"twin", Frame(0xD5, 80));
     ASSERT_TRUE(m_handler.MixOnce()) << "removing the first twin did not leave the second";
+}
+
+TEST_F(OnePass, HandInsFindTheirVoiceAfterAddsAndRemoves)
+{
+    m_handler.AddVoice(L"a");
+    m_handler.AddVoice(L"twin");
+    m_handler.AddVoice(L"b");
+    m_handler.AddVoice(L"twin");
+    m_handler.RemoveVoice(L"b");
+    m_handler.RemoveVoice(L"twin");
+    Put(L"b", Frame(0xD5, 80));
+    EXPECT_FALSE(m_handler.MixOnce()) << "a removed voice still took frames";
+    // The twin left is the one a walk finds now; both it and a take part.
+    Put(L"twin", Frame(0xD5, 80));
+    Put(L"a", Frame(0xD5, 80));
+    ASSERT_TRUE(m_handler.MixOnce());
+    EXPECT_EQ(Frame(0xD4, 80), m_out.frames.back());
+
+    m_handler.RemoveAllVoices();
+    Put(L"a", Frame(0xD5, 80));
+    EXPECT_FALSE(m_handler.MixOnce()) << "a voice outlived the removal of all";
+    m_handler.AddVoice(L"a");
+    Put(L"a", Frame(0xD5, 80));
+    ASSERT_TRUE(m_handler.MixOnce()) << "a voice added again was not found";
 }
 
 TEST_F(OnePass, LongIdentifiersAreCutTheSameWayEverywhere)

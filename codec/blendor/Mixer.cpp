@@ -18,46 +18,26 @@ CMixer& CMixer::operator+=(const CMixer& other)
 
 void FrameQueue::Push(const void* data, size_t length)
 {
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (m_spare.empty()) {
-        m_frames.emplace_back(bytes, bytes + std::min(length, kFrameBytes));
-        return;
-    }
-    m_frames.push_back(std::move(m_spare.back()));
-    m_spare.pop_back();
-    m_frames.back().assign(bytes, bytes + std::min(length, kFrameBytes));
-}
-
-void FrameQueue::Recycle(std::vector<uint8_t>& frame)
-{
-    // As many spares as a voice can have frames waiting, no more.
-    if (m_spare.size() <= kTrimAbove)
-        m_spare.push_back(std::move(frame));
-}
-
-void FrameQueue::Clear()
-{
-    while (!m_frames.empty()) {
-        Recycle(m_frames.front());
-        m_frames.pop_front();
-    }
+    if (m_count == kSlots)
+        DropOldest();
+    Slot& slot = m_slots[(m_head + m_count) % kSlots];
+    slot.length = std::min(length, kFrameBytes);
+    std::memcpy(slot.bytes, data, slot.length);
+    ++m_count;
 }
 
 int FrameQueue::Take(uint8_t* out)
 {
-    if (m_frames.size() > kTrimAbove) {
-        while (m_frames.size() > kKeptAfterTrim) {
-            Recycle(m_frames.front());
-            m_frames.pop_front();
-        }
+    if (m_count > kTrimAbove) {
+        while (m_count > kKeptAfterTrim)
+            DropOldest();
     }
-    if (m_frames.empty())
+    if (m_count == 0)
         return 0;
-    std::vector<uint8_t>& frame = m_frames.front();
-    std::memcpy(out, frame.data(), frame.size());
-    int length = static_cast<int>(frame.size());
-    Recycle(frame);
-    m_frames.pop_front();
+    const Slot& slot = m_slots[m_head];
+    std::memcpy(out, slot.bytes, slot.length);
+    int length = static_cast<int>(slot.length);
+    DropOldest();
     return length;
 }
 

@@ -6,8 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <vector>
 
 namespace blendor {
 
@@ -35,7 +33,9 @@ private:
     int m_length = 0;
 };
 
-// Coded frames waiting for the mixer, oldest first.
+// Coded frames waiting for the mixer, oldest first, in a ring of fixed
+// slots: a frame arrives every 20 ms from every voice, and neither a push
+// nor a take allocates.
 class FrameQueue
 {
 public:
@@ -43,19 +43,30 @@ public:
     static constexpr size_t kTrimAbove = 15;
     static constexpr size_t kKeptAfterTrim = 5;
 
+    // A push onto a full ring drops the oldest frame: the next take would cut
+    // it (and more) away anyway, keeping the newest kKeptAfterTrim.
     void Push(const void* data, size_t length);
     // Trims a backlog, then moves the oldest frame into out (room for
     // kFrameBytes); its length, or 0 when none waits.
     int Take(uint8_t* out);
-    size_t Size() const { return m_frames.size(); }
-    void Clear();
+    size_t Size() const { return m_count; }
+    void Clear() { m_head = m_count = 0; }
 
 private:
-    std::deque<std::vector<uint8_t>> m_frames;
-    // Buffers of frames taken, reused by the next pushes: a frame arrives
-    // every 20 ms from every voice, and each would otherwise be allocated.
-    std::vector<std::vector<uint8_t>> m_spare;
-    void Recycle(std::vector<uint8_t>& frame);
+    static constexpr size_t kSlots = kTrimAbove + 1;
+    struct Slot
+    {
+        size_t length = 0;
+        uint8_t bytes[kFrameBytes];
+    };
+    void DropOldest()
+    {
+        m_head = (m_head + 1) % kSlots;
+        --m_count;
+    }
+    Slot m_slots[kSlots];
+    size_t m_head = 0;   // the oldest frame's slot
+    size_t m_count = 0;
 };
 
 }  // namespace blendor

@@ -24,9 +24,12 @@ void CopyId(wchar_t (&to)[kIdLength], const wchar_t* from)
 
 // Identifiers are kept cut to 63 characters; a longer one given later finds
 // the voice it was cut to.
-bool SameId(const wchar_t (&id)[kIdLength], const wchar_t* other)
+std::wstring_view Key(const wchar_t* id)
 {
-    return other != nullptr && std::wcsncmp(id, other, kIdLength - 1) == 0;
+    size_t length = 0;
+    while (length < kIdLength - 1 && id[length] != L'\0')
+        ++length;
+    return std::wstring_view(id, length);
 }
 
 }  // namespace
@@ -70,30 +73,42 @@ void CMixerHandler::AddVoice(const wchar_t* id)
     auto voice = std::make_unique<MixVoice>();
     CopyId(voice->id, id);
     std::lock_guard<std::recursive_mutex> guard(m_mixerLock);
+    // A second voice of the same identifier is found only once the first goes.
+    m_index.emplace(Key(voice->id), voice.get());
     m_voices.push_back(std::move(voice));
 }
 
 void CMixerHandler::RemoveVoice(const wchar_t* id)
 {
     std::lock_guard<std::recursive_mutex> guard(m_mixerLock);
+    MixVoice* voice = Find(id);
+    if (voice == nullptr)
+        return;
+    m_index.erase(Key(voice->id));
     auto found = std::find_if(m_voices.begin(), m_voices.end(),
-                              [id](const std::unique_ptr<MixVoice>& v) { return SameId(v->id, id); });
-    if (found != m_voices.end())
-        m_voices.erase(found);
+                              [voice](const std::unique_ptr<MixVoice>& v) { return v.get() == voice; });
+    m_voices.erase(found);
+    for (const std::unique_ptr<MixVoice>& next : m_voices) {
+        if (Key(next->id) == Key(id)) {
+            m_index.emplace(Key(next->id), next.get());
+            break;
+        }
+    }
 }
 
 void CMixerHandler::RemoveAllVoices()
 {
     std::lock_guard<std::recursive_mutex> guard(m_mixerLock);
+    m_index.clear();
     m_voices.clear();
 }
 
 MixVoice* CMixerHandler::Find(const wchar_t* id) const
 {
-    for (const std::unique_ptr<MixVoice>& voice : m_voices)
-        if (SameId(voice->id, id))
-            return voice.get();
-    return nullptr;
+    if (id == nullptr)
+        return nullptr;
+    auto found = m_index.find(Key(id));
+    return found != m_index.end() ? found->second : nullptr;
 }
 
 void CMixerHandler::PutData(const wchar_t* id, const char* data, int length)

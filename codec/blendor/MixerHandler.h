@@ -10,7 +10,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace blendor {
@@ -64,6 +66,10 @@ private:
     // the handle while a pass holds it.
     mutable std::recursive_mutex m_mixerLock;
     std::vector<std::unique_ptr<MixVoice>> m_voices;
+    // Each identifier's first voice in m_voices (the one a walk finds), so
+    // that a hand-in finds its voice without walking them all; the keys view
+    // the voices' own identifiers. Guarded by m_mixerLock.
+    std::unordered_map<std::wstring_view, MixVoice*> m_index;
     std::mutex m_stopLock;  // guards m_stop
     std::condition_variable m_stopSignal;
     bool m_stop = false;

@@ -187,9 +187,10 @@ protected:
         int frames = CountFrames(ReadFile(a.h264));
         ASSERT_GT(frames, 0);
         double rate = _wtof(a.rate.c_str());
-        // Within a twentieth, or one frame's time for a segment so short
-        // that a frame is more than that.
-        EXPECT_NEAR(frames / wavSeconds, rate, std::max(rate / 20, rate / frames))
+        // Within a twentieth, or a frame and a half's time for a segment so
+        // short that a frame is more than that: N frames span N - 1 of the
+        // camera's intervals, and the camera's jitter comes on top.
+        EXPECT_NEAR(frames / wavSeconds, rate, std::max(rate / 20, 1.5 * rate / frames))
             << frames << " frames, " << wavSeconds << " s";
         EXPECT_LE(rate, 30.0) << "faster than the camera";
     }

@@ -211,16 +211,22 @@ protected:
     {
         if (Environment(L"DEMO_DIR").empty())
             GTEST_SKIP() << "DEMO_DIR is not set: run the test through demo.sh (ctest -R demo)";
-        m_window = FindConferenceWindow();
+        // A command before may still be bringing the window back (a failed
+        // device check restarts the camera first): wait as a user would.
+        WaitFor([this] { return (m_window = FindConferenceWindow()) != nullptr; }, kAppearMs);
         ASSERT_NE(nullptr, m_window) << "the program's window does not show\n" << Narrow(DescribeWindows());
         m_process = ProcessOf(m_window);
     }
 
-    // The user's click on tool button index, with the window in front.
+    // The user's click on tool button index, with the window in front; a
+    // user waits for a window that is coming back before clicking.
     bool Press(int index)
     {
-        HWND button = FindToolButton(m_window, index);
-        if (button == nullptr || !IsWindowVisible(button) || !IsWindowEnabled(button))
+        HWND button = nullptr;
+        if (!WaitFor([&] {
+                button = FindToolButton(m_window, index);
+                return button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button);
+            }, kAppearMs))
             return false;
         SetForegroundWindow(m_window);
         testsupport::PumpFor(200);
