@@ -9,13 +9,13 @@
 
 #include "capture/screenrec/VantRecorder.h"
 #include "capture/skarn/Skarn.h"
-#include "conference/MngrAudioLib.h"
 #include "classlib/window/Wnd.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/OptionTables.h"
+#include "media/bindings/MngrAudioLib.h"
 #include "media/video/RuvoVideo.h"
 #include "view/ConferenceHost.h"
 

@@ -16,9 +16,9 @@
 #include "conference/ConferenceObjects.h"
 #include "conference/DlgConfceEx.h"
 #include "conference/MngrCtrlPacket.h"
-#include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/PacketQueue.h"
+#include "media/bindings/ModuleStarter.h"
 #include "outside/include/ruvoserver.h"
 #include "testsupport/ServerTestSupport.h"
 
