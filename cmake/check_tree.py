@@ -55,8 +55,17 @@ def is_test_code(path):
             or name.startswith('test_'))
 
 
+# The outside components' interfaces: what the product calls and the
+# stand-ins implement. Below every layer; they stand on the platform alone.
+INTERFACES = 'interfaces/'
+
+
 def breaches_of(source, target):
     """Why source may not include target, or None when it may."""
+    if source.startswith(INTERFACES) and not target.startswith(INTERFACES):
+        return 'the outside components\' interfaces stand on the platform alone'
+    if target.startswith('outside/') and not source.startswith('outside/') and not is_test_code(source):
+        return 'product code includes no stand-in: the outside components\' interfaces are in ' + INTERFACES
     if target.startswith('testsupport/'):
         return None if is_test_code(source) else 'test support is for tests, test hosts and benchmarks only'
     if target.startswith(PROGRAM) and not source.startswith(PROGRAM) \
@@ -115,6 +124,9 @@ PLANTED = (
     ('view/Planted_test.cpp', 'conference/ConferenceObjects.h', 'the camera view is below the conference client'),
     ('media/bindings/Planted.cpp', 'view/DlgVideo.h', 'the media bindings are below'),
     ('foundation/Planted.cpp', 'media/bindings/ModuleStarter.h', 'the foundation is below'),
+    ('media/audio/Planted.cpp', 'outside/include/transcript.h', 'product code includes no stand-in'),
+    ('conference/Planted.cpp', 'outside/confserver/ConfServer.h', 'product code includes no stand-in'),
+    ('interfaces/planted.h', 'classlib/Sync.h', 'the outside components\' interfaces stand on the platform alone'),
 )
 
 

@@ -15,7 +15,7 @@
 #include "conference/MngrLoggedInUserList.h"
 #include "conference/MngrServer.h"
 #include "conference/MngrSubRoomList.h"
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
 
 namespace {
 

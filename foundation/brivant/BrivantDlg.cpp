@@ -17,10 +17,10 @@
 #include "foundation/PathUtils.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/LauncherSignal.h"
+#include "interfaces/ruvoserver.h"
 #include "media/bindings/MngrAudioLib.h"
 #include "media/bindings/MngrVideoLib.h"
 #include "media/bindings/ModuleStarter.h"
-#include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
 
 CBrivantDlg::CBrivantDlg(CWnd* parent)

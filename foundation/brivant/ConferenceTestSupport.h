@@ -18,8 +18,8 @@
 #include "conference/MngrCtrlPacket.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/PacketQueue.h"
+#include "interfaces/ruvoserver.h"
 #include "media/bindings/ModuleStarter.h"
-#include "outside/include/ruvoserver.h"
 #include "testsupport/ServerTestSupport.h"
 
 namespace conference_test {
