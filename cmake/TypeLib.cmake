@@ -16,10 +16,11 @@ endif()
 find_program(VISTELLE_WIDL ${VISTELLE_TRIPLE}-widl REQUIRED)
 
 # vistelle_typelib(<target> <idl>): widl makes <stem>.tlb, the C++ header
-# <stem>.h and the identifiers <stem>_i.c in the current binary folder. The
-# target gets the identifiers, the header on its include path, and the type
-# library as its resource TYPELIB 1. Programs that only call the interfaces
-# use vistelle_idl_client(<target> <idl>).
+# <stem>.h and the identifiers <stem>_i.c in the binary folder of the first
+# folder that names the IDL (vistelle_idl_outputs there makes them for all
+# that follow). The target gets the identifiers, the header on its include
+# path, and the type library as its resource TYPELIB 1. Programs that only
+# call the interfaces use vistelle_idl_client(<target> <idl>).
 function(vistelle_idl_outputs idl)
   get_filename_component(stem ${idl} NAME_WE)
   get_filename_component(source ${idl} ABSOLUTE)
@@ -34,6 +35,7 @@ function(vistelle_idl_outputs idl)
       COMMENT "widl ${idl}"
       VERBATIM)
     add_custom_target(${stem}_idl DEPENDS ${out}/${stem}.tlb ${out}/${stem}.h ${out}/${stem}_i.c)
+    set_property(TARGET ${stem}_idl PROPERTY VISTELLE_IDL_OUT ${out})
     file(WRITE ${out}/${stem}_tlb.rc "1 TYPELIB \"${stem}.tlb\"\n")
   endif()
 endfunction()
@@ -41,15 +43,18 @@ endfunction()
 function(vistelle_idl_client target idl)
   vistelle_idl_outputs(${idl})
   get_filename_component(stem ${idl} NAME_WE)
-  target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${stem}_i.c)
-  target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR} ${VISTELLE_IDL_DIR})
+  get_property(out TARGET ${stem}_idl PROPERTY VISTELLE_IDL_OUT)
+  set_source_files_properties(${out}/${stem}_i.c PROPERTIES GENERATED TRUE)
+  target_sources(${target} PRIVATE ${out}/${stem}_i.c)
+  target_include_directories(${target} PRIVATE ${out} ${VISTELLE_IDL_DIR})
   add_dependencies(${target} ${stem}_idl)
 endfunction()
 
 function(vistelle_typelib target idl)
   vistelle_idl_client(${target} ${idl})
   get_filename_component(stem ${idl} NAME_WE)
-  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${stem}_tlb.rc)
-  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${stem}.tlb)
+  get_property(out TARGET ${stem}_idl PROPERTY VISTELLE_IDL_OUT)
+  set(rc ${out}/${stem}_tlb.rc)
+  set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${out}/${stem}.tlb)
   target_sources(${target} PRIVATE ${rc})
 endfunction()

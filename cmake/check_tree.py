@@ -14,10 +14,15 @@ import sys
 
 SOURCE_ENDINGS = ('.cpp', '.h', '.c', '.hpp', '.rc')
 
-# Folders of the main program, top first.
+# Folders of the main program, top first: the conference client holds the
+# camera view, which asks it only through its host interface; both call the
+# media libraries through the bindings.
 PROGRAM = 'foundation/brivant/'
-UPPER = ('conference/', 'view/')
-MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/',)
+CONFERENCE = 'conference/'
+VIEW = 'view/'
+UPPER = (CONFERENCE, VIEW)
+BINDINGS = 'media/bindings/'
+MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and
@@ -50,8 +55,17 @@ def is_test_code(path):
             or name.startswith('test_'))
 
 
+# The outside components' interfaces: what the product calls and the
+# stand-ins implement. Below every layer; they stand on the platform alone.
+INTERFACES = 'interfaces/'
+
+
 def breaches_of(source, target):
     """Why source may not include target, or None when it may."""
+    if source.startswith(INTERFACES) and not target.startswith(INTERFACES):
+        return 'the outside components\' interfaces stand on the platform alone'
+    if target.startswith('outside/') and not source.startswith('outside/') and not is_test_code(source):
+        return 'product code includes no stand-in: the outside components\' interfaces are in ' + INTERFACES
     if target.startswith('testsupport/'):
         return None if is_test_code(source) else 'test support is for tests, test hosts and benchmarks only'
     if target.startswith(PROGRAM) and not source.startswith(PROGRAM) \
@@ -59,11 +73,15 @@ def breaches_of(source, target):
         return 'the program (%s) is the top: nothing includes it' % PROGRAM
     if source.startswith('classlib/') and not target.startswith('classlib/'):
         return 'the class layer stands on Win32 and COM alone'
+    if source.startswith(VIEW) and target.startswith(CONFERENCE):
+        return 'the camera view is below the conference client: it asks through view/ConferenceHost.h'
     if source.startswith('foundation/') and not source.startswith(PROGRAM):
-        if target.startswith(UPPER):
-            return 'the foundation is below the conference client and the camera view'
-    if source.startswith('imageview/') and target.startswith(UPPER):
-        return 'the picture viewer engine is below the conference client and the camera view'
+        if target.startswith(UPPER + (BINDINGS,)):
+            return 'the foundation is below the media bindings, the conference client and the camera view'
+    if source.startswith('imageview/') and target.startswith(UPPER + (BINDINGS,)):
+        return 'the picture viewer engine is below the media bindings, the conference client and the camera view'
+    if source.startswith(BINDINGS) and target.startswith(UPPER):
+        return 'the media bindings are below the conference client and the camera view'
     if not source.startswith(MAIN_PROGRAM + ('foundation/', 'testsupport/', 'bench/', 'fuzz/')):
         if target.startswith(MAIN_PROGRAM):
             return 'only the main program includes its own layers'
@@ -98,8 +116,38 @@ def resolve(root, source, included):
     return os.path.normpath(included).replace(os.sep, '/')
 
 
-def check_layering(root):
+# Includes that must be refused, each planted in a tree of its own and
+# checked as the real tree is, so that a rule that stops working fails the
+# check: (including file, include line, the reason's opening words).
+PLANTED = (
+    ('view/Planted.cpp', 'conference/MngrConfce.h', 'the camera view is below the conference client'),
+    ('view/Planted_test.cpp', 'conference/ConferenceObjects.h', 'the camera view is below the conference client'),
+    ('media/bindings/Planted.cpp', 'view/DlgVideo.h', 'the media bindings are below'),
+    ('foundation/Planted.cpp', 'media/bindings/ModuleStarter.h', 'the foundation is below'),
+    ('media/audio/Planted.cpp', 'outside/include/transcript.h', 'product code includes no stand-in'),
+    ('conference/Planted.cpp', 'outside/confserver/ConfServer.h', 'product code includes no stand-in'),
+    ('interfaces/planted.h', 'classlib/Sync.h', 'the outside components\' interfaces stand on the platform alone'),
+)
+
+
+def check_planted():
+    import tempfile
     found = []
+    for source, included, why in PLANTED:
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in ((source, '#include "%s"\n' % included), (included, '')):
+                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+                with open(os.path.join(root, path), 'w', encoding='utf-8') as planted:
+                    planted.write(text)
+            refused = check_layering(root, planted=False)
+        if len(refused) != 1 or (': ' + why) not in refused[0]:
+            found.append('planted %s including %s: expected one breach "%s...", got %r'
+                         % (source, included, why, refused))
+    return found
+
+
+def check_layering(root, planted=True):
+    found = check_planted() if planted else []
     for source in source_files(root):
         with open(os.path.join(root, source), encoding='utf-8', errors='replace') as text:
             for number, line in enumerate(text, 1):

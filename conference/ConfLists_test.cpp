@@ -15,7 +15,7 @@
 #include "conference/MngrLoggedInUserList.h"
 #include "conference/MngrServer.h"
 #include "conference/MngrSubRoomList.h"
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
 
 namespace {
 
@@ -147,6 +147,25 @@ TEST(ConfLists, ParticipantRecordsAndDefaults)
     EXPECT_NE(nullptr, list.FindById(L"grp(kim)"));
     EXPECT_EQ(nullptr, list.GetAt(2));
     EXPECT_EQ(nullptr, list.GetAt(-1));
+}
+
+// The camera view's host finds the room's participants here: a pane
+// connects the relay and names the frame with what the record gave.
+TEST(ConfLists, ParticipantsAsTheCameraViewAsks)
+{
+    CMngrConfUserList list;
+    std::wstring reply = Fields({L"grp(lee)", L"M", L"Lee", L"D", L"B", L"C", L"E", L"F", L"", L"192.168.7.7",
+                                 L"Student", L"10.9.9.9", L"7100", L"5.6.7.8", L"", L"", L"key"}) + L"\x0002";
+    list.SplitRecords(reply.c_str(), static_cast<int>(reply.size()));
+    CRoomParticipant lee;
+    ASSERT_TRUE(list.FindParticipant(L"grp(lee)", &lee));
+    EXPECT_EQ(std::wstring(L"Lee"), lee.name.GetString());
+    EXPECT_EQ(std::wstring(L"192.168.7.7"), lee.localAddress.GetString());
+    EXPECT_EQ(std::wstring(L"10.9.9.9"), lee.publicAddress.GetString());
+    EXPECT_EQ(7100u, lee.publicPort);
+    CRoomParticipant other;
+    EXPECT_FALSE(list.FindParticipant(L"grp(LEE)", &other)) << "participants are found by exact identifier";
+    EXPECT_FALSE(list.FindParticipant(L"grp(kim)", &other));
 }
 
 // Roles, flags and keys of the participants: the own user is left out of

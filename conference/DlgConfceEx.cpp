@@ -12,14 +12,11 @@
 #include "conference/DlgMenuBar.h"
 #include "conference/DlgUserList.h"
 #include "conference/LocalAddress.h"
-#include "conference/MngrAudioLib.h"
 #include "conference/MngrConfUserList.h"
 #include "conference/MngrConfce.h"
 #include "conference/MngrCtrlPacket.h"
 #include "conference/MngrLoggedInUserList.h"
 #include "conference/MngrServer.h"
-#include "conference/MngrVideoLib.h"
-#include "conference/ModuleStarter.h"
 #include "conference/ServerProtocol.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
@@ -30,9 +27,12 @@
 #include "foundation/OptionTables.h"
 #include "foundation/PathUtils.h"
 #include "foundation/library/controlslib/BtnSkin.h"
+#include "interfaces/ruvoserver.h"
+#include "media/bindings/MngrAudioLib.h"
+#include "media/bindings/MngrVideoLib.h"
+#include "media/bindings/ModuleStarter.h"
 #include "media/proxy/RuvoProxy.h"
 #include "media/video/RuvoVideo.h"
-#include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
 #include "view/ConferenceHost.h"
 #include "view/DlgVideo.h"
@@ -103,6 +103,11 @@ public:
         m_window->ArrangeLayout(resizeToCamera, resizeToRemote);
     }
     void SetUserListTopmost(BOOL on) override { m_window->SetUserListTopmost(on); }
+    BOOL IsInRoom() override { return g_mngrConfce.IsInRoom() ? TRUE : FALSE; }
+    BOOL FindParticipant(const wchar_t* userId, CRoomParticipant* participant) override
+    {
+        return g_mngrConfUserList.FindParticipant(userId, participant);
+    }
     CStringW GetDisplayName() override { return g_strConfUserName; }
     CStringW GetPublicIp() override { return g_strPublicIp; }
 

@@ -7,7 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "outside/include/wirelo.h"
+#include "interfaces/wirelo.h"
 
 namespace {
 

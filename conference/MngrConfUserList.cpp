@@ -35,6 +35,18 @@ CConfUserInfo* CMngrConfUserList::FindById(const wchar_t* id)
     return FindFirst([id](const CConfUserInfo& user) { return SameId(user.userId, id); });
 }
 
+BOOL CMngrConfUserList::FindParticipant(const wchar_t* id, CRoomParticipant* participant)
+{
+    const CConfUserInfo* user = FindById(id);
+    if (user == nullptr)
+        return FALSE;
+    participant->name = user->name;
+    participant->localAddress = user->localAddress;
+    participant->publicAddress = user->publicAddress;
+    participant->publicPort = static_cast<unsigned>(user->publicPort);
+    return TRUE;
+}
+
 void CMngrConfUserList::Remove(const wchar_t* id)
 {
     RemoveFirst([id](const CConfUserInfo& user) { return SameId(user.userId, id); });

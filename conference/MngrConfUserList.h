@@ -7,6 +7,7 @@
 #include "conference/ConfRecords.h"
 #include "conference/MngrServer.h"
 #include "conference/RecordArray.h"
+#include "view/ConferenceHost.h"
 
 class CMngrConfUserList : public CRecordArray<CConfUserInfo>
 {
@@ -22,6 +23,9 @@ public:
     int ParseRecord(const wchar_t* record, int length);
 
     CConfUserInfo* FindById(const wchar_t* id);
+    // The participant as the camera view asks for it (its host's answer);
+    // FALSE for one not in the list.
+    BOOL FindParticipant(const wchar_t* id, CRoomParticipant* participant);
     // Removes the first participant with the identifier.
     void Remove(const wchar_t* id);
 

@@ -6,11 +6,11 @@
 #include "conference/MngrConfUserList.h"
 #include "conference/MngrServer.h"
 #include "conference/MngrSubRoomList.h"
-#include "conference/ModuleStarter.h"
 #include "conference/ServerProtocol.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
+#include "media/bindings/ModuleStarter.h"
 #include "resources/resource.h"
 
 CMngrConfce::CMngrConfce() : m_room(0)

@@ -11,7 +11,7 @@
 #include "foundation/LoggerBinding.h"
 #include "foundation/MD5Checksum.h"
 #include "foundation/PktParser.h"
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
 #include "resources/resource.h"
 
 namespace {

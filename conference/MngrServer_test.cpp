@@ -12,7 +12,7 @@
 
 #include "conference/MngrServer.h"
 #include "foundation/LoadResString.h"
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
 #include "resources/resource.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/ServerTestSupport.h"

@@ -1,6 +1,6 @@
 // The camera settings dialog's cameras from the video library.
 #include "conference/DlgSetCamera.h"
-#include "conference/MngrVideoLib.h"
+#include "media/bindings/MngrVideoLib.h"
 #include "media/video/RuvoVideo.h"
 
 namespace {

@@ -46,23 +46,6 @@ BOOL CreateDirectoryTree(const wchar_t* path)
     return FALSE;
 }
 
-int GetModuleFolder(wchar_t* buffer, int bufferChars)
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return 0;
-    if (!buffer)
-        return int(length);
-    wchar_t* slash = wcsrchr(path, L'\\');
-    if (slash) {
-        *slash = L'\0';
-        if (slash - path < bufferChars)
-            wcscpy(buffer, path);
-    }
-    return int(length);
-}
-
 HRESULT GetShellFolder(int csidl, wchar_t* path, BOOL create)
 {
     return SHGetFolderPathW(nullptr, csidl | (create ? CSIDL_FLAG_CREATE : 0), nullptr,

@@ -11,11 +11,6 @@
 // the target included). TRUE when the directory exists afterwards.
 BOOL CreateDirectoryTree(const wchar_t* path);
 
-// The folder of the running program file (no trailing backslash) into buffer.
-// Returns the length of the full program path; with a null buffer only that
-// length. The buffer is left unchanged when the path holds no backslash.
-int GetModuleFolder(wchar_t* buffer, int bufferChars);
-
 // The shell folder path (MAX_PATH characters); with create set the folder is
 // created when missing.
 HRESULT GetShellFolder(int csidl, wchar_t* path, BOOL create);

@@ -47,17 +47,6 @@ TEST(CreateDirectoryTree, Refusals)
     EXPECT_FALSE(CreateDirectoryTree(tooLong.c_str()));
 }
 
-TEST(GetModuleFolder, FolderAndLength)
-{
-    wchar_t full[MAX_PATH];
-    int fullLength = int(GetModuleFileNameW(nullptr, full, MAX_PATH));
-    EXPECT_EQ(fullLength, GetModuleFolder(nullptr, 0));
-    wchar_t folder[MAX_PATH] = {};
-    EXPECT_EQ(fullLength, GetModuleFolder(folder, MAX_PATH));
-    *wcsrchr(full, L'\\') = L'\0';
-    EXPECT_STREQ(full, folder);
-}
-
 TEST(GetShellFolder, DocumentsAndCommonConfig)
 {
     wchar_t path[MAX_PATH] = {};

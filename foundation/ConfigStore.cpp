@@ -10,6 +10,7 @@
 #include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
 #include "foundation/LoggerBinding.h"
+#include "foundation/PathUtils.h"
 #include "foundation/ProtectedPassword.h"
 
 namespace {
@@ -67,10 +68,10 @@ void CConfigStore::Construct()
     if (!m_locations.productFile.IsEmpty()) {
         WideCopyTruncated(m_locations.productFile, m_productFile, CONFIG_PATH_CHARS);
     } else {
-        wchar_t folder[MAX_PATH] = {};
-        if (GetModuleFolder(folder, MAX_PATH) > 0 && folder[0]) {
+        const CStringW folder = GetModuleFolderText();
+        if (!folder.IsEmpty()) {
             CStringW path;
-            path.Format(L"%s\\config\\%s", folder, kFileName);
+            path.Format(L"%s\\config\\%s", folder.GetString(), kFileName);
             WideCopyTruncated(path, m_productFile, CONFIG_PATH_CHARS);
         }
     }

@@ -9,7 +9,7 @@
 
 #include "classlib/Handle.h"
 #include "classlib/String.h"
-#include "outside/include/logger.h"
+#include "interfaces/logger.h"
 
 HMODULE g_hLogger = 0;
 

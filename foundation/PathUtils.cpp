@@ -42,10 +42,10 @@ CStringW GetModuleFolderText()
 {
     wchar_t path[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    // A longer path comes back cut: its folder would be another one.
     if (length == 0 || length >= MAX_PATH)
         return CStringW();
-    const wchar_t* slash = wcsrchr(path, L'\\');
-    return slash ? CStringW(path, int(slash - path)) : CStringW();
+    return GetFolderOfPath(path);
 }
 
 CStringW GetKnownFolderText(int csidl)

@@ -8,6 +8,9 @@
 
 #include "classlib/String.h"
 
+// The folder of the running program file, without a trailing backslash: the
+// one place every library finds the program folder. Empty when the program's
+// path cannot be had whole (MAX_PATH characters or more).
 CStringW GetModuleFolderText();
 CStringW GetKnownFolderText(int csidl);  // not created; empty when the shell call fails
 bool FileExists(const wchar_t* path);    // exists and is not a directory

@@ -21,6 +21,9 @@ struct SplitCase
 
 TEST(FileNameSplitting, Table)
 {
+    // A program folder deeper than MAX_PATH: the folder is split off whole.
+    const std::wstring longFolder = L"C:\\" + std::wstring(150, L'a') + L"\\" + std::wstring(150, L'b');
+    const std::wstring longPath = longFolder + L"\\Brivant.exe";
     const SplitCase cases[] = {
         {GetFileExtension, "extension", L"C:\\a\\photo.jpg", L"jpg"},
         {GetFileExtension, "extension: only dot in a folder name", L"C:\\v1.2\\readme", L"2\\readme"},
@@ -36,6 +39,9 @@ TEST(FileNameSplitting, Table)
         {GetFileNameOfUrl, "url name: no slash", L"file.zip", L"file.zip"},
         {GetFolderOfPath, "folder", L"C:\\a\\photo.jpg", L"C:\\a"},
         {GetFolderOfPath, "folder: no backslash", L"photo.jpg", L""},
+        {GetFolderOfPath, "folder: trailing backslash", L"C:\\a\\", L"C:\\a"},
+        {GetFolderOfPath, "folder: a program at the root", L"C:\\Brivant.exe", L"C:"},
+        {GetFolderOfPath, "folder: long path", longPath.c_str(), longFolder.c_str()},
     };
     for (const SplitCase& c : cases)
         EXPECT_STREQ(c.expected, c.function(c.input)) << c.name;

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/ruvoserver.h"
 #include "outside/confserver/ConfServer.h"
-#include "outside/include/ruvoserver.h"
 #include "testsupport/ServerTestSupport.h"
 
 namespace server_test {

@@ -4,8 +4,9 @@
 //
 // The conference window installs its own host when it is created and takes
 // it back when it goes; until then the camera view talks to the stub, which
-// answers as if there were no conference window, and asks the room manager
-// and the participant list themselves. Everything here runs on the UI thread.
+// answers as if there were no conference window and no meeting room. The
+// camera view knows the conference client only through this interface.
+// Everything here runs on the UI thread.
 #pragma once
 
 #include <windows.h>
@@ -44,9 +45,9 @@ public:
     virtual void OnCameraSetting() {}
 
     // The room manager: whether the user is in a meeting room.
-    virtual BOOL IsInRoom();
+    virtual BOOL IsInRoom() { return FALSE; }
     // A participant of the room, found by exact identifier.
-    virtual BOOL FindParticipant(const wchar_t* userId, CRoomParticipant* participant);
+    virtual BOOL FindParticipant(const wchar_t* userId, CRoomParticipant* participant) { return FALSE; }
     // The user's own display name (the name given at login).
     virtual CStringW GetDisplayName();
     // This host's address as the relay library sees it.

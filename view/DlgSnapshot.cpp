@@ -10,7 +10,7 @@
 #include "foundation/LoggerBinding.h"
 #include "foundation/NMemDC.h"
 #include "imageview/mvImage.h"
-#include "outside/include/ruvoscrcap.h"
+#include "interfaces/ruvoscrcap.h"
 #include "resources/resource.h"
 
 namespace {

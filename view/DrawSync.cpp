@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "conference/ModuleStarter.h"
 #include "foundation/Utils.h"
+#include "media/bindings/ModuleStarter.h"
 #include "media/proxy/RuvoProxy.h"
 #include "view/ConferenceHost.h"
 #include "view/DrawPacket.h"

@@ -9,13 +9,14 @@
 
 #include "capture/screenrec/VantRecorder.h"
 #include "capture/skarn/Skarn.h"
-#include "conference/MngrAudioLib.h"
 #include "classlib/window/Wnd.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/OptionTables.h"
+#include "foundation/PathUtils.h"
+#include "media/bindings/MngrAudioLib.h"
 #include "media/video/RuvoVideo.h"
 #include "view/ConferenceHost.h"
 
@@ -36,14 +37,6 @@ std::string Ansi(const wchar_t* text)
         WideCharToMultiByte(CP_THREAD_ACP, 0, text, -1, &out[0], bytes, nullptr, nullptr);
     out.resize(out.size() - 1);
     return out;
-}
-
-CStringW ProgramFolderWithSlash()
-{
-    wchar_t path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return CStringW(text.substr(0, text.find_last_of(L'\\') + 1).c_str());
 }
 
 }  // namespace
@@ -370,7 +363,7 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
 
 BOOL CRecordUtils::AssembleRecording(const wchar_t* video, const wchar_t* sound, const wchar_t* output)
 {
-    CStringW program = ProgramFolderWithSlash() + L"files\\Reelsmith.exe";
+    CStringW program = GetModuleFolderText() + L"\\files\\Reelsmith.exe";
     CStringW line = AssemblyCommandLine(video, sound, output, Config().GetOptionConfig()->general_lang_langid);
     std::vector<wchar_t> buffer(line.GetString(), line.GetString() + line.GetLength() + 1);
     CProcess process;
@@ -388,7 +381,7 @@ BOOL CRecordUtils::LoadScreenRecorder(DWORD codec, int quality)
     CStringW sdk = CStringW(system) + L"\\TSCRec3.dll";
     if (GetFileAttributesW(sdk) == INVALID_FILE_ATTRIBUTES)
         return FALSE;
-    CStringW library = ProgramFolderWithSlash() + L"VantRecoder.dll";
+    CStringW library = GetModuleFolderText() + L"\\VantRecoder.dll";
     if (GetFileAttributesW(library) == INVALID_FILE_ATTRIBUTES)
         return FALSE;
     ReleaseScreenRecorder();

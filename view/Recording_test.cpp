@@ -15,9 +15,9 @@
 
 #include "classlib/Handle.h"
 #include "classlib/window/MessageBox.h"
-#include "conference/MngrAudioLib.h"
 #include "foundation/ConfigStore.h"
 #include "media/audio/RuvoAudio.h"
+#include "media/bindings/MngrAudioLib.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviChecks.h"
 #include "testsupport/AviFrames.h"

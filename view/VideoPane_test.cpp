@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "conference/MngrConfUserList.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/DrawingState.h"
 #include "view/DlgVideo.h"
@@ -264,18 +263,11 @@ TEST_F(PaneTest, OwnCameraInPaneZeroAndAParticipantInPaneOne)
     EXPECT_FALSE(Pane(0)->IsInUse());
 }
 
-TEST_F(PaneTest, ParticipantsComeFromTheRoomsList)
+TEST_F(PaneTest, ParticipantsComeFromTheHost)
 {
-    // A participant record of the server's reply: identifier, flag, name,
-    // four flags, a spare field, local address, role, public address and
-    // port, second address, two spare fields, key.
-    const std::wstring fields[] = {L"grp(lee)", L"M", L"Lee", L"D", L"B", L"C", L"E", L"F", L"", L"192.168.7.7",
-                                   L"Student", L"10.9.9.9", L"7100", L"5.6.7.8", L"", L"", L"key"};
-    std::wstring record;
-    for (const std::wstring& field : fields)
-        record += (record.empty() ? L"" : L"\x0001") + field;
-    record += L"\x0002";
-    ASSERT_EQ(1, g_mngrConfUserList.ParseRecord(record.c_str(), static_cast<int>(record.size())));
+    // The participant as the conference client's host answers for the
+    // room's list: name, local address, public address and port.
+    conference.participants[L"grp(lee)"] = CRoomParticipant{L"Lee", L"192.168.7.7", L"10.9.9.9", 7100};
 
     ASSERT_TRUE(Pane(1)->AddRemoteUser(L"grp(lee)", FALSE));
     EXPECT_EQ(L"Lee", Pane(1)->GetDisplayName());
@@ -283,8 +275,8 @@ TEST_F(PaneTest, ParticipantsComeFromTheRoomsList)
     std::wstring relay =
         L"AddRmtInConf grp(lee) 192.168.7.7 " + std::to_wstring(GetRelayPort()) + L" 10.9.9.9 7100 0 0";
     EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), relay));
-    EXPECT_FALSE(Pane(0)->AddRemoteUser(L"grp(LEE)", FALSE)) << "participants are found by exact identifier";
-    g_mngrConfUserList.Remove(L"grp(lee)");
+    EXPECT_FALSE(Pane(0)->AddRemoteUser(L"grp(nobody)", FALSE)) << "one the host does not know is not attached";
+    EXPECT_FALSE(Pane(0)->IsInUse());
 }
 
 TEST_F(PaneTest, PauseHoldsThePictureWhileTheOtherPaneRuns)

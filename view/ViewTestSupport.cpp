@@ -1,6 +1,6 @@
 // The program-wide objects a pane needs, as the tests have them (the
-// program defines them in foundation/brivant/BrivantStatics.cpp), and the
-// tests' shared helpers.
+// program defines them with its other static objects), and the tests'
+// shared helpers.
 #include "view/ViewTestSupport.h"
 
 #include "outside/vcam/TestPattern.h"
@@ -10,21 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "conference/ConferenceObjects.h"
-#include "conference/MngrAudioLib.h"
-#include "conference/MngrVideoLib.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/MultiThreadSync.h"
+#include "media/bindings/MngrAudioLib.h"
+#include "media/bindings/MngrVideoLib.h"
 #include "media/proxy/RelayPacket.h"
 #include "view/DlgVideo.h"
 
 MULTITHREAD_SYNC_LOCK(CDlgVideo);
-MULTITHREAD_SYNC_LOCK(CMngrConfce);
-CMngrServer g_mngrServer;
-CMngrConfce g_mngrConfce;
 CMngrVideoLib g_mngrVideoLib;
 CMngrAudioLib g_mngrAudioLib;
-CMngrConfUserList g_mngrConfUserList;
 
 namespace {
 
@@ -68,10 +63,9 @@ TestConference::~TestConference()
 
 BOOL TestConference::FindParticipant(const wchar_t* userId, CRoomParticipant* participant)
 {
-    // The test's own participants first, then the room's list.
     auto found = participants.find(userId);
     if (found == participants.end())
-        return CConferenceHost::FindParticipant(userId, participant);
+        return FALSE;
     *participant = found->second;
     return TRUE;
 }

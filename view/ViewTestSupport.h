@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "classlib/window/Wnd.h"
-#include "conference/ModuleStarter.h"
 #include "foundation/ConfigStore.h"
+#include "media/bindings/ModuleStarter.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/TestFolders.h"
 #include "view/ConferenceHost.h"

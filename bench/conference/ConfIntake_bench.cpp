@@ -31,8 +31,8 @@
 #include "foundation/AppGlobals.h"
 #include "foundation/PacketQueue.h"
 #include "foundation/PktParser.h"
+#include "interfaces/ruvoserver.h"
 #include "outside/confserver/ConfServer.h"
-#include "outside/include/ruvoserver.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "classlib/Handle.h"
 #include "classlib/window/MessageBox.h"
 #include "foundation/LoggerBinding.h"
-#include "outside/include/tscrec3.h"
+#include "interfaces/tscrec3.h"
 
 #include <vfw.h>
 

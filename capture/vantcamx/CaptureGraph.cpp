@@ -10,6 +10,7 @@
 #include "dshowbase/DeviceList.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
+#include "foundation/PathUtils.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ const wchar_t* const kCompressorUnavailable = L"<Unavailable> ";
 const GUID& CompressorCategory(int kind)
 {
     return kind == 0 ? CLSID_VideoCompressorCategory : CLSID_AudioCompressorCategory;
-}
-
-// The folder of the running program, with a trailing backslash.
-std::wstring ProgramFolder()
-{
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length < MAX_PATH ? length : 0);
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
 }
 
 }  // namespace
@@ -101,9 +93,9 @@ CaptureGraph::~CaptureGraph()
         StopGraph();
     TearDown();
     ReleaseAll();
-    std::wstring leftover = ProgramFolder() + L"render_test.tmp";
-    if (GetFileAttributesW(leftover.c_str()) != INVALID_FILE_ATTRIBUTES)
-        DeleteFileW(leftover.c_str());
+    const CStringW leftover = GetModuleFolderText() + L"\\render_test.tmp";
+    if (GetFileAttributesW(leftover) != INVALID_FILE_ATTRIBUTES)
+        DeleteFileW(leftover);
 }
 
 void CaptureGraph::SelectDevices(int video, int audio, std::vector<std::wstring>* dialogNames,

@@ -8,10 +8,7 @@
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "conference/DlgConfceEx.h"
-#include "conference/MngrAudioLib.h"
 #include "conference/MngrCtrlPacket.h"
-#include "conference/MngrVideoLib.h"
-#include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/DlgWait.h"
 #include "foundation/DrawingState.h"
@@ -20,7 +17,10 @@
 #include "foundation/PathUtils.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/LauncherSignal.h"
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
+#include "media/bindings/MngrAudioLib.h"
+#include "media/bindings/MngrVideoLib.h"
+#include "media/bindings/ModuleStarter.h"
 #include "resources/resource.h"
 
 CBrivantDlg::CBrivantDlg(CWnd* parent)

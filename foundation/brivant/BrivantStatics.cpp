@@ -5,14 +5,14 @@
 
 #include "conference/ConferenceObjects.h"
 #include "conference/DlgConfceEx.h"
-#include "conference/MngrAudioLib.h"
 #include "conference/MngrCtrlPacket.h"
-#include "conference/MngrVideoLib.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/CritSection.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
+#include "media/bindings/MngrAudioLib.h"
+#include "media/bindings/MngrVideoLib.h"
 #include "view/DlgVideo.h"
 
 // 1. The conference window's lock.

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "conference/DlgConfceEx.h"
-#include "conference/MngrAudioLib.h"
 #include "conference/MngrConfUserList.h"
 #include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
@@ -25,6 +24,7 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/library/controlslib/BtnSkin.h"
 #include "foundation/brivant/TestSupport.h"
+#include "media/bindings/MngrAudioLib.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/MessagePump.h"

@@ -16,10 +16,10 @@
 #include "conference/ConferenceObjects.h"
 #include "conference/DlgConfceEx.h"
 #include "conference/MngrCtrlPacket.h"
-#include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/PacketQueue.h"
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
+#include "media/bindings/ModuleStarter.h"
 #include "testsupport/ServerTestSupport.h"
 
 namespace conference_test {

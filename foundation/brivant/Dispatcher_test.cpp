@@ -19,8 +19,8 @@
 #include "foundation/AppGlobals.h"
 #include "foundation/brivant/ConferenceTestSupport.h"
 #include "foundation/brivant/TestSupport.h"
+#include "interfaces/ruvoserver.h"
 #include "outside/confserver/ConfServer.h"
-#include "outside/include/ruvoserver.h"
 #include "testsupport/ServerLibraryCopy.h"
 
 using namespace conference_test;

@@ -17,8 +17,8 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
 #include "foundation/brivant/TestSupport.h"
+#include "interfaces/ruvoserver.h"
 #include "testsupport/PointerHand.h"
-#include "outside/include/ruvoserver.h"
 #include "resources/resource.h"
 
 using namespace brivant_test;

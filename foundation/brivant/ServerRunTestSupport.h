@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "conference/DlgConfceEx.h"
-#include "conference/ModuleStarter.h"
 #include "classlib/Handle.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
@@ -25,6 +24,7 @@
 #include "foundation/brivant/BrivantApp.h"
 #include "foundation/brivant/BrivantDlg.h"
 #include "foundation/brivant/TestSupport.h"
+#include "media/bindings/ModuleStarter.h"
 #include "outside/confserver/ConfServer.h"
 #include "outside/relayserver/RelayServer.h"
 #include "resources/resource.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
-#include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"
+#include "media/bindings/ModuleStarter.h"
 #include "testsupport/LogCapture.h"
 #include "testsupport/TestFolders.h"
 #include "foundation/brivant/BrivantApp.h"

@@ -2,7 +2,7 @@
 // channel's coded packets; each leaves as a voice packet on relay channel 1.
 #pragma once
 
-#include "outside/include/gips_engine.h"
+#include "interfaces/gips_engine.h"
 
 class CChannel : public GIPS_transport
 {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "classlib/Sync.h"
+#include "interfaces/gips_engine.h"
 #include "media/audio/Channel.h"
 #include "media/audio/RuvoAudio.h"
 #include "media/audio/VoicePacket.h"
-#include "outside/include/gips_engine.h"
 
 enum
 {

@@ -7,10 +7,10 @@
 #include "classlib/com/ComPtr.h"
 #include "dshowbase/DeviceList.h"
 #include "foundation/LoggerBinding.h"
+#include "interfaces/vidcapture.h"
 #include "media/camdevice/DeviceEvent.h"
 #include "media/camdevice/Device_Change.h"
 #include "media/camdevice/ListenerRegistry.h"
-#include "outside/include/vidcapture.h"
 
 namespace {
 

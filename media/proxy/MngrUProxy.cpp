@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "foundation/LoggerBinding.h"
+#include "interfaces/ruvotrelay.h"
+#include "interfaces/ruvousm.h"
 #include "media/proxy/MngrProxy.h"
 #include "media/proxy/ProxySettings.h"
-#include "outside/include/ruvotrelay.h"
-#include "outside/include/ruvousm.h"
 
 MULTITHREAD_SYNC_LOCK(CMngrUProxy);
 

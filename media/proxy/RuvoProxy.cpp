@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "foundation/LoggerBinding.h"
+#include "interfaces/ruvotrelay.h"
+#include "interfaces/ruvousm.h"
 #include "media/proxy/MngrProxy.h"
 #include "media/proxy/ProxySettings.h"
 #include "media/proxy/RelayIdentity.h"
 #include "media/proxy/RuvoProxy.h"
-#include "outside/include/ruvotrelay.h"
-#include "outside/include/ruvousm.h"
 
 namespace {
 

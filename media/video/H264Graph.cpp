@@ -11,6 +11,7 @@
 #include "foundation/AppUtils.h"
 #include "foundation/CritSection.h"
 #include "foundation/LoggerBinding.h"
+#include "foundation/PathUtils.h"
 #include "media/proxy/RuvoProxy.h"
 #include "media/tsfilter/VxMpeg2TS.h"
 #include "media/video/CameraTable.h"
@@ -42,10 +43,8 @@ const wchar_t kNoPicture[] = L"영상 데이터가 나오지 않습니다. 비�
 // Drive and folder of the main program, with the trailing backslash.
 std::wstring MainProgramFolder()
 {
-    wchar_t folder[MAX_PATH] = {};
-    if (GetModuleFolder(folder, MAX_PATH) == 0 || folder[0] == L'\0')
-        return std::wstring();
-    return std::wstring(folder) + L"\\";
+    const CStringW folder = GetModuleFolderText();
+    return folder.IsEmpty() ? std::wstring() : std::wstring(folder.GetString()) + L"\\";
 }
 
 // Leftover empty folders of earlier recordings, whose files Reelsmith has

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "foundation/LoggerBinding.h"
+#include "interfaces/qelcam.h"
 #include "media/video/FramePacer.h"
 #include "media/proxy/RuvoProxy.h"
 #include "media/video/MngrVideo.h"
 #include "media/video/VideoPacket.h"
 #include "media/video/VideoSettings.h"
-#include "outside/include/qelcam.h"
 
 namespace {
 

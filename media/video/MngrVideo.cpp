@@ -1,10 +1,10 @@
 #include "media/video/MngrVideo.h"
 
 #include "foundation/LoggerBinding.h"
+#include "interfaces/qelcam.h"
 #include "media/proxy/RuvoProxy.h"
 #include "foundation/CritSection.h"
 #include "media/video/VideoSettings.h"
-#include "outside/include/qelcam.h"
 
 namespace {
 

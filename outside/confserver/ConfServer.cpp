@@ -3,7 +3,6 @@
 #include <windows.h>
 #include <wincrypt.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -11,7 +10,6 @@
 
 #include "foundation/PktParser.h"
 #include "outside/include/standin_server.h"
-#include "outside/include/transcript.h"
 
 namespace {
 
@@ -96,16 +94,6 @@ std::string Printable(const std::wstring& text)
     return Utf8(shown);
 }
 
-std::string PrintableLine(const std::string& text)
-{
-    std::string out = text.substr(0, 200);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
 bool HasControlCharacter(const std::wstring& text)
 {
     for (wchar_t c : text) {
@@ -142,14 +130,6 @@ bool ParseNumber(const std::wstring& text, long long& value)
     }
     if (text[0] == L'-')
         value = -value;
-    return true;
-}
-
-bool ParseUnsigned(const std::string& text, unsigned& value)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = static_cast<unsigned>(std::stoul(text));
     return true;
 }
 
@@ -219,46 +199,23 @@ CConfServer::~CConfServer()
     Stop();
 }
 
-void CConfServer::Transcript(const char* format, ...)
-{
-    if (m_settings.transcriptPath.empty())
-        return;
-    va_list args;
-    va_start(args, format);
-    AppendTranscriptLineV(m_settings.transcriptPath.c_str(), format, args);
-    va_end(args);
-}
-
 std::string CConfServer::Who(const Client& client) const
 {
     return std::to_string(client.number) + " [" + (client.loggedIn ? Printable(client.id) : std::string("-")) + "]";
-}
-
-bool CConfServer::OpenListener(SOCKET& s, unsigned short& port, const char* what)
-{
-    unsigned short wanted = port;
-    s = OpenStandInListener(m_settings.address, port);
-    if (s == INVALID_SOCKET) {
-        Transcript("cannot open the %s endpoint %s:%u: error %d", what, PrintableLine(m_settings.address).c_str(),
-                   wanted, WSAGetLastError());
-        return false;
-    }
-    return true;
 }
 
 bool CConfServer::Start(const ConfServerSettings& settings)
 {
     Stop();
     m_settings = settings;
+    if (!BeginRun(settings.address, settings.transcriptPath))
+        return false;
     m_digest = PasswordDigest(settings.password);
     if (m_digest.empty()) {
         Transcript("cannot compute password digests");
+        Stop();
         return false;
     }
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
-        return false;
-    m_winsock = true;
     m_port = settings.port;
     bool ok = OpenListener(m_listener, m_port, "server");
     if (ok && settings.controlPort >= 0) {
@@ -269,47 +226,25 @@ bool CConfServer::Start(const ConfServerSettings& settings)
         Stop();
         return false;
     }
-    Transcript("listening %s:%u control %s", PrintableLine(settings.address).c_str(), m_port,
+    Transcript("listening %s:%u control %s", PrintableText(settings.address).c_str(), m_port,
                settings.controlPort >= 0 ? std::to_string(m_controlPort).c_str() : "none");
-    m_stop = false;
-    m_commands.Open();
-    m_thread = std::thread(static_cast<void (CConfServer::*)()>(&CConfServer::Serve), this);
+    StartServing([this] { Serve(); });
     return true;
 }
 
 void CConfServer::Stop()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    for (auto& client : m_clients) {
-        if (client->socket != INVALID_SOCKET)
-            closesocket(client->socket);
-    }
-    m_clients.clear();
+    StopServing();
+    CloseConnections(m_clients);
     m_rooms.clear();
     m_delayed.clear();
     m_held.clear();
-    for (SOCKET* s : {&m_listener, &m_controlListener}) {
-        if (*s != INVALID_SOCKET)
-            closesocket(*s);
-        *s = INVALID_SOCKET;
-    }
-    // Commands that will never run get an answer all the same.
-    m_commands.Close();
-    if (m_winsock)
-        WSACleanup();
-    m_winsock = false;
-}
-
-std::string CConfServer::Command(const std::string& line)
-{
-    return m_commands.Post(line);
+    EndRun({&m_listener, &m_controlListener});
 }
 
 std::string CConfServer::Execute(const std::string& line)
 {
-    Transcript("control %s", PrintableLine(line).c_str());
+    Transcript("control %s", PrintableText(line).c_str());
     std::vector<std::string> words;
     size_t start = 0;
     // The verb and the arguments before a text are single words; a text is
@@ -407,7 +342,7 @@ std::string CConfServer::Execute(const std::string& line)
         std::wstring text = Unescape(line.substr(start));
         Client* target = FindUser(id);
         if (target == nullptr)
-            return "error no user " + PrintableLine(Utf8(id));
+            return "error no user " + PrintableText(Utf8(id));
         for (unsigned i = 0; i < count; ++i) {
             std::wstring one = text;
             size_t mark = one.find(L"%n");
@@ -466,9 +401,8 @@ void CConfServer::Accept(SOCKET listener, bool control)
 {
     // Every connection that waits: many clients may connect at once.
     for (;;) {
-        sockaddr_in peer = {};
-        int length = sizeof(peer);
-        SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+        sockaddr_in peer;
+        SOCKET s = AcceptStandInConnection(listener, peer, true);
         if (s == INVALID_SOCKET)
             return;
         AddClient(s, peer, control);
@@ -477,9 +411,6 @@ void CConfServer::Accept(SOCKET listener, bool control)
 
 void CConfServer::AddClient(SOCKET s, const sockaddr_in& peer, bool control)
 {
-    SetSocketNonBlocking(s);
-    BOOL on = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     std::unique_ptr<Client> client(new Client);
     client->number = m_nextClient++;
     client->socket = s;

@@ -58,13 +58,11 @@ struct ConfServerSettings
     std::wstring transcriptPath;         // empty: no transcript
 };
 
-class CConfServer
+class CConfServer : public CStandInServer
 {
 public:
     CConfServer();
     ~CConfServer();
-    CConfServer(const CConfServer&) = delete;
-    CConfServer& operator=(const CConfServer&) = delete;
 
     // Opens the endpoints and starts serving; false (with a transcript line)
     // when one cannot be opened.
@@ -74,9 +72,6 @@ public:
 
     unsigned short GetPort() const { return m_port; }
     unsigned short GetControlPort() const { return m_controlPort; }
-
-    // Runs a control command on the serving thread and returns its answer.
-    std::string Command(const std::string& line);
 
 private:
     struct Client
@@ -119,7 +114,6 @@ private:
     typedef std::vector<std::wstring> Fields;
 
     void Serve();
-    bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
     void Accept(SOCKET listener, bool control);
     void AddClient(SOCKET s, const sockaddr_in& peer, bool control);
     void ReadClient(Client& client);
@@ -151,7 +145,6 @@ private:
 
     std::string Execute(const std::string& line);
     void RunDelayed();
-    void Transcript(const char* format, ...);
     std::string Who(const Client& client) const;
 
     ConfServerSettings m_settings;
@@ -160,7 +153,6 @@ private:
     unsigned short m_controlPort = 0;
     SOCKET m_listener = INVALID_SOCKET;
     SOCKET m_controlListener = INVALID_SOCKET;
-    bool m_winsock = false;
 
     // Serving thread only.
     std::vector<std::unique_ptr<Client>> m_clients;
@@ -173,11 +165,6 @@ private:
     bool m_omitTrailing = false;
     int m_nextClient = 1;
     int m_nextRoom = 1;
-
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-
-    CServingCommands m_commands;   // control commands for the serving thread
 };
 
 // The password's MD5 digest as 32 lower-case hexadecimal digits (the system's

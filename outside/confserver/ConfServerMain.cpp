@@ -25,16 +25,6 @@
 
 namespace {
 
-std::wstring WidePath(const char* text)
-{
-    int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring path(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
-    if (chars > 0)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &path[0], chars);
-    path.resize(wcslen(path.c_str()));
-    return path;
-}
-
 bool ReadPassword(const char* path, std::string& password)
 {
     FILE* file = fopen(path, "rb");
@@ -71,10 +61,7 @@ int main(int argc, char** argv)
         return Usage();
     settings.port = static_cast<unsigned short>(port);
     std::vector<std::string> knobs;
-    wchar_t path[MAX_PATH * 4];
-    DWORD length = GetEnvironmentVariableW(L"OUTSIDE_CONFSERVER_LOG", path, MAX_PATH * 4);
-    if (length > 0 && length < MAX_PATH * 4)
-        settings.transcriptPath = path;
+    settings.transcriptPath = TranscriptPathFromEnv(L"OUTSIDE_CONFSERVER_LOG");
     for (int i = 3; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         if (strcmp(argv[i], "--password-file") == 0 && hasValue) {
@@ -83,7 +70,7 @@ int main(int argc, char** argv)
                 return 1;
             }
         } else if (strcmp(argv[i], "--transcript") == 0 && hasValue) {
-            settings.transcriptPath = WidePath(argv[++i]);
+            settings.transcriptPath = WideArgument(argv[++i]);
         } else if (strcmp(argv[i], "--control-port") == 0 && hasValue) {
             if (!ParseStandInPort(argv[++i], settings.controlPort))
                 return Usage();
@@ -99,14 +86,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "ConfServer: cannot serve on %s:%d\n", settings.address.c_str(), port);
         return 1;
     }
-    for (const std::string& knob : knobs) {
-        std::string answer = server.Command(knob);
-        if (answer.compare(0, 2, "ok") != 0) {
-            fprintf(stderr, "ConfServer: knob \"%s\": %s\n", knob.c_str(), answer.c_str());
-            server.Stop();
-            return 2;
-        }
-    }
+    if (!ApplyKnobs(server, "ConfServer", knobs))
+        return 2;
     printf("ConfServer listening on %s port %u control %u\n", settings.address.c_str(), server.GetPort(),
            server.GetControlPort());
     fflush(stdout);

@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "interfaces/ruvoserver.h"
 #include "outside/confserver/ConfServer.h"
-#include "outside/include/ruvoserver.h"
 #include "outside/ruvoserver/ServerFrame.h"
 #include "testsupport/ServerLibraryCopy.h"
 

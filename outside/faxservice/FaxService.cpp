@@ -1,10 +1,7 @@
 #include "outside/faxservice/FaxService.h"
 
-#include "outside/include/transcript.h"
-
 #include <ws2tcpip.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 
 #include <algorithm>
@@ -18,16 +15,6 @@ const size_t kMaxText = 8192;
 const size_t kMaxUpload = 64u << 20;
 
 // Texts come from the network: keep the transcript one line of text.
-std::string Printable(const std::string& text)
-{
-    std::string out = text.substr(0, 200);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
 // A type word as it may end a stored file's name.
 std::string FileWord(const std::string& word)
 {
@@ -104,36 +91,12 @@ CFaxService::~CFaxService()
     Stop();
 }
 
-void CFaxService::Transcript(const char* format, ...)
-{
-    if (m_settings.transcriptPath.empty())
-        return;
-    va_list args;
-    va_start(args, format);
-    AppendTranscriptLineV(m_settings.transcriptPath.c_str(), format, args);
-    va_end(args);
-}
-
-bool CFaxService::OpenListener(SOCKET& s, unsigned short& port, const char* what)
-{
-    unsigned short wanted = port;
-    s = OpenStandInListener(m_settings.address, port);
-    if (s == INVALID_SOCKET) {
-        Transcript("cannot open the %s endpoint %s:%u: error %d", what, m_settings.address.c_str(), wanted,
-                   WSAGetLastError());
-        return false;
-    }
-    return true;
-}
-
 bool CFaxService::Start(const FaxServiceSettings& settings)
 {
     Stop();
     m_settings = settings;
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+    if (!BeginRun(settings.address, settings.transcriptPath))
         return false;
-    m_winsock = true;
     m_loginPort = settings.loginPort;
     m_jobPort = settings.jobPort;
     m_reportPort = settings.reportPort;
@@ -149,45 +112,24 @@ bool CFaxService::Start(const FaxServiceSettings& settings)
     }
     Transcript("listening %s login %u job %u report %u", settings.address.c_str(), m_loginPort, m_jobPort,
                m_reportPort);
-    m_stop = false;
-    m_commands.Open();
-    m_thread = std::thread(&CFaxService::Serve, this);
+    StartServing([this] { Serve(); });
     return true;
 }
 
 void CFaxService::Stop()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    for (auto& link : m_links) {
-        if (link->socket != INVALID_SOCKET)
-            closesocket(link->socket);
-    }
-    m_links.clear();
+    StopServing();
+    CloseConnections(m_links);
     m_delayed.clear();
     m_heldAccept.reset();
     m_heldReports.clear();
     m_jobs.clear();
-    for (SOCKET* s : {&m_loginListener, &m_jobListener, &m_reportListener, &m_controlListener}) {
-        if (*s != INVALID_SOCKET)
-            closesocket(*s);
-        *s = INVALID_SOCKET;
-    }
-    m_commands.Close();
-    if (m_winsock)
-        WSACleanup();
-    m_winsock = false;
-}
-
-std::string CFaxService::Command(const std::string& line)
-{
-    return m_commands.Post(line);
+    EndRun({&m_loginListener, &m_jobListener, &m_reportListener, &m_controlListener});
 }
 
 std::string CFaxService::Execute(const std::string& line)
 {
-    Transcript("knob %s", Printable(line).c_str());
+    Transcript("knob %s", PrintableText(line).c_str());
     std::vector<std::string> w = Words(line);
     if (w.empty())
         return "error empty knob";
@@ -318,14 +260,10 @@ void CFaxService::Serve()
 
 void CFaxService::Accept(SOCKET listener, Kind kind)
 {
-    sockaddr_in peer = {};
-    int length = sizeof(peer);
-    SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    sockaddr_in peer;
+    SOCKET s = AcceptStandInConnection(listener, peer, true);
     if (s == INVALID_SOCKET)
         return;
-    SetSocketNonBlocking(s);
-    BOOL on = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     std::unique_ptr<Link> link(new Link);
     link->number = m_nextLink++;
     link->kind = kind;
@@ -499,7 +437,7 @@ void CFaxService::HandleFrame(Link& link, const JobFrame& frame)
             Transcript("login %d request %u ignored", link.number, frame.command);
             return;
         }
-        Transcript("login %d request 1 user %s", link.number, Printable(JobText(b, 8, JOB_USER_ID_FIELD)).c_str());
+        Transcript("login %d request 1 user %s", link.number, PrintableText(JobText(b, 8, JOB_USER_ID_FIELD)).c_str());
         if (m_silent) {
             Transcript("login %d silent", link.number);
             return;
@@ -519,7 +457,7 @@ void CFaxService::HandleFrame(Link& link, const JobFrame& frame)
     case JOB_CMD_LOGIN: {
         // The password travels in clear; it is never written down here.
         Transcript("job %d request 2 login user %s password %s", link.number,
-                   Printable(JobText(b, 8, JOB_USER_ID_FIELD)).c_str(),
+                   PrintableText(JobText(b, 8, JOB_USER_ID_FIELD)).c_str(),
                    JobText(b, 58, JOB_PASSWORD_FIELD).empty() ? "empty" : "given");
         JobBytes body(300, 0);
         std::string user = JobText(b, 8, JOB_USER_ID_FIELD);
@@ -536,7 +474,7 @@ void CFaxService::HandleFrame(Link& link, const JobFrame& frame)
     }
     case JOB_CMD_KEEP_ALIVE:
         Transcript("job %d request 9 keep-alive user %s", link.number,
-                   Printable(JobText(b, 0, JOB_USER_ID_FIELD)).c_str());
+                   PrintableText(JobText(b, 0, JOB_USER_ID_FIELD)).c_str());
         return;
     case JOB_CMD_JOB_SEND:
     case JOB_CMD_TEXT_JOB_SEND:
@@ -551,7 +489,7 @@ void CFaxService::HandleFrame(Link& link, const JobFrame& frame)
         return;
     case JOB_CMD_RESEND: {
         std::string jobId = JobText(b, 58, JOB_ID_FIELD);
-        Transcript("job %d request 17 resend job %s", link.number, Printable(jobId).c_str());
+        Transcript("job %d request 17 resend job %s", link.number, PrintableText(jobId).c_str());
         JobBytes body(64, 0);
         PutJobU32(body, 0, ResultFor(JOB_CMD_RESEND));
         PutJobText(body, 28, JOB_ID_FIELD, jobId);
@@ -560,7 +498,7 @@ void CFaxService::HandleFrame(Link& link, const JobFrame& frame)
     }
     case JOB_CMD_CANCEL: {
         std::string jobId = JobText(b, 154, JOB_ID_FIELD);
-        Transcript("job %d request 18 cancel job %s", link.number, Printable(jobId).c_str());
+        Transcript("job %d request 18 cancel job %s", link.number, PrintableText(jobId).c_str());
         JobBytes body(64, 0);
         PutJobU32(body, 0, ResultFor(JOB_CMD_CANCEL));
         body[4] = 4;   // job status: cancelled
@@ -570,7 +508,7 @@ void CFaxService::HandleFrame(Link& link, const JobFrame& frame)
     }
     case JOB_CMD_RESULT: {
         std::string jobId = JobText(b, 54, 55);
-        Transcript("job %d request 19 result job %s", link.number, Printable(jobId).c_str());
+        Transcript("job %d request 19 result job %s", link.number, PrintableText(jobId).c_str());
         JobBytes body(162, 0);
         PutJobU32(body, 0, ResultFor(JOB_CMD_RESULT));
         PutJobU32(body, 8, 1);    // total
@@ -601,9 +539,9 @@ void CFaxService::HandleSend(Link& link, const JobFrame& frame)
                                                                : "";
     Transcript("job %d request %u %s service %d reg %d count %u user %s subject %s from %s start %s%s%s%s%s",
                link.number, frame.command, task ? "task" : "job", int32_t(JobU32(b, 0)), regId, JobU32(b, 16),
-               Printable(JobText(b, 32, JOB_USER_ID_FIELD)).c_str(), Printable(JobText(b, 235, 128)).c_str(),
-               Printable(JobText(b, 363, JOB_USER_ID_FIELD)).c_str(), Printable(JobText(b, 210, 25)).c_str(),
-               task ? " to " : "", Printable(to).c_str(), text ? "" : " type ", Printable(word).c_str());
+               PrintableText(JobText(b, 32, JOB_USER_ID_FIELD)).c_str(), PrintableText(JobText(b, 235, 128)).c_str(),
+               PrintableText(JobText(b, 363, JOB_USER_ID_FIELD)).c_str(), PrintableText(JobText(b, 210, 25)).c_str(),
+               task ? " to " : "", PrintableText(to).c_str(), text ? "" : " type ", PrintableText(word).c_str());
     uint32_t result = ResultFor(frame.command);
     Job job;
     job.jobId = "FX" + std::to_string(100000 + m_nextJob++);
@@ -722,7 +660,7 @@ void CFaxService::HandleHttp(Link& link)
                  && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
     if (m_report == "hold") {
         if (std::find(m_heldReports.begin(), m_heldReports.end(), link.number) == m_heldReports.end()) {
-            Transcript("http %d %s held", link.number, Printable(line).c_str());
+            Transcript("http %d %s held", link.number, PrintableText(line).c_str());
             m_heldReports.push_back(link.number);
         }
         return;
@@ -752,7 +690,7 @@ void CFaxService::HandleHttp(Link& link)
     } else {
         answer += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
-    Transcript("http %d %s %s", link.number, Printable(line).c_str(), status.c_str());
+    Transcript("http %d %s %s", link.number, PrintableText(line).c_str(), status.c_str());
     link.text.clear();
     link.parts.push_back(answer);
     link.nextPartAt = 0;

@@ -62,13 +62,11 @@ struct FaxServiceSettings
     std::wstring transcriptPath;    // empty: no transcript
 };
 
-class CFaxService
+class CFaxService : public CStandInServer
 {
 public:
     CFaxService() = default;
     ~CFaxService();
-    CFaxService(const CFaxService&) = delete;
-    CFaxService& operator=(const CFaxService&) = delete;
 
     bool Start(const FaxServiceSettings& settings);
     void Stop();
@@ -77,11 +75,6 @@ public:
     unsigned short GetJobPort() const { return m_jobPort; }
     unsigned short GetReportPort() const { return m_reportPort; }
     unsigned short GetControlPort() const { return m_controlPort; }
-
-    // Runs a knob on the serving thread and returns its answer.
-    std::string Command(const std::string& line);
-
-    void Transcript(const char* format, ...);
 
 private:
     enum Kind { LoginLink, JobLink, HttpLink, ControlLink };
@@ -120,7 +113,6 @@ private:
     };
 
     void Serve();
-    bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
     void ReadLink(Link& link);
     void FlushLink(Link& link);
@@ -150,7 +142,6 @@ private:
     SOCKET m_jobListener = INVALID_SOCKET;
     SOCKET m_reportListener = INVALID_SOCKET;
     SOCKET m_controlListener = INVALID_SOCKET;
-    bool m_winsock = false;
 
     // Serving thread only.
     std::vector<std::unique_ptr<Link>> m_links;
@@ -169,8 +160,4 @@ private:
     bool m_resetUpload = false;
     std::string m_report = "normal";
     std::vector<int> m_heldReports;          // HTTP links waiting for the next report knob
-
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    CServingCommands m_commands;
 };

@@ -7,7 +7,7 @@
 // to the file named by OUTSIDE_FAXSERVICE_LOG. Runs until it gets Ctrl+C.
 #include "outside/faxservice/FaxService.h"
 
-#include "outside/include/transcript.h"
+#include "outside/include/standin_server.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -21,16 +21,6 @@ int Usage()
     fprintf(stderr, "usage: FaxService.exe <address> <login port> [--job-port <n>] [--report-port <n>] "
                     "[--control-port <n>] [--root <folder>] [--knob \"<knob>\"]...\n");
     return 2;
-}
-
-std::wstring Wide(const char* text)
-{
-    int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-    std::wstring wide(n > 0 ? size_t(n) : 1, L'\0');
-    if (n > 0)
-        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], n);
-    wide.resize(wcslen(wide.c_str()));
-    return wide;
 }
 
 } // namespace
@@ -52,7 +42,7 @@ int main(int argc, char** argv)
         const char* option = argv[i];
         const char* value = argv[++i];
         if (strcmp(option, "--root") == 0) {
-            settings.root = Wide(value);
+            settings.root = WideArgument(value);
         } else if (strcmp(option, "--knob") == 0) {
             knobs.push_back(value);
         } else if (strcmp(option, "--control-port") == 0) {
@@ -74,13 +64,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "FaxService: cannot open its endpoints on %s\n", settings.address.c_str());
         return 1;
     }
-    for (const std::string& knob : knobs) {
-        std::string answer = service.Command(knob);
-        if (answer.compare(0, 2, "ok") != 0) {
-            fprintf(stderr, "FaxService: knob \"%s\": %s\n", knob.c_str(), answer.c_str());
-            return 2;
-        }
-    }
+    if (!ApplyKnobs(service, "FaxService", knobs))
+        return 2;
     printf("FaxService listening on %s login %u job %u report %u control %u\n", settings.address.c_str(),
            service.GetLoginPort(), service.GetJobPort(), service.GetReportPort(), service.GetControlPort());
     fflush(stdout);

@@ -3,8 +3,8 @@
 // start: a caller codes every 10 ms, and a search of the environment on each
 // call would cost a third of the decoding time.
 #include "classlib/Sync.h"
+#include "interfaces/g722.h"
 #include "outside/g722/G722Codec.h"
-#include "outside/include/g722.h"
 #include "outside/include/transcript.h"
 
 #include <windows.h>

@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "classlib/Sync.h"
-#include "outside/include/gips_engine.h"
+#include "interfaces/gips_engine.h"
 
 enum
 {

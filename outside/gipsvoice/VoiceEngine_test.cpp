@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "classlib/Sync.h"
+#include "interfaces/gips_engine.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
 #include "outside/gipsvoice/WavFormat.h"
-#include "outside/include/gips_engine.h"
 
 #include "testsupport/PeerTestSupport.h"
 

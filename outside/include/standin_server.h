@@ -1,18 +1,27 @@
 // What the stand-in servers share: test commands handed to the serving
-// thread, the listening socket, control lines, and the console program's
-// port argument and stop signal.
+// thread, the listening socket, control lines, the frame of a server's run
+// (CStandInServer), and the console program's arguments, knobs and stop
+// signal.
 #pragma once
 
 #include <winsock2.h>
 #include <windows.h>
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "outside/include/transcript.h"
 
 // Commands from other threads, run on the serving thread, each caller
 // waiting for its answer.
@@ -118,6 +127,157 @@ inline SOCKET OpenStandInListener(const std::string& address, unsigned short& po
     return s;
 }
 
+// A text of a request or command as a transcript shows it: at most 200 bytes,
+// control characters as '?'.
+inline std::string PrintableText(const std::string& text)
+{
+    std::string out = text.substr(0, 200);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    }
+    return out;
+}
+
+// A number argument of a control command: 1 to 9 decimal digits.
+inline bool ParseUnsigned(const std::string& text, unsigned& value)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    value = static_cast<unsigned>(std::stoul(text));
+    return true;
+}
+
+// The frame of a stand-in server's run: Winsock, the listening endpoints,
+// the serving thread with the control commands handed to it, and the
+// transcript. A server's Start calls BeginRun, opens its endpoints with
+// OpenListener and hands its serving loop to StartServing; its Stop calls
+// StopServing, closes its connections (CloseConnections) and forgets its
+// state, then calls EndRun with its listeners.
+// The server's destructor calls its Stop: the serving loop is the server's.
+class CStandInServer
+{
+public:
+    CStandInServer(const CStandInServer&) = delete;
+    CStandInServer& operator=(const CStandInServer&) = delete;
+
+    // Runs a control command on the serving thread and returns its answer.
+    std::string Command(const std::string& line) { return m_commands.Post(line); }
+
+    // One transcript line; nothing when the run has no transcript.
+    void Transcript(const char* format, ...)
+    {
+        if (m_transcriptPath.empty())
+            return;
+        va_list args;
+        va_start(args, format);
+        AppendTranscriptLineV(m_transcriptPath.c_str(), format, args);
+        va_end(args);
+    }
+
+protected:
+    CStandInServer() = default;
+    ~CStandInServer() = default;
+
+    // A run with its endpoints on address (dotted IPv4) and its transcript
+    // (empty: none). False when Winsock does not start.
+    bool BeginRun(const std::string& address, const std::wstring& transcriptPath)
+    {
+        m_address = address;
+        m_transcriptPath = transcriptPath;
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
+            return false;
+        m_winsock = true;
+        return true;
+    }
+
+    // A non-blocking listener on the run's address (port 0: a free one,
+    // written back). False, with a transcript line naming what, when it
+    // cannot be opened.
+    bool OpenListener(SOCKET& s, unsigned short& port, const char* what)
+    {
+        unsigned short wanted = port;
+        s = OpenStandInListener(m_address, port);
+        if (s == INVALID_SOCKET) {
+            Transcript("cannot open the %s endpoint %s:%u: error %d", what, PrintableText(m_address).c_str(), wanted,
+                       WSAGetLastError());
+            return false;
+        }
+        return true;
+    }
+
+    // Takes control commands from now on and runs serve on the serving thread.
+    void StartServing(std::function<void()> serve)
+    {
+        m_stop = false;
+        m_commands.Open();
+        m_thread = std::thread(std::move(serve));
+    }
+
+    // Tells the serving thread to end (m_stop) and waits until it has.
+    void StopServing()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    // After StopServing: closes the socket of each connection (a pointer to
+    // a record with a socket) and forgets them.
+    template <class Connections>
+    static void CloseConnections(Connections& connections)
+    {
+        for (auto& connection : connections) {
+            if (connection->socket != INVALID_SOCKET)
+                closesocket(connection->socket);
+        }
+        connections.clear();
+    }
+
+    // After StopServing and the server's own connections: closes the
+    // endpoints, answers the commands that will never run, and ends Winsock.
+    void EndRun(std::initializer_list<SOCKET*> endpoints)
+    {
+        for (SOCKET* s : endpoints) {
+            if (*s != INVALID_SOCKET)
+                closesocket(*s);
+            *s = INVALID_SOCKET;
+        }
+        m_commands.Close();
+        if (m_winsock)
+            WSACleanup();
+        m_winsock = false;
+    }
+
+    std::atomic<bool> m_stop{false};   // set: the serving loop returns
+    CServingCommands m_commands;       // control commands for the serving thread
+
+private:
+    std::string m_address;
+    std::wstring m_transcriptPath;
+    bool m_winsock = false;
+    std::thread m_thread;
+};
+
+// The next connection waiting at a listener, non-blocking (and sending
+// small writes at once with noDelay), its peer written; INVALID_SOCKET when
+// none waits.
+inline SOCKET AcceptStandInConnection(SOCKET listener, sockaddr_in& peer, bool noDelay)
+{
+    peer = sockaddr_in();
+    int length = sizeof(peer);
+    SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (s == INVALID_SOCKET)
+        return s;
+    SetSocketNonBlocking(s);
+    if (noDelay) {
+        BOOL on = TRUE;
+        setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
+    }
+    return s;
+}
+
 // Appends data to partial and hands each complete control line (without its
 // line end) to onLine. False when the unfinished line outgrew limit.
 inline bool TakeControlLines(std::string& partial, const char* data, size_t length, size_t limit,
@@ -143,6 +303,31 @@ inline bool ParseStandInPort(const char* text, int& port)
     if (end == text || *end != '\0' || value < 0 || value > 65535)
         return false;
     port = static_cast<int>(value);
+    return true;
+}
+
+// A path argument of a console program (text of the ANSI code page).
+inline std::wstring WideArgument(const char* text)
+{
+    int chars = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(chars > 0 ? chars : 1), L'\0');
+    if (chars > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], chars);
+    wide.resize(wcslen(wide.c_str()));
+    return wide;
+}
+
+// Runs the knobs of a console program's command line in order; false, with
+// the refused knob and its answer on stderr, at the first one refused.
+inline bool ApplyKnobs(CStandInServer& server, const char* program, const std::vector<std::string>& knobs)
+{
+    for (const std::string& knob : knobs) {
+        std::string answer = server.Command(knob);
+        if (answer.compare(0, 2, "ok") != 0) {
+            fprintf(stderr, "%s: knob \"%s\": %s\n", program, knob.c_str(), answer.c_str());
+            return false;
+        }
+    }
     return true;
 }
 

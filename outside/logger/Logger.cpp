@@ -14,7 +14,7 @@
 
 #include "classlib/String.h"
 #include "classlib/Sync.h"
-#include "outside/include/logger.h"
+#include "interfaces/logger.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "foundation/LoggerBinding.h"
-#include "outside/include/logger.h"
+#include "interfaces/logger.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

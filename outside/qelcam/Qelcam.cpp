@@ -32,7 +32,7 @@
 #include "classlib/com/ComPtr.h"
 #include "dshowbase/DeviceList.h"
 #include "dshowbase/MediaType.h"
-#include "outside/include/qelcam.h"
+#include "interfaces/qelcam.h"
 #include "outside/include/transcript.h"
 #include "outside/qelcam/FrameGrabber.h"
 #include "outside/qelcam/TestPattern.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "outside/include/qelcam.h"
+#include "interfaces/qelcam.h"
 #include "outside/qelcam/TestPattern.h"
 #include "outside/vcam/TestPattern.h"
 #include "outside/vcam/VcamTestSupport.h"

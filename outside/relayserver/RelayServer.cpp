@@ -1,11 +1,9 @@
 #include "outside/relayserver/RelayServer.h"
 
 #include "outside/include/standin_server.h"
-#include "outside/include/transcript.h"
 
 #include <ws2tcpip.h>
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -63,14 +61,6 @@ bool ParseHex(const std::string& text, std::vector<unsigned char>& bytes)
     return true;
 }
 
-bool ParseUnsigned(const std::string& text, unsigned& value)
-{
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    value = static_cast<unsigned>(std::stoul(text));
-    return true;
-}
-
 // The chat text of a ChatPacket (UTF-16 from offset 200) as UTF-8.
 std::string ChatText(const unsigned char* payload, size_t length)
 {
@@ -97,30 +87,15 @@ CRelayServer::~CRelayServer()
     Stop();
 }
 
-void CRelayServer::Transcript(const char* format, ...)
-{
-    if (m_settings.transcriptPath.empty())
-        return;
-    va_list args;
-    va_start(args, format);
-    AppendTranscriptLineV(m_settings.transcriptPath.c_str(), format, args);
-    va_end(args);
-}
-
 void CRelayServer::WatchSocket(SOCKET s, HANDLE event, long events)
 {
     WSAEventSelect(s, event, events);
 }
 
-bool CRelayServer::OpenListener(SOCKET& s, unsigned short& port, const char* what)
+bool CRelayServer::OpenWatchedListener(SOCKET& s, unsigned short& port, const char* what)
 {
-    unsigned short wanted = port;
-    s = OpenStandInListener(m_settings.address, port);
-    if (s == INVALID_SOCKET) {
-        Transcript("cannot open the %s endpoint %s:%u: error %d", what, m_settings.address.c_str(), wanted,
-                   WSAGetLastError());
+    if (!OpenListener(s, port, what))
         return false;
-    }
     WatchSocket(s, m_wake, FD_ACCEPT);
     return true;
 }
@@ -129,15 +104,14 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
 {
     Stop();
     m_settings = settings;
+    if (!BeginRun(settings.address, settings.transcriptPath))
+        return false;
     uint32_t address;
     if (!ParseDottedIPv4(settings.address.c_str(), address)) {
         Transcript("listen address %s is not a dotted IPv4 address", Printable(settings.address).c_str());
+        Stop();
         return false;
     }
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
-        return false;
-    m_winsock = true;
 
     // A free stream port may be taken for UDP: then another free one is
     // tried, when the port was left to the server.
@@ -147,7 +121,7 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
             closesocket(m_streamListener);
         m_streamListener = INVALID_SOCKET;
         m_port = settings.port;
-        if (!OpenListener(m_streamListener, m_port, "stream"))
+        if (!OpenWatchedListener(m_streamListener, m_port, "stream"))
             break;
         ok = true;
         if (!settings.udp)
@@ -173,11 +147,11 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
     }
     if (ok && settings.relayPort >= 0) {
         m_relayPort = static_cast<unsigned short>(settings.relayPort);
-        ok = OpenListener(m_relayListener, m_relayPort, "TCP relay");
+        ok = OpenWatchedListener(m_relayListener, m_relayPort, "TCP relay");
     }
     if (ok && settings.controlPort >= 0) {
         m_controlPort = static_cast<unsigned short>(settings.controlPort);
-        ok = OpenListener(m_controlListener, m_controlPort, "control");
+        ok = OpenWatchedListener(m_controlListener, m_controlPort, "control");
     }
     if (!ok) {
         Stop();
@@ -187,39 +161,17 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
                settings.udp ? std::to_string(m_port).c_str() : "none",
                settings.relayPort >= 0 ? std::to_string(m_relayPort).c_str() : "none",
                settings.controlPort >= 0 ? std::to_string(m_controlPort).c_str() : "none");
-    m_stop = false;
-    m_commands.Open();
-    m_thread = std::thread(&CRelayServer::Serve, this);
+    StartServing([this] { Serve(); });
     return true;
 }
 
 void CRelayServer::Stop()
 {
-    m_stop = true;
-    if (m_thread.joinable())
-        m_thread.join();
-    for (auto& link : m_links) {
-        if (link->socket != INVALID_SOCKET)
-            closesocket(link->socket);
-    }
-    m_links.clear();
+    StopServing();
+    CloseConnections(m_links);
     m_delayed.clear();
     m_backlog = 0;
-    for (SOCKET* s : { &m_streamListener, &m_relayListener, &m_controlListener, &m_udp }) {
-        if (*s != INVALID_SOCKET)
-            closesocket(*s);
-        *s = INVALID_SOCKET;
-    }
-    // Commands that will never run get an answer all the same.
-    m_commands.Close();
-    if (m_winsock)
-        WSACleanup();
-    m_winsock = false;
-}
-
-std::string CRelayServer::Command(const std::string& line)
-{
-    return m_commands.Post(line);
+    EndRun({&m_streamListener, &m_relayListener, &m_controlListener, &m_udp});
 }
 
 std::string CRelayServer::Execute(const std::string& line)
@@ -235,7 +187,7 @@ std::string CRelayServer::Execute(const std::string& line)
             argument.resize(second);
         }
     }
-    Transcript("control %s", Printable(line.substr(0, 200)).c_str());
+    Transcript("control %s", PrintableText(line).c_str());
     unsigned number = 0;
     if (verb == "nat") {
         if (argument != "normal" && argument != "none" && argument != "onefield" && argument != "longaddress")
@@ -427,9 +379,8 @@ void CRelayServer::ExpireLinks()
 
 void CRelayServer::Accept(SOCKET listener, Kind kind)
 {
-    sockaddr_in peer = {};
-    int length = sizeof(peer);
-    SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    sockaddr_in peer;
+    SOCKET s = AcceptStandInConnection(listener, peer, true);
     if (s == INVALID_SOCKET)
         return;
     std::unique_ptr<Link> link(new (std::nothrow) Link);
@@ -442,12 +393,9 @@ void CRelayServer::Accept(SOCKET listener, Kind kind)
         closesocket(s);
         return;
     }
-    SetSocketNonBlocking(s);
     WatchSocket(s, link->news, FD_READ | FD_CLOSE);
     // Bytes that came before the watch may not set the event: the next round polls.
     m_lastSweep = 0;
-    BOOL on = TRUE;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
     link->number = m_nextLink++;
     link->kind = kind;
     link->socket = s;

@@ -61,13 +61,11 @@ struct RelayServerSettings
     size_t backlogLimit = 64u << 20;     // bytes queued for all stream receivers together
 };
 
-class CRelayServer
+class CRelayServer : public CStandInServer
 {
 public:
     CRelayServer();
     ~CRelayServer();
-    CRelayServer(const CRelayServer&) = delete;
-    CRelayServer& operator=(const CRelayServer&) = delete;
 
     // Opens the endpoints and starts serving. False (with a transcript line)
     // when an endpoint cannot be opened.
@@ -78,12 +76,6 @@ public:
     unsigned short GetPort() const { return m_port; }
     unsigned short GetRelayPort() const { return m_relayPort; }
     unsigned short GetControlPort() const { return m_controlPort; }
-
-    // Runs a control command on the serving thread and returns its answer.
-    std::string Command(const std::string& line);
-
-    // One transcript line (also used by the program's main).
-    void Transcript(const char* format, ...);
 
 private:
     enum Kind { StreamLink, RelayLink, UdpLink, ControlLink };
@@ -125,7 +117,8 @@ private:
     int ServeSignalledLink();
     // Polls every socket (waiting up to timeoutMs) and serves those with news.
     void Sweep(int timeoutMs);
-    bool OpenListener(SOCKET& s, unsigned short& port, const char* what);
+    // A listener whose connections wake the serving thread.
+    bool OpenWatchedListener(SOCKET& s, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
     void ServeLink(Link& link, short events);
     void ExpireLinks();
@@ -157,7 +150,6 @@ private:
     SOCKET m_relayListener = INVALID_SOCKET;
     SOCKET m_controlListener = INVALID_SOCKET;
     SOCKET m_udp = INVALID_SOCKET;
-    bool m_winsock = false;
     // Set by the endpoints (listeners and UDP) when they have news; each
     // link with a socket has an event of its own.
     CManualResetEvent m_wake;
@@ -177,9 +169,4 @@ private:
     std::string m_natMode = "normal";
     unsigned m_answerDelay = 0;
     unsigned m_dropEvery = 0;
-
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-
-    CServingCommands m_commands;   // control commands for the serving thread
 };

@@ -8,7 +8,6 @@
 #include "outside/relayserver/RelayServer.h"
 
 #include "outside/include/standin_server.h"
-#include "outside/include/transcript.h"
 
 #include <stdio.h>
 #include <stdlib.h>

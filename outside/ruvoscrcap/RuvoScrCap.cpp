@@ -1,6 +1,6 @@
 // RuvoScrCap.dll: the bitmap of a device context to a 24-bit BMP file.
 // Transcript: OUTSIDE_RUVOSCRCAP_LOG, one line per call.
-#include "outside/include/ruvoscrcap.h"
+#include "interfaces/ruvoscrcap.h"
 
 #include <cstdio>
 #include <vector>

@@ -30,7 +30,7 @@
 #include <thread>
 #include <vector>
 
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
 #include "outside/include/transcript.h"
 #include "outside/ruvoserver/ServerFrame.h"
 

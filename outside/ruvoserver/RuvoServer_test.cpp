@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "classlib/Sync.h"
-#include "outside/include/ruvoserver.h"
+#include "interfaces/ruvoserver.h"
 #include "testsupport/TestFolders.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "classlib/Handle.h"
 #include "classlib/Sync.h"
-#include "outside/include/ruvotrelay.h"
+#include "interfaces/ruvotrelay.h"
 #include "outside/include/transcript.h"
 
 #include <stdio.h>

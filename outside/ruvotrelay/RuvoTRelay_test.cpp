@@ -1,5 +1,5 @@
 // The RuvoTRelay stand-in against a plain listener and against the relay server.
-#include "outside/include/ruvotrelay.h"
+#include "interfaces/ruvotrelay.h"
 #include "outside/relayserver/RelayServer.h"
 
 #include <gtest/gtest.h>

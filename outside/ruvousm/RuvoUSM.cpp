@@ -1,5 +1,5 @@
 // RuvoUSM stand-in: the UDT calls of RuvoProxy over plain TCP.
-#include "outside/include/ruvousm.h"
+#include "interfaces/ruvousm.h"
 #include "outside/include/transcript.h"
 
 #include <ws2tcpip.h>

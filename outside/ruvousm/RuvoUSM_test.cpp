@@ -1,5 +1,5 @@
 // The RuvoUSM stand-in against a plain TCP listener on loopback.
-#include "outside/include/ruvousm.h"
+#include "interfaces/ruvousm.h"
 
 #include <gtest/gtest.h>
 

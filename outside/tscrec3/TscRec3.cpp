@@ -8,7 +8,7 @@
 //   OUTSIDE_TSCREC3_START_ERROR=<code>  CamStartCapture fails with that code
 //   OUTSIDE_TSCREC3_NEVER_STOPS=1       the state never reaches 8 after a stop
 //   OUTSIDE_TSCREC3_FAIL=<function>     that function returns 0 (e.g. CamSetOutput)
-#include "outside/include/tscrec3.h"
+#include "interfaces/tscrec3.h"
 
 #include "outside/skarnrec/SkarnRecording.h"
 #include "classlib/Handle.h"

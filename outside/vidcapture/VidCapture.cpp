@@ -11,7 +11,7 @@
 #include "classlib/com/ComPtr.h"
 #include "dshowbase/DeviceList.h"
 #include "dshowbase/MediaType.h"
-#include "outside/include/vidcapture.h"
+#include "interfaces/vidcapture.h"
 
 namespace {
 

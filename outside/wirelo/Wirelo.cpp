@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "interfaces/wirelo.h"
 #include "outside/include/transcript.h"
-#include "outside/include/wirelo.h"
 
 namespace {
 

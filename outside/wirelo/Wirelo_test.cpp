@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "outside/include/wirelo.h"
+#include "interfaces/wirelo.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #ifndef RUVOTRELAY_H
 #define RUVOTRELAY_H
 
-#include "outside/include/outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 // Called on the library's reader thread with each received piece of the
 // relay stream, in order, and once with (NULL, 0) when the connection has

@@ -10,7 +10,7 @@
 // <wingdi.h> defines ERROR as 0, which would turn UDT::ERROR into UDT::0.
 #undef ERROR
 
-#include "outside/include/outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 namespace UDT {
 

@@ -8,7 +8,7 @@
 #ifndef GIPS_ENGINE_H
 #define GIPS_ENGINE_H
 
-#include "outside/include/outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 #include <stdint.h>
 

@@ -12,7 +12,7 @@
 #ifndef OUTSIDE_RUVOSERVER_H
 #define OUTSIDE_RUVOSERVER_H
 
-#include "outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 // Called on the library's event thread with a terminated text of lengthChars
 // (at most 38,399) characters. Only the low 16 bits of sub carry the

@@ -1,4 +1,5 @@
-// The conference client's wrapper over the voice library.
+// The main program's wrapper over the voice library, which the conference
+// client and the camera view call.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-#include "conference/ModuleStarter.h"
+#include "media/bindings/ModuleStarter.h"
 
 #include "foundation/LoggerBinding.h"
 #include "media/audio/RuvoAudio.h"

@@ -13,7 +13,7 @@
 #ifndef OUTSIDE_LOGGER_H
 #define OUTSIDE_LOGGER_H
 
-#include "outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 OUTSIDE_API void Logger_Writeln(int level, const wchar_t* format, ...);
 OUTSIDE_API void Logger_Write(int level, const wchar_t* format, ...);

@@ -13,7 +13,7 @@
 #ifndef OUTSIDE_G722_H
 #define OUTSIDE_G722_H
 
-#include "outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 enum G722Operation {
     G722_START = 11,

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 OUTSIDE_API BOOL RuvoScrCap_SaveDCToBitmap(HWND window, HDC dc, const wchar_t* path);
 

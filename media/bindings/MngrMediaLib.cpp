@@ -1,11 +1,11 @@
-#include "conference/MngrAudioLib.h"
-#include "conference/MngrVideoLib.h"
+#include "media/bindings/MngrAudioLib.h"
+#include "media/bindings/MngrVideoLib.h"
 
-#include "conference/ModuleStarter.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"
 #include "media/audio/RuvoAudio.h"
+#include "media/bindings/ModuleStarter.h"
 #include "media/video/RuvoVideo.h"
 
 volatile LONG g_bVoiceFlowing = 0;

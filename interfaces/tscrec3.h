@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "outside/include/outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 // CamGetCaptureState: the SDK has finished a capture (and before the first).
 #define CAM_STATE_STOPPED 8

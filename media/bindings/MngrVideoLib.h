@@ -1,4 +1,4 @@
-// The conference client's wrapper over the video library: no data, each
+// The main program's wrapper over the video library: no data, each
 // method forwards to the library's function of the same name.
 #pragma once
 

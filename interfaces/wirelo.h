@@ -9,7 +9,7 @@
 #ifndef OUTSIDE_WIRELO_H
 #define OUTSIDE_WIRELO_H
 
-#include "outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 enum { WIRELO_TEXT_BYTES = 60 };
 

@@ -9,7 +9,7 @@
 
 #include <windows.h>
 
-#include "outside_abi.h"
+#include "interfaces/outside_abi.h"
 
 enum { QEL_RESOLUTION_TEXT_BYTES = 4096, QEL_DEVICE_NAMES_BYTES = 2048 };
 
