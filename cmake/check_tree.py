@@ -15,7 +15,7 @@ import sys
 SOURCE_ENDINGS = ('.cpp', '.h', '.c', '.hpp', '.rc')
 
 # Folders of the main program, top first.
-PROGRAM = 'foundation/brivant/'
+PROGRAM = 'brivant/'
 UPPER = ('conference/', 'view/')
 MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/',)
 
@@ -44,8 +44,8 @@ def is_test_code(path):
     """Tests, test hosts, test doubles and benchmarks: what no product runs."""
     name = os.path.basename(path)
     return (name.endswith('_test.cpp') or 'TestSupport' in name or name.endswith('Peer.cpp')
-            or path.startswith(('bench/', 'testsupport/', 'fuzz/', 'foundation/brivant/meeting/',
-                                 'foundation/brivant/demo/'))
+            or path.startswith(('bench/', 'testsupport/', 'fuzz/', 'brivant/meeting/',
+                                 'brivant/demo/'))
             or '/devcheckdouble/' in path
             or name.startswith('test_'))
 
@@ -54,14 +54,13 @@ def breaches_of(source, target):
     """Why source may not include target, or None when it may."""
     if target.startswith('testsupport/'):
         return None if is_test_code(source) else 'test support is for tests, test hosts and benchmarks only'
-    if target.startswith(PROGRAM) and not source.startswith(PROGRAM) \
-            and not (is_test_code(source) and is_test_code(target)):
-        return 'the program (%s) is the top: nothing includes it' % PROGRAM
+    # Tests of the layers below run on the program's objects and main dialog.
+    if target.startswith(PROGRAM) and not source.startswith(PROGRAM) and not is_test_code(source):
+        return 'the program (%s) is the top: only its own files and tests include it' % PROGRAM
     if source.startswith('classlib/') and not target.startswith('classlib/'):
         return 'the class layer stands on Win32 and COM alone'
-    if source.startswith('foundation/') and not source.startswith(PROGRAM):
-        if target.startswith(UPPER):
-            return 'the foundation is below the conference client and the camera view'
+    if source.startswith('foundation/') and target.startswith(UPPER):
+        return 'the foundation is below the conference client and the camera view'
     if source.startswith('imageview/') and target.startswith(UPPER):
         return 'the picture viewer engine is below the conference client and the camera view'
     if not source.startswith(MAIN_PROGRAM + ('foundation/', 'testsupport/', 'bench/', 'fuzz/')):
