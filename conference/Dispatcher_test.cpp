@@ -128,6 +128,7 @@ TEST_F(DispatcherTest, EventsReachListsRoomManagerAndWindowInOrder)
 TEST_F(DispatcherTest, EventsWithoutAWindowOnlyUpdateTheLists)
 {
     g_pConfceDlg = nullptr;
+    g_mngrCtrlPacket.SetWindow(nullptr);
     Script(228, 2, UserRecord(L"grp(carol)"));
     EventIntake intake;
     Inject(30, Packet({L"grp(carol)"}));

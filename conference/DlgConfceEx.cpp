@@ -149,10 +149,13 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
     m_videoFrame[0] = m_videoFrame[1] = nullptr;
     for (CBtnSkin*& button : m_button)
         button = nullptr;
+    g_mngrCtrlPacket.SetWindow(this);
 }
 
 CDlgConfceEx::~CDlgConfceEx()
 {
+    if (g_mngrCtrlPacket.GetWindow() == this)
+        g_mngrCtrlPacket.SetWindow(nullptr);
     delete m_recorder;
     delete m_host;
 }
@@ -191,6 +194,7 @@ int CDlgConfceEx::OnCreate()
         m_toolBar = nullptr;
         return -1;
     }
+    SetZoomSlider(m_toolBar->GetSlider());
     m_toolBar->ShowWindow(SW_SHOW);
     SetResizable(TRUE);
     for (int i = 0; i < 8; ++i)
@@ -419,6 +423,18 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             return true;
         }
         if (id == IDOK || id == IDCANCEL) {
+            result = 0;
+            return true;
+        }
+        break;
+    }
+    case WM_NOTIFY: {
+        // The tool bar passes on its zoom slider's drawing.
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && m_zoomSlider != nullptr && header->hwndFrom == m_zoomSlider) {
+            if (header->code == NM_CUSTOMDRAW &&
+                reinterpret_cast<const NMCUSTOMDRAW*>(header)->dwDrawStage == CDDS_PREPAINT)
+                OnZoomSliderMoved();
             result = 0;
             return true;
         }
@@ -997,7 +1013,7 @@ void CDlgConfceEx::ShowUserListWindow()
         m_userList->Refresh();
         return;
     }
-    m_userList = new CDlgUserList(this);
+    m_userList = new CDlgUserList(this, *this);
     if (!m_userList->CreateList(this, g_nUiType != 0)) {
         delete m_userList;
         m_userList = nullptr;

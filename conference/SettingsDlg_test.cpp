@@ -432,10 +432,8 @@ TEST_F(OptionsTest, CancelChangesNothing)
 TEST_F(OptionsTest, BothDialogsAreTheConferenceWindowsOpenDialogUntilTheyClose)
 {
     CDlgConfceEx conference;
-    CDlgConfceEx* previous = g_pConfceDlg;
-    g_pConfceDlg = &conference;
     {
-        CDlgSetConfig options;
+        CDlgSetConfig options(nullptr, &conference);
         ASSERT_TRUE(options.Create(IDD_DLGSETCONFIG));
         EXPECT_EQ(&options, conference.GetActiveDialog());
         SendMessageW(options, WM_CLOSE, 0, 0);
@@ -443,14 +441,13 @@ TEST_F(OptionsTest, BothDialogsAreTheConferenceWindowsOpenDialogUntilTheyClose)
     }
     {
         m_cameras.cameras = {{L"Webcam", false, kWebcamFormats}};
-        CDlgSetCamera camera(nullptr, &m_cameras);
+        CDlgSetCamera camera(nullptr, &m_cameras, &conference);
         ASSERT_TRUE(camera.Create(IDD_DLGSETCAMERA));
         EXPECT_EQ(&camera, conference.GetActiveDialog());
         camera.DestroyWindow();
     }
     // The destructor clears it too.
     EXPECT_EQ(nullptr, conference.GetActiveDialog());
-    g_pConfceDlg = previous;
 }
 
 // ------------------------------------------------------------ value tables

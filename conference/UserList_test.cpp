@@ -117,7 +117,7 @@ protected:
     void Create(int uiType)
     {
         g_nUiType = uiType;
-        list.reset(new CDlgUserList(&host));
+        list.reset(new CDlgUserList(&host, window));
         window.list = list.get();
         ASSERT_TRUE(list->CreateList(&host, uiType != 0));
         list->MoveWindow(0, 0, 234, 600);
