@@ -98,10 +98,6 @@ public:
     // the list button of UI type 2).
     void ShowUserListAgain();
     int RestartCamera(int width, int frameRate);
-    // This host's address and the second address text of its primary
-    // network card; each output holds 24 characters. 0 when the network
-    // information library fails.
-    int GetLocalIP(wchar_t* localIp, wchar_t* secondAddress);
 
     // ------------------------------------------------ invitations
     // 1 when the conference started.

@@ -44,14 +44,6 @@ namespace {
 
 const char* const kPassword = kTestPassword;
 
-size_t Count(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 class LoginTest : public ServersTest
 {
 protected:
@@ -117,7 +109,7 @@ TEST_F(LoginTest, AUserLoggingInOrOutWhileWeLogInIsListedAsTheServerHasIt)
     auto carolOut = [&] {
         if (!carolConnected)
             return true;
-        auto closed = [&] { return Count(ServerTranscript(), "[grp(carol)] closed"); };
+        auto closed = [&] { return Occurrences(ServerTranscript(), "[grp(carol)] closed"); };
         const size_t before = closed();
         carol.Disconnect();
         carolConnected = false;
@@ -148,7 +140,7 @@ TEST_F(LoginTest, AUserLoggingInOrOutWhileWeLogInIsListedAsTheServerHasIt)
     // Every event the server sent us has been handled: the timer that takes
     // each step comes only once the posted messages are done.
     auto settled = [&] {
-        return log.Starting(L"DispatchServerEvent : ").size() == Count(ServerTranscript(), "[grp(alice)] event ");
+        return log.Starting(L"DispatchServerEvent : ").size() == Occurrences(ServerTranscript(), "[grp(alice)] event ");
     };
     auto heldReplies = [&](int command) {
         const std::string server = ServerTranscript();

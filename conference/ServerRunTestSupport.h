@@ -45,6 +45,15 @@ public:
     void AudioRelease() override {}
 };
 
+// How often part stands in text.
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // The commands a client of the server sent, in order, from the transcript.
 inline std::vector<int> RequestsOf(const std::string& transcript, const std::string& client)
 {
