@@ -11,6 +11,7 @@ explains the rules; this file is their one mechanical statement.
 import os
 import re
 import sys
+import tempfile
 
 SOURCE_ENDINGS = ('.cpp', '.h', '.c', '.hpp', '.rc')
 
@@ -18,6 +19,13 @@ SOURCE_ENDINGS = ('.cpp', '.h', '.c', '.hpp', '.rc')
 PROGRAM = 'brivant/'
 UPPER = ('conference/', 'view/')
 MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/',)
+
+# The conference window's class: named only by its own files, by the program
+# that creates it, and by tests. Its children and the managers reach it
+# through the interfaces it implements (CUserListOwner, CConferenceEvents,
+# CSettingsDialogOwner) or the messages they send their parent.
+WINDOW_HEADER = 'conference/DlgConfceEx.h'
+WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and
@@ -57,6 +65,9 @@ def breaches_of(source, target):
     # Tests of the layers below run on the program's objects and main dialog.
     if target.startswith(PROGRAM) and not source.startswith(PROGRAM) and not is_test_code(source):
         return 'the program (%s) is the top: only its own files and tests include it' % PROGRAM
+    if target == WINDOW_HEADER and source not in WINDOW_FILES and not source.startswith(PROGRAM) \
+            and not is_test_code(source):
+        return 'only the conference window\'s own files, the program and tests name the window\'s class'
     if source.startswith('classlib/') and not target.startswith('classlib/'):
         return 'the class layer stands on Win32 and COM alone'
     if source.startswith('foundation/') and target.startswith(UPPER):
@@ -97,7 +108,42 @@ def resolve(root, source, included):
     return os.path.normpath(included).replace(os.sep, '/')
 
 
+# Includes planted alone in a scratch tree, and whether the rules refuse
+# them: a rule that stops refusing what it stands for fails the test.
+PLANTED = (
+    ('conference/DlgUserList.cpp', WINDOW_HEADER, True),
+    ('conference/MngrCtrlPacket.cpp', WINDOW_HEADER, True),
+    ('conference/SettingsDialog.cpp', WINDOW_HEADER, True),
+    ('view/DlgVideo.cpp', WINDOW_HEADER, True),
+    ('conference/DlgConfceCommands.cpp', WINDOW_HEADER, False),
+    ('brivant/BrivantDlg.cpp', WINDOW_HEADER, False),
+    ('conference/ConfWindow_test.cpp', WINDOW_HEADER, False),
+    ('conference/DlgConfceEx.cpp', PROGRAM + 'BrivantDlg.h', True),
+    ('conference/Login_test.cpp', PROGRAM + 'BrivantDlg.h', False),
+    ('foundation/AppUtils.cpp', 'conference/MngrServer.h', True),
+    ('classlib/Handle.cpp', 'foundation/AppUtils.h', True),
+)
+
+
+def check_planted():
+    found = []
+    for source, target, refused in PLANTED:
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in ((target, ''), (source, '#include "%s"\n' % target)):
+                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+                with open(os.path.join(root, path), 'w', encoding='utf-8') as planted:
+                    planted.write(text)
+            if bool(check_tree_layering(root)) != refused:
+                found.append('planted %s including %s: %s' % (source, target,
+                                                              'not refused' if refused else 'refused'))
+    return found
+
+
 def check_layering(root):
+    return check_planted() + check_tree_layering(root)
+
+
+def check_tree_layering(root):
     found = []
     for source in source_files(root):
         with open(os.path.join(root, source), encoding='utf-8', errors='replace') as text:
