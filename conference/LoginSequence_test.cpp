@@ -57,7 +57,7 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
     server_test::LibraryCopy carol(L"RuvoServerClientA.dll", 0);
     ASSERT_TRUE(carol.Connect(m_server.GetPort()));
     carol.LogIn(L"grp(carol)", kTestPassword);
-    server_test::LibraryCopy other(L"RuvoServerClientB.dll", 0);
+    server_test::LibraryCopy other(L"RuvoServerClientB.dll", 1);
     const auto text = [](UINT id) { return std::wstring(LoadResString(id)); };
     struct Case {
         const char* what;
@@ -69,7 +69,7 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
     } const cases[] = {
         {"wrong password", [&] { SetPassword("guess"); }, LoginResult::Refused, text(IDS_CHECK_PASSWORD),
          {226, 227, 9}, false},
-        {"login refused without a text of its own", [&] { m_server.Command("status 9 3"); }, LoginResult::Refused,
+        {"login failed at the server", [&] { m_server.Command("status 9 3"); }, LoginResult::Refused,
          text(IDS_LOGIN_FAILED), {226, 227, 9}, false},
         {"identifier in use",
          [&] {
@@ -119,24 +119,26 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
             EXPECT_NE(0, g_nPublicPort);
         }
 
-        // What the window's logout does of the connections, then the case undone.
+        // What the window's logout does of the connections, then the case
+        // undone. The next login must not find this one, or the other
+        // program's, still listed.
         const size_t closed = Occurrences(ServerTranscript(), "[grp(alice)] closed");
+        const bool aliceLoggedIn = g_mngrServer.IsConnected() != 0 || c.result == LoginResult::IdInUse;
         if (g_mngrServer.IsConnected()) {
             g_mngrServer.Disconnect();
             RuvoRUDProxy_Logout();
-            // The next login must not find this one still listed.
-            const DWORD until = GetTickCount() + 10000;
-            while (Occurrences(ServerTranscript(), "[grp(alice)] closed") == closed &&
-                   static_cast<LONG>(until - GetTickCount()) > 0)
-                Sleep(20);
         }
+        other.Disconnect();
+        const DWORD until = GetTickCount() + 10000;
+        while (aliceLoggedIn && Occurrences(ServerTranscript(), "[grp(alice)] closed") == closed &&
+               static_cast<LONG>(until - GetTickCount()) > 0)
+            Sleep(20);
         m_server.Command("status 9 off");
         m_server.Command("status 173 off");
         m_relay.Command("nat normal");
         SetPassword(kTestPassword);
         SetEnvironmentVariableW(L"OUTSIDE_WIRELO_FAIL", nullptr);
         g_pAppConfig->GetServerConfig()->port = m_server.GetPort();
-        other.Disconnect();
     }
 }
 
