@@ -65,7 +65,7 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
         LoginResult result;
         std::wstring text;
         std::vector<int> requests;  // of this login's connection, in order
-        bool connected;             // left logged in for the caller to log out
+        bool loggedIn;              // left logged in for the caller to log out, else disconnected
     } const cases[] = {
         {"wrong password", [&] { SetPassword("guess"); }, LoginResult::Refused, text(IDS_CHECK_PASSWORD),
          {226, 227, 9}, false},
@@ -102,15 +102,24 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
         const LoginOutcome outcome = CLoginSequence().Run(L"alice");
         EXPECT_EQ(c.result, outcome.result);
         EXPECT_EQ(c.text, std::wstring(outcome.text));
-        EXPECT_EQ(c.connected, g_mngrServer.IsConnected() != 0);
         EXPECT_EQ(CStringW(L"grp(alice)"), g_strConfUserId);
         // This login's requests: the new lines of the newest client.
         const std::string added = ServerTranscript().substr(mark.size());
         std::smatch open;
         std::vector<int> requests;
-        if (std::regex_search(added, open, std::regex("client ([0-9]+) open")))
-            requests = RequestsOf(added, open[1].str());
+        std::string client;
+        if (std::regex_search(added, open, std::regex("client ([0-9]+) open"))) {
+            client = open[1].str();
+            requests = RequestsOf(added, client);
+        }
         EXPECT_EQ(c.requests, requests);
+        const std::regex closedLine("client " + client + "( \\[[^\\]]*\\])? closed");
+        const auto closedAtServer = [&] {
+            const DWORD until = GetTickCount() + 10000;
+            while (!std::regex_search(ServerTranscript(), closedLine) && static_cast<LONG>(until - GetTickCount()) > 0)
+                Sleep(20);
+            return std::regex_search(ServerTranscript(), closedLine);
+        };
         if (c.result == LoginResult::LoggedIn) {
             // The users read again after the login include the own one.
             EXPECT_TRUE(g_mngrLoggedInUserList.Contains(L"grp(alice)"));
@@ -119,18 +128,22 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
             EXPECT_NE(0, g_nPublicPort);
         }
 
-        // What the window's logout does of the connections, then the case
-        // undone. The next login must not find this one, or the other
-        // program's, still listed.
-        const size_t closed = Occurrences(ServerTranscript(), "[grp(alice)] closed");
-        const bool aliceLoggedIn = g_mngrServer.IsConnected() != 0 || c.result == LoginResult::IdInUse;
-        if (g_mngrServer.IsConnected()) {
+        if (c.loggedIn) {
+            // The server still has the login, until it is dropped here; then
+            // what the window's logout does of the connections.
+            EXPECT_EQ("ok 1", m_server.Command("drop grp(alice)"));
             g_mngrServer.Disconnect();
             RuvoRUDProxy_Logout();
+        } else if (!client.empty()) {
+            EXPECT_TRUE(closedAtServer()) << "the connection of a login that failed is closed";
         }
+
+        // The case undone; the next login must not find the other program's
+        // identifier still listed.
+        const size_t closed = Occurrences(ServerTranscript(), "[grp(alice)] closed");
         other.Disconnect();
         const DWORD until = GetTickCount() + 10000;
-        while (aliceLoggedIn && Occurrences(ServerTranscript(), "[grp(alice)] closed") == closed &&
+        while (c.result == LoginResult::IdInUse && Occurrences(ServerTranscript(), "[grp(alice)] closed") == closed &&
                static_cast<LONG>(until - GetTickCount()) > 0)
             Sleep(20);
         m_server.Command("status 9 off");
