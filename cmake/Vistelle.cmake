@@ -81,6 +81,15 @@ function(vistelle_test name)
   endif()
 endfunction()
 
+# A test of the main program's classes in-process, on the objects the program
+# constructs before it runs (brivant/BrivantStatics.cpp: the conference
+# client's managers, the application object) and with its resources.
+function(vistelle_program_test name source)
+  vistelle_test(${name} SOURCES ${source} $<TARGET_OBJECTS:brivant_resources> LIBS brivantstatics LABELS gui)
+  vistelle_wide(${name}_test)
+  add_dependencies(${name}_test Logger Brivant)
+endfunction()
+
 # Every <Name>_test.cpp in the calling folder becomes one test executable,
 # run by ctest as the test <name> (lower case, so -R matches it plainly).
 function(vistelle_folder_tests)

@@ -11,18 +11,26 @@ explains the rules; this file is their one mechanical statement.
 import os
 import re
 import sys
+import tempfile
 
 SOURCE_ENDINGS = ('.cpp', '.h', '.c', '.hpp', '.rc')
 
 # Folders of the main program, top first: the conference client holds the
 # camera view, which asks it only through its host interface; both call the
 # media libraries through the bindings.
-PROGRAM = 'foundation/brivant/'
+PROGRAM = 'brivant/'
 CONFERENCE = 'conference/'
 VIEW = 'view/'
 UPPER = (CONFERENCE, VIEW)
 BINDINGS = 'media/bindings/'
 MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
+
+# The conference window's class: named only by its own files, by the program
+# that creates it, and by tests. Its children and the managers reach it
+# through the interfaces it implements (CUserListOwner, CConferenceEvents,
+# CSettingsDialogOwner) or the messages they send their parent.
+WINDOW_HEADER = 'conference/DlgConfceEx.h'
+WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and
@@ -49,8 +57,8 @@ def is_test_code(path):
     """Tests, test hosts, test doubles and benchmarks: what no product runs."""
     name = os.path.basename(path)
     return (name.endswith('_test.cpp') or 'TestSupport' in name or name.endswith('Peer.cpp')
-            or path.startswith(('bench/', 'testsupport/', 'fuzz/', 'foundation/brivant/meeting/',
-                                 'foundation/brivant/demo/'))
+            or path.startswith(('bench/', 'testsupport/', 'fuzz/', 'brivant/meeting/',
+                                 'brivant/demo/'))
             or '/devcheckdouble/' in path
             or name.startswith('test_'))
 
@@ -68,9 +76,12 @@ def breaches_of(source, target):
         return 'product code includes no stand-in: the outside components\' interfaces are in ' + INTERFACES
     if target.startswith('testsupport/'):
         return None if is_test_code(source) else 'test support is for tests, test hosts and benchmarks only'
-    if target.startswith(PROGRAM) and not source.startswith(PROGRAM) \
-            and not (is_test_code(source) and is_test_code(target)):
-        return 'the program (%s) is the top: nothing includes it' % PROGRAM
+    # Tests of the layers below run on the program's objects and main dialog.
+    if target.startswith(PROGRAM) and not source.startswith(PROGRAM) and not is_test_code(source):
+        return 'the program (%s) is the top: only its own files and tests include it' % PROGRAM
+    if target == WINDOW_HEADER and source not in WINDOW_FILES and not source.startswith(PROGRAM) \
+            and not is_test_code(source):
+        return 'only the conference window\'s own files, the program and tests name the window\'s class'
     if source.startswith('classlib/') and not target.startswith('classlib/'):
         return 'the class layer stands on Win32 and COM alone'
     if source.startswith(VIEW) and target.startswith(CONFERENCE):
@@ -116,38 +127,50 @@ def resolve(root, source, included):
     return os.path.normpath(included).replace(os.sep, '/')
 
 
-# Includes that must be refused, each planted in a tree of its own and
-# checked as the real tree is, so that a rule that stops working fails the
-# check: (including file, include line, the reason's opening words).
+# Includes planted alone in a scratch tree, and whether the rules refuse
+# them: a rule that stops refusing what it stands for fails the test.
 PLANTED = (
-    ('view/Planted.cpp', 'conference/MngrConfce.h', 'the camera view is below the conference client'),
-    ('view/Planted_test.cpp', 'conference/ConferenceObjects.h', 'the camera view is below the conference client'),
-    ('media/bindings/Planted.cpp', 'view/DlgVideo.h', 'the media bindings are below'),
-    ('foundation/Planted.cpp', 'media/bindings/ModuleStarter.h', 'the foundation is below'),
-    ('media/audio/Planted.cpp', 'outside/include/transcript.h', 'product code includes no stand-in'),
-    ('conference/Planted.cpp', 'outside/confserver/ConfServer.h', 'product code includes no stand-in'),
-    ('interfaces/planted.h', 'classlib/Sync.h', 'the outside components\' interfaces stand on the platform alone'),
+    ('conference/DlgUserList.cpp', WINDOW_HEADER, True),
+    ('conference/MngrCtrlPacket.cpp', WINDOW_HEADER, True),
+    ('conference/SettingsDialog.cpp', WINDOW_HEADER, True),
+    ('view/DlgVideo.cpp', WINDOW_HEADER, True),
+    ('conference/DlgConfceCommands.cpp', WINDOW_HEADER, False),
+    ('brivant/BrivantDlg.cpp', WINDOW_HEADER, False),
+    ('conference/ConfWindow_test.cpp', WINDOW_HEADER, False),
+    ('conference/DlgConfceEx.cpp', PROGRAM + 'BrivantDlg.h', True),
+    ('conference/Login_test.cpp', PROGRAM + 'BrivantDlg.h', False),
+    ('foundation/AppUtils.cpp', 'conference/MngrServer.h', True),
+    ('classlib/Handle.cpp', 'foundation/AppUtils.h', True),
+    ('view/Planted.cpp', 'conference/MngrConfce.h', True),
+    ('view/Planted_test.cpp', 'conference/ConferenceObjects.h', True),
+    ('media/bindings/Planted.cpp', 'view/DlgVideo.h', True),
+    ('foundation/Planted.cpp', 'media/bindings/ModuleStarter.h', True),
+    ('media/audio/Planted.cpp', 'outside/include/transcript.h', True),
+    ('conference/Planted.cpp', 'outside/confserver/ConfServer.h', True),
+    ('interfaces/planted.h', 'classlib/Sync.h', True),
 )
 
 
 def check_planted():
-    import tempfile
     found = []
-    for source, included, why in PLANTED:
+    for source, target, refused in PLANTED:
         with tempfile.TemporaryDirectory() as root:
-            for path, text in ((source, '#include "%s"\n' % included), (included, '')):
-                os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+            for path, text in ((target, ''), (source, '#include "%s"\n' % target)):
+                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
                 with open(os.path.join(root, path), 'w', encoding='utf-8') as planted:
                     planted.write(text)
-            refused = check_layering(root, planted=False)
-        if len(refused) != 1 or (': ' + why) not in refused[0]:
-            found.append('planted %s including %s: expected one breach "%s...", got %r'
-                         % (source, included, why, refused))
+            if bool(check_tree_layering(root)) != refused:
+                found.append('planted %s including %s: %s' % (source, target,
+                                                              'not refused' if refused else 'refused'))
     return found
 
 
-def check_layering(root, planted=True):
-    found = check_planted() if planted else []
+def check_layering(root):
+    return check_planted() + check_tree_layering(root)
+
+
+def check_tree_layering(root):
+    found = []
     for source in source_files(root):
         with open(os.path.join(root, source), encoding='utf-8', errors='replace') as text:
             for number, line in enumerate(text, 1):

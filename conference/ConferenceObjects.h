@@ -1,5 +1,5 @@
 // The conference client's program-wide objects, constructed by the program
-// (foundation/brivant/BrivantStatics.cpp) in the order it fixes.
+// (brivant/BrivantStatics.cpp) in the order it fixes.
 #pragma once
 
 #include "conference/MngrConfce.h"

@@ -141,7 +141,7 @@ bool CDlgConfceEx::OnMenuCommand(UINT id)
         OnCameraSetting();
         return true;
     case ID_LOCAL_CONFIG: {
-        CDlgSetConfig dialog(this);
+        CDlgSetConfig dialog(this, this);
         dialog.DoModal();
         return true;
     }
@@ -225,7 +225,7 @@ bool CDlgConfceEx::OnFrameToolButton(int index)
 
 void CDlgConfceEx::OnCameraSetting()
 {
-    CDlgSetCamera dialog(this);
+    CDlgSetCamera dialog(this, nullptr, this);
     if (dialog.DoModal() != IDOK)
         return;
     RestartCamera(0, 0);

@@ -12,6 +12,8 @@
 #include "conference/DlgMenuBar.h"
 #include "conference/DlgUserList.h"
 #include "conference/LocalAddress.h"
+#include "conference/LoginSequence.h"
+#include "media/bindings/MngrAudioLib.h"
 #include "conference/MngrConfUserList.h"
 #include "conference/MngrConfce.h"
 #include "conference/MngrCtrlPacket.h"
@@ -44,7 +46,6 @@ using namespace conflayout;
 namespace {
 
 const int kButtonStates = 4;
-const wchar_t kRegistryKey[] = L"SOFTWARE\\Tamsell";
 
 void SetLoginState(int state)
 {
@@ -154,10 +155,13 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
     m_videoFrame[0] = m_videoFrame[1] = nullptr;
     for (CBtnSkin*& button : m_button)
         button = nullptr;
+    g_mngrCtrlPacket.SetWindow(this);
 }
 
 CDlgConfceEx::~CDlgConfceEx()
 {
+    if (g_mngrCtrlPacket.GetWindow() == this)
+        g_mngrCtrlPacket.SetWindow(nullptr);
     delete m_recorder;
     delete m_host;
 }
@@ -196,6 +200,7 @@ int CDlgConfceEx::OnCreate()
         m_toolBar = nullptr;
         return -1;
     }
+    SetZoomSlider(m_toolBar->GetSlider());
     m_toolBar->ShowWindow(SW_SHOW);
     SetResizable(TRUE);
     for (int i = 0; i < 8; ++i)
@@ -429,6 +434,18 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         }
         break;
     }
+    case WM_NOTIFY: {
+        // The tool bar passes on its zoom slider's drawing.
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && m_zoomSlider != nullptr && header->hwndFrom == m_zoomSlider) {
+            if (header->code == NM_CUSTOMDRAW &&
+                reinterpret_cast<const NMCUSTOMDRAW*>(header)->dwDrawStage == CDDS_PREPAINT)
+                OnZoomSliderMoved();
+            result = 0;
+            return true;
+        }
+        break;
+    }
     case WM_SIZING:
         CDlgSkin::OnMessage(message, wParam, lParam, result);
         OnSizing(static_cast<UINT>(wParam), reinterpret_cast<RECT*>(lParam));
@@ -602,81 +619,29 @@ int CDlgConfceEx::Login()
         ~CursorBack() { ::SetCursor(cursor); }
     } cursorBack = {previousCursor};
 
-    LogWriteln(1, L"CDlgConfceEx::Login 2");
-    CStringW name = dialog.GetName();
-    if (name.GetLength() > 39)
-        name = name.Left(39);
-    CUserConfig* user = g_pAppConfig->GetUserConfig();
-    lstrcpynW(user->alias, name, CONFIG_ALIAS_CHARS);
-    g_pAppConfig->SaveUserSettings();
-    // REG_SZ with its terminating zero.
-    RegWriteValue(kRegistryKey, L"Name", static_cast<const wchar_t*>(name),
-                  static_cast<DWORD>((name.GetLength() + 1) * sizeof(wchar_t)), REG_SZ);
-
-    LogWriteln(1, L"CDlgConfceEx::Login 3");
-    g_strConfUserName.Format(L"%s(%s)", static_cast<const wchar_t*>(g_strGroup), static_cast<const wchar_t*>(name));
-    g_strConfUserId = g_strConfUserName;
-
-    const CServerConfig* server = g_pAppConfig->GetServerConfig();
-    if (!g_mngrServer.Connect(server->host, static_cast<unsigned>(server->port))) {
-        ShowBox(LoadResString(IDS_SERVER_NO_RESPONSE), MB_TOPMOST | MB_ICONERROR);
+    const LoginOutcome outcome = CLoginSequence().Run(dialog.GetName());
+    switch (outcome.result) {
+    case LoginResult::LoggedIn:
+        break;
+    case LoginResult::IdInUse:
+        ShowBox(outcome.text, MB_TOPMOST | MB_ICONINFORMATION);
         return 0;
-    }
-    LogWriteln(1, L"CDlgConfceEx::Login 4");
-    g_mngrLoggedInUserList.Load();
-    if (g_mngrLoggedInUserList.Contains(g_strConfUserId)) {
-        g_mngrServer.Disconnect();
-        CStringW text;
-        text.Format(LoadResString(IDS_ID_IN_USE), static_cast<const wchar_t*>(g_strConfUserId));
-        ShowBox(text, MB_TOPMOST | MB_ICONINFORMATION);
+    case LoginResult::Refused:
+        ShowRequestFailure(outcome.text);
         return 0;
-    }
-    LogWriteln(1, L"CDlgConfceEx::Login 5");
-    // The user password of the configuration store: its digest is what the
-    // server compares with its own.
-    if (!g_mngrServer.Login(g_strConfUserId, user->passwd, g_strConfUserName, g_strConfUserName, L'F')) {
-        g_mngrServer.Disconnect();
-        CStringW text = g_mngrServer.GetErrorText();
-        if (text.IsEmpty())
-            text = LoadResString(IDS_LOGIN_FAILED);
-        ShowRequestFailure(text);
-        return 0;
-    }
-    LogWriteln(1, L"CDlgConfceEx::Login 6");
-    wchar_t localIp[24] = {}, secondAddress[24] = {};
-    if (!GetLocalIP(localIp, secondAddress)) {
-        g_mngrServer.Disconnect();
-        ShowBox(LoadResString(IDS_NETWORK_INFO_FAILED), MB_TOPMOST | MB_ICONERROR);
-        return 0;
-    }
-    LogWriteln(1, L"CDlgConfceEx::Login 7");
-    RuvoRUDProxy_SetSelfInfo(g_strConfUserId);
-    RuvoRUDProxy_SetExchangeType(1);
-    LogWriteln(1, L"CDlgConfceEx::Login 8");
-    LogWriteln(1, L"CDlgConfceEx::Login 9-1 : %s", server->host);
-    wchar_t publicIp[24] = {};
-    unsigned publicPort = 0;
-    if (!RuvoRUDProxy_GetNATInfo(server->host, publicIp, publicPort)) {
+    case LoginResult::AddressRefused:
         Logout();
-        ShowBox(LoadResString(IDS_UDP_NO_RESPONSE), MB_TOPMOST | MB_ICONERROR);
+        ShowRequestFailure(outcome.text);
         return 0;
-    }
-    LogWriteln(1, L"CDlgConfceEx::Login 9-2");
-    g_strPublicIp = publicIp;
-    g_nPublicPort = static_cast<int>(publicPort);
-    g_strSecondAddress = secondAddress;
-    g_mngrServer.SetUserFlags(L'N', L'N', L'N', localIp);
-    if (!g_mngrServer.SetNetAddress(publicIp, static_cast<int>(publicPort), secondAddress, localIp,
-                                    static_cast<int>(publicPort))) {
+    case LoginResult::NoRelayAnswer:
         Logout();
-        ShowRequestFailure(LoadResString(IDS_USER_UPDATE_FAILED));
+        ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
+        return 0;
+    case LoginResult::ServerUnreachable:
+    case LoginResult::NoNetworkInfo:
+        ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
         return 0;
     }
-    // The list above was read before our login, and the server tells only
-    // logged-in users of a login: a user who logged in between the two was
-    // never heard of, one who logged out meanwhile is still listed. Read
-    // again, it holds every user up to now; later logins come as events.
-    g_mngrLoggedInUserList.Load();
     LogWriteln(1, L"CDlgConfceEx::Login 10");
     SetLoginState(1);
     LogWriteln(1, L"CDlgConfceEx::Login 11");
@@ -690,18 +655,6 @@ int CDlgConfceEx::Login()
         EnableButton(11, true);
         ArrangeLayout(1, 1);
     }
-    return 1;
-}
-
-int CDlgConfceEx::GetLocalIP(wchar_t* localIp, wchar_t* secondAddress)
-{
-    CLocalAddress address;
-    if (!address.Read())
-        return 0;
-    for (const CStringW& line : address.logLines)
-        LogWriteln(0, L"%s", static_cast<const wchar_t*>(line));
-    lstrcpynW(localIp, address.local, 24);
-    lstrcpynW(secondAddress, address.second, 24);
     return 1;
 }
 
@@ -1002,7 +955,7 @@ void CDlgConfceEx::ShowUserListWindow()
         m_userList->Refresh();
         return;
     }
-    m_userList = new CDlgUserList(this);
+    m_userList = new CDlgUserList(this, *this);
     if (!m_userList->CreateList(this, g_nUiType != 0)) {
         delete m_userList;
         m_userList = nullptr;

@@ -14,6 +14,8 @@
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
 #include "conference/ConfLayout.h"
+#include "conference/ConferenceEvents.h"
+#include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/library/controlslib/DlgSkin.h"
@@ -61,7 +63,13 @@ struct CInvitation
     int tick = 0;     // the inviter's video data identifier for the meeting
 };
 
-class CDlgConfceEx : public CDlgSkin, public CUserListOwner, public CMultiThreadSync<CDlgConfceEx>
+// The window takes the server's events from the dispatcher (g_mngrCtrlPacket)
+// from its construction to its destruction.
+class CDlgConfceEx : public CDlgSkin,
+                     public CUserListOwner,
+                     public CConferenceEvents,
+                     public CSettingsDialogOwner,
+                     public CMultiThreadSync<CDlgConfceEx>
 {
 public:
     explicit CDlgConfceEx(CWnd* parent = nullptr);
@@ -70,7 +78,7 @@ public:
     // Creates the window from its template with the main dialog as parent.
     virtual BOOL CreateWindowFor(CWnd* mainDialog);
 
-    void SetActiveDialog(CWnd* dialog) { m_activeDialog = dialog; }
+    void SetActiveDialog(CWnd* dialog) override { m_activeDialog = dialog; }
     CWnd* GetActiveDialog() const { return m_activeDialog; }
 
     // Asks whether to leave the program; unless the answer is No the main
@@ -90,10 +98,6 @@ public:
     // the list button of UI type 2).
     void ShowUserListAgain();
     int RestartCamera(int width, int frameRate);
-    // This host's address and the second address text of its primary
-    // network card; each output holds 24 characters. 0 when the network
-    // information library fails.
-    int GetLocalIP(wchar_t* localIp, wchar_t* secondAddress);
 
     // ------------------------------------------------ invitations
     // 1 when the conference started.
@@ -101,19 +105,19 @@ public:
     void EndConference() override;
 
     // Server events, from the event dispatcher on the UI thread.
-    virtual void OnUserLogin(const wchar_t* userId);
+    void OnUserLogin(const wchar_t* userId) override;
     // Also treats the user as leaving its room.
-    virtual void OnUserLogout(const wchar_t* userId);
-    virtual void OnUserEnterRoom(int room, const wchar_t* userId);
-    virtual void MarkUserRoom(const wchar_t* userId, int room);
-    virtual void OnUserLeaveRoom(int room, const wchar_t* userId);
-    virtual void UnmarkUserRoom(const wchar_t* userId, int room);
+    void OnUserLogout(const wchar_t* userId) override;
+    void OnUserEnterRoom(int room, const wchar_t* userId) override;
+    void MarkUserRoom(const wchar_t* userId, int room) override;
+    void OnUserLeaveRoom(int room, const wchar_t* userId) override;
+    void UnmarkUserRoom(const wchar_t* userId, int room) override;
 
     // Control texts, from the control-text reader. An invitation waits,
     // with its inviter and tick, until the window answers it: the meeting
     // that runs keeps its peer and video data identifier meanwhile.
-    virtual void OnInvitation(const wchar_t* senderId, int room, int tick);
-    virtual void OnInviteReply(const wchar_t* senderId, int value);
+    void OnInvitation(const wchar_t* senderId, int room, int tick) override;
+    void OnInviteReply(const wchar_t* senderId, int value) override;
 
     // The oldest invitation not yet answered; false when none waits.
     bool TakeInvitation(CInvitation& invitation);

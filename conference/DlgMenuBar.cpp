@@ -3,19 +3,18 @@
 #include <commctrl.h>
 
 #include "conference/ConfLayout.h"
-#include "conference/DlgConfceEx.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/LoadResString.h"
 #include "foundation/PathUtils.h"
 #include "resources/resource.h"
 
-CDlgMenuBar::CDlgMenuBar(CDlgConfceEx* window) : CDlgSkin(IDD_DLGMENUBAR, window), m_window(window)
+CDlgMenuBar::CDlgMenuBar(CWnd* parent) : CDlgSkin(IDD_DLGMENUBAR, parent), m_parent(parent)
 {
 }
 
 BOOL CDlgMenuBar::CreateBar()
 {
-    return Create(IDD_DLGMENUBAR, m_window);
+    return Create(IDD_DLGMENUBAR, m_parent);
 }
 
 HWND CDlgMenuBar::GetSlider() const
@@ -46,8 +45,6 @@ BOOL CDlgMenuBar::OnInitDialog()
     // reports that zoom, which the window already has, and sends nothing.
     ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(g_nZoomMin, g_nZoomMax + 10));
     ::SendMessageW(slider, TBM_SETPOS, TRUE, g_nZoomMin);
-    if (m_window != nullptr)
-        m_window->SetZoomSlider(slider);
     if (g_nUiType == 2) {
         ::SetWindowPos(slider, HWND_TOP, 118, 45, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         ::SetWindowPos(picture, nullptr, 112, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -69,9 +66,10 @@ LRESULT CDlgMenuBar::OnSliderNotify(NMHDR* header)
         return 0;
     }
     if (header->code == NM_CUSTOMDRAW) {
+        // The parent follows the slider's position when it is drawn.
         NMCUSTOMDRAW* draw = reinterpret_cast<NMCUSTOMDRAW*>(header);
-        if (draw->dwDrawStage == CDDS_PREPAINT && m_window != nullptr)
-            m_window->OnZoomSliderMoved();
+        if (draw->dwDrawStage == CDDS_PREPAINT && m_parent != nullptr && m_parent->m_hWnd != nullptr)
+            m_parent->SendMessage(WM_NOTIFY, header->idFrom, reinterpret_cast<LPARAM>(header));
         return 0;
     }
     return 0;
@@ -88,8 +86,8 @@ bool CDlgMenuBar::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     case WM_COMMAND: {
         const UINT id = LOWORD(wParam);
         if (id >= conflayout::kFirstToolCommand && id <= conflayout::kLastToolCommand) {
-            if (m_window != nullptr)
-                m_window->OnToolButton(id);
+            if (m_parent != nullptr && m_parent->m_hWnd != nullptr)
+                m_parent->SendMessage(WM_COMMAND, wParam, lParam);
             result = 0;
             return true;
         }

@@ -1,18 +1,17 @@
 // The conference tool bar: the skinned strip below the conference window's
 // caption that carries most tool buttons and, in UI type 2, the zoom slider
-// of the own camera's picture. It hands every tool command and every slider
-// move to the conference window.
+// of the own camera's picture. It hands every tool command (WM_COMMAND) and
+// the slider's drawing (NM_CUSTOMDRAW, when the window reads its position)
+// on to its parent, the conference window.
 #pragma once
 
 #include "classlib/window/Gdi.h"
 #include "foundation/library/controlslib/DlgSkin.h"
 
-class CDlgConfceEx;
-
 class CDlgMenuBar : public CDlgSkin
 {
 public:
-    explicit CDlgMenuBar(CDlgConfceEx* window);
+    explicit CDlgMenuBar(CWnd* parent);
 
     BOOL CreateBar();
     HWND GetSlider() const;
@@ -26,6 +25,6 @@ private:
     void SetUpSkin();
     LRESULT OnSliderNotify(NMHDR* header);
 
-    CDlgConfceEx* m_window;
+    CWnd* m_parent;
     CBrush m_sliderBrush;  // UI type 2: behind the slider
 };

@@ -22,8 +22,8 @@ bool QelSizeAllowed(int width)
 
 }  // namespace
 
-CDlgSetCamera::CDlgSetCamera(CWnd* parent, CCameraSource* cameras)
-    : CSettingsDialog(IDD_DLGSETCAMERA, parent), m_cameras(cameras != nullptr ? *cameras : VideoLibraryCameras())
+CDlgSetCamera::CDlgSetCamera(CWnd* parent, CCameraSource* cameras, CSettingsDialogOwner* owner)
+    : CSettingsDialog(IDD_DLGSETCAMERA, parent, owner), m_cameras(cameras != nullptr ? *cameras : VideoLibraryCameras())
 {
 }
 

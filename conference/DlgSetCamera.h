@@ -25,7 +25,9 @@ CCameraSource& VideoLibraryCameras();
 class CDlgSetCamera : public CSettingsDialog
 {
 public:
-    explicit CDlgSetCamera(CWnd* parent = nullptr, CCameraSource* cameras = nullptr);
+    // owner: the window that knows the dialog as its open one, if any.
+    explicit CDlgSetCamera(CWnd* parent = nullptr, CCameraSource* cameras = nullptr,
+                           CSettingsDialogOwner* owner = nullptr);
 
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -256,7 +256,10 @@ bool CDlgSetConfigH264::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
 
 // ---------------------------------------------------------------- dialog
 
-CDlgSetConfig::CDlgSetConfig(CWnd* parent) : CSettingsDialog(IDD_DLGSETCONFIG, parent) {}
+CDlgSetConfig::CDlgSetConfig(CWnd* parent, CSettingsDialogOwner* owner)
+    : CSettingsDialog(IDD_DLGSETCONFIG, parent, owner)
+{
+}
 
 BOOL CDlgSetConfig::OnInitDialog()
 {

@@ -92,7 +92,8 @@ private:
 class CDlgSetConfig : public CSettingsDialog
 {
 public:
-    explicit CDlgSetConfig(CWnd* parent = nullptr);
+    // owner: the window that knows the dialog as its open one, if any.
+    explicit CDlgSetConfig(CWnd* parent = nullptr, CSettingsDialogOwner* owner = nullptr);
 
     BOOL OnInitDialog() override;
     void OnOK() override;

@@ -3,7 +3,6 @@
 #include <windowsx.h>
 
 #include "classlib/window/MessageBox.h"
-#include "conference/DlgConfceEx.h"
 #include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/LoadResString.h"
@@ -42,11 +41,6 @@ CStringW SkinPath(unsigned stringId)
     return GetModuleFolderText() + g_strSkinFolder + LoadResString(stringId);
 }
 
-CUserListOwner* Owner()
-{
-    return g_pConfceDlg;
-}
-
 }  // namespace
 
 BOOL CEditSearch::Create(CWnd* parent, UINT id)
@@ -66,8 +60,13 @@ bool CEditSearch::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     return CWnd::OnMessage(message, wParam, lParam, result);
 }
 
-CDlgUserList::CDlgUserList(CWnd* parent)
-    : CDlgSkin(IDD_DLGUSERLIST, parent), m_buttons(), m_list(nullptr), m_images(nullptr), m_inConference(0)
+CDlgUserList::CDlgUserList(CWnd* parent, CUserListOwner& owner)
+    : CDlgSkin(IDD_DLGUSERLIST, parent),
+      m_owner(owner),
+      m_buttons(),
+      m_list(nullptr),
+      m_images(nullptr),
+      m_inConference(0)
 {
 }
 
@@ -358,8 +357,7 @@ void CDlgUserList::OnButton(int index)
             SetConferenceState(1);
         break;
     case ExitConference:
-        if (CUserListOwner* owner = Owner())
-            owner->EndConference();
+        m_owner.EndConference();
         SetConferenceState(0);
         break;
     }
@@ -522,8 +520,7 @@ int CDlgUserList::CallSelected()
         ShowMessageBox(m_hWnd, LoadResString(IDS_INVITE_IMPOSSIBLE), g_strAppTitle, MB_OK);
         return 0;
     }
-    CUserListOwner* owner = Owner();
-    return owner != nullptr ? owner->InviteUser(GetUserId(row)) : 0;
+    return m_owner.InviteUser(GetUserId(row));
 }
 
 void CDlgUserList::SetConferenceState(int inConference)

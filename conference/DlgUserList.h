@@ -2,8 +2,8 @@
 // for those in a meeting room. The user searches it by name and invites the
 // selected user; in UI type 1 it also ends the conference. In UI type 0 it
 // is a window of its own without a caption, moved by dragging its client area. The conference
-// window creates it, fills it after the login and hands it the server's
-// login, logout and room events.
+// window creates it as its owner (CUserListOwner), fills it after the login
+// and hands it the server's login, logout and room events.
 //
 // UI thread only; the logged-in user list is read without a lock.
 #pragma once
@@ -33,7 +33,9 @@ public:
     enum Button { Minimise = 0, Maximise, Close, SearchButton, Call, ExitConference, ButtonCount };
     enum { FirstButtonId = 4096 };
 
-    explicit CDlgUserList(CWnd* parent);
+    // owner: what the list's invitations and its end of a conference go to;
+    // it outlives the list.
+    CDlgUserList(CWnd* parent, CUserListOwner& owner);
     ~CDlgUserList() override;
 
     // child: a child of the conference window (UI types 1 and 2), else a
@@ -98,6 +100,7 @@ private:
     void AppendRow(const wchar_t* name, const wchar_t* userId, int mark);
     void SetMark(int row, int mark);
 
+    CUserListOwner& m_owner;
     CBtnSkin* m_buttons[ButtonCount];
     CEditSearch m_search;
     HWND m_list;

@@ -15,8 +15,6 @@
 
 CMngrConfce::CMngrConfce() : m_room(0)
 {
-    // The room manager is constructed before the conference window exists.
-    g_pConfceDlg = nullptr;
 }
 
 CMngrConfce::~CMngrConfce()

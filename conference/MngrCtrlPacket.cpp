@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "conference/ConfRecords.h"
+#include "conference/ConferenceEvents.h"
 #include "conference/CtrlText.h"
-#include "conference/DlgConfceEx.h"
 #include "conference/MngrLoggedInUserList.h"
 #include "conference/MngrServer.h"
 #include "conference/MngrSubRoomList.h"
@@ -81,7 +81,7 @@ void CMngrCtrlPacket::OnUserLogin(const wchar_t* userId)
         if (g_mngrServer.GetUserInfo(userId, reply.data(), length))
             g_mngrLoggedInUserList.ParseRecordReplacing(reply.data(), length);
     }
-    if (CDlgConfceEx* window = g_pConfceDlg)
+    if (CConferenceEvents* window = m_window)
         window->OnUserLogin(userId);
 }
 
@@ -90,7 +90,7 @@ void CMngrCtrlPacket::OnUserLogout(const wchar_t* userId)
     if (*userId == L'\0')
         return;
     g_mngrLoggedInUserList.Remove(userId);
-    if (CDlgConfceEx* window = g_pConfceDlg)
+    if (CConferenceEvents* window = m_window)
         window->OnUserLogout(userId);
 }
 
@@ -103,7 +103,7 @@ void CMngrCtrlPacket::OnUserEnterRoom(int room, const wchar_t* userId)
 {
     g_mngrLoggedInUserList.SetRoom(userId, room);
     g_mngrSubRoomList.AddMemberCount(room, 1);
-    if (CDlgConfceEx* window = g_pConfceDlg) {
+    if (CConferenceEvents* window = m_window) {
         window->OnUserEnterRoom(room, userId);
         window->MarkUserRoom(userId, room);
     }
@@ -113,7 +113,7 @@ void CMngrCtrlPacket::OnUserLeaveRoom(int room, const wchar_t* userId)
 {
     g_mngrLoggedInUserList.SetRoom(userId, 0);
     g_mngrSubRoomList.AddMemberCount(room, -1);
-    if (CDlgConfceEx* window = g_pConfceDlg) {
+    if (CConferenceEvents* window = m_window) {
         window->OnUserLeaveRoom(room, userId);
         window->UnmarkUserRoom(userId, room);
     }
@@ -152,7 +152,7 @@ void CMngrCtrlPacket::AlarmClientPacket(const wchar_t* eventText, int length)
     std::vector<std::wstring> tokens = SplitCtrlText(fields.GetAt(2));
     if (tokens.size() <= 1)
         return;
-    CDlgConfceEx* window = g_pConfceDlg;
+    CConferenceEvents* window = m_window;
     const wchar_t* sender = fields.GetAt(0);
     switch (ReplyNumber(tokens[0].c_str())) {
     case dfCTRL_INVITE:

@@ -4,15 +4,22 @@
 // DispatchServerEvent takes each server event the main dialog pops off its
 // queue (UI thread, one at a time, in arrival order), keeps the logged-in
 // user list and the room list current and tells the room manager, through
-// the conference window, and the window itself. Control texts (an
+// the conference window, and the window itself (CConferenceEvents). Control texts (an
 // invitation and its answers) go to the server as request 853 and come back
 // from the peer as event 854.
 #pragma once
+
+class CConferenceEvents;
 
 class CMngrCtrlPacket
 {
 public:
     virtual ~CMngrCtrlPacket() {}
+
+    // The conference window that the events go to; none: only the lists
+    // are kept. UI thread only.
+    void SetWindow(CConferenceEvents* window) { m_window = window; }
+    CConferenceEvents* GetWindow() const { return m_window; }
 
     // Splits the event's text into fields and hands them to the handler of
     // the event code; other codes, and events with too few fields, are
@@ -38,6 +45,8 @@ private:
     void OnUserUpdate(const wchar_t* userId, const wchar_t* newName);
     void OnUserEnterRoom(int room, const wchar_t* userId);
     void OnUserLeaveRoom(int room, const wchar_t* userId);
+
+    CConferenceEvents* m_window = nullptr;
 };
 
 extern CMngrCtrlPacket g_mngrCtrlPacket;

@@ -1,25 +1,22 @@
 #include "conference/SettingsDialog.h"
 
-#include "conference/DlgConfceEx.h"
-#include "foundation/AppGlobals.h"
-
 CSettingsDialog::~CSettingsDialog()
 {
-    if (g_pConfceDlg != nullptr)
-        g_pConfceDlg->SetActiveDialog(nullptr);
+    if (m_owner != nullptr)
+        m_owner->SetActiveDialog(nullptr);
 }
 
 BOOL CSettingsDialog::OnInitDialog()
 {
     CDialogEx::OnInitDialog();
-    if (g_pConfceDlg != nullptr)
-        g_pConfceDlg->SetActiveDialog(this);
+    if (m_owner != nullptr)
+        m_owner->SetActiveDialog(this);
     return TRUE;
 }
 
 bool CSettingsDialog::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
-    if (message == WM_CLOSE && g_pConfceDlg != nullptr)
-        g_pConfceDlg->SetActiveDialog(nullptr);
+    if (message == WM_CLOSE && m_owner != nullptr)
+        m_owner->SetActiveDialog(nullptr);
     return CDialogEx::OnMessage(message, wParam, lParam, result);
 }

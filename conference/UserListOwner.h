@@ -1,4 +1,4 @@
-// What the user list asks of the conference window (g_pConfceDlg).
+// What the user list asks of the conference window, which creates it.
 #pragma once
 
 class CUserListOwner

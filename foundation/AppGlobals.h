@@ -1,7 +1,7 @@
 // Program-wide values of the main program, read and written by the start-up,
 // the conference client and the camera view. They are defined in
 // AppGlobals.cpp; the objects that need a fixed construction order are the
-// program's own (foundation/brivant/BrivantStatics.cpp).
+// program's own (brivant/BrivantStatics.cpp).
 #pragma once
 
 #include <windows.h>

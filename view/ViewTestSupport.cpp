@@ -1,5 +1,5 @@
 // The program-wide objects a pane needs, as the tests have them (the
-// program defines them with its other static objects), and the tests'
+// program defines them in brivant/BrivantStatics.cpp), and the tests'
 // shared helpers.
 #include "view/ViewTestSupport.h"
 

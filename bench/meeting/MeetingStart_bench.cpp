@@ -22,7 +22,7 @@
 
 #include "bench/BenchClock.h"
 #include "classlib/Handle.h"
-#include "foundation/brivant/meeting/MeetingHand.h"
+#include "brivant/meeting/MeetingHand.h"
 #include "outside/confserver/ConfServer.h"
 #include "outside/relayserver/RelayServer.h"
 #include "testsupport/TestFolders.h"

@@ -1,0 +1,278 @@
+#include "brivant/BrivantDlg.h"
+
+#include <shellapi.h>
+
+#include <vector>
+
+#include "classlib/window/Gdi.h"
+#include "classlib/window/MessageBox.h"
+#include "classlib/window/WinApp.h"
+#include "conference/DlgConfceEx.h"
+#include "conference/MngrCtrlPacket.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/DlgWait.h"
+#include "foundation/DrawingState.h"
+#include "foundation/LoadResString.h"
+#include "foundation/LoggerBinding.h"
+#include "foundation/PathUtils.h"
+#include "brivant/BrivantApp.h"
+#include "brivant/LauncherSignal.h"
+#include "interfaces/ruvoserver.h"
+#include "media/bindings/MngrAudioLib.h"
+#include "media/bindings/MngrVideoLib.h"
+#include "media/bindings/ModuleStarter.h"
+#include "resources/resource.h"
+
+CBrivantDlg::CBrivantDlg(CWnd* parent)
+    : CDialogEx(IDD_BRIVANT_DIALOG, parent)
+{
+    m_hIcon = LoadIconW(CWinApp::GetResourceHandle(), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+CBrivantDlg::~CBrivantDlg()
+{
+    // The queue dies with the object: the callback must not find it any more.
+    if (g_pMainDlg == this) {
+        RuvoServer_SetCallbackFunc(nullptr);
+        g_pMainDlg = nullptr;
+        g_hMainDlgWnd = nullptr;
+    }
+}
+
+bool CBrivantDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (message) {
+    case WM_CREATE:
+        result = OnCreate(reinterpret_cast<CREATESTRUCTW*>(lParam));
+        return true;
+    case WM_PAINT:
+        if (!IsIconic())
+            break;
+        OnPaint();
+        result = 0;
+        return true;
+    case WM_QUERYDRAGICON:
+        result = reinterpret_cast<LRESULT>(m_hIcon);
+        return true;
+    case WM_SERVER_COMMAND:
+        result = OnServerCommandMsg();
+        return true;
+    case WM_SYSCOMMAND:
+        // This window shows only as a task bar entry (and, under a window
+        // manager, as a window of its own): closing it there ends the program
+        // only after the quit button's question, whose yes closes it.
+        if ((wParam & 0xFFF0) == SC_CLOSE && g_pConfceDlg != nullptr && g_pConfceDlg->m_hWnd != nullptr) {
+            g_pConfceDlg->LeaveProgram();
+            result = 0;
+            return true;
+        }
+        break;
+    case WM_CLOSE:
+        OnClose();
+        result = 0;
+        return true;
+    case WM_ENABLE:
+        OnEnable(static_cast<BOOL>(wParam));
+        result = 0;
+        return true;
+    }
+    return CDialogEx::OnMessage(message, wParam, lParam, result);
+}
+
+int CBrivantDlg::OnCreate(CREATESTRUCTW* create)
+{
+    if (Default(WM_CREATE, 0, reinterpret_cast<LPARAM>(create)) == -1)
+        return -1;
+    int waiting = 1;
+    CDlgWait wait(&waiting, g_strAppTitle, nullptr, nullptr, 0, 0);
+    wait.SetMessageText(LoadResString(IDS_PROGRAM_STARTING));
+    PumpMessages();
+    // Set before the callback is registered, so the first event finds the queue.
+    g_pMainDlg = this;
+    g_hMainDlgWnd = m_hWnd;
+    RegisterTsFilter();
+    InitModules();
+    return 0;
+}
+
+BOOL CBrivantDlg::OnInitDialog()
+{
+    CDialogEx::OnInitDialog();
+    SetWindowText(LoadResString(IDS_MAIN_CAPTION));
+    {
+        int waiting = 1;
+        CDlgWait wait(&waiting, g_strAppTitle, nullptr, nullptr, 0, 0);
+        wait.SetMessageText(LoadResString(IDS_CHECKING_DEVICE));
+        PumpMessages();
+        SetIcon(m_hIcon, TRUE);
+        SetIcon(m_hIcon, FALSE);
+        MoveWindow(0, 0, 0, 0, TRUE);
+        ResetDrawingDefaults();
+        if (!CreateConferenceWindow()) {
+            // Without its main window the program would run invisibly and
+            // block every later start through its single-instance rule.
+            LogWriteln(0, L"CBrivantDlg : conference window could not be created");
+            ShowMessageBox(nullptr, LoadResString(IDS_MAIN_WINDOW_FAILED), g_strAppTitle, MB_OK | MB_ICONERROR);
+            PostMessage(WM_CLOSE);
+        } else {
+            // The launcher that started the program waits for its window.
+            SignalLauncherIfStartedByIt();
+        }
+    }
+    return TRUE;
+}
+
+void CBrivantDlg::OnPaint()
+{
+    CPaintDC dc(m_hWnd);
+    SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.m_hDC), 0);
+    int iconWidth = GetSystemMetrics(SM_CXICON);
+    int iconHeight = GetSystemMetrics(SM_CYICON);
+    CRect client;
+    GetClientRect(&client);
+    int x = (client.Width() - iconWidth + 1) / 2;
+    int y = (client.Height() - iconHeight + 1) / 2;
+    dc.DrawIcon(x, y, m_hIcon);
+}
+
+void CBrivantDlg::OnEnable(BOOL enable)
+{
+    Default(WM_ENABLE, enable, 0);
+    for (CWnd* pane : g_pVideoPane)
+        if (pane != nullptr && pane->m_hWnd != nullptr)
+            pane->EnableWindow(enable);
+}
+
+void CBrivantDlg::RegisterTsFilter()
+{
+    wchar_t systemFolder[MAX_PATH] = {};
+    GetSystemDirectoryW(systemFolder, MAX_PATH);
+    CStringW program;
+    program.Format(L"%s\\regsvr32.exe", systemFolder);
+    CStringW parameters;
+    parameters.Format(L"/s \"%s\\VxMpeg2TS.ax\"", GetModuleFolderText());
+
+    SHELLEXECUTEINFOW info = {};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpFile = program;
+    info.lpParameters = parameters;
+    info.nShow = SW_SHOW;
+    if (!ShellExecuteExW(&info)) {
+        LogWriteln(0, L"RegisterTsFilter : %s could not be started (error %lu)", program.GetString(), GetLastError());
+        return;
+    }
+    m_registration.Attach(info.hProcess);
+}
+
+void CBrivantDlg::WaitForTsFilterRegistration()
+{
+    CHandle process(m_registration.Detach());
+    if (!process.IsValid())
+        return;
+    DWORD waited = process.Wait(kFilterRegistrationWaitMs);
+    DWORD exitCode = 0;
+    if (waited != WAIT_OBJECT_0)
+        LogWriteln(0, L"RegisterTsFilter : regsvr32 still running after %lu ms", kFilterRegistrationWaitMs);
+    else if (GetExitCodeProcess(process, &exitCode) && exitCode != 0)
+        LogWriteln(0, L"RegisterTsFilter : regsvr32 exit code %lu", exitCode);
+}
+
+int CBrivantDlg::InitModules()
+{
+    RuvoServer_Init();
+    RuvoServer_SetCallbackFunc(reinterpret_cast<void*>(&CBrivantDlg::OnServerCommand));
+    GetModuleStarter().ProxyInit(static_cast<unsigned short>(GetRelayPort()), 0);
+    // The video module builds its capture graph on the filter being registered.
+    WaitForTsFilterRegistration();
+    g_mngrVideoLib.Init(m_hWnd, 0);
+    g_mngrAudioLib.Init();
+    return 1;
+}
+
+void CBrivantDlg::ReleaseModules()
+{
+    g_mngrVideoLib.Release();
+    g_mngrAudioLib.Release();
+    GetModuleStarter().ProxyRelease();
+}
+
+CDlgConfceEx* CBrivantDlg::NewConferenceWindow()
+{
+    return new CDlgConfceEx(nullptr);
+}
+
+int CBrivantDlg::CreateConferenceWindow()
+{
+    if (g_pConfceDlg != nullptr)
+        return 0;
+    // Stored before the window exists: its own initialisation may use it.
+    g_pConfceDlg = NewConferenceWindow();
+    if (!g_pConfceDlg->CreateWindowFor(this)) {
+        g_pConfceDlg->DestroyWindow();
+        delete g_pConfceDlg;
+        g_pConfceDlg = nullptr;
+        return 0;
+    }
+    g_hConfceWnd = g_pConfceDlg->m_hWnd;
+    g_pConfceDlg->ShowWindow(SW_SHOW);
+    return 1;
+}
+
+void CBrivantDlg::DestroyConferenceWindow()
+{
+    CDlgConfceEx* window = g_pConfceDlg;
+    if (window == nullptr)
+        return;
+    g_hConfceWnd = nullptr;
+    // Its destruction logs out and disconnects from the server.
+    window->DestroyWindow();
+    delete window;
+    g_pConfceDlg = nullptr;
+}
+
+void CBrivantDlg::OnClose()
+{
+    DestroyConferenceWindow();
+    // After the disconnect no event is expected; unregistering makes sure,
+    // and no callback runs once it returns, so the queue may go.
+    RuvoServer_SetCallbackFunc(nullptr);
+    g_pMainDlg = nullptr;
+    g_hMainDlgWnd = nullptr;
+    ReleaseModules();
+    PostMessage(WM_QUIT);
+    Default(WM_CLOSE, 0, 0);
+}
+
+int __stdcall CBrivantDlg::OnServerCommand(unsigned short command, unsigned long sub, const wchar_t* text,
+                                           int length)
+{
+    LogWriteln(0, L"(1)서버 커멘드 => Main : %d", command);
+    if (command == 0xFFFF) {
+        if (HWND conference = g_hConfceWnd)
+            ::PostMessageW(conference, WM_USER + 163, 0, 0);
+        return 1;
+    }
+    CBrivantDlg* mainDialog = g_pMainDlg;
+    if (mainDialog == nullptr)
+        return 1;
+    if (text != nullptr)
+        mainDialog->m_queue.PushCommand(command, static_cast<unsigned short>(sub & 0xFFFF), text, length);
+    if (HWND window = g_hMainDlgWnd)
+        ::PostMessageW(window, WM_SERVER_COMMAND, 0, 0);
+    return 1;
+}
+
+LRESULT CBrivantDlg::OnServerCommandMsg()
+{
+    CSyncGuard guard;
+    std::vector<wchar_t> text(CPacketNode::TextSize, L'\0');
+    unsigned short command = 0, subValue = 0;
+    int length = 0;
+    if (!m_queue.PopCommand(command, subValue, text.data(), length))
+        return 0;
+    LogWriteln(0, L"(2)서버 커멘드 => Main : %d", command);
+    g_mngrCtrlPacket.DispatchServerEvent(command, subValue, text.data(), length);
+    LogWriteln(0, L"(3)서버 커멘드 => Main : %d", command);
+    return 1;
+}

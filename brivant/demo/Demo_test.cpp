@@ -1,0 +1,519 @@
+// The demo machine as a user meets it: demo.sh prepares the machine with
+// scripts/demo-machine.sh (the same script as ./run.sh), starts the suite
+// through the launcher and runs this test in the same Wine machine, beside
+// the running program. A user's hand presses every tool button and every
+// menu command of the logged-in window of the UI type the machine was made
+// for (DEMO_UI); each must open its window or dialog, or change the window,
+// with no error box; what opened is closed again. Quitting ends the program.
+//
+// DEMO_DIR is the demo folder: the program folder <DEMO_DIR>\alice, the
+// program's log alice.log and the servers' transcripts.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "classlib/Handle.h"
+#include "brivant/meeting/MeetingHand.h"
+#include "resources/resource.h"
+#include "testsupport/BitmapFile.h"
+#include "testsupport/KeyboardHand.h"
+#include "testsupport/MessagePump.h"
+#include "testsupport/PointerHand.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
+#include "testsupport/UnixShell.h"
+
+using namespace meeting_hand;
+
+namespace {
+
+const DWORD kAppearMs = 30000;
+
+std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? value : L"";
+}
+
+std::wstring DemoFile(const std::wstring& name)
+{
+    return Environment(L"DEMO_DIR") + L"\\" + name;
+}
+
+int UiType()
+{
+    return _wtoi(Environment(L"DEMO_UI").c_str());
+}
+
+std::string ProgramLog()
+{
+    return testsupport::ReadBytes(DemoFile(L"alice.log"));
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+std::wstring ClassOf(HWND window)
+{
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    return name;
+}
+
+DWORD ProcessOf(HWND window)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    return process;
+}
+
+// The shown top-level windows of the program's process.
+std::vector<HWND> ProgramWindows(DWORD process)
+{
+    struct Search {
+        DWORD process;
+        std::vector<HWND> found;
+    } search = {process, {}};
+    EnumWindows(
+        [](HWND window, LPARAM context) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(context);
+            if (IsWindowVisible(window) && ProcessOf(window) == s->process)
+                s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// A message box of the program: a dialog with the box's text (static 0xFFFF).
+HWND ShownMessageBox(DWORD process, std::wstring* text = nullptr)
+{
+    for (HWND window : ProgramWindows(process)) {
+        HWND words = ClassOf(window) == L"#32770" ? GetDlgItem(window, 0xFFFF) : nullptr;
+        if (words == nullptr)
+            continue;
+        if (text != nullptr)
+            *text = testsupport::WindowText(words);
+        return window;
+    }
+    return nullptr;
+}
+
+// A dialog of the program holding a control of that identifier and class.
+HWND ShownDialog(DWORD process, int id, const wchar_t* controlClass)
+{
+    for (HWND window : ProgramWindows(process)) {
+        HWND control = ClassOf(window) == L"#32770" ? GetDlgItem(window, id) : nullptr;
+        if (control != nullptr && ClassOf(control) == controlClass)
+            return window;
+    }
+    return nullptr;
+}
+
+// The common file dialog (save or open): its file name box and its OK button.
+HWND ShownFileDialog(DWORD process)
+{
+    for (HWND window : ProgramWindows(process))
+        if (ClassOf(window) == L"#32770" && GetDlgItem(window, IDOK) != nullptr &&
+            (GetDlgItem(window, 0x480) != nullptr || GetDlgItem(window, 0x47C) != nullptr))
+            return window;
+    return nullptr;
+}
+
+// A pop-up menu shown on the display.
+HWND ShownMenu()
+{
+    HWND menu = FindWindowW(L"#32768", nullptr);
+    return menu != nullptr && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+// The device check wizard, by its caption in either language.
+HWND ShownWizard(DWORD process)
+{
+    for (HWND window : ProgramWindows(process)) {
+        const std::wstring title = testsupport::WindowText(window);
+        if (title == L"Device Check" || title == L"\uC7A5\uCE58\uC810\uAC80")
+            return window;
+    }
+    return nullptr;
+}
+
+bool CloseDialog(HWND dialog, int button = IDCANCEL)
+{
+    return dialog != nullptr && PressDialogButton(dialog, button) &&
+           WaitFor([dialog] { return !IsWindow(dialog) || !IsWindowVisible(dialog); }, kAppearMs);
+}
+
+// The screen's pixels in the rectangle, read by the host from the display.
+testsupport::Picture Screen(const RECT& rect, const wchar_t* name = L"screen.bmp")
+{
+    const std::wstring file = DemoFile(name);
+    const std::string crop = std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top) +
+                             "+" + std::to_string(rect.left) + "+" + std::to_string(rect.top);
+    DeleteFileW(file.c_str());
+    testsupport::RunUnixCommand("import -window root -crop " + crop + " -type TrueColor 'BMP3:" +
+                                    testsupport::UnixPath(file) + "'",
+                                DemoFile(L"screen.rc"), 30000);
+    return testsupport::ReadPicture(file);
+}
+
+// How many columns of the picture show a horizontal line across its middle:
+// the camera's bars run from top to bottom (and move sideways), so a column
+// whose middle differs from a few rows above and below is crossed by one.
+int LineAcrossTheMiddle(const testsupport::Picture& picture)
+{
+    if (picture.width == 0 || picture.height < 20)
+        return -1;
+    const int middle = picture.height / 2;
+    int crossed = 0;
+    for (int x = 0; x < picture.width; ++x) {
+        bool line = false;
+        for (int y = middle - 2; y <= middle + 2 && !line; ++y)
+            line = picture.At(x, y) != picture.At(x, middle - 8) && picture.At(x, y) != picture.At(x, middle + 8);
+        crossed += line ? 1 : 0;
+    }
+    return crossed;
+}
+
+// One command of the window: what the user gives, what must appear, and what
+// closes it again.
+struct Command {
+    const char* command;
+    const char* appears;
+    std::function<bool()> give;
+    std::function<bool()> appeared;
+    std::function<bool()> close;
+    bool asks = false;  // what appears is the program's question, answered by close
+};
+
+class Demo : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (Environment(L"DEMO_DIR").empty())
+            return;
+        // The launcher started the program; its window shows.
+        WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000);
+    }
+
+    void SetUp() override
+    {
+        if (Environment(L"DEMO_DIR").empty())
+            GTEST_SKIP() << "DEMO_DIR is not set: run the test through demo.sh (ctest -R demo)";
+        // A command before may still be bringing the window back (a failed
+        // device check restarts the camera first): wait as a user would.
+        WaitFor([this] { return (m_window = FindConferenceWindow()) != nullptr; }, kAppearMs);
+        ASSERT_NE(nullptr, m_window) << "the program's window does not show\n" << Narrow(DescribeWindows());
+        m_process = ProcessOf(m_window);
+    }
+
+    // The user's click on tool button index, with the window in front; a
+    // user waits for a window that is coming back before clicking.
+    bool Press(int index)
+    {
+        HWND button = nullptr;
+        if (!WaitFor([&] {
+                button = FindToolButton(m_window, index);
+                return button != nullptr && IsWindowVisible(button) && IsWindowEnabled(button);
+            }, kAppearMs))
+            return false;
+        SetForegroundWindow(m_window);
+        testsupport::PumpFor(200);
+        return ClickByHand(button);
+    }
+
+    // The menu of tool button index, then its item at position (counted from
+    // 1, separators left out) chosen from the keyboard.
+    bool Choose(int index, int position)
+    {
+        if (!Press(index) || !WaitFor([] { return ShownMenu() != nullptr; }, kAppearMs))
+            return false;
+        for (int i = 0; i < position; ++i)
+            testsupport::StrikeKey(VK_DOWN);
+        testsupport::StrikeKey(VK_RETURN);
+        return WaitFor([] { return ShownMenu() == nullptr; }, kAppearMs);
+    }
+
+    // A box that is not expected: its text, and it is answered so that the
+    // next command finds the window free.
+    std::string UnexpectedBox()
+    {
+        std::wstring text;
+        HWND box = ShownMessageBox(m_process, &text);
+        if (box == nullptr)
+            return std::string();
+        PressDialogButton(box, GetDlgItem(box, IDOK) != nullptr ? IDOK : IDNO);
+        return Narrow(text);
+    }
+
+    bool LoggedIn() const { return Count(ProgramLog(), "login state 1") > m_logins; }
+
+    // The own camera's picture.
+    RECT OwnPicture() const
+    {
+        RECT rect = {};
+        ScreenRect(FindFramePane(m_window, 0), rect);
+        return rect;
+    }
+
+    // A stroke by hand across the middle of the own picture.
+    bool StrokeByHand()
+    {
+        const RECT rect = OwnPicture();
+        const int y = (rect.top + rect.bottom) / 2;
+        return testsupport::DragPointer(POINT{rect.left + 10, y}, POINT{rect.right - 10, y}, 16);
+    }
+
+    // The commands of the logged-in window of the UI type, in the order the
+    // hand gives them, handed to use (they refer to what lives here).
+    void WithTable(int ui, const std::function<void(const std::vector<Command>&)>& use)
+    {
+        HWND& viewer = m_viewer;
+        HWND& dialog = m_dialog;
+        RECT& pane = m_pane;
+        auto dialogWith = [this, &dialog](int id, const wchar_t* cls) {
+            return [this, &dialog, id, cls] { return (dialog = ShownDialog(m_process, id, cls)) != nullptr; };
+        };
+        auto closeDialog = [&dialog] { return CloseDialog(dialog); };
+        auto noClose = [] { return true; };
+        auto escape = [] {
+            testsupport::StrikeKey(VK_ESCAPE);
+            return WaitFor([] { return ShownMenu() == nullptr; }, kAppearMs);
+        };
+        auto menuShows = [] { return ShownMenu() != nullptr; };
+        auto strokeShows = [this] {
+            return WaitFor([&] {
+                const testsupport::Picture now = Screen(OwnPicture(), L"stroke.bmp");
+                return LineAcrossTheMiddle(now) > now.width / 2;
+            }, 10000, 500);
+        };
+        auto strokeGone = [this] {
+            return WaitFor([&] {
+                const testsupport::Picture now = Screen(OwnPicture(), L"erased.bmp");
+                return now.width > 0 && LineAcrossTheMiddle(now) < now.width / 20;
+            }, 10000, 500);
+        };
+        auto loggedIn = [this] { return WaitFor([this] { return LoggedIn(); }, 60000); };
+
+        std::vector<Command> table;
+        if (ui == 0) {
+            table = {
+                {"Local button", "the Local menu", [&] { return Press(0); }, menuShows, escape},
+                {"Local > User List", "the user list", [&] { return Choose(0, 2); },
+                 dialogWith(IDC_USERLIST_LIST, L"SysListView32"), noClose},
+                {"Local > Camera Setting", "the camera dialog", [&] { return Choose(0, 3); },
+                 dialogWith(IDC_CAMERA_LIST, L"ComboBox"), closeDialog},
+                {"Local > Configuration", "the configuration dialog", [&] { return Choose(0, 4); },
+                 dialogWith(IDC_CONFIG_GENERAL, L"Button"), closeDialog},
+                {"Local > Exit Program", "the leave question, answered No", [&] { return Choose(0, 6); },
+                 [&] { return (dialog = FindQuestionBox()) != nullptr; }, [&] { return CloseDialog(dialog, IDNO); }, true},
+                {"Rotate button", "the own picture turned",
+                 [&] { return ScreenRect(FindFramePane(m_window, 0), pane) && Press(1); },
+                 [&] {
+                     RECT now = {};
+                     return ScreenRect(FindFramePane(m_window, 0), now) && !EqualRect(&now, &pane);
+                 },
+                 [&] {
+                     RECT now = {};
+                     return Press(1) && WaitFor([&] {
+                                return ScreenRect(FindFramePane(m_window, 0), now) && EqualRect(&now, &pane);
+                            }, kAppearMs);
+                 }},
+                {"Capture button", "the snapshot viewer", [&] { return Press(kOwnSnapshotButton); },
+                 [&] { return (viewer = ShownDialog(m_process, IDC_SNAPSHOT_FAX, L"Button")) != nullptr; }, noClose},
+                {"viewer: Save", "the file dialog", [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_SAVE); },
+                 [&] { return (dialog = ShownFileDialog(m_process)) != nullptr; }, closeDialog},
+                {"viewer: Send Fax", "the fax dialog, whose Send the fax service takes",
+                 [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_FAX); },
+                 [&] {
+                     if (!WaitFor(dialogWith(IDC_FAX_NUMBER, L"Edit"), kAppearMs))
+                         return false;
+                     testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_NUMBER), L"0233334444");
+                     testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_CALLBACK), L"0211112222");
+                     WaitFor([&] { return testsupport::WindowText(GetDlgItem(dialog, IDC_FAX_CALLBACK)) == L"0211112222"; },
+                             10000);
+                     const size_t stored = Count(testsupport::ReadBytes(DemoFile(L"fax.transcript")), "stored reg");
+                     return PressDialogButton(dialog, IDOK) &&
+                            WaitFor([&] {
+                                return !IsWindow(dialog) &&
+                                       Count(testsupport::ReadBytes(DemoFile(L"fax.transcript")), "stored reg") > stored;
+                            }, 60000);
+                 },
+                 noClose},
+                {"viewer: Close", "the viewer closed", [&] { return PressDialogButton(viewer, IDCANCEL); },
+                 [&] { return WaitFor([&] { return !IsWindow(viewer); }, kAppearMs); }, noClose},
+                {"Draw button", "the drawing menu", [&] { return Press(kDrawToolButton); }, menuShows, escape},
+                {"Draw > Pen, a stroke by hand", "the stroke over the own picture",
+                 [&] { return strokeGone() && Choose(kDrawToolButton, 1) && StrokeByHand(); }, strokeShows, noClose},
+                {"Erase button", "the stroke gone", [&] { return Press(kEraseButton); }, strokeGone, noClose},
+                {"Draw > Line, a stroke by hand", "the line over the own picture",
+                 [&] { return Choose(kDrawToolButton, 2) && StrokeByHand(); }, strokeShows,
+                 [&] { return Press(kEraseButton) && strokeGone() && Choose(kDrawToolButton, 2); }},
+                {"Draw > Pen Setup", "the pen dialog", [&] { return Choose(kDrawToolButton, 3); },
+                 dialogWith(IDC_PEN_SIZE, L"ComboBox"), closeDialog},
+            };
+        } else {
+            table = {
+                {"Device check button", "the device check wizard", [&] { return Press(12); },
+                 [&] { return (dialog = ShownWizard(m_process)) != nullptr; },
+                 [&] {
+                     PostMessageW(dialog, WM_CLOSE, 0, 0);
+                     return WaitFor([&] { return !IsWindow(dialog) && IsWindowVisible(m_window); }, 60000);
+                 }},
+            };
+        }
+        // Both types: the window's own size buttons, the login button that logs
+        // out and in again. (The recording buttons wait for a meeting or a camera
+        // that records itself: the test camera is neither.)
+        table.push_back({"Minimise button", "the window minimised", [&] { return Press(14); },
+                         [&] { return IsIconic(m_window) != FALSE; },
+                         [&] {
+                             ShowWindow(m_window, SW_RESTORE);
+                             return WaitFor([&] { return !IsIconic(m_window); }, kAppearMs);
+                         }});
+        table.push_back({"Maximise button", "the window maximised", [&] { return Press(15); },
+                         [&] { return IsZoomed(m_window) != FALSE; },
+                         [&] {
+                             return Press(15) && WaitFor([&] { return !IsZoomed(m_window); }, kAppearMs) &&
+                                    WaitFor([&] { return Place(m_window, 0, 0, 640, 480); }, kAppearMs);
+                         }});
+        // UI type 1 has no login button: it logs in at start.
+        if (ui == 0)
+            table.push_back({"Login button, logged in", "logged out, and in again by the same button",
+                             [&] {
+                                 m_logins = Count(ProgramLog(), "login state 1");
+                                 m_logouts = Count(ProgramLog(), "login state 0");
+                                 return Press(kLoginButton);
+                             },
+                             [&] { return Count(ProgramLog(), "login state 0") > m_logouts; },
+                             [&] { return Press(kLoginButton) && loggedIn(); }});
+        use(table);
+    }
+
+    // Gives the command and sees what appears, then closes it: an empty
+    // text when all went as it should, else what went wrong.
+    std::string Run(const Command& row)
+    {
+        if (!row.give())
+            return std::string(row.command) + ": the user could not give it\n" + Narrow(DescribeWindows());
+        const bool appeared = WaitFor(row.appeared, kAppearMs);
+        const std::string box = row.asks ? std::string() : UnexpectedBox();
+        std::string trouble;
+        if (!appeared)
+            trouble += std::string(row.appears) + " did not appear\n";
+        if (!box.empty())
+            trouble += "an error box: " + box + "\n";
+        if (appeared && !row.close())
+            trouble += "what opened did not close\n";
+        const std::string late = UnexpectedBox();
+        if (!late.empty())
+            trouble += "a box after it closed: " + late + "\n";
+        if (FindConferenceWindow() == nullptr)
+            trouble += "the window is gone\n";
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        printf("demo: %02d:%02d:%02d %-32s -> %s%s\n", now.wHour, now.wMinute, now.wSecond, row.command, row.appears,
+               trouble.empty() ? "" : "  FAILED");
+        return trouble.empty() ? trouble : std::string(row.command) + ": " + trouble + Narrow(DescribeWindows());
+    }
+
+    static const Command* Find(const std::vector<Command>& table, const std::string& command)
+    {
+        for (const Command& row : table)
+            if (command == row.command)
+                return &row;
+        return nullptr;
+    }
+
+    // The login first (UI type 1 logs in at start): every later command is
+    // the logged-in window's.
+    void LogIn()
+    {
+        if (UiType() == 1) {
+            ASSERT_TRUE(WaitFor([] { return Count(ProgramLog(), "login state 1") > 0; }, 120000))
+                << "not logged in at start\n" << ProgramLog();
+        } else if (Count(ProgramLog(), "login state 1") <= Count(ProgramLog(), "login state 0")) {
+            m_logins = Count(ProgramLog(), "login state 1");
+            ASSERT_TRUE(Press(kLoginButton));
+            ASSERT_TRUE(WaitFor([this] { return LoggedIn(); }, 60000))
+                << "the login button did not log in: " << UnexpectedBox() << "\n" << ProgramLog();
+        }
+    }
+
+    HWND m_viewer = nullptr;
+    HWND m_dialog = nullptr;
+    RECT m_pane = {};
+    HWND m_window = nullptr;
+    DWORD m_process = 0;
+    size_t m_logins = 0;
+    size_t m_logouts = 0;
+};
+
+}  // namespace
+
+TEST_F(Demo, EveryButtonAndMenuCommandOpensWhatItShould)
+{
+    LogIn();
+    WithTable(UiType(), [this](const std::vector<Command>& table) {
+        for (const Command& row : table)
+            EXPECT_EQ("", Run(row));
+    });
+}
+
+// The same commands find out a component that the installation did not
+// register: the fax control in UI type 0, the device check wizard in UI type
+// 1. Registered again, the command works again.
+TEST_F(Demo, ACommandWhoseComponentIsNotRegisteredFails)
+{
+    LogIn();
+    WithTable(UiType(), [this](const std::vector<Command>& table) {
+        const bool fax = UiType() == 0;
+        const std::wstring component = DemoFile(fax ? L"alice\\FennikCtrl.ocx" : L"alice\\Probenix.dll");
+        const Command* command = Find(table, fax ? "viewer: Send Fax" : "Device check button");
+        ASSERT_NE(nullptr, command);
+        if (fax) {
+            ASSERT_EQ("", Run(*Find(table, "Capture button")));
+        }
+        ASSERT_EQ(0, testsupport::RunRegsvr32(component, true));
+        const std::string trouble = Run(*command);
+        EXPECT_NE(std::string::npos, trouble.find("an error box")) << trouble;
+        const size_t box = trouble.find("an error box");
+        printf("demo: without %s: %s\n", Narrow(component).c_str(),
+               box == std::string::npos ? "no box" : trouble.substr(box, trouble.find('\n', box) - box).c_str());
+        // What the failed command left open.
+        if (HWND left = ShownDialog(m_process, IDC_FAX_NUMBER, L"Edit"))
+            CloseDialog(left);
+        ASSERT_EQ(0, testsupport::RunRegsvr32(component, false));
+        EXPECT_EQ("", Run(*command));
+        if (fax) {
+            EXPECT_EQ("", Run(*Find(table, "viewer: Close")));
+        }
+    });
+}
+
+// Quitting asks first; Yes ends the program, with exit code 0.
+TEST_F(Demo, QuitAsksAndEndsTheProgram)
+{
+    CHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, m_process));
+    ASSERT_TRUE(process.IsValid());
+    ASSERT_TRUE(Press(kQuitButton));
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, kAppearMs))
+        << Narrow(DescribeWindows());
+    ASSERT_TRUE(PressDialogButton(question, IDYES));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000)) << "the program did not end";
+    DWORD code = 1;
+    GetExitCodeProcess(process, &code);
+    EXPECT_EQ(0u, code);
+}

@@ -1,0 +1,97 @@
+// MeetingHand.exe: the meeting test's hand in the other participant's Wine
+// prefix. One action a run; exit code 0 when it was done.
+//
+//   MeetingHand.exe prepare <program folder> <group> <name> <password file>
+//   MeetingHand.exe wait-window <ms>
+//   MeetingHand.exe place <x> <y> <width> <height>
+//   MeetingHand.exe invite <name>
+//   MeetingHand.exe button <index>
+//   MeetingHand.exe answer-boxes
+//   MeetingHand.exe windows                 the shown windows, for a failure's message
+//   MeetingHand.exe frame-rect [index]      the picture of video frame index (1, the remote
+//                                           participant's, when none is given) on the screen
+//   MeetingHand.exe say <word>...           the words, one space apart, said in the chat
+//   MeetingHand.exe chat-text               what the chat box shows
+//   MeetingHand.exe draw-tool <command>     the drawing tool of that menu command
+//   MeetingHand.exe stroke <frame> <from x> <to x> <y>
+//                                           a stroke over the frame's picture (thousandths)
+#include <windows.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "brivant/meeting/MeetingHand.h"
+#include "testsupport/TestFolders.h"
+
+using namespace meeting_hand;
+
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: MeetingHand.exe <action> [arguments]\n");
+        return 2;
+    }
+    const std::wstring action = argv[1];
+    if (action == L"prepare" && argc == 6) {
+        // The password is the file's first line.
+        std::string password = testsupport::ReadBytes(argv[5]);
+        password = password.substr(0, password.find_first_of("\r\n"));
+        const bool prepared = !password.empty() &&
+                              PrepareMachine(testsupport::TestFolder(), argv[2], argv[3], argv[4], Widen(password));
+        SecureZeroMemory(&password[0], password.size());
+        return prepared ? 0 : 1;
+    }
+    if (action == L"wait-window" && argc == 3) {
+        const DWORD until = GetTickCount() + static_cast<DWORD>(_wtoi(argv[2]));
+        while (FindConferenceWindow() == nullptr) {
+            if (static_cast<LONG>(GetTickCount() - until) > 0)
+                return 1;
+            Sleep(100);
+        }
+        return 0;
+    }
+    if (action == L"windows") {
+        printf("%s", Narrow(DescribeWindows()).c_str());
+        return 0;
+    }
+    HWND conference = FindConferenceWindow();
+    if (conference == nullptr && action != L"answer-boxes") {
+        fprintf(stderr, "MeetingHand: no conference window shows\n");
+        return 1;
+    }
+    if (action == L"place" && argc == 6)
+        return Place(conference, _wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5])) ? 0 : 1;
+    if (action == L"invite" && argc == 3)
+        return InviteFromUserList(argv[2]) ? 0 : 1;
+    if (action == L"button" && argc == 3)
+        return PressToolButton(conference, _wtoi(argv[2])) ? 0 : 1;
+    if (action == L"answer-boxes") {
+        printf("%d\n", AnswerMessageBoxes());
+        return 0;
+    }
+    if (action == L"frame-rect" && argc <= 3) {
+        RECT rect;
+        if (!ScreenRect(FindFramePane(conference, argc == 3 ? _wtoi(argv[2]) : 1), rect))
+            return 1;
+        printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+        return 0;
+    }
+    if (action == L"say" && argc >= 3) {
+        std::wstring line = argv[2];
+        for (int i = 3; i < argc; ++i)
+            line += std::wstring(L" ") + argv[i];
+        return SayInChat(conference, line) ? 0 : 1;
+    }
+    if (action == L"chat-text") {
+        printf("%s", Narrow(ChatText(conference)).c_str());
+        return 0;
+    }
+    if (action == L"draw-tool" && argc == 3)
+        return ChooseDrawingTool(conference, static_cast<UINT>(_wtoi(argv[2]))) ? 0 : 1;
+    if (action == L"stroke" && argc == 6)
+        return DrawStroke(conference, _wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5])) ? 0 : 1;
+    fprintf(stderr, "MeetingHand: unknown action or arguments\n");
+    return 2;
+}

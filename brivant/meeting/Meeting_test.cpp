@@ -1,0 +1,1151 @@
+// Two people meet end to end: Alice's Brivant runs in this test's Wine
+// prefix, Bob's in a second prefix with its own wineserver and PulseAudio,
+// both on the one display, with the conference, relay and fax service
+// stand-ins as programs of their own. The test is Alice's hand and reads
+// what both sides show; what only the host can do (start Bob's program, run
+// Bob's hand, play into a microphone source and record a speaker) it asks of
+// meeting.sh, which starts this test, through command files in the shared
+// run folder.
+//
+// The cases run in order on one meeting: each starts from where the one
+// before left both programs. Starting two programs, their logins, the
+// meeting and its media take about two minutes under load.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "classlib/Handle.h"
+#include "foundation/AppUtils.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/ProtectedPassword.h"
+#include "brivant/meeting/MeetingHand.h"
+#include "outside/gipsvoice/ToneAnalysis.h"
+#include "outside/vcam/TestPattern.h"
+#include "resources/resource.h"
+#include "testsupport/AviFrames.h"
+#include "testsupport/AviWalk.h"
+#include "testsupport/BitmapFile.h"
+#include "testsupport/HostDecoder.h"
+#include "testsupport/HostProbe.h"
+#include "testsupport/KeyboardHand.h"
+#include "testsupport/Regsvr32.h"
+#include "testsupport/TestFolders.h"
+
+namespace {
+
+using namespace meeting_hand;
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+const wchar_t kPassword[] = L"meeting-pass";
+const wchar_t kGroup[] = L"grp";
+const char kAlice[] = "grp(alice)";
+const char kBob[] = "grp(bob)";
+
+std::wstring Environment(const wchar_t* name)
+{
+    wchar_t value[1024] = {};
+    const DWORD length = GetEnvironmentVariableW(name, value, 1024);
+    return length > 0 && length < 1024 ? std::wstring(value) : std::wstring();
+}
+
+unsigned short FreePort()
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    int size = sizeof(address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
+    closesocket(s);
+    return ntohs(address.sin_port);
+}
+
+// One line to a stand-in's control port; its answer line.
+std::string ControlLine(unsigned short port, const std::string& line)
+{
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const std::string sent = line + "\n";
+        send(s, sent.data(), static_cast<int>(sent.size()), 0);
+        char c;
+        while (recv(s, &c, 1, 0) == 1 && c != '\n')
+            answer += c;
+    }
+    closesocket(s);
+    return answer;
+}
+
+// ------------------------------------------------------------ transcripts
+
+// The requests of each connection of a user, in the order the connections
+// logged in (a connection shows its user from its login on; the requests
+// before it are its own too).
+std::vector<std::vector<int>> RequestsOfUser(const std::string& transcript, const std::string& user)
+{
+    std::map<std::string, std::vector<int>> byClient;
+    std::vector<std::string> clientsOfUser;
+    std::regex line("client ([0-9]+) \\[([^\\]]*)\\] request ([0-9]+) seq");
+    for (auto it = std::sregex_iterator(transcript.begin(), transcript.end(), line); it != std::sregex_iterator();
+         ++it) {
+        const std::string client = (*it)[1].str();
+        byClient[client].push_back(std::stoi((*it)[3].str()));
+        if ((*it)[2].str() == user &&
+            std::find(clientsOfUser.begin(), clientsOfUser.end(), client) == clientsOfUser.end())
+            clientsOfUser.push_back(client);
+    }
+    std::vector<std::vector<int>> result;
+    for (const std::string& client : clientsOfUser) {
+        std::vector<int> requests = byClient[client];
+        // Look-ups of users who log in meanwhile come at any time.
+        requests.erase(std::remove(requests.begin(), requests.end(), 228), requests.end());
+        result.push_back(requests);
+    }
+    return result;
+}
+
+// Whether the requests hold the sequence in this order (others between).
+bool InOrder(const std::vector<int>& requests, const std::vector<int>& sequence)
+{
+    size_t next = 0;
+    for (int request : requests)
+        if (next < sequence.size() && request == sequence[next])
+            ++next;
+    return next == sequence.size();
+}
+
+std::string Show(const std::vector<int>& requests)
+{
+    std::string text;
+    for (int request : requests)
+        text += std::to_string(request) + " ";
+    return text;
+}
+
+// ------------------------------------------------------------ pictures
+
+// Pixels of a 24-bit BMP file (bottom-up or top-down), 0x00RRGGBB from the top.
+using testsupport::Picture;
+using testsupport::ReadPicture;
+
+// The tone Alice says into her microphone while she records the meeting.
+const double kRecordedToneHz = 800;
+
+Picture Crop(const Picture& from, const RECT& rect)
+{
+    Picture part;
+    const int left = std::max(0, static_cast<int>(rect.left)), top = std::max(0, static_cast<int>(rect.top));
+    const int right = std::min(from.width, static_cast<int>(rect.right));
+    const int bottom = std::min(from.height, static_cast<int>(rect.bottom));
+    if (right <= left || bottom <= top)
+        return part;
+    part.width = right - left;
+    part.height = bottom - top;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            part.pixels.push_back(from.At(x, y));
+    return part;
+}
+
+// How the test camera's moving colour bars show in a frame: the share of
+// strongly coloured pixels, and how many of the three kinds (red, green or
+// blue strongest) cover at least 3 % of the frame each. An empty, white or
+// black frame has none; the picture fills most of the frame once drawn.
+struct BarVerdict {
+    double colourShare = 0;
+    int kinds = 0;
+    bool Shows() const { return colourShare >= 0.1 && kinds == 3; }
+};
+
+BarVerdict JudgeBars(const Picture& picture)
+{
+    BarVerdict verdict;
+    if (picture.pixels.empty())
+        return verdict;
+    size_t kind[3] = {}, coloured = 0;
+    for (unsigned pixel : picture.pixels) {
+        const int c[3] = {static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                          static_cast<int>(pixel & 0xFF)};
+        const int strongest = static_cast<int>(std::max_element(c, c + 3) - c);
+        if (c[strongest] - *std::min_element(c, c + 3) < 80)
+            continue;
+        ++coloured;
+        ++kind[strongest];
+    }
+    verdict.colourShare = static_cast<double>(coloured) / static_cast<double>(picture.pixels.size());
+    for (size_t count : kind)
+        if (count * 100 >= picture.pixels.size() * 3)
+            ++verdict.kinds;
+    return verdict;
+}
+
+// The share of pixels that differ between two pictures of one size.
+double Changed(const Picture& a, const Picture& b)
+{
+    if (a.pixels.empty() || a.pixels.size() != b.pixels.size())
+        return 0;
+    size_t changed = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        if (a.pixels[i] != b.pixels[i])
+            ++changed;
+    return static_cast<double>(changed) / static_cast<double>(a.pixels.size());
+}
+
+// The pen's colour as the program ships it: what a stroke is drawn in.
+const unsigned kPenColour = 0xED1C24;
+
+bool NearPen(unsigned pixel)
+{
+    const int shift[] = {16, 8, 0};
+    for (int s : shift)
+        if (std::abs(static_cast<int>((pixel >> s) & 0xFF) - static_cast<int>((kPenColour >> s) & 0xFF)) > 20)
+            return false;
+    return true;
+}
+
+// The share of the columns across the middle of the picture (35 % to 65 % of
+// its width) that show the pen's colour within 8 % of its height around y
+// (thousandths of the height): one for a stroke drawn across there. A video
+// bar of a like colour stands in a few columns only.
+double PenColumns(const Picture& picture, int y)
+{
+    if (picture.pixels.empty())
+        return 0;
+    const int middle = picture.height * y / 1000, band = std::max(2, picture.height * 8 / 100);
+    const int left = picture.width * 35 / 100, right = picture.width * 65 / 100;
+    int shown = 0;
+    for (int x = left; x < right; ++x) {
+        for (int row = std::max(0, middle - band); row < std::min(picture.height, middle + band); ++row) {
+            if (NearPen(picture.At(x, row))) {
+                ++shown;
+                break;
+            }
+        }
+    }
+    return right > left ? static_cast<double>(shown) / (right - left) : 0;
+}
+
+// The recording Reelsmith left in the folder: the first "*.avi" there.
+std::wstring FirstAvi(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*.avi").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    FindClose(search);
+    return folder + L"\\" + found.cFileName;
+}
+
+// ------------------------------------------------------------ the meeting
+
+class MeetingTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    // Both programs and the servers are up; a case that finds them missing fails at once.
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_ready) << "the meeting's programs did not start: " << s_why;
+    }
+
+    static std::wstring File(const std::wstring& name) { return s_dir + L"\\" + name; }
+
+    // A line to meeting.sh: runs one of its actions, its output into *out.
+    static int Host(const std::wstring& line, std::string* out = nullptr, DWORD waitMs = 120000);
+    // Bob's hand: MeetingHand.exe in Bob's prefix.
+    static int BobHand(const std::wstring& arguments, std::string* out = nullptr)
+    {
+        return Host(L"hand " + arguments, out);
+    }
+
+    static bool StartConferenceServer(const std::wstring& transcript);
+    static bool PrepareAliceToRecordAndFax();
+    static bool StartAlice();
+
+    static std::wstring AliceLog() { return Widen(ReadBytes(File(L"alice.log"))); }
+    static std::wstring BobLog() { return Widen(ReadBytes(File(L"bob.log"))); }
+    static size_t Count(const std::wstring& text, const std::wstring& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+    // The last login state each program logged.
+    static int LastState(const std::wstring& log)
+    {
+        const std::wstring marker = L"CDlgConfceEx : login state ";
+        const size_t at = log.rfind(marker);
+        return at == std::wstring::npos ? -1 : _wtoi(log.c_str() + at + marker.size());
+    }
+    static bool BothInState(int state, DWORD waitMs = 60000)
+    {
+        return WaitFor([state] { return LastState(AliceLog()) == state && LastState(BobLog()) == state; }, waitMs);
+    }
+    // Milliseconds from the line of the log that says `from` to the first
+    // that says `to` after it, by their times of day; -1 when there is none.
+    static long Between(const std::wstring& log, const std::wstring& from, const std::wstring& to)
+    {
+        const size_t toAt = log.find(to);
+        const size_t fromAt = toAt == std::wstring::npos ? std::wstring::npos : log.rfind(from, toAt);
+        if (fromAt == std::wstring::npos)
+            return -1;
+        // Each line starts "2026-12-16 00:15:45.073|".
+        auto timeOf = [&log](size_t at) {
+            const size_t line = log.rfind(L'\n', at);
+            const size_t start = line == std::wstring::npos ? 0 : line + 1;
+            int h = 0, m = 0, sec = 0, ms = 0;
+            if (swscanf(log.c_str() + start + 11, L"%d:%d:%d.%d", &h, &m, &sec, &ms) != 4)
+                return -1L;
+            return ((h * 60L + m) * 60L + sec) * 1000L + ms;
+        };
+        const long fromTime = timeOf(fromAt), toTime = timeOf(toAt);
+        return fromTime < 0 || toTime < 0 ? -1 : toTime - fromTime;
+    }
+    static std::string Transcript() { return ReadBytes(File(s_transcript)); }
+    static std::string FaxTranscript() { return ReadBytes(File(L"fax.transcript")); }
+    static std::string CaptureTranscript() { return ReadBytes(File(L"comcapture.transcript")); }
+    static std::string Diagnosis()
+    {
+        std::string bobWindows;
+        BobHand(L"windows", &bobWindows);
+        return "\nAlice's windows:\n" + Narrow(DescribeWindows()) + "\nBob's windows:\n" + bobWindows +
+               "\nAlice's log:\n" + Narrow(AliceLog()) + "\nBob's log:\n" + Narrow(BobLog()) +
+               "\nconference server:\n" + Transcript();
+    }
+
+    // Where each side shows video frame index (1 the other's picture, 0 the
+    // own camera's), on the one screen.
+    static bool FrameRects(int index, RECT& alice, RECT& bob)
+    {
+        std::string out;
+        if (!ScreenRect(FindFramePane(FindConferenceWindow(), index), alice) ||
+            BobHand(L"frame-rect " + std::to_wstring(index), &out) != 0)
+            return false;
+        return sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
+    }
+    static bool RemoteRects(RECT& alice, RECT& bob) { return FrameRects(1, alice, bob); }
+    static Picture Screen(const wchar_t* name)
+    {
+        const std::wstring path = File(name);
+        DeleteFileW(path.c_str());
+        Host(L"screen \"" + path + L"\"");
+        return ReadPicture(path);
+    }
+
+    // Alice invites Bob from her user list; both end in the meeting.
+    static void Meet();
+    // Bob leaves the meeting; both end logged in.
+    static void BobLeaves();
+    // Alice clicks her quit button and answers its question yes: her
+    // program ends with code 0.
+    static void AliceQuitsByHand();
+    // Both press the login button and are logged in.
+    static void BothLogInAgain()
+    {
+        ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kLoginButton));
+        ASSERT_EQ(0, BobHand(L"button 10"));
+        ASSERT_TRUE(BothInState(1)) << Diagnosis();
+    }
+    // What one look at a remote frame found.
+    struct Look {
+        RECT rect = {};
+        Picture picture;
+        BarVerdict verdict;
+        double changed = 0;
+        bool Live() const { return verdict.Shows() && changed > 0.05; }
+    };
+    static std::string Describe(const char* who, const Look& look)
+    {
+        char text[200];
+        snprintf(text, sizeof(text), "%s remote frame at %ld,%ld-%ld,%ld: %.3f coloured, %d kinds, %.3f changed", who,
+                 look.rect.left, look.rect.top, look.rect.right, look.rect.bottom, look.verdict.colourShare,
+                 look.verdict.kinds, look.changed);
+        return text;
+    }
+    // The remote frames on the screen, looked at until both (or Bob's
+    // alone) show the test camera's bars, moving. The frames are asked for
+    // their place at every look, as a window lays out its frames anew when
+    // the remote picture arrives.
+    static bool SeeLive(bool alicesToo, DWORD waitMs, Look& alice, Look& bob)
+    {
+        return WaitFor(
+            [&] {
+                Look nowAlice, nowBob;
+                if (!RemoteRects(nowAlice.rect, nowBob.rect))
+                    return false;
+                const Picture screen = Screen(L"screen-live.bmp");
+                for (auto pair : {std::make_pair(&alice, &nowAlice), std::make_pair(&bob, &nowBob)}) {
+                    Look& before = *pair.first;
+                    Look& now = *pair.second;
+                    now.picture = Crop(screen, now.rect);
+                    now.verdict = JudgeBars(now.picture);
+                    now.changed = Changed(before.picture, now.picture);
+                    before = now;
+                }
+                return bob.Live() && (!alicesToo || alice.Live());
+            },
+            waitMs);
+    }
+    // Bob's remote frame shows Alice's camera, live.
+    static bool BobSeesAliceLive(DWORD waitMs)
+    {
+        Look alice, bob;
+        const bool live = SeeLive(false, waitMs, alice, bob);
+        if (!live)
+            printf("%s\n", Describe("Bob's", bob).c_str());
+        return live;
+    }
+    // One above the other, so that neither covers the other's frames, the
+    // user lists beside them. A program shows its window maximized again
+    // after its login box or a message box, and a window widens when the
+    // remote picture arrives.
+    static void Apart()
+    {
+        Place(FindConferenceWindow(), 0, 0, 640, 500);
+        ASSERT_EQ(0, BobHand(L"place 0 512 640 500"));
+    }
+
+    static bool s_ready;
+    static std::string s_why;
+    static std::wstring s_dir, s_transcript;
+    static unsigned short s_confPort, s_relayPort, s_relayControl, s_faxPort;
+    static CProcess s_conf, s_relay, s_fax, s_alice;
+    static int s_hostCommands;
+};
+
+bool MeetingTest::s_ready = false;
+std::string MeetingTest::s_why;
+std::wstring MeetingTest::s_dir, MeetingTest::s_transcript = L"conf.transcript";
+unsigned short MeetingTest::s_confPort, MeetingTest::s_relayPort, MeetingTest::s_relayControl, MeetingTest::s_faxPort;
+CProcess MeetingTest::s_conf, MeetingTest::s_relay, MeetingTest::s_fax, MeetingTest::s_alice;
+int MeetingTest::s_hostCommands = 0;
+
+int MeetingTest::Host(const std::wstring& line, std::string* out, DWORD waitMs)
+{
+    const std::wstring base = File(L"host\\" + std::to_wstring(++s_hostCommands));
+    WriteBytes(base + L".tmp", Narrow(line) + "\n");
+    MoveFileW((base + L".tmp").c_str(), (base + L".cmd").c_str());
+    const std::wstring rc = base + L".rc";
+    if (!WaitFor([&rc] { return testsupport::FileExists(rc); }, waitMs))
+        return -1;
+    if (out != nullptr)
+        *out = ReadBytes(base + L".out");
+    return atoi(ReadBytes(rc).c_str());
+}
+
+bool MeetingTest::StartConferenceServer(const std::wstring& transcript)
+{
+    s_transcript = transcript;
+    std::wstring command = L"\"" + testsupport::TestFolder() + L"\\ConfServer.exe\" 127.0.0.1 " +
+                           std::to_wstring(s_confPort) + L" --password-file \"" + File(L"password.txt") +
+                           L"\" --transcript \"" + File(transcript) + L"\"";
+    CProcess process;
+    if (!process.Create(nullptr, &command[0], CREATE_NO_WINDOW))
+        return false;
+    s_conf = std::move(process);
+    // It listens once its transcript names its port... or a client gets in.
+    return WaitFor(
+        [] {
+            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(s_confPort);
+            const bool up = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            closesocket(s);
+            return up;
+        },
+        30000);
+}
+
+bool MeetingTest::PrepareAliceToRecordAndFax()
+{
+    // She keeps her recordings in a folder of her own without being asked
+    // for each file's name.
+    const std::wstring recordings = File(L"recordings");
+    CreateDirectoryW(recordings.c_str(), nullptr);
+    CConfigLocations places;
+    places.productFile = File(L"alice\\config\\kirvs.rvo").c_str();
+    CConfigStore config(places);
+    config.LoadUserSettings();
+    config.GetOptionConfig()->record_auto_save = 1;
+    lstrcpynW(config.GetOptionConfig()->record_path, recordings.c_str(), CONFIG_PATH_CHARS);
+    if (!config.SaveUserSettings())
+        return false;
+    // Her account at the fax service.
+    const std::wstring ini = std::wstring(GetCommonConfigFolder()) + L"\\config.ini";
+    const std::wstring port = std::to_wstring(s_faxPort);
+    if (!WritePrivateProfileStringW(L"FAX", L"ID", L"alice", ini.c_str()) ||
+        !WritePrivateProfileStringW(L"FAX", L"Password", ProtectPassword(kPassword), ini.c_str()) ||
+        !WritePrivateProfileStringW(L"FAX", L"Host", L"127.0.0.1", ini.c_str()) ||
+        !WritePrivateProfileStringW(L"FAX", L"Port", port.c_str(), ini.c_str()))
+        return false;
+    // The screen-capture component and the fax control, installed.
+    return testsupport::RunRegsvr32(File(L"alice\\ComCapture.dll"), false) == 0 &&
+           testsupport::RunRegsvr32(File(L"alice\\FennikCtrl.ocx"), false) == 0;
+}
+
+bool MeetingTest::StartAlice()
+{
+    std::wstring command = L"\"" + File(L"alice\\Brivant.exe") + L"\"";
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", File(L"alice.log").c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_LOG", File(L"comcapture.transcript").c_str());
+    CProcess process;
+    const bool started = process.Create(nullptr, &command[0], 0, File(L"alice").c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
+    SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_LOG", nullptr);
+    if (started)
+        s_alice = std::move(process);
+    return started;
+}
+
+void MeetingTest::SetUpTestSuite()
+{
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    s_dir = Environment(L"MEETING_DIR");
+    if (s_dir.empty()) {
+        s_why = "MEETING_DIR is not set: run the test through meeting.sh (ctest -R meeting)";
+        return;
+    }
+    s_confPort = FreePort();
+    s_relayPort = FreePort();
+    s_relayControl = FreePort();
+    s_faxPort = FreePort();
+    WriteBytes(File(L"password.txt"), Narrow(kPassword) + "\n");
+
+    // The servers.
+    if (!StartConferenceServer(L"conf.transcript")) {
+        s_why = "the conference server did not start";
+        return;
+    }
+    {
+        SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", File(L"relay.transcript").c_str());
+        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayServer.exe\" 127.0.0.1 " +
+                               std::to_wstring(s_relayPort) + L" --relay-port none --control-port " +
+                               std::to_wstring(s_relayControl);
+        const bool started = s_relay.Create(nullptr, &command[0], CREATE_NO_WINDOW);
+        SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", nullptr);
+        if (!started || !WaitFor([] { return ControlLine(s_relayControl, "stats").compare(0, 5, "links") == 0; },
+                                 30000)) {
+            s_why = "the relay server did not start";
+            return;
+        }
+    }
+    {
+        CreateDirectoryW(File(L"fax").c_str(), nullptr);
+        SetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", File(L"fax.transcript").c_str());
+        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\FaxService.exe\" 127.0.0.1 " +
+                               std::to_wstring(s_faxPort) + L" --root \"" + File(L"fax") + L"\"";
+        const bool started = s_fax.Create(nullptr, &command[0], CREATE_NO_WINDOW);
+        SetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", nullptr);
+        if (!started) {
+            s_why = "the fax service did not start";
+            return;
+        }
+    }
+
+    // Two installations of the program, each with a product file that
+    // meets and answers invitations by itself.
+    for (const wchar_t* who : {L"alice", L"bob"}) {
+        const std::wstring folder = File(who);
+        if (!testsupport::CopyProgramFolder(testsupport::ProgramFolder(), folder)) {
+            s_why = "cannot copy the program folder";
+            return;
+        }
+        const std::wstring product = folder + L"\\config\\kirvs.rvo";
+        WritePrivateProfileStringW(L"SERVER", L"port", std::to_wstring(s_confPort).c_str(), product.c_str());
+        WritePrivateProfileStringW(L"FTP", L"port", std::to_wstring(s_relayPort).c_str(), product.c_str());
+        WritePrivateProfileStringW(L"Ruvo", L"login.login_method", L"1", product.c_str());
+        WritePrivateProfileStringW(L"Ruvo", L"option.call_auto_answer", L"1", product.c_str());
+    }
+    if (!PrepareMachine(testsupport::TestFolder(), File(L"alice"), kGroup, L"alice", kPassword)) {
+        s_why = "Alice's machine could not be prepared";
+        return;
+    }
+    if (!PrepareAliceToRecordAndFax()) {
+        s_why = "Alice's recording and fax settings could not be made";
+        return;
+    }
+    std::string out;
+    if (BobHand(L"prepare \"" + File(L"bob") + L"\" " + kGroup + L" bob \"" + File(L"password.txt") + L"\"", &out) != 0) {
+        s_why = "Bob's machine could not be prepared: " + out;
+        return;
+    }
+    if (!StartAlice() || Host(L"start \"" + File(L"bob") + L"\" \"" + File(L"bob.log") + L"\"", &out) != 0) {
+        s_why = "the programs did not start: " + out;
+        return;
+    }
+    s_ready = true;
+}
+
+void MeetingTest::TearDownTestSuite()
+{
+    for (CProcess* process : {&s_alice, &s_conf, &s_relay, &s_fax}) {
+        if (process->m_handle == nullptr)
+            continue;
+        process->Terminate(0);
+        process->Wait(10000);
+    }
+    WSACleanup();
+}
+
+void MeetingTest::Meet()
+{
+    ASSERT_TRUE(WaitFor([] { return InviteFromUserList(L"bob"); }, 30000))
+        << "Bob is not in Alice's user list";
+    // Alice confirms the invitation's question.
+    ASSERT_TRUE(WaitFor([] { return AnswerMessageBoxes() > 0; }, 30000)) << Diagnosis();
+    ASSERT_TRUE(BothInState(2)) << "the meeting did not start on both sides" << Diagnosis();
+    Apart();
+}
+
+void MeetingTest::BobLeaves()
+{
+    ASSERT_EQ(0, BobHand(L"button 10"));
+    ASSERT_TRUE(BothInState(1)) << "both did not return to the logged-in view" << Diagnosis();
+}
+
+TEST_F(MeetingTest, BothLogIn)
+{
+    // The login button; the login box confirms itself (automatic login).
+    ASSERT_TRUE(WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000)) << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"wait-window 120000"));
+    ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+    ASSERT_EQ(0, BobHand(L"button 10"));
+    ASSERT_TRUE(BothInState(1)) << Diagnosis();
+    // Bob shows in Alice's user list.
+    ASSERT_TRUE(WaitFor([] { return Transcript().find("[grp(alice)] event 30 text grp(bob)") != std::string::npos ||
+                                    Transcript().find("[grp(bob)] event 30 text grp(alice)") != std::string::npos; },
+                        30000));
+    const std::string transcript = Transcript();
+    for (const char* user : {kAlice, kBob}) {
+        const auto connections = RequestsOfUser(transcript, user);
+        ASSERT_EQ(1u, connections.size()) << user << transcript;
+        EXPECT_TRUE(InOrder(connections[0], {226, 9, 15, 173})) << user << ": " << Show(connections[0]);
+    }
+}
+
+TEST_F(MeetingTest, AliceInvitesBobFromHerUserListAndBobAccepts)
+{
+    Meet();
+    // Bob tells the room he is in once his side is up.
+    WaitFor(
+        [] {
+            const auto bob = RequestsOfUser(Transcript(), kBob);
+            return !bob.empty() && InOrder(bob.back(), {173, 38, 50, 175, 46});
+        },
+        30000);
+    const std::string transcript = Transcript();
+    const auto alice = RequestsOfUser(transcript, kAlice);
+    const auto bob = RequestsOfUser(transcript, kBob);
+    ASSERT_FALSE(alice.empty());
+    ASSERT_FALSE(bob.empty());
+    // Alice makes a room, joins it and invites; Bob, invited, joins it.
+    EXPECT_TRUE(InOrder(alice[0], {173, 236, 38, 50, 853})) << Show(alice[0]);
+    EXPECT_TRUE(InOrder(bob[0], {173, 38, 50, 175, 46})) << Show(bob[0]);
+    EXPECT_NE(std::string::npos, transcript.find("[grp(bob)] event 854 text grp(alice)")) << transcript;
+}
+
+TEST_F(MeetingTest, EachSaysALineInTheChatAndTheOtherReadsIt)
+{
+    // Alice types a line and releases Enter; it shows in Bob's chat box
+    // under her name.
+    ASSERT_TRUE(WaitFor([] { return SayInChat(FindConferenceWindow(), L"good morning"); }, 30000)) << Diagnosis();
+    std::string bobReads;
+    EXPECT_TRUE(WaitFor(
+        [&] { return BobHand(L"chat-text", &bobReads) == 0 && bobReads.find("good morning") != std::string::npos; },
+        30000))
+        << "Bob's chat box: " << bobReads;
+    const size_t aliceLine = bobReads.find("good morning");
+    EXPECT_NE(std::string::npos, bobReads.rfind("alice", aliceLine)) << "no speaker above the line: " << bobReads;
+
+    // Bob answers the same way; Alice reads his line under his name.
+    ASSERT_EQ(0, BobHand(L"say good evening"));
+    std::wstring aliceReads;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            aliceReads = ChatText(FindConferenceWindow());
+            return aliceReads.find(L"good evening") != std::wstring::npos;
+        },
+        30000))
+        << "Alice's chat box: " << Narrow(aliceReads);
+    const size_t bobLine = aliceReads.find(L"good evening");
+    EXPECT_NE(std::wstring::npos, aliceReads.rfind(L"bob", bobLine)) << Narrow(aliceReads);
+}
+
+TEST_F(MeetingTest, AStrokeDrawnOverTheOwnPictureShowsInTheOthersRemoteFrame)
+{
+    Apart();
+    // Each chooses the pen and draws across the own camera's picture: Alice
+    // at 30 % of its height, Bob at 70 %.
+    ASSERT_TRUE(ChooseDrawingTool(FindConferenceWindow(), ID_DRAW_PEN)) << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"draw-tool " + std::to_wstring(ID_DRAW_PEN))) << "Bob's conference window";
+    ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 0, 200, 800, 300)) << "Alice's drawing window" << Diagnosis();
+    ASSERT_EQ(0, BobHand(L"stroke 0 200 800 700")) << "Bob's drawing window" << Diagnosis();
+
+    // Each sees the own stroke over the own picture: what fails after this
+    // failed on its way to the other.
+    double aliceOwn = 0, bobOwn = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!FrameRects(0, alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-own-strokes.bmp");
+            aliceOwn = PenColumns(Crop(screen, alice), 300);
+            bobOwn = PenColumns(Crop(screen, bob), 700);
+            return aliceOwn >= 0.8 && bobOwn >= 0.8;
+        },
+        30000))
+        << "pen columns over the own picture: Alice's " << aliceOwn << ", Bob's " << bobOwn << Diagnosis();
+
+    // Each stroke shows over the other's remote frame where it was drawn,
+    // and there only.
+    double bobSees = 0, aliceSees = 0, bobElsewhere = 0, aliceElsewhere = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-strokes.bmp");
+            const Picture atAlice = Crop(screen, alice), atBob = Crop(screen, bob);
+            bobSees = PenColumns(atBob, 300);
+            bobElsewhere = PenColumns(atBob, 700);
+            aliceSees = PenColumns(atAlice, 700);
+            aliceElsewhere = PenColumns(atAlice, 300);
+            return bobSees >= 0.8 && aliceSees >= 0.8;
+        },
+        30000))
+        << "pen columns: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
+    EXPECT_LT(bobElsewhere, 0.3);
+    EXPECT_LT(aliceElsewhere, 0.3);
+}
+
+TEST_F(MeetingTest, AlicesEraserClearsTheStrokesOnBothSides)
+{
+    // The strokes of the case before show on both remote frames; Alice
+    // clicks her eraser, and both drawings go on both sides.
+    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
+    double bobSees = 1, aliceSees = 1;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return false;
+            const Picture screen = Screen(L"screen-erased.bmp");
+            bobSees = PenColumns(Crop(screen, bob), 300);
+            aliceSees = PenColumns(Crop(screen, alice), 700);
+            return bobSees < 0.2 && aliceSees < 0.2;
+        },
+        30000))
+        << "pen columns left: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
+}
+
+TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
+{
+    struct Way {
+        const wchar_t* from;
+        const wchar_t* to;
+        double frequency;
+    } ways[] = {{L"alice", L"bob", 1000}, {L"bob", L"alice", 600}};
+    for (const Way& way : ways) {
+        // Four seconds of tone into the speaker's microphone source while
+        // the listener's speaker is recorded, 8 kHz mono.
+        const std::vector<int16_t> tone = MakeTone(way.frequency, 12000, 8000 * 4);
+        const std::wstring toneFile = File(std::wstring(way.from) + L"-tone.raw");
+        const std::wstring heard = File(std::wstring(way.to) + L"-heard.raw");
+        WriteBytes(toneFile, std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+        std::string out;
+        ASSERT_EQ(0, Host(std::wstring(L"voice ") + way.from + L" \"" + toneFile + L"\" " + way.to + L" \"" + heard +
+                              L"\" 6",
+                          &out))
+            << out;
+        const std::string bytes = ReadBytes(heard);
+        std::vector<int16_t> samples(bytes.size() / 2);
+        memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        // The loudest half second: the tone stands above the other frequencies.
+        double best = 0, bestOther = 0;
+        for (size_t at = 0; at + 4000 <= samples.size(); at += 2000) {
+            const double level = ToneAmplitude(&samples[at], 4000, way.frequency, 8000);
+            if (level > best) {
+                best = level;
+                bestOther = ToneAmplitude(&samples[at], 4000, way.frequency * 1.37, 8000);
+            }
+        }
+        EXPECT_GT(best, 300) << Narrow(way.from) << " to " << Narrow(way.to) << ": " << samples.size()
+                             << " samples recorded" << out;
+        EXPECT_GT(best, 4 * bestOther) << Narrow(way.from) << " to " << Narrow(way.to);
+    }
+}
+
+TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
+{
+    // Each remote frame shows the other's test camera, its bars moving.
+    Look alice, bob;
+    EXPECT_TRUE(SeeLive(true, 60000, alice, bob)) << Describe("Alice's", alice) << "; " << Describe("Bob's", bob);
+    printf("%s; %s\n", Describe("Alice's", alice).c_str(), Describe("Bob's", bob).c_str());
+    // How long each waited in the first meeting for the other's first
+    // picture once the other was there.
+    const long aliceWaited = Between(AliceLog(), L"사용자 할당 : grp(bob)", L"RemoteVideoSlot : first picture of grp(bob)");
+    const long bobWaited = Between(BobLog(), L"사용자 할당 : grp(alice)", L"RemoteVideoSlot : first picture of grp(alice)");
+    printf("first picture of the other: Alice waited %ld ms, Bob %ld ms\n", aliceWaited, bobWaited);
+    EXPECT_GE(aliceWaited, 0) << "no first picture of Bob in Alice's log";
+    EXPECT_GE(bobWaited, 0) << "no first picture of Alice in Bob's log";
+}
+
+TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi)
+{
+    HWND conference = FindConferenceWindow();
+    ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
+    // Without voice the program asks whether to record all the same: yes.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            AnswerMessageBoxes();
+            return CaptureTranscript().find("Run: recording") != std::string::npos;
+        },
+        30000))
+        << "the recording did not start\n" << CaptureTranscript() << Diagnosis();
+    const DWORD started = GetTickCount();
+    RECT recorded = {};
+    GetWindowRect(conference, &recorded);
+    // Some seconds of the meeting while Alice says a tone into her
+    // microphone, then the same button stops the recording and Reelsmith
+    // joins picture and sound into the file.
+    const std::vector<int16_t> tone = MakeTone(kRecordedToneHz, 12000, 8000 * 4);
+    const std::wstring toneFile = File(L"recorded-tone.raw");
+    WriteBytes(toneFile, std::string(reinterpret_cast<const char*>(tone.data()), tone.size() * 2));
+    std::string said;
+    EXPECT_EQ(0, Host(L"voice alice \"" + toneFile + L"\" bob \"" + File(L"recorded-heard.raw") + L"\" 6", &said))
+        << said;
+    ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
+    const double seconds = (GetTickCount() - started) / 1000.0;
+    std::wstring path;
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            path = FirstAvi(File(L"recordings"));
+            return !path.empty() && WalkAvi(ReadBytes(path), avi, error);
+        },
+        120000))
+        << "no joined recording: " << error << "\n" << CaptureTranscript() << Diagnosis();
+    // The recording put Alice's window in the middle of the screen.
+    Apart();
+
+    // The file walks cleanly with its index; it holds the window's picture
+    // for the time recorded, and the sound of the meeting beside it.
+    EXPECT_TRUE(avi.hasIndex);
+    const AviStream* video = nullptr;
+    const AviStream* sound = nullptr;
+    for (const AviStream& stream : avi.streams) {
+        if (stream.type == "vids")
+            video = &stream;
+        else if (stream.type == "auds")
+            sound = &stream;
+    }
+    ASSERT_NE(nullptr, video);
+    EXPECT_EQ((recorded.right - recorded.left) & ~1, video->width);
+    EXPECT_EQ((recorded.bottom - recorded.top) & ~1, video->height);
+    ASSERT_GT(video->scale, 0u);
+    EXPECT_GE(video->length * video->scale, static_cast<unsigned>(video->rate * (seconds - 2)))
+        << video->length << " frames for " << seconds << " s";
+    ASSERT_NE(nullptr, sound) << "no sound stream";
+    EXPECT_GT(sound->dataBytes, 0u);
+    // As a player plays it: the pictures last as long as the recording ran,
+    // the sound as long as the pictures, and Alice's tone is in it.
+    HostMedia media;
+    EXPECT_TRUE(ProbeOnHost(path, media)) << media.errors;
+    printf("the meeting's recording: video %.2f s (%zu pictures), sound %.2f s, wall %.2f s\n", media.videoSeconds,
+           media.pictures, media.SoundSeconds(), seconds);
+    EXPECT_NEAR(seconds, media.videoSeconds, seconds / 10);
+    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10);
+    EXPECT_GT(media.LoudestRms(HostMedia::kSoundRate / 10), 1000) << "the tone Alice said is not heard";
+    EXPECT_EQ(video->NonEmptyChunks(), media.pictures);
+
+    // Every picture decodes through the installed decompressor.
+    AviFrameReader frames(path.c_str());
+    ASSERT_TRUE(frames.IsOpen()) << "no decompressor for the recording";
+    const LONG length = frames.Length();
+    ASSERT_GT(length, 0);
+    for (LONG i = 0; i < length; ++i) {
+        COLORREF pixel;
+        ASSERT_TRUE(frames.Pixel(i, video->width / 2, video->height / 2, &pixel)) << "frame " << i << " of " << length;
+    }
+    // An outside player decodes every recorded picture, and sees in each what
+    // AVIFile sees (a picture read from the wrong place shows otherwise).
+    HostPictures pictures;
+    ASSERT_TRUE(DecodeOnHost(path, video->width, video->height, pictures)) << pictures.errors;
+    ASSERT_EQ(video->NonEmptyChunks(), pictures.count);
+    for (size_t i = 0, picture = 0; i < video->chunks.size() && LONG(i) < length; ++i) {
+        COLORREF pixel;
+        if (!video->chunks[i].empty() && frames.Pixel(LONG(i), video->width / 2, video->height / 2, &pixel)) {
+            EXPECT_TRUE(NearColour(pictures.Pixel(picture, video->width / 2, video->height / 2), pixel))
+                << "frame " << i << ": " << std::hex << pixel;
+        }
+        picture += video->chunks[i].empty() ? 0 : 1;
+    }
+}
+
+TEST_F(MeetingTest, AliceFaxesASnapshotThroughTheFaxService)
+{
+    // Her own camera's snapshot opens the snapshot viewer; its fax button the fax dialog.
+    ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kOwnSnapshotButton)) << Diagnosis();
+    HWND viewer = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (viewer = FindDialogWith(IDC_SNAPSHOT_FAX, L"Button")) != nullptr; }, 30000))
+        << "no snapshot viewer" << Diagnosis();
+    ASSERT_TRUE(PressDialogButton(viewer, IDC_SNAPSHOT_FAX));
+    HWND fax = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (fax = FindDialogWith(IDC_FAX_NUMBER, L"Edit")) != nullptr; }, 30000))
+        << "no fax dialog" << Diagnosis();
+    // The numbers typed in, then Send: the dialog closes once the service took the job.
+    testsupport::TypeText(GetDlgItem(fax, IDC_FAX_TITLE), L"meeting");
+    testsupport::TypeText(GetDlgItem(fax, IDC_FAX_NUMBER), L"0233334444");
+    testsupport::TypeText(GetDlgItem(fax, IDC_FAX_CALLBACK), L"0211112222");
+    ASSERT_TRUE(WaitFor([&] { return testsupport::WindowText(GetDlgItem(fax, IDC_FAX_CALLBACK)) == L"0211112222"; },
+                        10000));
+    ASSERT_TRUE(PressDialogButton(fax, IDOK));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(fax); }, 60000))
+        << "the fax dialog shows: " << Narrow(testsupport::WindowText(GetDlgItem(fax, IDC_FAX_STATUS))) << "\n"
+        << FaxTranscript();
+
+    // The service logged Alice in and stored her picture: a bitmap of the
+    // camera's bars.
+    const std::string transcript = FaxTranscript();
+    EXPECT_NE(std::string::npos, transcript.find("login user alice password given")) << transcript;
+    const std::regex stored("stored reg ([0-9]+) (contents\\.[a-z0-9]+) ([0-9]+) bytes");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(transcript, found, stored)) << transcript;
+    const std::wstring faxed = File(L"fax\\" + Widen(found[1].str()) + L"\\" + Widen(found[2].str()));
+    const std::string picture = ReadBytes(faxed);
+    EXPECT_EQ(std::stoul(found[3].str()), picture.size());
+    ASSERT_GE(picture.size(), 2u);
+    EXPECT_EQ("BM", picture.substr(0, 2));
+    // The picture is the camera's: its bars at their places.
+    const Picture bars = ReadPicture(faxed);
+    std::string why;
+    EXPECT_TRUE(ShowsTestPatternBars(bars.width, bars.height, [&](int x, int y) { return bars.At(x, y); }, &why))
+        << why << " in a picture of " << bars.width << "x" << bars.height;
+
+    // The viewer is closed as a user does.
+    ASSERT_TRUE(PressDialogButton(viewer, IDCANCEL));
+    EXPECT_TRUE(WaitFor([&] { return !IsWindow(viewer); }, 30000));
+}
+
+TEST_F(MeetingTest, BobLeavesThenBothLogOut)
+{
+    BobLeaves();
+    const std::string left = Transcript();
+    // Bob announces his leave to Alice before he leaves the room; Alice
+    // hears it in that order.
+    const size_t announced = left.find("[grp(bob)] request 853");
+    const size_t bobLeft = left.find("[grp(bob)] request 51", announced == std::string::npos ? 0 : announced);
+    EXPECT_NE(std::string::npos, announced) << left;
+    EXPECT_NE(std::string::npos, bobLeft) << left;
+    const size_t aliceTold = left.find("[grp(alice)] event 854 text grp(bob)");
+    const size_t aliceSawLeave = left.find("[grp(alice)] event 56", aliceTold == std::string::npos ? 0 : aliceTold);
+    EXPECT_NE(std::string::npos, aliceTold) << left;
+    EXPECT_NE(std::string::npos, aliceSawLeave) << left;
+
+    ASSERT_TRUE(PressToolButton(FindConferenceWindow(), kLoginButton));
+    ASSERT_EQ(0, BobHand(L"button 10"));
+    ASSERT_TRUE(BothInState(0)) << Diagnosis();
+}
+
+TEST_F(MeetingTest, ConferenceServerRestartedMidMeetingBothShowTheLossAndLogInAgain)
+{
+    BothLogInAgain();
+    Meet();
+    // The meeting is up on both sides: Bob has told the room, the pictures flow.
+    ASSERT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
+    const std::wstring lost = L"CDlgConfceEx : server connection lost";
+    const size_t aliceLost = Count(AliceLog(), lost), bobLost = Count(BobLog(), lost);
+    s_conf.Terminate(1);
+    s_conf.Wait(10000);
+    ASSERT_TRUE(StartConferenceServer(L"conf-restarted.transcript"));
+    ASSERT_TRUE(WaitFor([&] { return Count(AliceLog(), lost) > aliceLost && Count(BobLog(), lost) > bobLost; },
+                        60000))
+        << Diagnosis();
+    // While the boxes show, neither remote frame keeps the other's last
+    // picture.
+    EXPECT_TRUE(WaitFor(
+        [] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return true;
+            const Picture screen = Screen(L"screen-lost.bmp");
+            return !JudgeBars(Crop(screen, alice)).Shows() && !JudgeBars(Crop(screen, bob)).Shows();
+        },
+        10000))
+        << "a remote frame still shows the other's picture";
+    // Each shows the loss in a box; once the user answers it, logged out.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            AnswerMessageBoxes();
+            BobHand(L"answer-boxes");
+            return LastState(AliceLog()) == 0 && LastState(BobLog()) == 0;
+        },
+        60000))
+        << Diagnosis();
+    // The new server takes both logins.
+    BothLogInAgain();
+    const std::string transcript = Transcript();
+    for (const char* user : {kAlice, kBob}) {
+        const auto connections = RequestsOfUser(transcript, user);
+        ASSERT_EQ(1u, connections.size()) << user << transcript;
+        EXPECT_TRUE(InOrder(connections[0], {226, 9, 15, 173})) << user << ": " << Show(connections[0]);
+    }
+}
+
+TEST_F(MeetingTest, RelayDroppingAlicesStreamLogsHerOutAndANewMeetingWorks)
+{
+    Meet();
+    ASSERT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
+    const std::wstring broken = L"Relay stream broken: the stream to the relay server ended";
+    const size_t before = Count(AliceLog(), broken);
+    ASSERT_EQ("ok", ControlLine(s_relayControl, "close grp(alice)").substr(0, 2));
+    ASSERT_TRUE(WaitFor([&] { return Count(AliceLog(), broken) > before; }, 30000)) << Diagnosis();
+    // Without her relay stream no picture of hers goes anywhere: Alice is
+    // told so and logged out, as when the server's connection is lost, and
+    // Bob sees her leave the meeting; nothing crashed.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            AnswerMessageBoxes();
+            BobHand(L"answer-boxes");
+            return LastState(AliceLog()) == 0 && LastState(BobLog()) == 1;
+        },
+        60000))
+        << Diagnosis();
+    EXPECT_NE(std::wstring::npos, AliceLog().find(L"CDlgConfceEx : relay stream broken, logging out"));
+    EXPECT_TRUE(WaitFor([] { return !BobSeesAliceLive(5000); }, 30000)) << "Alice's video still reaches Bob";
+    DWORD code = 0;
+    ASSERT_TRUE(s_alice.GetExitCode(&code));
+    EXPECT_EQ(STILL_ACTIVE, code) << "Alice's program ended";
+    ASSERT_EQ(0, BobHand(L"wait-window 1000")) << "Bob's program ended";
+
+    // Alice's relay proxy connects anew at her next login; then a new
+    // meeting carries her picture again.
+    ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+    ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+    Meet();
+    EXPECT_TRUE(BobSeesAliceLive(60000)) << Diagnosis();
+    BobLeaves();
+}
+
+void MeetingTest::AliceQuitsByHand()
+{
+    // Her quit button asks first; her yes ends the program with code 0. The
+    // question shows over the middle of her window: Bob's must not cover it,
+    // as the clicks go to whatever lies there.
+    Apart();
+    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kQuitButton))) << Diagnosis();
+    HWND question = nullptr;
+    // A click the window did not take (a busy machine) is made again after a
+    // while, as a person would.
+    DWORD clicked = GetTickCount();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if ((question = FindQuestionBox()) != nullptr)
+                return true;
+            if (GetTickCount() - clicked > 8000) {
+                ClickByHand(FindToolButton(FindConferenceWindow(), kQuitButton));
+                clicked = GetTickCount();
+            }
+            return false;
+        },
+        40000))
+        << "no question before quitting" << Diagnosis();
+    ASSERT_TRUE(ClickByHand(GetDlgItem(question, IDYES)));
+    // A click that came before the box took input is lost, as a person's
+    // would be: while the question still shows, she clicks Yes again.
+    ASSERT_TRUE(WaitFor(
+        [] {
+            if (s_alice.Wait(3000) == WAIT_OBJECT_0)
+                return true;
+            if (HWND shown = FindQuestionBox())
+                ClickByHand(GetDlgItem(shown, IDYES));
+            return false;
+        },
+        120000))
+        << "Alice's program did not end" << Diagnosis();
+    DWORD code = STILL_ACTIVE;
+    ASSERT_TRUE(s_alice.GetExitCode(&code));
+    EXPECT_EQ(0u, code) << std::hex << code << Diagnosis();
+}
+
+TEST_F(MeetingTest, AliceQuitsDuringAMeetingAfterHerQuestionAndEndsCleanly)
+{
+    Meet();
+    AliceQuitsByHand();
+    // Bob is back in his logged-in view.
+    EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
+}
+
+TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInAndOutsideAMeetingAfterHerQuestion)
+{
+    // Her program starts anew in the UI type and reaches the state (0 not
+    // logged in, 1 logged in, 2 in a meeting that Bob invited her to and she
+    // answered by herself), then quits. UI type 2 logs in only with the
+    // cameras it was made for, not with the test camera.
+    struct Case {
+        int uiType;
+        int state;
+    } cases[] = {{0, 1}, {1, 1}, {1, 2}, {2, 0}};
+    int started = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("UI type " + std::to_string(c.uiType) + ", state " + std::to_string(c.state));
+        // Each run of her program logs into a file of its own; the earlier
+        // ones stay for a look.
+        const std::wstring earlier = File(L"alice-" + std::to_wstring(++started) + L".log");
+        ASSERT_TRUE(MoveFileW(File(L"alice.log").c_str(), earlier.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", std::to_wstring(c.uiType).c_str(),
+                                               File(L"alice\\config\\kirvs.rvo").c_str()));
+        ASSERT_TRUE(StartAlice());
+        ASSERT_TRUE(WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000)) << Diagnosis();
+        if (c.state >= 1) {
+            // UI type 1 opens its login box at once, which confirms itself;
+            // UI type 0 logs in from the login button.
+            if (c.uiType == 0) {
+                ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+            }
+            ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+        }
+        if (c.state == 2) {
+            ASSERT_TRUE(WaitFor([] { return BobHand(L"invite alice") == 0; }, 30000))
+                << "Alice is not in Bob's user list" << Diagnosis();
+            ASSERT_TRUE(WaitFor(
+                [] {
+                    BobHand(L"answer-boxes");
+                    return LastState(AliceLog()) == 2 && LastState(BobLog()) == 2;
+                },
+                60000))
+                << "the meeting did not start on both sides" << Diagnosis();
+        }
+        AliceQuitsByHand();
+        if (c.state == 2) {
+            EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
+        }
+    }
+}
+
+}  // namespace

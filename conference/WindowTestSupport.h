@@ -1,0 +1,178 @@
+// What the main program's window tests share: the log oracle (the Logger
+// stand-in's file, testsupport/LogCapture.h), a message-box recorder and a
+// recording module starter. Included by the tests only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "classlib/window/MessageBox.h"
+#include "foundation/AppGlobals.h"
+#include "foundation/ConfigStore.h"
+#include "foundation/LoggerBinding.h"
+#include "media/bindings/ModuleStarter.h"
+#include "testsupport/LogCapture.h"
+#include "testsupport/TestFolders.h"
+#include "brivant/BrivantApp.h"
+
+namespace brivant_test {
+
+using testsupport::LogCapture;
+using testsupport::LogLine;
+using testsupport::ProgramFolder;
+
+// Every message box of the process is answered here while an object lives.
+class BoxRecorder
+{
+public:
+    explicit BoxRecorder(int answer = IDOK)
+    {
+        Instance() = this;
+        m_answer = answer;
+        m_previous = SetMessageBoxHandler(&BoxRecorder::Record);
+    }
+    ~BoxRecorder()
+    {
+        SetMessageBoxHandler(m_previous);
+        Instance() = nullptr;
+    }
+    std::vector<std::wstring> texts;
+    std::vector<UINT> types;
+
+private:
+    static BoxRecorder*& Instance()
+    {
+        static BoxRecorder* instance = nullptr;
+        return instance;
+    }
+    static int Record(HWND, const wchar_t* text, const wchar_t*, UINT type)
+    {
+        BoxRecorder* self = Instance();
+        if (self == nullptr)
+            return IDCANCEL;
+        self->texts.push_back(text);
+        self->types.push_back(type);
+        return self->m_answer;
+    }
+    int m_answer;
+    MessageBoxHandler m_previous;
+};
+
+// The module starter while an object lives: what the conference window and
+// its panes start of the camera and the sound runs nothing.
+class StillMedia : public CModuleStarter
+{
+public:
+    StillMedia() { m_previous = SetModuleStarter(this); }
+    ~StillMedia() override { SetModuleStarter(m_previous); }
+
+    int VideoStart() override { return 1; }
+    void VideoStop() override {}
+    int VideoGetCount() override { return 0; }
+    int VideoIsQelCamera(int) override { return 0; }
+    int VideoIsZedCamera(int) override { return 0; }
+    int VideoStartCapture(HWND, RECT, int, int, int, int) override { return 1; }
+    void VideoStopCapture() override {}
+    void VideoSetFPS(int) override {}
+    void VideoSetPreviewRect(RECT) override {}
+    int VideoAddRmtUser(const wchar_t*, HWND, int) override { return 1; }
+    void VideoRemoveAtRmtUser(const wchar_t*) override {}
+    void AudioSetCallbackDeviceUse(void*) override {}
+    int AudioStart(unsigned, unsigned, bool) override { return 1; }
+    void AudioStop() override {}
+    int AudioUserAdd(const wchar_t*) override { return 1; }
+    void AudioUserRemoveAt(const wchar_t*) override {}
+
+private:
+    CModuleStarter* m_previous;
+};
+
+// Records the module calls in order (also into the log, so they can be
+// ordered against other log lines), and whether the conference window still
+// existed at the first release.
+class RecordingStarter : public StillMedia
+{
+public:
+
+    std::vector<std::wstring> calls;
+    bool conferenceWindowAtRelease = false;
+    HWND videoWindow = nullptr;
+
+    int ProxyInit(unsigned short port, int socketType) override
+    {
+        Note(L"ProxyInit " + std::to_wstring(port) + L" " + std::to_wstring(socketType));
+        return 1;
+    }
+    void ProxyRelease() override { Note(L"ProxyRelease"); }
+    int VideoInit(HWND window, int mode, int langId) override
+    {
+        videoWindow = window;
+        Note(L"VideoInit " + std::to_wstring(mode));
+        return 1;
+    }
+    void VideoRelease() override
+    {
+        conferenceWindowAtRelease = g_pConfceDlg != nullptr;
+        Note(L"VideoRelease");
+    }
+    int AudioInit() override
+    {
+        Note(L"AudioInit");
+        return 1;
+    }
+    void AudioRelease() override { Note(L"AudioRelease"); }
+    // The relay's meeting calls do nothing either.
+    int ProxyAddRmtInConf(const wchar_t*, const wchar_t*, unsigned, const wchar_t*, unsigned, int, int) override
+    {
+        return 1;
+    }
+    void ProxyRemoveRmtFromConf(const wchar_t*) override {}
+    int ProxyConfExit() override { return 1; }
+
+private:
+    void Note(const std::wstring& call)
+    {
+        calls.push_back(call);
+        LogWriteln(0, L"module %s", call.c_str());
+    }
+};
+
+// The settings a conference window test changes, kept while it lives and
+// put back when it goes: UI type, skin folder, camera and product settings
+// and the thread's locale. The window's texts are read in English and the
+// login box asks for the user's name (login method 1).
+class KeptWindowSettings
+{
+public:
+    KeptWindowSettings()
+        : m_uiType(g_nUiType),
+          m_skins(g_strSkinFolder),
+          m_camera(*theApp.m_config.GetCameraConfig()),
+          m_product(*theApp.m_config.GetProductConfig()),
+          m_locale(GetThreadLocale())
+    {
+        SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
+        theApp.m_config.GetProductConfig()->login_login_method = 1;
+    }
+    ~KeptWindowSettings()
+    {
+        g_nUiType = m_uiType;
+        g_strSkinFolder = m_skins;
+        *theApp.m_config.GetCameraConfig() = m_camera;
+        *theApp.m_config.GetProductConfig() = m_product;
+        SetThreadLocale(m_locale);
+    }
+    KeptWindowSettings(const KeptWindowSettings&) = delete;
+    KeptWindowSettings& operator=(const KeptWindowSettings&) = delete;
+
+private:
+    int m_uiType;
+    CStringW m_skins;
+    CCameraConfig m_camera;
+    CProductConfig m_product;
+    LCID m_locale;
+};
+
+}  // namespace brivant_test
