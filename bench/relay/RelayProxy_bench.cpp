@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/relay/RelayBenchStamp.h"
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 #include "media/proxy/RelayPacket.h"
 #include "media/proxy/RuvoProxy.h"
@@ -288,31 +289,25 @@ void NoDelay(SOCKET s)
 Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vector<int64_t>& pooledLatency)
 {
     Figures result;
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int addressLength = sizeof(address);
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 2) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0) {
-        closesocket(listener);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0)
         return result;
-    }
-    SOCKET sender = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKET receiver = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKET fromSender = INVALID_SOCKET, toReceiver = INVALID_SOCKET;
+    CSocket sender(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    CSocket receiver(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    CSocket fromSender, toReceiver;
     if (connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        fromSender = accept(listener, nullptr, nullptr);
+        fromSender.Attach(accept(listener, nullptr, nullptr));
     if (connect(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        toReceiver = accept(listener, nullptr, nullptr);
-    closesocket(listener);
-    if (fromSender == INVALID_SOCKET || toReceiver == INVALID_SOCKET) {
-        for (SOCKET s : {sender, receiver, fromSender, toReceiver})
-            if (s != INVALID_SOCKET)
-                closesocket(s);
+        toReceiver.Attach(accept(listener, nullptr, nullptr));
+    listener.Close();
+    if (!fromSender.IsValid() || !toReceiver.IsValid())
         return result;
-    }
-    for (SOCKET s : {sender, receiver, fromSender, toReceiver})
+    for (SOCKET s : {sender.m_socket, receiver.m_socket, fromSender.m_socket, toReceiver.m_socket})
         NoDelay(s);
 
     std::thread forwarder([&] {
@@ -387,8 +382,8 @@ Figures RunForwarder(const RelayBenchKind& kind, int burst, int paced, std::vect
     }
     writer.join();
     forwarder.join();
-    for (SOCKET s : {sender, receiver, fromSender, toReceiver})
-        closesocket(s);
+    for (CSocket* s : {&sender, &receiver, &fromSender, &toReceiver})
+        s->Close();
     if (lastBurstArrival > firstSent)
         result.packetsPerSecond = result.received * 1e6 / Microseconds(lastBurstArrival - firstSent);
     pooledLatency.insert(pooledLatency.end(), latency.begin(), latency.end());

@@ -15,6 +15,7 @@
 // is the cursor (the loop draws none).
 #include "bench/BenchClock.h"
 #include "capture/skarn/Skarn.h"
+#include "classlib/window/Gdi.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/TestFolders.h"
@@ -97,7 +98,8 @@ bool BareLoop(int fps, DWORD milliseconds, Figures& figures)
     }
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(screen, kWidth, kHeight);
     BITMAP info = {};
     GetObjectW(bitmap, sizeof(info), &info);
     BITMAPINFOHEADER in = X264RgbFormat(kWidth, kHeight, WORD(info.bmBitsPixel));
@@ -138,7 +140,7 @@ bool BareLoop(int fps, DWORD milliseconds, Figures& figures)
 
     ICCompressEnd(codec);
     ICClose(codec);
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     if (!ok)
