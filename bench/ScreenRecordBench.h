@@ -6,6 +6,7 @@
 #pragma once
 
 #include "bench/BenchClock.h"
+#include "classlib/window/Gdi.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/TestFolders.h"
@@ -80,7 +81,8 @@ inline bool BareLoop(int fps, DWORD milliseconds, int keyFrameEvery, int quality
     }
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, kWidth, kHeight);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(screen, kWidth, kHeight);
     BITMAP info = {};
     GetObjectW(bitmap, sizeof(info), &info);
     BITMAPINFOHEADER in = X264RgbFormat(kWidth, kHeight, WORD(info.bmBitsPixel));
@@ -121,7 +123,7 @@ inline bool BareLoop(int fps, DWORD milliseconds, int keyFrameEvery, int quality
 
     ICCompressEnd(codec);
     ICClose(codec);
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     if (!ok)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/window/Gdi.h"
 #include "resources/resource.h"
 
 namespace {
@@ -88,10 +89,12 @@ bool DrawsABackslash(HFONT font)
     GetObjectW(font, sizeof(big), &big);
     big.lfHeight = -48;
     big.lfQuality = NONANTIALIASED_QUALITY;
-    HFONT large = CreateFontIndirectW(&big);
+    CFont large;
+    large.CreateFontIndirect(&big);
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, size, size);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(screen, size, size);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
     HGDIOBJ oldFont = SelectObject(dc, large);
     RECT all = {0, 0, size, size};
@@ -115,10 +118,10 @@ bool DrawsABackslash(HFONT font)
                     ++quarter[y * count >= sumY][x * count >= sumX];
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
-    DeleteObject(large);
+    large.DeleteObject();
     const long leaning = quarter[0][0] + quarter[1][1], against = quarter[0][1] + quarter[1][0];
     return count > 0 && leaning > 3 * against;
 }

@@ -3,6 +3,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "classlib/Socket.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/StartSignal.h"
 
@@ -29,14 +30,14 @@ bool SignalLauncherIfStartedByIt()
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return false;
     bool sent = false;
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s != INVALID_SOCKET) {
+    CSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (s.IsValid()) {
         sockaddr_in to = {};
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons(kStartSignalPort);
         sent = sendto(s, &kStartSignalByte, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to)) == 1;
-        closesocket(s);
+        s.Close();
     }
     WSACleanup();
     LogWriteln(0, L"CBrivantDlg : start signal to the launcher %s", sent ? L"sent" : L"failed");

@@ -2,8 +2,9 @@
 """Checks the source tree against the suite's structure rules.
 
   check_tree.py layering ROOT   every #include "..." against the layer rules
-  check_tree.py rawcalls ROOT   no raw handle, module, registry or lock calls
-                                outside the class layer (allow list aside)
+  check_tree.py rawcalls ROOT   no raw handle, module, registry, lock, socket or
+                                GDI object calls outside the class layer (allow
+                                list aside)
 
 Prints one line per breach and exits 1 when there is any. docs/architecture.md
 explains the rules; this file is their one mechanical statement.
@@ -184,8 +185,11 @@ def check_tree_layering(root):
     return found
 
 
+# A call with an argument: an owner's own member of the same name (DeleteObject())
+# takes none.
 RAW_CALLS = re.compile(r'(?<![\w:.>])(?:::)?(CloseHandle|RegCloseKey|FreeLibrary|EnterCriticalSection|'
-                       r'LeaveCriticalSection|InitializeCriticalSection|DeleteCriticalSection)\s*\(')
+                       r'LeaveCriticalSection|InitializeCriticalSection|DeleteCriticalSection|'
+                       r'closesocket|DeleteObject)\s*\((?!\s*\))')
 
 
 def allowed_raw_call_files(root):
@@ -210,8 +214,9 @@ def check_raw_calls(root):
                 match = RAW_CALLS.search(code)
                 if match:
                     found.append('%s:%d: raw %s: use the class layer\'s owner (classlib/Handle.h, '
-                                 'classlib/Sync.h) or add the file to cmake/raw_calls_allowed.txt with '
-                                 'the reason' % (source, number, match.group(1)))
+                                 'classlib/Sync.h, classlib/Socket.h, classlib/window/Gdi.h) or add the '
+                                 'file to cmake/raw_calls_allowed.txt with the reason'
+                                 % (source, number, match.group(1)))
     return found
 
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "conference/ConfLayout.h"
 #include "conference/DlgChat.h"
@@ -199,15 +200,16 @@ private:
 // A pixel of the button's own image at (x, y) of its normal state.
 COLORREF ImagePixel(const std::wstring& file, int x, int y)
 {
-    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (bitmap == nullptr)
+    CBitmap bitmap;
+    bitmap.Attach(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (bitmap.m_hObject == nullptr)
         return CLR_INVALID;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
     COLORREF colour = GetPixel(dc, x, y);
     SelectObject(dc, old);
     DeleteDC(dc);
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     return colour;
 }
 
@@ -561,14 +563,15 @@ public:
         void* bits = nullptr;
         HDC screen = GetDC(nullptr);
         HDC memory = CreateCompatibleDC(screen);
-        HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        CBitmap bitmap;
+        bitmap.Attach(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         HGDIOBJ old = SelectObject(memory, bitmap);
         BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
         GdiFlush();
         if (bits != nullptr)
             m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
         SelectObject(memory, old);
-        DeleteObject(bitmap);
+        bitmap.DeleteObject();
         DeleteDC(memory);
         ReleaseDC(nullptr, screen);
     }
@@ -706,8 +709,9 @@ TEST_F(ConfWindowTest, EnglishShapesMenuNamesEveryShapeInEnglish)
 std::vector<COLORREF> ImagePixels(const std::wstring& file, int width, int height)
 {
     std::vector<COLORREF> pixels;
-    HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
-    if (bitmap == nullptr)
+    CBitmap bitmap;
+    bitmap.Attach(LoadImageW(nullptr, file.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    if (bitmap.m_hObject == nullptr)
         return pixels;
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -716,7 +720,7 @@ std::vector<COLORREF> ImagePixels(const std::wstring& file, int width, int heigh
             pixels.push_back(GetPixel(dc, x, y));
     SelectObject(dc, old);
     DeleteDC(dc);
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     return pixels;
 }
 
@@ -743,7 +747,8 @@ bool SaveScreenAsPng(const RECT& rect, const std::wstring& path)
     const int width = rect.right - rect.left, height = rect.bottom - rect.top;
     HDC screen = GetDC(nullptr);
     HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(screen, width, height);
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
     SelectObject(memory, old);
@@ -761,7 +766,7 @@ bool SaveScreenAsPng(const RECT& rect, const std::wstring& path)
         }
         Gdiplus::GdiplusShutdown(token);
     }
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     return saved;
 }
 

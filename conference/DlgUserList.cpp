@@ -2,6 +2,7 @@
 
 #include <windowsx.h>
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
@@ -254,13 +255,12 @@ BOOL CDlgUserList::OnInitDialog()
     const bool manyColours = ::GetDeviceCaps(screen, NUMCOLORS) == -1;
     ::ReleaseDC(nullptr, screen);
     m_images = ImageList_Create(kMarkSize, kMarkSize, (manyColours ? ILC_COLOR32 : ILC_COLOR4) | ILC_MASK, 2, 0);
-    HBITMAP marks = static_cast<HBITMAP>(::LoadImageW(::GetModuleHandleW(nullptr),
-                                                      MAKEINTRESOURCEW(IDB_USERLIST_MARKS), IMAGE_BITMAP, 0, 0,
-                                                      LR_CREATEDIBSECTION));
-    if (marks != nullptr) {
+    // The image list keeps its own copy of the marks.
+    CBitmap marks;
+    marks.Attach(::LoadImageW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_USERLIST_MARKS), IMAGE_BITMAP, 0, 0,
+                              LR_CREATEDIBSECTION));
+    if (marks.m_hObject != nullptr)
         ImageList_AddMasked(m_images, marks, RGB(255, 255, 255));
-        ::DeleteObject(marks);
-    }
     ::SendMessageW(m_list, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(m_images));
 
     LVCOLUMNW column = {};

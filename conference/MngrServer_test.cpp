@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "conference/MngrServer.h"
 #include "foundation/LoadResString.h"
 #include "interfaces/ruvoserver.h"
@@ -343,8 +344,8 @@ std::string ReadPeer(SOCKET peer, long waitMs)
 TEST_F(MngrServerTest, LoginNeedsAConnectionAndDisconnectFollowsConnect)
 {
     // The server end of the fixture's connection, which the library holds.
-    SOCKET peer = m_listener.Accept();
-    ASSERT_NE(INVALID_SOCKET, peer);
+    CSocket peer(m_listener.Accept());
+    ASSERT_TRUE(peer.IsValid());
 
     CMngrServer fresh;
     Script(9, 2);
@@ -365,7 +366,6 @@ TEST_F(MngrServerTest, LoginNeedsAConnectionAndDisconnectFollowsConnect)
 
     m_server.Disconnect();
     EXPECT_EQ("closed", ReadPeer(peer, 10000)) << "Disconnect after Connect left the connection open";
-    closesocket(peer);
 }
 
 }  // namespace

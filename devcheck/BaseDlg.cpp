@@ -28,10 +28,11 @@ void CBaseDlg::SetUpWindow()
     SetCaptionFont(g_skinLayout.Font(kSkinBoldFont).font);
     m_captionText = LoadWizardString(102);
     SetWindowText(m_captionText);
-    HRGN region = CreateRoundRectRgn(0, 0, item->width + 1, item->height + 1, 6, 6);
+    CGdiObject region;
+    region.Attach(CreateRoundRectRgn(0, 0, item->width + 1, item->height + 1, 6, 6));
     // The system deletes the previous region and owns the new one.
-    if (SetWindowRgn(m_hWnd, region, TRUE) == 0)
-        DeleteObject(region);
+    if (SetWindowRgn(m_hWnd, static_cast<HRGN>(region.m_hObject), TRUE) != 0)
+        region.Detach();
 }
 
 BOOL CBaseDlg::OnInitDialog()

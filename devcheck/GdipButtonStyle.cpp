@@ -4,7 +4,7 @@
 #include "devcheck/ParentArea.h"
 
 CGdipButtonStyle::CGdipButtonStyle()
-    : m_stateCount(1), m_backgroundBrush(nullptr), m_textColour(GetSysColor(COLOR_WINDOWTEXT)),
+    : m_stateCount(1), m_textColour(GetSysColor(COLOR_WINDOWTEXT)),
       m_disabledTextColour(GetSysColor(COLOR_GRAYTEXT)), m_forcedState(0), m_fillColour(CLR_NONE),
       m_drawEdge(false), m_keepDoubleClick(true), m_images(nullptr), m_imageInfo(), m_hovering(false),
       m_tracking(false)
@@ -14,8 +14,6 @@ CGdipButtonStyle::CGdipButtonStyle()
 CGdipButtonStyle::~CGdipButtonStyle()
 {
     FreeImages();
-    if (m_backgroundBrush != nullptr)
-        DeleteObject(m_backgroundBrush);
 }
 
 BOOL CGdipButtonStyle::Create(const wchar_t* text, DWORD style, const RECT& rect, HWND parent, UINT id)
@@ -85,7 +83,7 @@ bool CGdipButtonStyle::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         result = 0;
         return true;
     case WM_ERASEBKGND:
-        if (m_backgroundBrush != nullptr) {
+        if (m_backgroundBrush.m_hObject != nullptr) {
             RECT client;
             GetClientRect(&client);
             FillRect(reinterpret_cast<HDC>(wParam), &client, m_backgroundBrush);
@@ -118,8 +116,8 @@ bool CGdipButtonStyle::OnReflectedMessage(UINT message, WPARAM, LPARAM lParam, L
         return true;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
-        result = reinterpret_cast<LRESULT>(m_backgroundBrush != nullptr ? m_backgroundBrush
-                                                                         : GetStockObject(NULL_BRUSH));
+        result = reinterpret_cast<LRESULT>(m_backgroundBrush.m_hObject != nullptr ? m_backgroundBrush.m_hObject
+                                                                                   : GetStockObject(NULL_BRUSH));
         return true;
     }
     return false;
@@ -149,9 +147,8 @@ void CGdipButtonStyle::DrawItem(const DRAWITEMSTRUCT& item)
     GetClientRect(&client);
     if (m_images != nullptr && ImageCount() == m_stateCount) {
         if (m_fillColour != CLR_NONE) {
-            HBRUSH fill = CreateSolidBrush(m_fillColour);
+            CBrush fill(m_fillColour);
             FillRect(dc, &client, fill);
-            DeleteObject(fill);
         }
         // Pictures from the left: normal, hover, pressed, disabled.
         static const int kPictureOfState[5] = {0, 3, 2, 1, 0};

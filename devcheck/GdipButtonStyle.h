@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/Types.h"
 #include "classlib/window/Wnd.h"
 
@@ -32,7 +33,7 @@ public:
 
     CRect m_imageRect;
     int m_stateCount;
-    HBRUSH m_backgroundBrush;  // owned; none: the parent's background shows
+    CBrush m_backgroundBrush;  // none: the parent's background shows
     COLORREF m_textColour;
     COLORREF m_disabledTextColour;
     int m_forcedState;    // 0: none, else the state to draw

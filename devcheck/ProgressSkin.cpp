@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "classlib/String.h"
+#include "classlib/window/Gdi.h"
 
 BOOL CProgressSkin::Create(DWORD style, const RECT& rect, HWND parent, UINT id)
 {
@@ -71,9 +72,8 @@ void CProgressSkin::Paint(HDC dc)
     bar.right = bar.left + BarWidth(static_cast<int>(SendMessage(PBM_GETPOS)), range.iLow, range.iHigh,
                                     bar.right - bar.left);
     if (bar.right > bar.left && bar.bottom > bar.top) {
-        HBRUSH brush = CreateSolidBrush(m_barColour);
+        CBrush brush(m_barColour);
         FillRect(dc, &bar, brush);
-        DeleteObject(brush);
     }
 
     CStringW text;

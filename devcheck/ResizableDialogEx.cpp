@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "classlib/window/Gdi.h"
+
 CResizableDialogEx::CResizableDialogEx(UINT templateId, CWnd* parent)
     : CDialog(templateId, parent), m_captionRect(0, 0, 100, 30), m_captionFormat(DT_CENTER),
       m_backgroundBitmap(nullptr), m_backgroundWidth(0), m_backgroundHeight(0), m_keyColour(CLR_NONE),
@@ -67,7 +69,8 @@ void CResizableDialogEx::DrawBackground(HDC target, const RECT& client)
     const int pw = m_backgroundWidth, ph = m_backgroundHeight;
     // Composed off screen over what the default erasing drew, then copied in one go.
     HDC canvas = CreateCompatibleDC(target);
-    HBITMAP canvasBitmap = CreateCompatibleBitmap(target, width, height);
+    CBitmap canvasBitmap;
+    canvasBitmap.CreateCompatibleBitmap(target, width, height);
     HGDIOBJ oldCanvas = SelectObject(canvas, canvasBitmap);
     BitBlt(canvas, 0, 0, width, height, target, 0, 0, SRCCOPY);
     HDC picture = CreateCompatibleDC(target);
@@ -113,7 +116,7 @@ void CResizableDialogEx::DrawBackground(HDC target, const RECT& client)
     SelectObject(picture, oldPicture);
     DeleteDC(picture);
     SelectObject(canvas, oldCanvas);
-    DeleteObject(canvasBitmap);
+    canvasBitmap.DeleteObject();
     DeleteDC(canvas);
 }
 

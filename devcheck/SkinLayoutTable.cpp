@@ -5,9 +5,11 @@
 #include <gdiplus.h>
 #include <string.h>
 
+#include "classlib/com/ComPtr.h"
 #include "classlib/window/GdiplusSession.h"
 #include "devcheck/SkinLayoutData.h"
 #include "devcheck/WizardModule.h"
+#include "dshowbase/HResultLog.h"
 
 SkinLayoutTable g_skinLayout;
 
@@ -73,10 +75,11 @@ Gdiplus::Bitmap* PictureFromResource(UINT id, const wchar_t* type, HMODULE modul
     if (void* target = GlobalLock(copy)) {
         memcpy(target, bytes, size);
         GlobalUnlock(copy);
-        IStream* stream = nullptr;
-        if (SUCCEEDED(CreateStreamOnHGlobal(copy, FALSE, &stream))) {
+        ComPtr<IStream> stream;
+        if (SUCCEEDED(LogIfFailed(L"PictureFromResource", L"CreateStreamOnHGlobal",
+                                  CreateStreamOnHGlobal(copy, FALSE, &stream)))) {
             bitmap = Gdiplus::Bitmap::FromStream(stream, FALSE);
-            stream->Release();
+            stream.Reset();
             if (bitmap != nullptr && bitmap->GetLastStatus() != Gdiplus::Ok) {
                 delete bitmap;
                 bitmap = nullptr;

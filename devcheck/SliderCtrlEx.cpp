@@ -36,7 +36,7 @@ bool IsMoveKey(WPARAM key)
 }  // namespace
 
 CSliderCtrlEx::CSliderCtrlEx()
-    : m_backgroundBrush(nullptr), m_channelImages(nullptr), m_thumbImages(nullptr), m_channelInfo(), m_thumbInfo(),
+    : m_channelImages(nullptr), m_thumbImages(nullptr), m_channelInfo(), m_thumbInfo(),
       m_unused(0), m_dragging(false), m_moved(false), m_keyMoved(false)
 {
 }
@@ -47,8 +47,6 @@ CSliderCtrlEx::~CSliderCtrlEx()
         ImageList_Destroy(m_channelImages);
     if (m_thumbImages != nullptr)
         ImageList_Destroy(m_thumbImages);
-    if (m_backgroundBrush != nullptr)
-        DeleteObject(m_backgroundBrush);
 }
 
 BOOL CSliderCtrlEx::CreateSkinned(DWORD style, const RECT& rect, int unused, HWND parent, HBITMAP channel,
@@ -63,16 +61,11 @@ BOOL CSliderCtrlEx::CreateSkinned(DWORD style, const RECT& rect, int unused, HWN
 BOOL CSliderCtrlEx::CreateSkinned(DWORD style, const RECT& rect, int unused, HWND parent, UINT channelId,
                                   UINT thumbId, UINT id)
 {
-    HBITMAP channel = static_cast<HBITMAP>(
-        LoadImageW(WizardModule(), MAKEINTRESOURCEW(channelId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    HBITMAP thumb = static_cast<HBITMAP>(
-        LoadImageW(WizardModule(), MAKEINTRESOURCEW(thumbId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    BOOL created = CreateSkinned(style, rect, unused, parent, channel, thumb, id);
-    if (channel != nullptr)
-        DeleteObject(channel);
-    if (thumb != nullptr)
-        DeleteObject(thumb);
-    return created;
+    // The image lists keep copies of the pictures.
+    CBitmap channel, thumb;
+    channel.Attach(LoadImageW(WizardModule(), MAKEINTRESOURCEW(channelId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    thumb.Attach(LoadImageW(WizardModule(), MAKEINTRESOURCEW(thumbId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    return CreateSkinned(style, rect, unused, parent, channel, thumb, id);
 }
 
 int CSliderCtrlEx::PositionAt(double fraction, int minimum, int maximum)
@@ -186,8 +179,8 @@ void CSliderCtrlEx::NotifyReleased()
 bool CSliderCtrlEx::OnReflectedMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result)
 {
     if (message == WM_CTLCOLORSTATIC) {
-        result = reinterpret_cast<LRESULT>(m_backgroundBrush != nullptr ? m_backgroundBrush
-                                                                         : GetStockObject(NULL_BRUSH));
+        result = reinterpret_cast<LRESULT>(m_backgroundBrush.m_hObject != nullptr ? m_backgroundBrush.m_hObject
+                                                                                   : GetStockObject(NULL_BRUSH));
         return true;
     }
     if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != NM_CUSTOMDRAW)
@@ -220,7 +213,7 @@ void CSliderCtrlEx::DrawChannel(HDC dc, const RECT& area)
     if (m_channelImages == nullptr)
         return;
     // The background first: the own brush, else what the parent shows there.
-    if (m_backgroundBrush != nullptr)
+    if (m_backgroundBrush.m_hObject != nullptr)
         FillRect(dc, &area, m_backgroundBrush);
     else
         PaintParentBackground(m_hWnd, dc);

@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/Wnd.h"
 
 class CSliderCtrlEx : public CWnd
@@ -37,7 +38,7 @@ public:
     // + 0.5 - x at the fraction x of the channel's length, within the range.
     static int PositionAt(double fraction, int minimum, int maximum);
 
-    HBRUSH m_backgroundBrush;  // owned; none: the parent's background shows
+    CBrush m_backgroundBrush;  // none: the parent's background shows
 
 protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;

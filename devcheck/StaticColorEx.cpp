@@ -6,17 +6,12 @@
 #include "devcheck/ParentArea.h"
 
 CStaticColorEx::CStaticColorEx()
-    : m_textFormat(DT_CENTER | DT_VCENTER | DT_SINGLELINE), m_fillBrush(nullptr), m_borderPen(nullptr),
-      m_textColour(GetSysColor(COLOR_WINDOWTEXT)), m_backgroundShape(ShapeNone)
+    : m_textFormat(DT_CENTER | DT_VCENTER | DT_SINGLELINE), m_textColour(GetSysColor(COLOR_WINDOWTEXT)), m_backgroundShape(ShapeNone)
 {
 }
 
 CStaticColorEx::~CStaticColorEx()
 {
-    if (m_fillBrush != nullptr)
-        DeleteObject(m_fillBrush);
-    if (m_borderPen != nullptr)
-        DeleteObject(m_borderPen);
 }
 
 BOOL CStaticColorEx::Create(const wchar_t* text, DWORD style, const RECT& rect, HWND parent, UINT id)
@@ -44,12 +39,12 @@ void CStaticColorEx::SetMultiline(bool multiline)
 void CStaticColorEx::SetBackground(int shape, COLORREF fill, COLORREF border)
 {
     m_backgroundShape = shape;
-    if (m_fillBrush != nullptr)
-        DeleteObject(m_fillBrush);
-    m_fillBrush = fill != CLR_NONE ? CreateSolidBrush(fill) : nullptr;
-    if (m_borderPen != nullptr)
-        DeleteObject(m_borderPen);
-    m_borderPen = border != CLR_NONE ? CreatePen(PS_SOLID, 1, border) : nullptr;
+    m_fillBrush.DeleteObject();
+    if (fill != CLR_NONE)
+        m_fillBrush.CreateSolidBrush(fill);
+    m_borderPen.DeleteObject();
+    if (border != CLR_NONE)
+        m_borderPen.CreatePen(PS_SOLID, 1, border);
 }
 
 void CStaticColorEx::SetText(const wchar_t* text)
@@ -84,11 +79,11 @@ void CStaticColorEx::DrawItem(const DRAWITEMSTRUCT& item)
     if (HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)))
         SelectObject(dc, font);
     RECT rect = item.rcItem;
-    if (m_backgroundShape == ShapeFill && m_fillBrush != nullptr) {
+    if (m_backgroundShape == ShapeFill && m_fillBrush.m_hObject != nullptr) {
         FillRect(dc, &rect, m_fillBrush);
     } else if (m_backgroundShape == ShapeRounded) {
-        SelectObject(dc, m_fillBrush != nullptr ? static_cast<HGDIOBJ>(m_fillBrush) : GetStockObject(NULL_BRUSH));
-        SelectObject(dc, m_borderPen != nullptr ? static_cast<HGDIOBJ>(m_borderPen) : GetStockObject(NULL_PEN));
+        SelectObject(dc, m_fillBrush.m_hObject != nullptr ? m_fillBrush.m_hObject : GetStockObject(NULL_BRUSH));
+        SelectObject(dc, m_borderPen.m_hObject != nullptr ? m_borderPen.m_hObject : GetStockObject(NULL_PEN));
         RoundRect(dc, rect.left, rect.top, rect.right, rect.bottom, 10, 10);
     }
     rect.left += m_margins.left;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/Types.h"
 #include "classlib/window/Wnd.h"
 
@@ -34,8 +35,8 @@ protected:
     bool OnReflectedMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     virtual void DrawItem(const DRAWITEMSTRUCT& item);
 
-    HBRUSH m_fillBrush;
-    HPEN m_borderPen;
+    CBrush m_fillBrush;
+    CPen m_borderPen;
     COLORREF m_textColour;  // CLR_NONE keeps the context's colour
     int m_backgroundShape;
 };

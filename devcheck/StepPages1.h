@@ -8,30 +8,30 @@
 #include "devcheck/WizardPage.h"
 #include "devcheck/WizardSteps.h"
 
-class CStepSpeaker1 : public CWizardPage
+class CStepSpeaker1 : public CStepPage
 {
 public:
-    void Create(HWND dialog);
-    void ShowCode(int code, const StepState& state);
+    void Create(HWND dialog) override;
+    void ShowCode(int code, const StepState& state) override;
 };
 
-class CStepMic1 : public CWizardPage
+class CStepMic1 : public CStepPage
 {
 public:
-    void Create(HWND dialog);
-    void ShowCode(int code, const StepState& state);
+    void Create(HWND dialog) override;
+    void ShowCode(int code, const StepState& state) override;
 };
 
-class CStepVoice1 : public CWizardPage
+class CStepVoice1 : public CStepPage
 {
 public:
-    void Create(HWND dialog);
-    void ShowCode(int code, const StepState& state);
+    void Create(HWND dialog) override;
+    void ShowCode(int code, const StepState& state) override;
 };
 
-class CStepVideo1 : public CWizardPage
+class CStepVideo1 : public CStepPage
 {
 public:
-    void Create(HWND dialog);
-    void ShowCode(int code, const StepState& state);
+    void Create(HWND dialog) override;
+    void ShowCode(int code, const StepState& state) override;
 };

@@ -105,13 +105,6 @@ void CStepVideo2::Create(HWND dialog)
     ::SendMessageW(Item(4371), TBM_SETRANGEMAX, TRUE, 30);
 }
 
-void CStepVideo2::ShowFrameRate(int frames)
-{
-    wchar_t text[32];
-    wsprintfW(text, L"%d FPS", frames);
-    SetText(4372, text);
-}
-
 void CStepVideo2::ShowCode(int code, const StepState& state)
 {
     Reset(code);

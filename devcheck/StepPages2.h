@@ -5,25 +5,23 @@
 #include "devcheck/StepState.h"
 #include "devcheck/WizardPage.h"
 
-class CStepSpeaker2 : public CWizardPage
+class CStepSpeaker2 : public CStepPage
 {
 public:
-    void Create(HWND dialog);
-    void ShowCode(int code, const StepState& state);
+    void Create(HWND dialog) override;
+    void ShowCode(int code, const StepState& state) override;
 };
 
-class CStepMic2 : public CWizardPage
+class CStepMic2 : public CStepPage
 {
 public:
-    void Create(HWND dialog);
-    void ShowCode(int code, const StepState& state);
+    void Create(HWND dialog) override;
+    void ShowCode(int code, const StepState& state) override;
 };
 
-class CStepVideo2 : public CWizardPage
+class CStepVideo2 : public CStepPage
 {
 public:
-    void Create(HWND dialog);
-    void ShowCode(int code, const StepState& state);
-    // The frame-rate label: "%d FPS".
-    void ShowFrameRate(int frames);
+    void Create(HWND dialog) override;
+    void ShowCode(int code, const StepState& state) override;
 };

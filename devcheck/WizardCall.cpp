@@ -3,6 +3,7 @@
 #include <clocale>
 #include <string>
 
+#include "classlib/com/Variant.h"
 #include "devcheck/DeviceCheckDlg.h"
 #include "devcheck/DeviceMainDlg.h"
 #include "devcheck/SkinLayoutTable.h"
@@ -120,8 +121,9 @@ HRESULT RunWizardCall(WizardKind kind, const WizardCallValues& v, LANGID languag
     *v.speakerVolume = VolumeFromMixer(settings.speakerVolume);
     *v.autoOption = settings.autoOption ? 1 : 0;
     // [in, out]: the string that came in is ours to free before the new one goes out.
-    SysFreeString(*v.cameraName);
-    *v.cameraName = SysAllocString(settings.camName);
+    CBstr name = CBstr::Adopt(*v.cameraName);
+    name = CBstr(settings.camName);
+    *v.cameraName = name.Detach();
 
     LogWriteln(0, L"\uC624\uB514\uC624 \uB514\uBC14\uC774\uC2A4 : %d, %d", static_cast<int>(*v.soundInput),
                static_cast<int>(*v.soundOutput));

@@ -393,7 +393,8 @@ TEST_F(WizardControls, OneStatePictureStaysAndTheTextGreysWhenDisabled)
 TEST_F(WizardControls, ButtonWithoutAllItsPicturesDrawsOnlyItsText)
 {
     const COLORREF text = RGB(0, 0, 250);
-    HBITMAP narrow = skintest::MakeBitmap(3, 25, [](int, int) { return RGB(0, 200, 0); });
+    CBitmap narrow;
+    narrow.Attach(skintest::MakeBitmap(3, 25, [](int, int) { return RGB(0, 200, 0); }));
     CGdipButtonStyle button;
     ASSERT_TRUE(button.Create(L"Yes", WS_VISIBLE, ItemRect(kButtonId), m_host.m_hWnd, kButtonId));
     button.m_textColour = text;
@@ -411,7 +412,6 @@ TEST_F(WizardControls, ButtonWithoutAllItsPicturesDrawsOnlyItsText)
     RECT size;
     button.GetClientRect(&size);
     EXPECT_EQ(0, size.right);
-    DeleteObject(narrow);
 }
 
 // --- Caption and screenshot ---------------------------------------------------------
@@ -505,9 +505,10 @@ TEST_F(WizardControls, SkinnedDialogShowsItsPicturesAtCheckedPixels)
     RECT thumb = {};
     slider.SendMessage(TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
     RECT sliderPlace = ItemRect(kSliderId);
-    HBITMAP thumbPicture = static_cast<HBITMAP>(
+    CBitmap thumbPicture;
+    thumbPicture.Attach(
         LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_SLIDER_THUMB), IMAGE_BITMAP, 0, 0, 0));
-    ASSERT_NE(nullptr, thumbPicture);
+    ASSERT_NE(nullptr, thumbPicture.m_hObject);
     // The thumb picture (11 x 13) is centred in the thumb's rectangle.
     const int originX = sliderPlace.left + thumb.left + ((thumb.right - thumb.left) - 11) / 2;
     const int originY = sliderPlace.top + thumb.top + ((thumb.bottom - thumb.top) - 13) / 2;
@@ -522,7 +523,6 @@ TEST_F(WizardControls, SkinnedDialogShowsItsPicturesAtCheckedPixels)
     EXPECT_EQ(PixelOf(background, sliderPlace.left + 2, sliderPlace.top + 1),
               shot.At(sliderPlace.left + 2, sliderPlace.top + 1))
         << "the slider shows the dialog's picture around its channel";
-    DeleteObject(thumbPicture);
 }
 
 }  // namespace

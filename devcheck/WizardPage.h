@@ -89,6 +89,17 @@ private:
     std::map<int, std::unique_ptr<CWnd>> m_controls;
 };
 
+struct StepState;
+
+// A step page of a wizard: it makes its controls and shows what a page code
+// asks of it.
+class CStepPage : public CWizardPage
+{
+public:
+    virtual void Create(HWND dialog) = 0;
+    virtual void ShowCode(int code, const StepState& state) = 0;
+};
+
 // The wizard's client rectangle from its layout item (the pages place their
 // controls inside it before the window has its final size).
 RECT WizardClientRect();

@@ -282,8 +282,9 @@ TEST(SkinPictures, StripDrawsOneStateAtItsPlace)
     const SkinLayoutItem tab = *table.GetLayoutItem(4248);
     ASSERT_EQ(4, tab.picture.stateCount);
     const COLORREF untouched = RGB(1, 2, 3);
-    HBITMAP canvas = skintest::MakeBitmap(kClient.right, kClient.bottom, [&](int, int) { return untouched; });
-    ASSERT_NE(nullptr, canvas);
+    CBitmap canvas;
+    canvas.Attach(skintest::MakeBitmap(kClient.right, kClient.bottom, [&](int, int) { return untouched; }));
+    ASSERT_NE(nullptr, canvas.m_hObject);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ previous = SelectObject(dc, canvas);
     SkinLayoutTable::DrawPicture(dc, tab, kClient);
@@ -306,7 +307,7 @@ TEST(SkinPictures, StripDrawsOneStateAtItsPlace)
         for (int x = place.right; x < place.left + tab.width; ++x)
             beside += at(x, y) != untouched ? 1 : 0;
     }
-    DeleteObject(canvas);
+    canvas.DeleteObject();
     EXPECT_GT(drawn, (place.right - place.left) * (place.bottom - place.top) / 2);
     EXPECT_EQ(0, beside) << "the other states were drawn beside the tab";
     table.Free();

@@ -11,8 +11,8 @@ const size_t kMaxUnsent = 64 * 1024;
 bool CJobSocket::Create()
 {
     Close();
-    m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (m_socket == INVALID_SOCKET)
+    m_socket.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!m_socket.IsValid())
         return false;
     sockaddr_in any = {};
     any.sin_family = AF_INET;
@@ -90,9 +90,6 @@ int CJobSocket::Receive(uint8_t* buffer, size_t size)
 
 void CJobSocket::Close()
 {
-    if (m_socket != INVALID_SOCKET) {
-        closesocket(m_socket);
-        m_socket = INVALID_SOCKET;
-    }
+    m_socket.Close();
     m_unsent.clear();
 }

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "classlib/Socket.h"
 #include "faxctrl/JobProtocol.h"
 
 class CJobSocket
@@ -39,10 +40,10 @@ public:
     int Receive(uint8_t* buffer, size_t size);
     void Close();
 
-    bool IsOpen() const { return m_socket != INVALID_SOCKET; }
+    bool IsOpen() const { return m_socket.IsValid(); }
     SOCKET Handle() const { return m_socket; }
 
 private:
-    SOCKET m_socket = INVALID_SOCKET;
+    CSocket m_socket;
     JobBytes m_unsent;   // the rest of frames that sends took in part, and frames queued behind it
 };

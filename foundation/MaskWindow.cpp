@@ -13,7 +13,7 @@ bool g_lookedUp = false;
 
 }  // namespace
 
-CMaskWindow::CMaskWindow() : m_bitmap(nullptr), m_header(), m_image(nullptr)
+CMaskWindow::CMaskWindow() : m_header(), m_image(nullptr)
 {
     if (!g_lookedUp) {
         g_lookedUp = true;
@@ -54,21 +54,18 @@ int CMaskWindow::SetAlpha(HWND window, int alpha, BOOL on)
 
 int CMaskWindow::SetBitmap(HDC dc, const BITMAPINFO* info, const void* bits)
 {
-    if (m_bitmap != nullptr) {
+    if (m_bitmap.m_hObject != nullptr) {
         SetDIBits(dc, m_bitmap, 0, static_cast<UINT>(std::abs(info->bmiHeader.biHeight)), bits, info,
                   DIB_RGB_COLORS);
         return 1;
     }
-    m_bitmap = CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS);
-    return m_bitmap != nullptr;
+    m_bitmap.Attach(CreateDIBitmap(dc, &info->bmiHeader, CBM_INIT, bits, info, DIB_RGB_COLORS));
+    return m_bitmap.m_hObject != nullptr;
 }
 
 void CMaskWindow::DeleteBitmap()
 {
-    if (m_bitmap != nullptr) {
-        DeleteObject(m_bitmap);
-        m_bitmap = nullptr;
-    }
+    m_bitmap.DeleteObject();
 }
 
 int CMaskWindow::StoreImage(const BITMAPINFOHEADER* header, const void* bits)

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "classlib/window/Gdi.h"
+
 class CMaskWindow
 {
 public:
@@ -28,7 +30,7 @@ public:
 private:
     static int SetLayered(HWND window, COLORREF colour, BYTE alpha, DWORD flags, BOOL on);
 
-    HBITMAP m_bitmap;
+    CBitmap m_bitmap;
     BITMAPINFOHEADER m_header;
     void* m_image;
 };

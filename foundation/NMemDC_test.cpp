@@ -24,7 +24,7 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bitmap.Attach(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         m_pixels = static_cast<uint32_t*>(bits);
         dc.CreateCompatibleDC(nullptr);
         m_old = SelectObject(dc.m_hDC, m_bitmap);
@@ -36,7 +36,7 @@ public:
     {
         SelectObject(dc.m_hDC, m_old);
         dc.DeleteDC();
-        DeleteObject(m_bitmap);
+        m_bitmap.DeleteObject();
     }
     uint32_t Pixel(int x, int y)
     {
@@ -47,7 +47,7 @@ public:
     CDC dc;
 
 private:
-    HBITMAP m_bitmap;
+    CBitmap m_bitmap;
     HGDIOBJ m_old;
     uint32_t* m_pixels;
 };

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/com/ComPtr.h"
+#include "classlib/window/Gdi.h"
 #include "foundation/MD5Checksum.h"
 #include "foundation/PktParser.h"
 
@@ -88,15 +90,14 @@ void DrawTextWithFont(HDC dc, const wchar_t* text, RECT rect, COLORREF color, in
     font.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
     if (bold)
         font.lfWeight = FW_BOLD;
-    HFONT created = CreateFontIndirectW(&font);
-    if (!created)
+    CFont created;
+    if (!created.CreateFontIndirect(&font))
         return;
     HGDIOBJ previous = SelectObject(dc, created);
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, color);
     DrawTextW(dc, text, -1, &rect, format);
     SelectObject(dc, previous);
-    DeleteObject(created);
 }
 
 CStringW FormatDuration(int milliseconds)
@@ -171,14 +172,14 @@ HBITMAP LoadPictureBitmap(const wchar_t* path)
         return nullptr;
     }
 
-    IStream* stream = nullptr;
+    ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
         GlobalFree(memory);
         return nullptr;
     }
-    IPicture* picture = nullptr;
-    HRESULT hr = OleLoadPicture(stream, LONG(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
-    stream->Release();
+    ComPtr<IPicture> picture;
+    HRESULT hr = OleLoadPicture(stream, LONG(size), FALSE, IID_IPicture, picture.AsOut());
+    stream.Reset();
     if (FAILED(hr) || !picture)
         return nullptr;
 
@@ -190,7 +191,6 @@ HBITMAP LoadPictureBitmap(const wchar_t* path)
         handle)
         copy = static_cast<HBITMAP>(CopyImage(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)), IMAGE_BITMAP, 0,
                                               0, LR_CREATEDIBSECTION));
-    picture->Release();
     return copy;
 }
 

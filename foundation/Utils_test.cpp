@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/window/Gdi.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/DrawingState.h"
 
@@ -169,21 +170,14 @@ void WriteBmp(const std::wstring& path, int width, int height, COLORREF color)
 // The class layer's bitmap object, as far as LoadPictureFile uses it.
 struct TestBitmap
 {
-    HBITMAP handle = nullptr;
+    CBitmap owned;
     int deletes = 0;
     BOOL DeleteObject()
     {
         ++deletes;
-        BOOL ok = handle ? ::DeleteObject(handle) : FALSE;
-        handle = nullptr;
-        return ok;
+        return owned.DeleteObject();
     }
-    BOOL Attach(HGDIOBJ object)
-    {
-        handle = static_cast<HBITMAP>(object);
-        return handle != nullptr;
-    }
-    ~TestBitmap() { DeleteObject(); }
+    BOOL Attach(HGDIOBJ object) { return owned.Attach(object); }
 };
 
 TEST(LoadPictureFile, KeepsAValidBitmapAfterThePictureIsReleased)
@@ -195,17 +189,17 @@ TEST(LoadPictureFile, KeepsAValidBitmapAfterThePictureIsReleased)
     WriteBmp(path, 7, 5, RGB(10, 200, 30));
 
     TestBitmap bitmap;
-    bitmap.handle = CreateBitmap(1, 1, 1, 1, nullptr);
+    bitmap.owned.Attach(CreateBitmap(1, 1, 1, 1, nullptr));
     ASSERT_TRUE(LoadPictureFile(path.c_str(), &bitmap));
     EXPECT_EQ(1, bitmap.deletes);  // the previous bitmap went
     BITMAP info = {};
-    ASSERT_EQ(int(sizeof(info)), GetObjectW(bitmap.handle, sizeof(info), &info));
+    ASSERT_EQ(int(sizeof(info)), GetObjectW(bitmap.owned, sizeof(info), &info));
     EXPECT_EQ(7, info.bmWidth);
     EXPECT_EQ(5, info.bmHeight);
 
     // The pixels are still there: the handle is not the picture's own.
     HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap.handle);
+    HGDIOBJ old = SelectObject(dc, bitmap.owned);
     COLORREF pixel = GetPixel(dc, 3, 2);
     SelectObject(dc, old);
     DeleteDC(dc);
@@ -213,7 +207,7 @@ TEST(LoadPictureFile, KeepsAValidBitmapAfterThePictureIsReleased)
 
     EXPECT_FALSE(LoadPictureFile(L"C:\\no\\such\\picture.bmp", &bitmap));
     EXPECT_FALSE(LoadPictureFile<TestBitmap>(path.c_str(), nullptr));
-    EXPECT_NE(nullptr, bitmap.handle);  // a failed load keeps what was held
+    EXPECT_NE(nullptr, bitmap.owned.m_hObject);  // a failed load keeps what was held
     DeleteFileW(path.c_str());
     OleUninitialize();
 }
@@ -228,8 +222,9 @@ TEST(DrawTextWithFont, DrawsInTheColourGiven)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(nullptr, dib);
+    CBitmap dib;
+    dib.Attach(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    ASSERT_NE(nullptr, dib.m_hObject);
     HGDIOBJ old = SelectObject(dc, dib);
     RECT rect = {0, 0, 100, 30};
     FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -242,7 +237,7 @@ TEST(DrawTextWithFont, DrawsInTheColourGiven)
         lit += (pixels[i] & 0xFFFFFF) != 0;
     EXPECT_GT(lit, 0);
     SelectObject(dc, old);
-    DeleteObject(dib);
+    dib.DeleteObject();
     DeleteDC(dc);
 }
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "classlib/Handle.h"
+#include "classlib/com/ComPtr.h"
 #include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
@@ -58,16 +59,14 @@ Gdiplus::Image* OpenFrameCopy(const wchar_t* file)
         }
     }
     handle.Close();
-    IStream* stream = nullptr;
+    ComPtr<IStream> stream;
     if (!read || FAILED(CreateStreamOnHGlobal(memory, TRUE, &stream))) {
         if (memory != nullptr)
             GlobalFree(memory);
         return OpenPicture(file);
     }
-    Gdiplus::Image* image = NewPicture<Gdiplus::Image>(stream);
     // The picture holds its own reference to the stream.
-    stream->Release();
-    return image;
+    return NewPicture<Gdiplus::Image>(stream);
 }
 
 bool AspectOf(Gdiplus::Image* picture, int32_t* width, int32_t* height)

@@ -14,6 +14,7 @@
 
 #include "classlib/Handle.h"
 #include "classlib/Sync.h"
+#include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "classlib/window/Wnd.h"
@@ -588,14 +589,14 @@ TEST(Viewer, PathFunctions)
 
 TEST(Viewer, CreateDib24GivesA24BitSection)
 {
-    HBITMAP dib = mvImage::CreateDib24(nullptr, 13, 7);
-    ASSERT_NE(nullptr, dib);
+    CBitmap dib;
+    dib.Attach(mvImage::CreateDib24(nullptr, 13, 7));
+    ASSERT_NE(nullptr, dib.m_hObject);
     DIBSECTION section = {};
     ASSERT_EQ(static_cast<int>(sizeof(section)), GetObjectW(dib, sizeof(section), &section));
     EXPECT_EQ(24, section.dsBm.bmBitsPixel);
     EXPECT_EQ(13, section.dsBm.bmWidth);
     EXPECT_EQ(7, section.dsBm.bmHeight);
-    DeleteObject(dib);
 }
 
 // The warm-up thread makes a hidden child of the main window, which needs

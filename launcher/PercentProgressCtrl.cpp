@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <wchar.h>
 
+#include "classlib/window/Gdi.h"
+
 namespace {
 
 COLORREF Resolve(COLORREF colour, int systemIndex)
@@ -163,7 +165,8 @@ void CPercentProgressCtrl::Paint()
 
     // Drawn off screen and copied in one transfer, so the bar never flickers.
     HDC dc = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width > 0 ? width : 1, height > 0 ? height : 1);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(screen, width > 0 ? width : 1, height > 0 ? height : 1);
     HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
 
     RECT filled = client;
@@ -176,12 +179,8 @@ void CPercentProgressCtrl::Paint()
         filled.right = client.left + FillWidth(m_position, m_lower, m_upper, width);
         empty.left = filled.right;
     }
-    HBRUSH barBrush = CreateSolidBrush(bar);
-    HBRUSH backBrush = CreateSolidBrush(background);
-    FillRect(dc, &filled, barBrush);
-    FillRect(dc, &empty, backBrush);
-    DeleteObject(barBrush);
-    DeleteObject(backBrush);
+    FillRect(dc, &filled, CBrush(bar));
+    FillRect(dc, &empty, CBrush(background));
 
     if (!vertical && m_showText) {
         CStringW text = m_text;
@@ -196,19 +195,19 @@ void CPercentProgressCtrl::Paint()
             COLORREF colour;
         } sides[] = {{&filled, background}, {&empty, bar}};
         for (const Side& side : sides) {
-            HRGN region = CreateRectRgnIndirect(side.clip);
-            SelectClipRgn(dc, region);
+            CGdiObject region;
+            region.Attach(CreateRectRgnIndirect(side.clip));
+            SelectClipRgn(dc, static_cast<HRGN>(region.m_hObject));
             SetTextColor(dc, side.colour);
             RECT all = client;
             DrawTextW(dc, text, -1, &all, format);
             SelectClipRgn(dc, nullptr);
-            DeleteObject(region);
         }
         SelectObject(dc, oldFont);
     }
     BitBlt(screen, 0, 0, width, height, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     DeleteDC(dc);
     EndPaint(m_hWnd, &paint);
 }

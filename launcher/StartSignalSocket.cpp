@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "foundation/StartSignal.h"
 
 namespace {
@@ -23,8 +24,8 @@ int CStartSignalSocket::Bind(int port)
         WSADATA data;
         m_started = WSAStartup(MAKEWORD(2, 2), &data) == 0;
     }
-    SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (s == INVALID_SOCKET)
+    CSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!s.IsValid())
         return 0;
     sockaddr_in at = {};
     at.sin_family = AF_INET;
@@ -33,11 +34,9 @@ int CStartSignalSocket::Bind(int port)
     at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     BOOL exclusive = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof(exclusive));
-    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0) {
-        closesocket(s);
+    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0)
         return 0;
-    }
-    m_socket = s;
+    m_socket = s.Detach();
     return 1;
 }
 
@@ -64,9 +63,7 @@ void CStartSignalSocket::Stop()
         m_thread.Wait();
         m_thread.Close();
     }
-    SOCKET s = m_socket.exchange(INVALID_SOCKET);
-    if (s != INVALID_SOCKET)
-        closesocket(s);
+    CSocket(m_socket.exchange(INVALID_SOCKET)).Close();
     if (m_started) {
         m_started = false;
         WSACleanup();

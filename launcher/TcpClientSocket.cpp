@@ -2,6 +2,8 @@
 
 #include <ws2tcpip.h>
 
+#include "classlib/Socket.h"
+
 int CTcpClientSocket::Startup()
 {
     WSADATA data;
@@ -17,8 +19,8 @@ int CTcpClientSocket::Startup()
 
 int CTcpClientSocket::Connect(const char* host, int port)
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!s.IsValid())
         return 0;
     sockaddr_in address = {};
     address.sin_family = AF_INET;
@@ -28,10 +30,8 @@ int CTcpClientSocket::Connect(const char* host, int port)
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
-        if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) {
-            closesocket(s);
+        if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
             return 0;
-        }
         address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
         freeaddrinfo(found);
     }
@@ -50,21 +50,20 @@ int CTcpClientSocket::Connect(const char* host, int port)
     int ready = select(0, nullptr, &writable, &failed, &wait);
     if (ready <= 0 || FD_ISSET(s, &failed) || !FD_ISSET(s, &writable)) {
         shutdown(s, SD_SEND);
-        closesocket(s);
         return 0;
     }
     u_long blocking = 0;
     ioctlsocket(s, FIONBIO, &blocking);
-    m_socket = s;
+    m_socket = s.Detach();
     return 1;
 }
 
 void CTcpClientSocket::Close()
 {
-    SOCKET s = m_socket.exchange(INVALID_SOCKET);
-    if (s == INVALID_SOCKET)
+    CSocket s(m_socket.exchange(INVALID_SOCKET));
+    if (!s.IsValid())
         return;
-    closesocket(s);
+    s.Close();
     if (m_started) {
         m_started = false;
         WSACleanup();

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "launcher/LauncherTestSupport.h"
 #include "launcher/UpdateClient.h"
 #include "outside/updateserver/UpdateServer.h"
@@ -133,14 +134,14 @@ TEST(UpdateClient, ARefusedAddressFailsAtOnce)
     // A port that was just free: nothing listens there.
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
-    SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in at = {};
     at.sin_family = AF_INET;
     inet_pton(AF_INET, "127.0.0.1", &at.sin_addr);
     bind(probe, reinterpret_cast<sockaddr*>(&at), sizeof(at));
     int size = sizeof(at);
     getsockname(probe, reinterpret_cast<sockaddr*>(&at), &size);
-    closesocket(probe);
+    probe.Close();
 
     CUpdateClient client;
     ASSERT_EQ(1, client.Startup());

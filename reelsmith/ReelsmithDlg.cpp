@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "classlib/String.h"
+#include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "reelsmith/ReelsmithResource.h"
@@ -356,13 +357,13 @@ void CReelsmithDlg::OnPaint()
         lstrcpynW(logFont.lfFaceName, face.c_str(), LF_FACESIZE);
         logFont.lfHeight = -MulDiv(10, GetDeviceCaps(dc, LOGPIXELSY), 72);
         logFont.lfWeight = FW_BOLD;
-        HFONT font = CreateFontIndirectW(&logFont);
+        CFont font;
+        font.CreateFontIndirect(&logFont);
         HGDIOBJ old = SelectObject(dc, font);
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 255));
         DrawTextW(dc, m_strStatus.c_str(), -1, &rect, DT_VCENTER);
         SelectObject(dc, old);
-        DeleteObject(font);
     }
     EndPaint(m_hWnd, &paint);
 }

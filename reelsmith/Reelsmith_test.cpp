@@ -28,6 +28,7 @@
 #include "reelsmith/ToolLog.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/HostDecoder.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/RiffBytes.h"
@@ -154,19 +155,8 @@ void WriteWav(const std::string& path, uint32_t samples)
     ASSERT_TRUE(testsupport::WriteBytes(Wide(path), bytes));
 }
 
-struct Box
-{
-    std::wstring text;
-    std::wstring caption;
-    UINT type;
-};
-std::vector<Box> g_boxes;
-
-int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
-{
-    g_boxes.push_back(Box{text ? text : L"", caption ? caption : L"", type});
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 // What the dialog added to today's log while it ran.
 class LogTail

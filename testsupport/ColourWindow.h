@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include "classlib/window/Gdi.h"
 #include "testsupport/MessagePump.h"
 
 using testsupport::PumpFor;
@@ -53,9 +54,7 @@ private:
         HDC dc = BeginPaint(window, &paint);
         RECT client;
         GetClientRect(window, &client);
-        HBRUSH brush = CreateSolidBrush(COLORREF(GetWindowLongW(window, 0)));
-        FillRect(dc, &client, brush);
-        DeleteObject(brush);
+        FillRect(dc, &client, CBrush(COLORREF(GetWindowLongW(window, 0))));
         EndPaint(window, &paint);
         return 0;
     }

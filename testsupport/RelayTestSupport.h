@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "media/proxy/RelayPacket.h"
 #include "outside/relayserver/RelayServer.h"
 
@@ -53,7 +54,7 @@ class StreamParticipant
 public:
     StreamParticipant(unsigned short port, const std::string& id) : m_id(id)
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_socket.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in a = {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,7 +63,6 @@ public:
         DWORD ms = 10000;  // a guard against a hang only
         setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof(ms));
     }
-    ~StreamParticipant() { closesocket(m_socket); }
     StreamParticipant(const StreamParticipant&) = delete;
     StreamParticipant& operator=(const StreamParticipant&) = delete;
 
@@ -132,7 +132,7 @@ public:
 
 private:
     std::string m_id;
-    SOCKET m_socket;
+    CSocket m_socket;
     CPacketVerifier m_framer;
 };
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Socket.h"
+
 namespace server_test {
 
 // Fields joined by U+0001 and closed by U+0002, as a request, a reply record
@@ -29,7 +31,7 @@ public:
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_socket.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -40,7 +42,7 @@ public:
     }
     ~LoopbackListener()
     {
-        closesocket(m_socket);
+        m_socket.Close();
         WSACleanup();
     }
     LoopbackListener(const LoopbackListener&) = delete;
@@ -51,7 +53,7 @@ public:
     SOCKET Accept() { return accept(m_socket, nullptr, nullptr); }
 
 private:
-    SOCKET m_socket = INVALID_SOCKET;
+    CSocket m_socket;
     unsigned short m_port = 0;
 };
 

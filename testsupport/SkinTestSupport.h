@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/window/Gdi.h"
 #include "testsupport/TestFolders.h"
 
 namespace skintest {
@@ -106,8 +107,8 @@ inline HBITMAP MakeBitmap(int width, int height, const PixelFunction& pixel)
 // the same for every such character.
 inline std::vector<DWORD> GlyphPixels(HFONT font, wchar_t character)
 {
-    HBITMAP picture = MakeBitmap(48, 48, [](int, int) { return RGB(255, 255, 255); });
-    if (picture == nullptr)
+    CBitmap picture;
+    if (!picture.Attach(MakeBitmap(48, 48, [](int, int) { return RGB(255, 255, 255); })))
         return {};
     HDC dc = ::CreateCompatibleDC(nullptr);
     HGDIOBJ oldBitmap = ::SelectObject(dc, picture);
@@ -125,7 +126,6 @@ inline std::vector<DWORD> GlyphPixels(HFONT font, wchar_t character)
         const DWORD* bits = static_cast<const DWORD*>(section.dsBm.bmBits);
         pixels.assign(bits, bits + 48 * 48);
     }
-    ::DeleteObject(picture);
     return pixels;
 }
 
@@ -181,14 +181,15 @@ inline CCapture::CCapture(HWND window) : m_width(0), m_height(0)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP section = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    CBitmap section;
+    section.Attach(::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     HGDIOBJ old = ::SelectObject(memory, section);
     ::BitBlt(memory, 0, 0, m_width, m_height, source, 0, 0, SRCCOPY);
     ::GdiFlush();
     const DWORD* px = static_cast<const DWORD*>(bits);
     m_pixels.assign(px, px + size_t(m_width) * size_t(m_height));
     ::SelectObject(memory, old);
-    ::DeleteObject(section);
+    section.DeleteObject();
     ::DeleteDC(memory);
     ::ReleaseDC(window, source);
 }

@@ -412,8 +412,6 @@ void CDlgDraw::ClearAllRecord(HDC dc)
     // Everything drawn before the record goes: the window (a received
     // record) or the picture being replayed shows the video again.
     m_primitives.EraseRect(dc, kEverything);
-    HBRUSH key = ::CreateSolidBrush(kOverlayKeyColour);
-    ::FillRect(dc, &kEverything, key);
-    ::DeleteObject(key);
+    ::FillRect(dc, &kEverything, CBrush(kOverlayKeyColour));
     ::InvalidateRect(m_hWnd, &kEverything, TRUE);
 }

@@ -7,7 +7,7 @@
 CDlgDrawBack::CDlgDrawBack(CWnd* owner)
     : CDialogEx(IDD_DLGDRAWBACK, owner),
       m_draw(nullptr),
-      m_keyBrush(CreateSolidBrush(kOverlayKeyColour)),
+      m_keyBrush(kOverlayKeyColour),
       m_picture()
 {
 }
@@ -16,7 +16,6 @@ CDlgDrawBack::~CDlgDrawBack()
 {
     DestroyWindow();
     delete m_draw;
-    DeleteObject(m_keyBrush);
 }
 
 BOOL CDlgDrawBack::CreateOverlay()
@@ -54,7 +53,7 @@ bool CDlgDrawBack::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return true;
     }
     case WM_CTLCOLORDLG:
-        result = reinterpret_cast<LRESULT>(m_keyBrush);
+        result = reinterpret_cast<LRESULT>(m_keyBrush.m_hObject);
         return true;
     case WM_DESTROY:
         result = Default(message, wParam, lParam);

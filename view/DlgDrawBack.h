@@ -5,6 +5,7 @@
 #pragma once
 
 #include "classlib/window/Dialog.h"
+#include "classlib/window/Gdi.h"
 #include "foundation/MaskWindow.h"
 
 class CDlgDraw;
@@ -40,7 +41,7 @@ private:
     void OnDestroy();
 
     CDlgDraw* m_draw;
-    HBRUSH m_keyBrush;
+    CBrush m_keyBrush;
     // The picture relative to this window, once placed; empty before.
     RECT m_picture;
 };

@@ -105,18 +105,17 @@ CDlgVideo::CDlgVideo(int paneIndex, CDlgVideoFrame* frame)
       m_resetRequest(TRUE),
       m_lastRotation(0),
       m_frozenTaken(FALSE),
-      m_background(g_nUiType == 2 ? CreateSolidBrush(kPaneBackground) : nullptr),
       m_keyboardHook(nullptr),
       m_mouseHook(nullptr),
       m_dead(false)
 {
+    if (g_nUiType == 2)
+        m_background.CreateSolidBrush(kPaneBackground);
 }
 
 CDlgVideo::~CDlgVideo()
 {
     DestroyWindow();
-    if (m_background != nullptr)
-        DeleteObject(m_background);
 }
 
 BOOL CDlgVideo::CreatePane(CWnd* frame)
@@ -155,7 +154,8 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = 0;
         return true;
     case WM_CTLCOLORDLG:
-        result = reinterpret_cast<LRESULT>(m_background != nullptr ? m_background : GetStockObject(WHITE_BRUSH));
+        result = reinterpret_cast<LRESULT>(m_background.m_hObject != nullptr ? m_background.m_hObject
+                                                                            : GetStockObject(WHITE_BRUSH));
         return true;
     case WM_COMMAND:
         if (LOWORD(wParam) == ID_VIDEO_CAMERA_SETTING) {
@@ -258,10 +258,7 @@ void CDlgVideo::OnDestroy()
         overlay->DestroyWindow();
         delete overlay;
     }
-    if (m_background != nullptr) {
-        DeleteObject(m_background);
-        m_background = nullptr;
-    }
+    m_background.DeleteObject();
 }
 
 void CDlgVideo::StartCamera(int widthCode, int fps)
@@ -709,9 +706,10 @@ void CDlgVideo::TakeSnapshot()
 
     HDC paneDC = ::GetDC(m_hWnd);
     HDC memoryDC = CreateCompatibleDC(paneDC);
-    HBITMAP bitmap = CreateCompatibleBitmap(paneDC, targetWidth, targetHeight);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(paneDC, targetWidth, targetHeight);
     bool saved = false;
-    if (memoryDC != nullptr && bitmap != nullptr) {
+    if (memoryDC != nullptr && bitmap.m_hObject != nullptr) {
         HGDIOBJ old = SelectObject(memoryDC, bitmap);
         BOOL copied = targetWidth == width && targetHeight == height
                           ? BitBlt(memoryDC, 0, 0, width, height, paneDC, x, y, SRCCOPY)
@@ -720,8 +718,7 @@ void CDlgVideo::TakeSnapshot()
         SelectObject(memoryDC, old);
         saved = copied && SaveBitmap(bitmap, m_snapshotPath);
     }
-    if (bitmap != nullptr)
-        DeleteObject(bitmap);
+    bitmap.DeleteObject();
     if (memoryDC != nullptr)
         DeleteDC(memoryDC);
 

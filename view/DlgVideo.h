@@ -21,6 +21,7 @@
 
 #include "classlib/String.h"
 #include "classlib/window/Dialog.h"
+#include "classlib/window/Gdi.h"
 #include "classlib/window/Types.h"
 #include "foundation/MultiThreadSync.h"
 
@@ -150,7 +151,7 @@ private:
     std::vector<uint8_t> m_frozenBits;
     BOOL m_frozenTaken;
     std::vector<uint8_t> m_turned;     // the turned pixels of the frame being drawn
-    HBRUSH m_background;
+    CBrush m_background;
     HHOOK m_keyboardHook;
     HHOOK m_mouseHook;
     bool m_dead;               // the window is being destroyed: draw nothing

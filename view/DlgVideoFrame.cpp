@@ -29,17 +29,16 @@ CDlgVideoFrame::CDlgVideoFrame(int paneIndex, CWnd* parent)
       m_paneIndex(paneIndex),
       m_zoom(100),
       m_pan{0, 0},
-      m_lastDrag{0, 0},
-      m_background(g_nUiType == 2 ? CreateSolidBrush(kFrameBackground) : nullptr)
+      m_lastDrag{0, 0}
 {
+    if (g_nUiType == 2)
+        m_background.CreateSolidBrush(kFrameBackground);
 }
 
 CDlgVideoFrame::~CDlgVideoFrame()
 {
     DestroyWindow();
     delete m_pane;
-    if (m_background != nullptr)
-        DeleteObject(m_background);
 }
 
 BOOL CDlgVideoFrame::CreateFrame()
@@ -96,7 +95,8 @@ bool CDlgVideoFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
         RaiseOverlay();
         return true;
     case WM_CTLCOLORDLG:
-        result = reinterpret_cast<LRESULT>(m_background != nullptr ? m_background : GetStockObject(WHITE_BRUSH));
+        result = reinterpret_cast<LRESULT>(m_background.m_hObject != nullptr ? m_background.m_hObject
+                                                                            : GetStockObject(WHITE_BRUSH));
         return true;
     case WM_MOUSEWHEEL:
         // The pane's mouse hook gives the frame the focus for the wheel: the
@@ -133,10 +133,7 @@ void CDlgVideoFrame::OnDestroy()
         delete m_pane;
         m_pane = nullptr;
     }
-    if (m_background != nullptr) {
-        DeleteObject(m_background);
-        m_background = nullptr;
-    }
+    m_background.DeleteObject();
 }
 
 void CDlgVideoFrame::RaiseOverlay()

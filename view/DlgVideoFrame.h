@@ -6,6 +6,7 @@
 #pragma once
 
 #include "classlib/window/Dialog.h"
+#include "classlib/window/Gdi.h"
 #include "classlib/window/Types.h"
 
 class CDlgVideo;
@@ -72,7 +73,7 @@ private:
     POINT m_pan;
     POINT m_lastDrag;
     CRect m_savedRect;
-    HBRUSH m_background;
+    CBrush m_background;
 };
 
 // Set when the next drag point starts a drag. UI thread only.

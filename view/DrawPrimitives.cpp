@@ -2,6 +2,7 @@
 
 #include <gdiplus.h>
 
+#include "classlib/window/Gdi.h"
 #include "foundation/DrawingState.h"
 #include "view/DrawGeometry.h"
 
@@ -246,7 +247,8 @@ void CDrawPrimitives::FillTriangleWith(HDC dc, COLORREF colour, int, const RECT&
 
 void CDrawPrimitives::RubberLine(HDC dc, POINT start, POINT point, POINT* end, bool final)
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
     {
         RubberMode mode(dc, pen);
         MoveToEx(dc, start.x, start.y, nullptr);
@@ -257,7 +259,6 @@ void CDrawPrimitives::RubberLine(HDC dc, POINT start, POINT point, POINT* end, b
             LineTo(dc, point.x, point.y);
         }
     }
-    DeleteObject(pen);
 }
 
 void CDrawPrimitives::RubberRect(HDC dc, POINT start, POINT point, RECT* previous, RECT* result, bool final)
@@ -273,8 +274,9 @@ void CDrawPrimitives::RubberEllipse(HDC dc, POINT start, POINT point, RECT* prev
 
 void CDrawPrimitives::RubberTriangle(HDC dc, POINT start, POINT point, RECT* previous, RECT* result, bool final)
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, g_drawingState.penColor);
-    HBRUSH brush = CreateSolidBrush(g_drawingState.penColor);
+    CPen pen;
+    pen.CreatePen(PS_SOLID, 1, g_drawingState.penColor);
+    CBrush brush(g_drawingState.penColor);
     {
         RubberMode mode(dc, pen);
         HGDIOBJ oldBrush = SelectObject(dc, brush);
@@ -282,8 +284,6 @@ void CDrawPrimitives::RubberTriangle(HDC dc, POINT start, POINT point, RECT* pre
         MoveBand(start, point, previous, result, final, [dc, type](const RECT& r) { GdiTriangle(dc, r, type); });
         SelectObject(dc, oldBrush);
     }
-    DeleteObject(brush);
-    DeleteObject(pen);
 }
 
 void CDrawPrimitives::RubberShape(HDC dc, int tool, POINT start, POINT point, RECT* previous, RECT* result,

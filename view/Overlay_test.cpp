@@ -248,10 +248,8 @@ TEST_F(OverlayTest, ARecordReceivedWhileTheOverlayPaintsItsPictureStillShows)
     std::vector<uint8_t> record = FilledRect(kBlue, DrawRectangle{256, 192, 512, 384});
     Pane()->OnDrawData(record.data(), static_cast<int>(record.size()));
     HDC dc = GetDC(Draw()->m_hWnd);
-    HBRUSH key = CreateSolidBrush(kOverlayKeyColour);
     const RECT all = {0, 0, 640, 480};
-    FillRect(dc, &all, key);
-    DeleteObject(key);
+    FillRect(dc, &all, CBrush(kOverlayKeyColour));
     ReleaseDC(Draw()->m_hWnd, dc);
     EXPECT_TRUE(OverlayShows(POINT{240, 180}, kBlue)) << "the record waits for a paint that never comes";
 }
@@ -429,7 +427,7 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bitmap.Attach(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         m_pixels = static_cast<uint32_t*>(bits);
         dc = CreateCompatibleDC(nullptr);
         m_old = SelectObject(dc, m_bitmap);
@@ -440,7 +438,7 @@ public:
     {
         SelectObject(dc, m_old);
         DeleteDC(dc);
-        DeleteObject(m_bitmap);
+        m_bitmap.DeleteObject();
     }
     bool Inked(int x, int y)
     {
@@ -487,7 +485,7 @@ public:
     HDC dc;
 
 private:
-    HBITMAP m_bitmap;
+    CBitmap m_bitmap;
     HGDIOBJ m_old;
     uint32_t* m_pixels;
 };

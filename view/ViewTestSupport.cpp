@@ -262,14 +262,15 @@ PixelCapture::PixelCapture(HDC source, const RECT& r) : width(r.right - r.left),
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
     HDC memory = CreateCompatibleDC(source);
-    HBITMAP bitmap = CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    CBitmap bitmap;
+    bitmap.Attach(CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     HGDIOBJ old = SelectObject(memory, bitmap);
     BitBlt(memory, 0, 0, width, height, source, r.left, r.top, SRCCOPY);
     GdiFlush();
     const uint32_t* pixels = static_cast<const uint32_t*>(bits);
     m_pixels.assign(pixels, pixels + size_t(width) * size_t(height));
     SelectObject(memory, old);
-    DeleteObject(bitmap);
+    bitmap.DeleteObject();
     DeleteDC(memory);
 }
 

@@ -43,6 +43,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 #include "media/proxy/RelayPacket.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
@@ -75,7 +76,7 @@ class CBareForwarder
 public:
     bool Start()
     {
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_listener.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -94,9 +95,7 @@ public:
 
     void Stop()
     {
-        if (m_listener != INVALID_SOCKET)
-            closesocket(m_listener);
-        m_listener = INVALID_SOCKET;
+        m_listener.Close();
         if (m_acceptor.joinable())
             m_acceptor.join();
         {
@@ -107,15 +106,13 @@ public:
         for (std::thread& reader : m_readers)
             reader.join();
         m_readers.clear();
-        for (auto& connection : m_connections)
-            closesocket(connection->socket);
         m_connections.clear();
     }
 
 private:
     struct Connection
     {
-        SOCKET socket = INVALID_SOCKET;
+        CSocket socket;
         sockaddr_in peer = {};
         bool joined = false;   // under m_lock
     };
@@ -125,7 +122,7 @@ private:
         for (;;) {
             auto connection = std::make_unique<Connection>();
             int length = sizeof(connection->peer);
-            connection->socket = accept(m_listener, reinterpret_cast<sockaddr*>(&connection->peer), &length);
+            connection->socket.Attach(accept(m_listener, reinterpret_cast<sockaddr*>(&connection->peer), &length));
             if (connection->socket == INVALID_SOCKET)
                 return;
             BOOL on = TRUE;
@@ -197,7 +194,7 @@ private:
         }
     }
 
-    SOCKET m_listener = INVALID_SOCKET;
+    CSocket m_listener;
     unsigned short m_port = 0;
     std::thread m_acceptor;
     CCriticalSection m_lock;   // guards the connections' list, their joined flags and every send

@@ -27,6 +27,7 @@
 
 #include "bench/relay/RelayBenchStamp.h"
 #include "classlib/Handle.h"
+#include "classlib/Socket.h"
 #include "media/proxy/RelayPacket.h"
 #include "media/proxy/RuvoProxy.h"
 
@@ -89,13 +90,13 @@ int SendToForwarder(unsigned port, int k, int burst, int paced)
     if (WSAStartup(MAKEWORD(2, 2), &data) != 0)
         return 1;
     int result = 1;
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(u_short(port));
     BOOL on = TRUE;
-    if (s != INVALID_SOCKET && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+    if (s.IsValid() && connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
         setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on)) == 0) {
         std::vector<char> payload(size_t(kind.size));
         std::vector<unsigned char> packet;
@@ -120,8 +121,7 @@ int SendToForwarder(unsigned port, int k, int burst, int paced)
         if (ok)
             result = 0;
     }
-    if (s != INVALID_SOCKET)
-        closesocket(s);
+    s.Close();
     WSACleanup();
     return result;
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "bench/relay/RelayBenchStamp.h"
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 #include "media/proxy/RelayPacket.h"
 #include "media/proxy/RuvoProxy.h"
@@ -301,37 +302,32 @@ SOCKET AcceptWithin(SOCKET listener, long timeoutMs)
 Figures RunForwarder(int k, int burst, int paced, std::vector<int64_t>& pooledLatency)
 {
     Figures result;
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int addressLength = sizeof(address);
     if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(listener, 2) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0) {
-        closesocket(listener);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0)
         return result;
-    }
-    SOCKET receiver = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKET fromSender = INVALID_SOCKET, toReceiver = INVALID_SOCKET;
+    CSocket receiver(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    CSocket fromSender, toReceiver;
     if (connect(receiver, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
-        toReceiver = accept(listener, nullptr, nullptr);
+        toReceiver.Attach(accept(listener, nullptr, nullptr));
     CProcess sender;
     std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayBenchPeer.exe\" tcp " +
                            std::to_wstring(ntohs(address.sin_port)) + L" " + std::to_wstring(k) + L" " +
                            std::to_wstring(burst) + L" " + std::to_wstring(paced);
-    if (toReceiver != INVALID_SOCKET && sender.Create(nullptr, &command[0]))
-        fromSender = AcceptWithin(listener, 30000);
-    closesocket(listener);
-    if (fromSender == INVALID_SOCKET || toReceiver == INVALID_SOCKET) {
+    if (toReceiver.IsValid() && sender.Create(nullptr, &command[0]))
+        fromSender.Attach(AcceptWithin(listener, 30000));
+    listener.Close();
+    if (!fromSender.IsValid() || !toReceiver.IsValid()) {
         fprintf(stderr, "the reference path's sender did not connect\n");
-        for (SOCKET s : {receiver, fromSender, toReceiver})
-            if (s != INVALID_SOCKET)
-                closesocket(s);
         if (sender.IsValid() && sender.Wait(5000) != WAIT_OBJECT_0)
             sender.Terminate(1);
         return result;
     }
-    for (SOCKET s : {receiver, fromSender, toReceiver})
+    for (SOCKET s : {receiver.m_socket, fromSender.m_socket, toReceiver.m_socket})
         NoDelay(s);
 
     std::thread forwarder([&] {
@@ -387,8 +383,8 @@ Figures RunForwarder(int k, int burst, int paced, std::vector<int64_t>& pooledLa
         sender.Terminate(1);
     shutdown(fromSender, SD_BOTH);
     forwarder.join();
-    for (SOCKET s : {receiver, fromSender, toReceiver})
-        closesocket(s);
+    for (CSocket* s : {&receiver, &fromSender, &toReceiver})
+        s->Close();
     if (result.received > 0 && lastBurstArrival > firstSent)
         result.packetsPerSecond = result.received * 1e6 / Microseconds(lastBurstArrival - firstSent);
     pooledLatency.insert(pooledLatency.end(), latency.begin(), latency.end());

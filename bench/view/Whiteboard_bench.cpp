@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "classlib/window/Gdi.h"
 #include "foundation/DrawingState.h"
 #include "view/DlgDraw.h"
 #include "view/DlgDrawBack.h"
@@ -121,20 +122,20 @@ public:
     {
         HDC dc = GetDC(window);
         memory = CreateCompatibleDC(dc);
-        m_bitmap = CreateCompatibleBitmap(dc, width, height);
+        m_bitmap.CreateCompatibleBitmap(dc, width, height);
         m_old = SelectObject(memory, m_bitmap);
         ReleaseDC(window, dc);
     }
     ~Picture()
     {
         SelectObject(memory, m_old);
-        DeleteObject(m_bitmap);
+        m_bitmap.DeleteObject();
         DeleteDC(memory);
     }
     HDC memory;
 
 private:
-    HBITMAP m_bitmap;
+    CBitmap m_bitmap;
     HGDIOBJ m_old;
 };
 

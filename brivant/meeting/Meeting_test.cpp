@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/Socket.h"
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/ProtectedPassword.h"
@@ -62,21 +63,21 @@ std::wstring Environment(const wchar_t* name)
 
 unsigned short FreePort()
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
     int size = sizeof(address);
     getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    closesocket(s);
+    s.Close();
     return ntohs(address.sin_port);
 }
 
 // One line to a stand-in's control port; its answer line.
 std::string ControlLine(unsigned short port, const std::string& line)
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in address = {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -89,7 +90,7 @@ std::string ControlLine(unsigned short port, const std::string& line)
         while (recv(s, &c, 1, 0) == 1 && c != '\n')
             answer += c;
     }
-    closesocket(s);
+    s.Close();
     return answer;
 }
 
@@ -466,13 +467,13 @@ bool MeetingTest::StartConferenceServer(const std::wstring& transcript)
     // It listens once its transcript names its port... or a client gets in.
     return WaitFor(
         [] {
-            SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
             sockaddr_in address = {};
             address.sin_family = AF_INET;
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             address.sin_port = htons(s_confPort);
             const bool up = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-            closesocket(s);
+            s.Close();
             return up;
         },
         30000);

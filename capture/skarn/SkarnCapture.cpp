@@ -1,5 +1,6 @@
 #include "capture/skarn/SkarnCapture.h"
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "foundation/LoggerBinding.h"
 
@@ -74,7 +75,8 @@ CSkarnCapture* CSkarnCapture::Create(HDC dc, HBITMAP bitmap)
     }
     HDC screen = GetDC(nullptr);
     capture->m_memoryDC = CreateCompatibleDC(screen);
-    capture->m_bitmap = CreateCompatibleBitmap(screen, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    capture->m_ownBitmap.CreateCompatibleBitmap(screen, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    capture->m_bitmap = capture->m_ownBitmap;
     ReleaseDC(nullptr, screen);
     capture->m_ownsSurface = true;
     return capture;
@@ -84,12 +86,8 @@ CSkarnCapture::~CSkarnCapture()
 {
     // Callers stop first; a recording still running must not outlive what it uses.
     Stop();
-    if (m_ownsSurface) {
-        if (m_bitmap != nullptr)
-            DeleteObject(m_bitmap);
-        if (m_memoryDC != nullptr)
-            DeleteDC(m_memoryDC);
-    }
+    if (m_ownsSurface && m_memoryDC != nullptr)
+        DeleteDC(m_memoryDC);
 }
 
 bool CSkarnCapture::SetScreenInput(int type, HWND window, const RECT* rect)
@@ -202,14 +200,15 @@ bool CSkarnCapture::Resume()
 bool CSkarnCapture::MakeFrameFormat()
 {
     HDC screen = GetDC(nullptr);
-    HBITMAP probe = CreateCompatibleBitmap(screen, m_regionWidth, m_regionHeight);
+    CBitmap probe;
+    probe.CreateCompatibleBitmap(screen, m_regionWidth, m_regionHeight);
     ReleaseDC(nullptr, screen);
     BITMAP info = {};
     int bits = 0;
-    if (probe != nullptr) {
-        if (GetObjectW(probe, sizeof(info), &info) != 0)
+    if (probe.m_hObject != nullptr) {
+        if (probe.GetBitmap(&info) != 0)
             bits = info.bmBitsPixel;
-        DeleteObject(probe);
+        probe.DeleteObject();
     }
     if (bits < 16)
         return false;
@@ -448,10 +447,10 @@ void CSkarnCapture::DrawCursor()
     if (GetIconInfo(icon, &info)) {
         hotX = int(info.xHotspot);
         hotY = int(info.yHotspot);
-        if (info.hbmMask != nullptr)
-            DeleteObject(info.hbmMask);
-        if (info.hbmColor != nullptr)
-            DeleteObject(info.hbmColor);
+        // The call hands over copies of the icon's pictures.
+        CBitmap mask, colour;
+        mask.Attach(info.hbmMask);
+        colour.Attach(info.hbmColor);
     }
     DrawIcon(m_memoryDC, cursor.ptScreenPos.x - m_cursorOffsetX - hotX, cursor.ptScreenPos.y - m_cursorOffsetY - hotY,
              icon);

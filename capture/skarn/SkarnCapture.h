@@ -11,6 +11,7 @@
 #include "capture/skarn/SkarnRules.h"
 #include "capture/skarn/SoundInput.h"
 #include "classlib/Handle.h"
+#include "classlib/window/Gdi.h"
 
 #include <windows.h>
 #include <vfw.h>
@@ -107,7 +108,8 @@ private:
     std::atomic<int> m_framesLost{ 0 };
     std::atomic<unsigned> m_duration{ 0 };
     HDC m_memoryDC = nullptr;
-    HBITMAP m_bitmap = nullptr;
+    HBITMAP m_bitmap = nullptr;  // the caller's, or m_ownBitmap
+    CBitmap m_ownBitmap;
     bool m_ownsSurface = false;  // the memory DC and bitmap are the library's
     HBITMAP m_logo = nullptr;
     int m_logoWidth = 0;

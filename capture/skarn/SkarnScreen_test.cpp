@@ -2,6 +2,7 @@
 // microphone as GSM 6.10 at 44.1 kHz, as the main program asks for it; a
 // window by its handle and the whole desktop, with the cursor drawn in.
 #include "capture/skarn/SkarnTestSupport.h"
+#include "classlib/window/Gdi.h"
 #include "testsupport/ColourWindow.h"
 
 #include <memory>
@@ -67,18 +68,19 @@ public:
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         void* bits = nullptr;
-        HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (colour != nullptr) {
+        CBitmap colour;
+        colour.Attach(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (colour.m_hObject != nullptr) {
             DWORD* pixels = static_cast<DWORD*>(bits);
             for (int i = 0; i < kSize * kSize; ++i)
                 pixels[i] = 0xFFFF00FF;
         }
         const BYTE opaque[kSize * kSize / 8] = {};  // an AND mask of zeros keeps every colour pixel
-        HBITMAP mask = CreateBitmap(kSize, kSize, 1, 1, opaque);
+        // The cursor keeps copies of the two pictures.
+        CBitmap mask;
+        mask.Attach(CreateBitmap(kSize, kSize, 1, 1, opaque));
         ICONINFO icon = { FALSE, DWORD(kHotSpot), DWORD(kHotSpot), mask, colour };
         m_cursor = CreateIconIndirect(&icon);
-        DeleteObject(mask);
-        DeleteObject(colour);
     }
     ~MagentaCursor()
     {

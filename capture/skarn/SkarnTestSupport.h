@@ -3,6 +3,7 @@
 #pragma once
 
 #include "capture/skarn/Skarn.h"
+#include "classlib/window/Gdi.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviChecks.h"
 #include "testsupport/AviFrames.h"
@@ -37,22 +38,20 @@ struct CallerSurface
         info.bmiHeader.biBitCount = 32;
         dc = CreateCompatibleDC(nullptr);
         void* bits = nullptr;
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bitmap.Attach(CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
         pixels = static_cast<DWORD*>(bits);
         previous = SelectObject(dc, bitmap);
     }
     ~CallerSurface()
     {
         SelectObject(dc, previous);
-        DeleteObject(bitmap);
+        bitmap.DeleteObject();
         DeleteDC(dc);
     }
     void Fill(COLORREF colour)
     {
-        HBRUSH brush = CreateSolidBrush(colour);
         RECT all = { 0, 0, width, height };
-        FillRect(dc, &all, brush);
-        DeleteObject(brush);
+        FillRect(dc, &all, CBrush(colour));
         GdiFlush();
     }
 
@@ -70,7 +69,7 @@ struct CallerSurface
     int width, height;
     DWORD* pixels = nullptr;
     HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
+    CBitmap bitmap;
     HGDIOBJ previous = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "capture/vantcamx/CharCode.h"
 #include "capture/vantcamx/GuidName.h"
 #include "dshowbase/DeviceList.h"
+#include "dshowbase/HResultLog.h"
 #include "dshowbase/MediaType.h"
 
 namespace {
@@ -20,7 +21,8 @@ const wchar_t* const kDialogNames[kDialogKinds] = {
     L"TV 오디오",         L"비디오 캡쳐 핀", L"비디오 프리뷰 핀",  L"오디오 캡쳐 핀",
 };
 
-// The pin category a pin reports through IKsPropertySet, or GUID_NULL.
+// The pin category a pin reports through IKsPropertySet, or GUID_NULL (a pin
+// need not report one, so a refusal is an answer, not a failure).
 GUID PinCategory(IPin* pin)
 {
     GUID category = GUID_NULL;
@@ -61,10 +63,11 @@ std::vector<std::string> NameEntries(const std::vector<std::wstring>& names)
 
 bool CaptureGraph::HasPropertyPages(IUnknown* object) const
 {
+    // An object without pages refuses the interface: an answer, not a failure.
     ComPtr<ISpecifyPropertyPages> specify;
     CAUUID pages{};
     if (object == nullptr || FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, specify.AsOut())) ||
-        FAILED(specify->GetPages(&pages)))
+        FAILED(LogIfFailed(L"CaptureGraph::HasPropertyPages", L"GetPages", specify->GetPages(&pages))))
         return false;
     bool has = pages.cElems > 0;
     CoTaskMemFree(pages.pElems);
@@ -73,13 +76,17 @@ bool CaptureGraph::HasPropertyPages(IUnknown* object) const
 
 bool CaptureGraph::OpenPropertyFrame(IUnknown* object, const wchar_t* caption, HWND parent)
 {
+    const wchar_t where[] = L"CaptureGraph::OpenPropertyFrame";
     ComPtr<ISpecifyPropertyPages> specify;
     CAUUID pages{};
-    if (object == nullptr || FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, specify.AsOut())) ||
-        FAILED(specify->GetPages(&pages)))
+    if (object == nullptr ||
+        FAILED(LogIfFailed(where, L"QueryInterface(ISpecifyPropertyPages)",
+                           object->QueryInterface(IID_ISpecifyPropertyPages, specify.AsOut()))) ||
+        FAILED(LogIfFailed(where, L"GetPages", specify->GetPages(&pages))))
         return false;
-    HRESULT hr = OleCreatePropertyFrame(parent, 30, 30, caption, 1, &object, pages.cElems, pages.pElems, 0, 0,
-                                        nullptr);
+    HRESULT hr = LogIfFailed(where, L"OleCreatePropertyFrame",
+                             OleCreatePropertyFrame(parent, 30, 30, caption, 1, &object, pages.cElems, pages.pElems,
+                                                    0, 0, nullptr));
     CoTaskMemFree(pages.pElems);
     return SUCCEEDED(hr);
 }
@@ -110,6 +117,8 @@ void CaptureGraph::FillDialogList(std::vector<std::wstring>& dialogNames, std::v
         return;
     if (HasPropertyPages(m_videoCapture))
         offer(kDialogVideoFilter);
+    // FindInterface answers a failure for an interface the device does not
+    // have; that decides what is offered and is logged nowhere.
     for (auto pin : {std::make_pair(&PIN_CATEGORY_CAPTURE, kDialogVideoCapturePin),
                      std::make_pair(&PIN_CATEGORY_PREVIEW, kDialogVideoPreviewPin)}) {
         ComPtr<IAMStreamConfig> config;
@@ -126,7 +135,8 @@ void CaptureGraph::FillDialogList(std::vector<std::wstring>& dialogNames, std::v
             offer(kDialogCrossbar);
         ComPtr<IBaseFilter> first;
         ComPtr<IAMCrossbar> second;
-        if (SUCCEEDED(crossbar.As(first, IID_IBaseFilter)) &&
+        if (SUCCEEDED(LogIfFailed(L"CaptureGraph::FillDialogList", L"QueryInterface(IBaseFilter)",
+                                  crossbar.As(first, IID_IBaseFilter))) &&
             SUCCEEDED(m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, first, IID_IAMCrossbar, second.AsOut())) &&
             HasPropertyPages(second))
             offer(kDialogSecondCrossbar);
@@ -168,13 +178,15 @@ void CaptureGraph::FindCrossbar()
 {
     m_crossbar.reset();
     m_crossbarInputs = 0;
+    const wchar_t where[] = L"CaptureGraph::FindCrossbar";
     ComPtr<IEnumPins> pins;
-    if (!m_videoCapture || FAILED(m_videoCapture->EnumPins(&pins)))
+    if (!m_videoCapture || FAILED(LogIfFailed(where, L"EnumPins", m_videoCapture->EnumPins(&pins))))
         return;
     ComPtr<IPin> pin;
     while (pins->Next(1, &pin, nullptr) == S_OK) {
         PIN_DIRECTION direction;
-        if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_INPUT ||
+        if (FAILED(LogIfFailed(where, L"QueryDirection", pin->QueryDirection(&direction))) ||
+            direction != PINDIR_INPUT ||
             PinCategory(pin) != PIN_CATEGORY_ANALOGVIDEOIN)
             continue;
         auto router = std::make_unique<CrossbarRouter>();
@@ -192,7 +204,9 @@ bool CaptureGraph::ShowConfigDialog(int index, HWND parent, bool queryOnly)
     auto captureSize = [&]() {
         SIZE size{};
         AM_MEDIA_TYPE* format = nullptr;
-        if (m_videoConfig && SUCCEEDED(m_videoConfig->GetFormat(&format)) && format != nullptr) {
+        if (m_videoConfig &&
+            SUCCEEDED(LogIfFailed(L"CaptureGraph::ShowConfigDialog", L"GetFormat", m_videoConfig->GetFormat(&format))) &&
+            format != nullptr) {
             CMediaType type(*format);
             if (const VIDEOINFOHEADER* info = type.VideoInfo())
                 size = {info->bmiHeader.biWidth, info->bmiHeader.biHeight};
@@ -245,7 +259,9 @@ bool CaptureGraph::ShowConfigDialog(int index, HWND parent, bool queryOnly)
             ComPtr<IAMCrossbar> crossbar;
             m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, m_videoCapture, IID_IAMCrossbar, crossbar.AsOut());
             ComPtr<IBaseFilter> first;
-            if (is(kDialogSecondCrossbar) && crossbar && SUCCEEDED(crossbar.As(first, IID_IBaseFilter))) {
+            if (is(kDialogSecondCrossbar) && crossbar &&
+                SUCCEEDED(LogIfFailed(L"CaptureGraph::ShowConfigDialog", L"QueryInterface(IBaseFilter)",
+                                      crossbar.As(first, IID_IBaseFilter)))) {
                 crossbar.Reset();
                 m_builder->FindInterface(&LOOK_UPSTREAM_ONLY, nullptr, first, IID_IAMCrossbar, crossbar.AsOut());
             }
@@ -308,7 +324,9 @@ bool CaptureGraph::RebuildPlainPreview()
     if (m_captureGraphBuilt)
         TearDown();
     // The system's default filters render it; no grabber, so no frames reach the caller.
-    HRESULT hr = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_videoCapture, nullptr, nullptr);
+    HRESULT hr = LogIfFailed(L"CaptureGraph::RebuildPlainPreview", L"RenderStream(preview)",
+                             m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_videoCapture, nullptr,
+                                                     nullptr));
     if (FAILED(hr))
         return false;
     m_previewThroughTee = hr == VFW_S_NOPREVIEWPIN;
@@ -323,12 +341,15 @@ std::vector<std::string> CaptureGraph::CapabilityText()
     std::vector<std::string> entries;
     int count = 0;
     int size = 0;
-    if (!m_videoConfig || FAILED(m_videoConfig->GetNumberOfCapabilities(&count, &size)))
+    const wchar_t where[] = L"CaptureGraph::CapabilityText";
+    if (!m_videoConfig ||
+        FAILED(LogIfFailed(where, L"GetNumberOfCapabilities", m_videoConfig->GetNumberOfCapabilities(&count, &size))))
         return entries;
     std::vector<BYTE> caps(static_cast<size_t>(size > 0 ? size : 1));
     for (int i = 0; i < count; ++i) {
         AM_MEDIA_TYPE* type = nullptr;
-        if (FAILED(m_videoConfig->GetStreamCaps(i, &type, caps.data())) || type == nullptr)
+        if (FAILED(LogIfFailed(where, L"GetStreamCaps", m_videoConfig->GetStreamCaps(i, &type, caps.data()))) ||
+            type == nullptr)
             break;
         if (type->formattype == FORMAT_VideoInfo && type->pbFormat != nullptr &&
             type->cbFormat >= sizeof(VIDEOINFOHEADER)) {

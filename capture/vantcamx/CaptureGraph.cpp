@@ -8,6 +8,7 @@
 #include "capture/vantcamx/CharCode.h"
 #include "capture/vantcamx/LibraryMessage.h"
 #include "dshowbase/DeviceList.h"
+#include "dshowbase/HResultLog.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
 #include "foundation/PathUtils.h"
@@ -66,7 +67,8 @@ STDMETHODIMP CaptureGraph::GrabberCallback::BufferCB(double, BYTE* buffer, long)
     if (hook == nullptr || g_grabber == nullptr)
         return 0;
     AM_MEDIA_TYPE type{};
-    if (FAILED(g_grabber->GetConnectedMediaType(&type)))
+    if (FAILED(LogIfFailed(L"CaptureGraph::GrabberCallback::BufferCB", L"GetConnectedMediaType",
+                           g_grabber->GetConnectedMediaType(&type))))
         return 0;
     BITMAPINFOHEADER header{};
     bool known = type.formattype == FORMAT_VideoInfo && type.pbFormat != nullptr &&
@@ -123,16 +125,18 @@ void CaptureGraph::SelectDevices(int video, int audio, std::vector<std::wstring>
 
 bool CaptureGraph::BuildBaseGraph(int video, int audio)
 {
-    if (!m_builder &&
-        FAILED(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                                m_builder.AsOut()))) {
+    const wchar_t where[] = L"CaptureGraph::BuildBaseGraph";
+    if (!m_builder && FAILED(LogIfFailed(where, L"CoCreateInstance(CaptureGraphBuilder2)",
+                                         CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER,
+                                                          IID_ICaptureGraphBuilder2, m_builder.AsOut())))) {
         ReleaseAll();
         return false;
     }
     if (!m_graph) {
-        if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                                    m_graph.AsOut())) ||
-            FAILED(m_builder->SetFiltergraph(m_graph))) {
+        if (FAILED(LogIfFailed(where, L"CoCreateInstance(FilterGraph)",
+                               CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                                m_graph.AsOut()))) ||
+            FAILED(LogIfFailed(where, L"SetFiltergraph", m_builder->SetFiltergraph(m_graph)))) {
             ReleaseAll();
             return false;
         }
@@ -141,7 +145,7 @@ bool CaptureGraph::BuildBaseGraph(int video, int audio)
 
     if (video >= 0) {
         if (BindCaptureFilter(CLSID_VideoInputDeviceCategory, video, m_videoCapture) != 0 ||
-            FAILED(m_graph->AddFilter(m_videoCapture, L"VCapture"))) {
+            FAILED(LogIfFailed(where, L"AddFilter(VCapture)", m_graph->AddFilter(m_videoCapture, L"VCapture")))) {
             ReleaseAll();
             return false;
         }
@@ -154,7 +158,8 @@ bool CaptureGraph::BuildBaseGraph(int video, int audio)
                                          m_videoConfig.AsOut());
         }
         AM_MEDIA_TYPE* format = nullptr;
-        if (m_videoConfig && SUCCEEDED(m_videoConfig->GetFormat(&format)) && format != nullptr) {
+        if (m_videoConfig && SUCCEEDED(LogIfFailed(where, L"GetFormat", m_videoConfig->GetFormat(&format))) &&
+            format != nullptr) {
             if (format->majortype != MEDIATYPE_Video) {
                 m_audioRelevant = 0;
                 m_captureAudio = 0;
@@ -167,7 +172,7 @@ bool CaptureGraph::BuildBaseGraph(int video, int audio)
 
     if (audio >= 0 && m_audioRelevant) {
         if (BindCaptureFilter(CLSID_AudioInputDeviceCategory, audio, m_audioCapture) == 0) {
-            if (FAILED(m_graph->AddFilter(m_audioCapture, L"ACapture"))) {
+            if (FAILED(LogIfFailed(where, L"AddFilter(ACapture)", m_graph->AddFilter(m_audioCapture, L"ACapture")))) {
                 ReleaseAll();
                 return false;
             }
@@ -184,7 +189,8 @@ bool CaptureGraph::BuildBaseGraph(int video, int audio)
 int CaptureGraph::BindCaptureFilter(REFCLSID category, int index, ComPtr<IBaseFilter>& filter)
 {
     std::vector<DeviceEntry> devices;
-    HRESULT hr = ListDevices(category, devices);
+    const wchar_t where[] = L"CaptureGraph::BindCaptureFilter";
+    HRESULT hr = LogIfFailed(where, L"ListDevices", ListDevices(category, devices));
     if (FAILED(hr))
         return -2;
     filter.Reset();
@@ -193,8 +199,9 @@ int CaptureGraph::BindCaptureFilter(REFCLSID category, int index, ComPtr<IBaseFi
     // Every moniker counts, also one whose name cannot be read.
     if (index < 0 || index >= static_cast<int>(devices.size()))
         return -1;
-    if (FAILED(devices[static_cast<size_t>(index)].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                                                          filter.AsOut())))
+    if (FAILED(LogIfFailed(where, L"BindToObject",
+                           devices[static_cast<size_t>(index)].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                                                                     filter.AsOut()))))
         return -1;
     return 0;
 }
@@ -205,29 +212,31 @@ bool CaptureGraph::CreateSupportFilters()
 {
     if (m_supportCreated)
         return false;
-    if (!m_converter && FAILED(CoCreateInstance(CLSID_Colour, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                                m_converter.AsOut()))) {
+    const wchar_t where[] = L"CaptureGraph::CreateSupportFilters";
+    if (!m_converter && FAILED(LogIfFailed(where, L"CoCreateInstance(Colour)",
+                                           CoCreateInstance(CLSID_Colour, nullptr, CLSCTX_INPROC_SERVER,
+                                                            IID_IBaseFilter, m_converter.AsOut())))) {
         HookMessage(L"Sender : Can't instantiate 'Color Space Converter'", MB_OK);
         return false;
     }
-    if (!m_renderer && FAILED(CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                               m_renderer.AsOut()))) {
+    if (!m_renderer && FAILED(LogIfFailed(where, L"CoCreateInstance(VideoRenderer)",
+                                          CoCreateInstance(CLSID_VideoRenderer, nullptr, CLSCTX_INPROC_SERVER,
+                                                           IID_IBaseFilter, m_renderer.AsOut())))) {
         HookMessage(L"Sender : Can't instantiate Renderer Filter", MB_OK);
         return false;
     }
     if (g_grabberFilter == nullptr) {
-        IBaseFilter* filter = nullptr;
-        ISampleGrabber* grabber = nullptr;
-        if (FAILED(CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                                    reinterpret_cast<void**>(&filter))) ||
-            FAILED(filter->QueryInterface(IID_ISampleGrabber, reinterpret_cast<void**>(&grabber)))) {
-            if (filter != nullptr)
-                filter->Release();
+        ComPtr<IBaseFilter> filter;
+        ComPtr<ISampleGrabber> grabber;
+        if (FAILED(LogIfFailed(where, L"CoCreateInstance(SampleGrabber)",
+                               CoCreateInstance(kSampleGrabber, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                                filter.AsOut()))) ||
+            FAILED(LogIfFailed(where, L"QueryInterface(ISampleGrabber)", filter.As(grabber, IID_ISampleGrabber)))) {
             HookMessage(L"Sender : Can't instantiate 'SampleGrabber'", MB_OK);
             return false;
         }
-        g_grabberFilter = filter;
-        g_grabber = grabber;
+        g_grabberFilter = filter.Detach();
+        g_grabber = grabber.Detach();
     }
     m_supportCreated = true;
     return true;
@@ -281,12 +290,17 @@ bool CaptureGraph::BuildPreviewGraph()
 {
     if (!m_builder || !m_videoCapture)
         return false;
-    if (FAILED(m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, m_videoCapture, nullptr, g_grabberFilter))) {
+    const wchar_t where[] = L"CaptureGraph::BuildPreviewGraph";
+    if (FAILED(LogIfFailed(where, L"RenderStream(capture)",
+                           m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, m_videoCapture, nullptr,
+                                                   g_grabberFilter)))) {
         TearDown();
         return false;
     }
-    HRESULT hr = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_videoCapture, m_converter,
-                                         m_renderer);
+    // A preview that cannot be rendered still leaves the grabber's frames.
+    HRESULT hr = LogIfFailed(where, L"RenderStream(preview)",
+                             m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, &MEDIATYPE_Video, m_videoCapture,
+                                                     m_converter, m_renderer));
     m_previewThroughTee = hr == VFW_S_NOPREVIEWPIN;
     SetUpVideoWindow();
     ApplyFrameDuration();
@@ -304,12 +318,21 @@ int CaptureGraph::BuildCaptureGraph()
     CCharCode text;
     const wchar_t* file = text.ToWide(m_captureFile);
     ComPtr<IBaseFilter> writer;
+    const wchar_t where[] = L"CaptureGraph::BuildCaptureGraph";
     if (file == nullptr ||
-        FAILED(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, m_mux.AsOut())) ||
-        FAILED(CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, writer.AsOut())) ||
-        FAILED(writer.As(m_fileSink, IID_IFileSinkFilter)) || FAILED(m_fileSink->SetFileName(file, nullptr)) ||
-        FAILED(m_graph->AddFilter(m_mux, L"Mux")) || FAILED(m_graph->AddFilter(writer, L"File Writer")) ||
-        FAILED(m_graph->ConnectDirect(FirstPin(m_mux, PINDIR_OUTPUT), FirstPin(writer, PINDIR_INPUT), nullptr))) {
+        FAILED(LogIfFailed(where, L"CoCreateInstance(AviDest)",
+                           CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                            m_mux.AsOut()))) ||
+        FAILED(LogIfFailed(where, L"CoCreateInstance(FileWriter)",
+                           CoCreateInstance(CLSID_FileWriter, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                            writer.AsOut()))) ||
+        FAILED(LogIfFailed(where, L"QueryInterface(IFileSinkFilter)", writer.As(m_fileSink, IID_IFileSinkFilter))) ||
+        FAILED(LogIfFailed(where, L"SetFileName", m_fileSink->SetFileName(file, nullptr))) ||
+        FAILED(LogIfFailed(where, L"AddFilter(Mux)", m_graph->AddFilter(m_mux, L"Mux"))) ||
+        FAILED(LogIfFailed(where, L"AddFilter(File Writer)", m_graph->AddFilter(writer, L"File Writer"))) ||
+        FAILED(LogIfFailed(where, L"ConnectDirect",
+                           m_graph->ConnectDirect(FirstPin(m_mux, PINDIR_OUTPUT), FirstPin(writer, PINDIR_INPUT),
+                                                  nullptr)))) {
         TearDown();
         if (m_mux)
             m_graph->RemoveFilter(m_mux);
@@ -328,7 +351,9 @@ int CaptureGraph::BuildCaptureGraph()
 
     if (m_videoCompressor)
         m_graph->RemoveFilter(m_videoCompressor);
-    HRESULT hr = m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, m_videoCapture, g_grabberFilter, m_renderer);
+    HRESULT hr = LogIfFailed(where, L"RenderStream(preview)",
+                             m_builder->RenderStream(&PIN_CATEGORY_PREVIEW, nullptr, m_videoCapture, g_grabberFilter,
+                                                     m_renderer));
     m_previewThroughTee = hr == VFW_S_NOPREVIEWPIN;
     if (FAILED(hr)) {
         TearDown();
@@ -336,13 +361,16 @@ int CaptureGraph::BuildCaptureGraph()
     }
     if (m_videoCompressor)
         m_graph->AddFilter(m_videoCompressor, L"VCodec");
-    if (m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, m_videoCapture, m_videoCompressor, m_mux) != S_OK) {
+    if (LogIfFailed(where, L"RenderStream(video)",
+                    m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, nullptr, m_videoCapture, m_videoCompressor,
+                                            m_mux)) != S_OK) {
         TearDown();
         return kCaptureNoVideo;
     }
     if (m_captureAudio && m_audioIndex >= 0 && m_audioCapture &&
-        m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, m_audioCapture, m_audioCompressor, m_mux) !=
-            S_OK) {
+        LogIfFailed(where, L"RenderStream(audio)",
+                    m_builder->RenderStream(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Audio, m_audioCapture,
+                                            m_audioCompressor, m_mux)) != S_OK) {
         TearDown();
         return kCaptureNoAudio;
     }
@@ -358,7 +386,8 @@ int CaptureGraph::BuildCaptureGraph()
 
 void CaptureGraph::SetUpVideoWindow()
 {
-    if (!m_graph || FAILED(m_graph.As(m_videoWindow, IID_IVideoWindow)))
+    if (!m_graph || FAILED(LogIfFailed(L"CaptureGraph::SetUpVideoWindow", L"QueryInterface(IVideoWindow)",
+                                       m_graph.As(m_videoWindow, IID_IVideoWindow))))
         return;
     m_videoWindow->put_Visible(OAFALSE);
     m_videoWindow->put_WindowStyle(WS_CHILD);
@@ -380,7 +409,8 @@ void CaptureGraph::ApplyFrameDuration()
     if (!m_applyFrameRate || !m_videoConfig)
         return;
     AM_MEDIA_TYPE* format = nullptr;
-    if (FAILED(m_videoConfig->GetFormat(&format)) || format == nullptr)
+    if (FAILED(LogIfFailed(L"CaptureGraph::ApplyFrameDuration", L"GetFormat", m_videoConfig->GetFormat(&format))) ||
+        format == nullptr)
         return;
     if (format->formattype == FORMAT_VideoInfo && format->pbFormat != nullptr &&
         format->cbFormat >= sizeof(VIDEOINFOHEADER)) {
@@ -416,9 +446,10 @@ bool CaptureGraph::Run()
     if (!m_previewWanted || (!m_captureGraphBuilt && !m_previewGraphBuilt) || !m_videoCapture)
         return false;
     ComPtr<IMediaControl> control;
-    if (FAILED(m_graph.As(control, IID_IMediaControl)))
+    const wchar_t where[] = L"CaptureGraph::Run";
+    if (FAILED(LogIfFailed(where, L"QueryInterface(IMediaControl)", m_graph.As(control, IID_IMediaControl))))
         return false;
-    if (FAILED(control->Run())) {
+    if (FAILED(LogIfFailed(where, L"Run", control->Run()))) {
         control->Stop();
         return false;
     }
@@ -443,7 +474,8 @@ void CaptureGraph::RemoveFrameDelivery()
 void CaptureGraph::StopGraph()
 {
     ComPtr<IMediaControl> control;
-    if (m_graph && SUCCEEDED(m_graph.As(control, IID_IMediaControl))) {
+    if (m_graph && SUCCEEDED(LogIfFailed(L"CaptureGraph::StopGraph", L"QueryInterface(IMediaControl)",
+                                         m_graph.As(control, IID_IMediaControl)))) {
         // Paused first, the camera sends nothing more while the filters
         // after it stop: a multiplexer that is stopped while samples still
         // arrive may write them to a closed file.
@@ -508,21 +540,21 @@ void CaptureGraph::TearDown()
 
 void CaptureGraph::RemoveDownstream(IBaseFilter* filter)
 {
+    const wchar_t where[] = L"CaptureGraph::RemoveDownstream";
     ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(&pins)))
+    if (FAILED(LogIfFailed(where, L"EnumPins", filter->EnumPins(&pins))))
         return;
     ComPtr<IPin> pin;
     while (pins->Next(1, &pin, nullptr) == S_OK) {
+        // An unconnected pin answers VFW_E_NOT_CONNECTED: not a failure.
         ComPtr<IPin> peer;
         if (pin->ConnectedTo(&peer) != S_OK || !peer)
             continue;
         PIN_INFO info{};
-        if (FAILED(peer->QueryPinInfo(&info)))
+        if (FAILED(LogIfFailed(where, L"QueryPinInfo", peer->QueryPinInfo(&info))))
             continue;
         ComPtr<IBaseFilter> downstream;
-        downstream = info.pFilter;
-        if (info.pFilter != nullptr)
-            info.pFilter->Release();
+        downstream.Attach(info.pFilter);
         if (info.dir != PINDIR_INPUT || !downstream)
             continue;
         RemoveDownstream(downstream);
@@ -607,14 +639,16 @@ void CaptureGraph::SetVideoFormat(int width, int height)
         return;
     int count = 0;
     int size = 0;
-    if (FAILED(m_videoConfig->GetNumberOfCapabilities(&count, &size))) {
+    const wchar_t where[] = L"CaptureGraph::SetVideoFormat";
+    if (FAILED(LogIfFailed(where, L"GetNumberOfCapabilities", m_videoConfig->GetNumberOfCapabilities(&count, &size)))) {
         HookMessage(L"GetNumberOfCapabilities error", MB_OK);
         return;
     }
     std::vector<BYTE> caps(static_cast<size_t>(size > 0 ? size : 1));
     for (int i = 0; i < count; ++i) {
         AM_MEDIA_TYPE* type = nullptr;
-        if (m_videoConfig->GetStreamCaps(i, &type, caps.data()) != S_OK || type == nullptr) {
+        if (LogIfFailed(where, L"GetStreamCaps", m_videoConfig->GetStreamCaps(i, &type, caps.data())) != S_OK ||
+            type == nullptr) {
             DeleteMediaType(type);
             continue;
         }
@@ -651,7 +685,8 @@ int CaptureGraph::CompressorList(int kind, std::vector<CompressorEntry>& list)
     list.clear();
     list.push_back({-1, true, kCompressorNone});
     std::vector<DeviceEntry> devices;
-    if (FAILED(ListDevices(CompressorCategory(kind), devices)))
+    if (FAILED(LogIfFailed(L"CaptureGraph::CompressorList", L"ListDevices",
+                           ListDevices(CompressorCategory(kind), devices))))
         return -1;
     for (size_t i = 0; i < devices.size(); ++i) {
         const DeviceEntry& device = devices[i];
@@ -685,9 +720,12 @@ void CaptureGraph::SelectCompressor(int kind, int index)
         return;
     ComPtr<IBaseFilter> chosen;
     std::vector<DeviceEntry> devices;
-    if (index >= 0 && SUCCEEDED(ListDevices(CompressorCategory(kind), devices)) &&
+    const wchar_t where[] = L"CaptureGraph::SelectCompressor";
+    if (index >= 0 && SUCCEEDED(LogIfFailed(where, L"ListDevices", ListDevices(CompressorCategory(kind), devices))) &&
         index < static_cast<int>(devices.size()))
-        devices[static_cast<size_t>(index)].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter, chosen.AsOut());
+        LogIfFailed(where, L"BindToObject",
+                    devices[static_cast<size_t>(index)].moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
+                                                                              chosen.AsOut()));
     if (current && m_graph)
         m_graph->RemoveFilter(current);
     current = chosen;

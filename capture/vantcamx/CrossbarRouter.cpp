@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "dshowbase/HResultLog.h"
+
 namespace {
 
 struct ConnectorName
@@ -25,15 +27,17 @@ constexpr long kFirstAudioType = 4096;
 // is how IAMCrossbar numbers them; -1 when not found.
 long CrossbarPinIndex(IBaseFilter* filter, IPin* pin)
 {
+    const wchar_t where[] = L"CrossbarPinIndex";
     PIN_DIRECTION wanted;
     ComPtr<IEnumPins> pins;
-    if (FAILED(pin->QueryDirection(&wanted)) || FAILED(filter->EnumPins(&pins)))
+    if (FAILED(LogIfFailed(where, L"QueryDirection", pin->QueryDirection(&wanted))) ||
+        FAILED(LogIfFailed(where, L"EnumPins", filter->EnumPins(&pins))))
         return -1;
     long index = 0;
     ComPtr<IPin> each;
     while (pins->Next(1, &each, nullptr) == S_OK) {
         PIN_DIRECTION direction;
-        if (FAILED(each->QueryDirection(&direction)) || direction != wanted)
+        if (FAILED(LogIfFailed(where, L"QueryDirection", each->QueryDirection(&direction))) || direction != wanted)
             continue;
         if (each.Get() == pin)
             return index;
@@ -46,13 +50,15 @@ long CrossbarPinIndex(IBaseFilter* filter, IPin* pin)
 std::vector<ComPtr<IPin>> InputPins(IBaseFilter* filter)
 {
     std::vector<ComPtr<IPin>> inputs;
+    const wchar_t where[] = L"InputPins";
     ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(&pins)))
+    if (FAILED(LogIfFailed(where, L"EnumPins", filter->EnumPins(&pins))))
         return inputs;
     ComPtr<IPin> pin;
     while (pins->Next(1, &pin, nullptr) == S_OK) {
         PIN_DIRECTION direction;
-        if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == PINDIR_INPUT)
+        if (SUCCEEDED(LogIfFailed(where, L"QueryDirection", pin->QueryDirection(&direction))) &&
+            direction == PINDIR_INPUT)
             inputs.push_back(pin);
     }
     return inputs;
@@ -78,15 +84,17 @@ bool CrossbarRouter::Create(IPin* analogInput)
 
 bool CrossbarRouter::Walk(IPin* input, int depth, std::vector<RoutingRecord>& path)
 {
+    // A chain ends at an input pin that is not connected or at a filter that
+    // is no crossbar: those refusals are answers, not failures.
+    const wchar_t where[] = L"CrossbarRouter::Walk";
     ComPtr<IPin> output;
     if (FAILED(input->ConnectedTo(&output)) || !output)
         return false;
     PIN_INFO info{};
-    if (FAILED(output->QueryPinInfo(&info)) || info.pFilter == nullptr)
+    if (FAILED(LogIfFailed(where, L"QueryPinInfo", output->QueryPinInfo(&info))) || info.pFilter == nullptr)
         return false;
     ComPtr<IBaseFilter> filter;
-    filter = info.pFilter;
-    info.pFilter->Release();
+    filter.Attach(info.pFilter);
     ComPtr<IAMCrossbar> crossbar;
     if (FAILED(filter.As(crossbar, IID_IAMCrossbar)))
         return false;
@@ -96,15 +104,17 @@ bool CrossbarRouter::Walk(IPin* input, int depth, std::vector<RoutingRecord>& pa
     record.depth = depth;
     record.outputIndex = CrossbarPinIndex(filter, output);
     if (record.outputIndex < 0 ||
-        FAILED(crossbar->get_CrossbarPinInfo(FALSE, record.outputIndex, &record.relatedOutput,
-                                             &record.outputPhysicalType)))
+        FAILED(LogIfFailed(where, L"get_CrossbarPinInfo(output)",
+                           crossbar->get_CrossbarPinInfo(FALSE, record.outputIndex, &record.relatedOutput,
+                                                         &record.outputPhysicalType))))
         return false;
 
     std::vector<ComPtr<IPin>> inputs = InputPins(filter);
     for (long i = 0; i < static_cast<long>(inputs.size()); ++i) {
         RoutingRecord step = record;
         step.inputIndex = i;
-        if (FAILED(crossbar->get_CrossbarPinInfo(TRUE, i, &step.relatedInput, &step.inputPhysicalType)))
+        if (FAILED(LogIfFailed(where, L"get_CrossbarPinInfo(input)",
+                               crossbar->get_CrossbarPinInfo(TRUE, i, &step.relatedInput, &step.inputPhysicalType))))
             continue;
         if (step.inputPhysicalType >= kFirstAudioType || crossbar->CanRoute(step.outputIndex, i) != S_OK)
             continue;
@@ -139,10 +149,12 @@ bool CrossbarRouter::Route(int index)
         return false;
     bool routed = true;
     for (const RoutingRecord& record : m_chains[static_cast<size_t>(index)]) {
-        if (FAILED(record.crossbar->Route(record.outputIndex, record.inputIndex)))
+        if (FAILED(LogIfFailed(L"CrossbarRouter::Route", L"Route",
+                               record.crossbar->Route(record.outputIndex, record.inputIndex))))
             routed = false;
         if (record.relatedInput != -1 && record.relatedOutput != -1 &&
-            FAILED(record.crossbar->Route(record.relatedOutput, record.relatedInput)))
+            FAILED(LogIfFailed(L"CrossbarRouter::Route", L"Route(related)",
+                               record.crossbar->Route(record.relatedOutput, record.relatedInput))))
             routed = false;
     }
     m_current = index;

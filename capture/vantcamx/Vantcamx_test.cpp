@@ -17,18 +17,13 @@
 #include "outside/vcam/VcamGraphTestSupport.h"
 #include "outside/x264codec/H264Decoder.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 const std::string kTestCamera = "Test Camera";
 const std::string kYuy2Camera = "Test Zed Camera";
 
-std::wstring TempFolder()
-{
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return folder;
-}
 
 std::string Narrow(const std::wstring& text)
 {
@@ -72,7 +67,7 @@ protected:
     static void SetUpTestSuite()
     {
         CoInitialize(nullptr);
-        s_transcript = TempFolder() + L"vantcamx_vcam.log";
+        s_transcript = testsupport::TempPath(L"vantcamx_vcam.log");
         SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", s_transcript.c_str());
         ASSERT_EQ(0, RegisterVantcamxCameras());
         ASSERT_TRUE(InstallX264CodecForTests());
@@ -364,7 +359,7 @@ TEST_P(VantcamxCapture, WritesAnAviThatWalksCleanly)
         codec = X264CompressorName();
         ASSERT_FALSE(codec.empty()) << "the 'X264' codec is not listed as a video compressor";
     }
-    std::wstring path = TempFolder() + L"vantcamx_" + std::wstring(c.name, c.name + strlen(c.name)) + L".avi";
+    std::wstring path = testsupport::TempPath(L"vantcamx_" + std::wstring(c.name, c.name + strlen(c.name)) + L".avi");
     DeleteFileW(path.c_str());
 
     ASSERT_GT(SelectLikeTheWizard(m_camera), 0);

@@ -47,6 +47,12 @@ public:
     void** AsOut() { Reset(); return reinterpret_cast<void**>(&m_p); }
     // Gives the reference to the caller (e.g. into an out-parameter).
     T* Detach() { T* p = m_p; m_p = nullptr; return p; }
+    // Takes over a reference the caller holds (e.g. a structure's out field).
+    void Attach(T* p)
+    {
+        Reset();
+        m_p = p;
+    }
 
     T* Get() const { return m_p; }
     T* operator->() const { return m_p; }

@@ -1,27 +1,5 @@
 #include "classlib/window/Gdi.h"
 
-BOOL CGdiObject::Attach(HGDIOBJ object)
-{
-    if (object == nullptr)
-        return FALSE;
-    DeleteObject();
-    m_hObject = object;
-    return TRUE;
-}
-
-HGDIOBJ CGdiObject::Detach()
-{
-    HGDIOBJ object = m_hObject;
-    m_hObject = nullptr;
-    return object;
-}
-
-BOOL CGdiObject::DeleteObject()
-{
-    HGDIOBJ object = Detach();
-    return object != nullptr ? ::DeleteObject(object) : FALSE;
-}
-
 CDC::~CDC()
 {
     if (m_hDC != nullptr)

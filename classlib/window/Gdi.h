@@ -21,9 +21,26 @@ public:
     HGDIOBJ m_hObject;
 
     HGDIOBJ GetSafeHandle() const { return m_hObject; }
-    BOOL Attach(HGDIOBJ object);
-    HGDIOBJ Detach();
-    BOOL DeleteObject();
+    // FALSE, keeping what is held, for a null object.
+    BOOL Attach(HGDIOBJ object)
+    {
+        if (object == nullptr)
+            return FALSE;
+        DeleteObject();
+        m_hObject = object;
+        return TRUE;
+    }
+    HGDIOBJ Detach()
+    {
+        HGDIOBJ object = m_hObject;
+        m_hObject = nullptr;
+        return object;
+    }
+    BOOL DeleteObject()
+    {
+        HGDIOBJ object = Detach();
+        return object != nullptr ? ::DeleteObject(object) : FALSE;
+    }
 };
 
 class CBitmap : public CGdiObject
@@ -44,6 +61,23 @@ public:
     explicit CBrush(COLORREF colour) { CreateSolidBrush(colour); }
     operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
     BOOL CreateSolidBrush(COLORREF colour) { return Attach(::CreateSolidBrush(colour)); }
+};
+
+class CPen : public CGdiObject
+{
+public:
+    operator HPEN() const { return static_cast<HPEN>(m_hObject); }
+    BOOL CreatePen(int style, int width, COLORREF colour) { return Attach(::CreatePen(style, width, colour)); }
+};
+
+class CRgn : public CGdiObject
+{
+public:
+    operator HRGN() const { return static_cast<HRGN>(m_hObject); }
+    BOOL CreateRectRgn(int left, int top, int right, int bottom)
+    {
+        return Attach(::CreateRectRgn(left, top, right, bottom));
+    }
 };
 
 class CFont : public CGdiObject

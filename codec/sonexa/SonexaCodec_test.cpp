@@ -129,11 +129,8 @@ TEST(SonexaG711, BlockLengthRules)
 
 std::wstring WorkFolder()
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"sonexacodec." + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
+    static testsupport::ScratchFolder folder(L"sonexacodec");
+    return folder.Path();
 }
 
 using testsupport::TestFolder;

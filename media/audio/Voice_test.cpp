@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/Socket.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
 
 #include "testsupport/PeerTestSupport.h"
@@ -110,7 +111,7 @@ protected:
     // The relay server's answer to one control command.
     std::string Control(const std::string& command)
     {
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<u_short>(m_controlPort));
@@ -123,7 +124,6 @@ protected:
             while (recv(s, &c, 1, 0) == 1 && c != '\n')
                 answer += c;
         }
-        closesocket(s);
         return answer;
     }
 

@@ -36,11 +36,8 @@ const DWORD ArrivalQuietMs = 3000;
 // A folder of its own holding only the library.
 std::wstring LibraryCopy()
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = std::wstring(temp) + L"camdeviceload_" + std::to_wstring(GetCurrentProcessId());
-    CreateDirectoryW(folder.c_str(), nullptr);
-    std::wstring copy = folder + L"\\RuvoCamDevice.dll";
+    static testsupport::ScratchFolder folder(L"camdeviceload");
+    std::wstring copy = folder.File(L"RuvoCamDevice.dll");
     CopyFileW((testsupport::TestFolder() + L"\\RuvoCamDevice.dll").c_str(), copy.c_str(), FALSE);
     return copy;
 }

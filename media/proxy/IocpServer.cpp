@@ -39,7 +39,7 @@ bool ParseIPv4(const char* text, in_addr* address)
 }  // namespace
 
 CIocpServer::CIocpServer(CIocpReceiver* owner)
-    : m_owner(owner), m_socket(INVALID_SOCKET), m_sourceLength(0), m_CircularQueue(new CCircularQueue),
+    : m_owner(owner), m_sourceLength(0), m_CircularQueue(new CCircularQueue),
       m_slotContexts(new SendContext[CCircularQueue::SlotCount]()), m_useSendQueue(false), m_pending(0)
 {
     memset(&m_recvContext, 0, sizeof(m_recvContext));
@@ -80,7 +80,7 @@ int CIocpServer::Begin(unsigned short port)
         End();
         return 0;
     }
-    if (!Associate(reinterpret_cast<HANDLE>(m_socket), reinterpret_cast<ULONG_PTR>(this))) {
+    if (!Associate(reinterpret_cast<HANDLE>(m_socket.m_socket), reinterpret_cast<ULONG_PTR>(this))) {
         LogWriteln(0, L"IOCP 등록 실패");
         End();
         return 0;
@@ -96,8 +96,8 @@ int CIocpServer::Begin(unsigned short port)
 
 bool CIocpServer::OpenSocket(unsigned short port)
 {
-    SOCKET s = WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_OVERLAPPED);
-    if (s == INVALID_SOCKET) {
+    CSocket s(WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_OVERLAPPED));
+    if (!s.IsValid()) {
         LogWriteln(0, L"IOCP 네트웍 초기화 실패");
         return false;
     }
@@ -110,7 +110,6 @@ bool CIocpServer::OpenSocket(unsigned short port)
     local.sin_port = htons(port);
     if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
         LogWriteln(0, L"IOCP 네트웍 바인딩 실패");
-        closesocket(s);
         return false;
     }
     // Otherwise a send to a closed port fails the next receive on Windows.
@@ -119,21 +118,17 @@ bool CIocpServer::OpenSocket(unsigned short port)
     if (WSAIoctl(s, SIO_UDP_CONNRESET, &report, sizeof(report), nullptr, 0, &returned, nullptr, nullptr) ==
         SOCKET_ERROR) {
         LogWriteln(0, L"IOCP 네트웍 바인딩 실패");
-        closesocket(s);
         return false;
     }
     CCriticalSectionLock lock(m_endpointLock);
-    m_socket = s;
+    m_socket.Attach(s.Detach());
     return true;
 }
 
 void CIocpServer::CloseSocket()
 {
     CCriticalSectionLock lock(m_endpointLock);
-    if (m_socket != INVALID_SOCKET) {
-        closesocket(m_socket);
-        m_socket = INVALID_SOCKET;
-    }
+    m_socket.Close();
 }
 
 bool CIocpServer::IsOpen()
@@ -188,8 +183,7 @@ bool CIocpServer::ArmReceive()
         OperationFinished();
         if (SocketIsGone(DWORD(error))) {
             LogWriteln(0, L"IOCP receive failed (%d): socket closed", error);
-            closesocket(m_socket);
-            m_socket = INVALID_SOCKET;
+            m_socket.Close();
             break;
         }
     }
@@ -317,10 +311,8 @@ int CIocpServer::SendUnderLock(const char* packet, int length, const sockaddr_in
     if (!ok) {
         // No completion will come for a send that did not start.
         SendFinished(send);
-        if (SocketIsGone(DWORD(error))) {
-            closesocket(m_socket);
-            m_socket = INVALID_SOCKET;
-        }
+        if (SocketIsGone(DWORD(error)))
+            m_socket.Close();
     }
     return ok;
 }

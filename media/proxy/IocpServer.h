@@ -9,6 +9,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 #include "foundation/CritSection.h"
 #include "media/proxy/CircularQueue.h"
@@ -77,7 +78,7 @@ private:
     CIocpReceiver* m_owner;
     CCritSection m_endpointLock;  // guards m_socket, the receive buffer and every socket call
     CCritSection m_queueLock;     // guards m_CircularQueue and m_slotContexts
-    SOCKET m_socket;
+    CSocket m_socket;
     Context m_recvContext;
     char m_recvBuffer[ReceiveBytes];
     char m_delivery[ReceiveBytes];  // the datagram being handed to the owner

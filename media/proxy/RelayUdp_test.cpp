@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "media/proxy/CircularQueue.h"
 #include "media/proxy/IocpServer.h"
 
@@ -58,8 +59,7 @@ private:
 class RawSender
 {
 public:
-    RawSender() { m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP); }
-    ~RawSender() { closesocket(m_socket); }
+    RawSender() : m_socket(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {}
     bool Send(const std::string& data, unsigned short port)
     {
         int size = 70000;
@@ -73,7 +73,7 @@ public:
     }
 
 private:
-    SOCKET m_socket;
+    CSocket m_socket;
 };
 
 class RelayUdpTest : public ::testing::Test
@@ -162,14 +162,14 @@ TEST_F(RelayUdpTest, SendToClosedPortDoesNotEndReception)
 {
     // No connection reset may reach the next receive.
     RawSender unused;
-    SOCKET closed = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    CSocket closed(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof(local);
     ASSERT_EQ(0, bind(closed, reinterpret_cast<sockaddr*>(&local), sizeof(local)));
     ASSERT_EQ(0, getsockname(closed, reinterpret_cast<sockaddr*>(&local), &length));
-    closesocket(closed);
+    closed.Close();
 
     EXPECT_EQ(1, Send(*m_b, "nobody", ntohs(local.sin_port)));
     Sleep(100);

@@ -19,6 +19,7 @@
 #include "media/video/H264Graph.h"
 #include "media/video/RuvoVideo.h"
 #include "outside/vcam/VcamTestSupport.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
 
@@ -79,19 +80,8 @@ int CountFrames(const std::vector<unsigned char>& data)
     return frames;
 }
 
-struct Box
-{
-    std::wstring text;
-    std::wstring caption;
-    UINT type;
-};
-std::vector<Box> g_boxes;
-
-int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
-{
-    g_boxes.push_back(Box{text ? text : L"", caption ? caption : L"", type});
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 // One Reelsmith start, split at its '|' fields.
 struct Assembly

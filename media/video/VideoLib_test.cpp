@@ -15,14 +15,13 @@
 #include "media/video/RuvoVideo.h"
 #include "outside/vcam/VcamTestSupport.h"
 #include "testsupport/Prerequisite.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
 std::wstring TempFile(const wchar_t* name)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    return std::wstring(temp) + name;
+    return testsupport::TempPath(name);
 }
 
 std::string ReadAndDelete(const std::wstring& path)

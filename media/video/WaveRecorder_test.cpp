@@ -87,9 +87,7 @@ protected:
     void SetUp() override
     {
         ASSERT_GT(::waveInGetNumDevs(), 0u) << "the test environment provides wave-in devices (PulseAudio)";
-        wchar_t folder[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, folder);
-        m_path = std::wstring(folder) + L"WaveRecorderTest.wav";
+        m_path = testsupport::TempPath(L"WaveRecorderTest.wav");
         ::DeleteFileW(m_path.c_str());
     }
     void TearDown() override { testsupport::DeleteOutput(m_path); }

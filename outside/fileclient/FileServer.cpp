@@ -64,8 +64,8 @@ bool CFileServer::Start(const FileServerSettings& settings)
     if (!m_winsock)
         return false;
     unsigned short port = static_cast<unsigned short>(settings.port);
-    m_listener = OpenStandInListener(settings.address, port);
-    if (m_listener == INVALID_SOCKET) {
+    m_listener.Attach(OpenStandInListener(settings.address, port));
+    if (!m_listener.IsValid()) {
         Stop();
         return false;
     }
@@ -82,18 +82,13 @@ bool CFileServer::Start(const FileServerSettings& settings)
 void CFileServer::Stop()
 {
     m_stopping.Set();
-    if (m_listener != INVALID_SOCKET) {
-        // Closing wakes the blocked accept.
-        closesocket(m_listener);
-        m_listener = INVALID_SOCKET;
-    }
+    // Closing wakes the blocked accept.
+    m_listener.Close();
     if (m_acceptor.joinable())
         m_acceptor.join();
     std::vector<std::thread> servers;
     {
         CCriticalSectionLock hold(m_lock);
-        for (SOCKET client : m_clients)
-            closesocket(client);
         m_clients.clear();
         servers.swap(m_servers);
     }
@@ -112,7 +107,7 @@ void CFileServer::Accept()
         if (client == INVALID_SOCKET)
             return;
         CCriticalSectionLock hold(m_lock);
-        m_clients.push_back(client);
+        m_clients.emplace_back(client);
         m_servers.emplace_back([this, client]() { Serve(client); });
     }
 }
@@ -216,7 +211,6 @@ void CFileServer::Serve(SOCKET client)
     for (auto it = m_clients.begin(); it != m_clients.end(); ++it) {
         if (*it == client) {
             m_clients.erase(it);
-            closesocket(client);
             break;
         }
     }

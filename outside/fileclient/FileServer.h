@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 
 // Knob: a server that accepts and then says nothing, holding each connection
@@ -54,11 +55,11 @@ private:
 
     FileServerSettings m_settings;
     bool m_winsock = false;
-    SOCKET m_listener = INVALID_SOCKET;
+    CSocket m_listener;
     int m_port = 0;
     std::thread m_acceptor;
     CManualResetEvent m_stopping;    // set by Stop: stalled connections end
     CCriticalSection m_lock;         // guards m_clients and m_servers
-    std::vector<SOCKET> m_clients;   // open connections, closed by Stop to end their threads
+    std::vector<CSocket> m_clients;  // open connections, closed by Stop to end their threads
     std::vector<std::thread> m_servers;
 };

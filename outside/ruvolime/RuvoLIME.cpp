@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "classlib/Socket.h"
 #include "outside/include/transcript.h"
 
 namespace {
@@ -44,14 +45,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
         char byte = char(signal != nullptr ? strtol(signal, nullptr, 16) : 1);
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        SOCKET s = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        CSocket s(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
         sockaddr_in to = {};
         to.sin_family = AF_INET;
         to.sin_port = htons(8152);
         inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
         int sent = sendto(s, &byte, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
         Log("signal %02x %s", unsigned(byte), sent == 1 ? "sent" : "failed");
-        closesocket(s);
+        s.Close();
         WSACleanup();
     }
     Sleep(DWORD(Knob("OUTSIDE_RUVOLIME_STAY", 2000)));

@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "interfaces/ruvoserver.h"
 #include "outside/include/transcript.h"
 #include "outside/ruvoserver/ServerFrame.h"
@@ -291,22 +292,21 @@ bool ConnectWithin(SOCKET s, const sockaddr_storage& address, int length, DWORD 
 int CLibrary::Connect(const wchar_t* host, unsigned port)
 {
     std::lock_guard<std::mutex> serial(m_connectLock);
-    SOCKET stale;
+    CSocket stale;
     {
         std::lock_guard<std::mutex> hold(m_connectionLock);
         if (m_connected) {
             Transcript(L"ConnectToServer: already connected");
             return 1;
         }
-        stale = m_socket;
+        stale.Attach(m_socket);
         m_socket = INVALID_SOCKET;
     }
     // A connection that was lost still has its socket and its receive
     // thread, which has left its loop.
     if (m_receiver.joinable())
         m_receiver.join();
-    if (stale != INVALID_SOCKET)
-        closesocket(stale);
+    stale.Close();
     if (!m_winsock) {
         WSADATA data;
         if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
@@ -322,25 +322,25 @@ int CLibrary::Connect(const wchar_t* host, unsigned port)
         Transcript(L"ConnectToServer %s:%u failed: no such address", name, port);
         return 0;
     }
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET || !ConnectWithin(s, address, length, kConnectTimeoutMs)) {
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!s.IsValid() || !ConnectWithin(s, address, length, kConnectTimeoutMs)) {
         Transcript(L"ConnectToServer %s:%u failed: error %d", name, port, WSAGetLastError());
-        if (s != INVALID_SOCKET)
-            closesocket(s);
         return 0;
     }
     BOOL noDelay = TRUE;
     setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
+    // From here the connection's fields own the socket; Disconnect closes it.
+    const SOCKET connected = s.Detach();
     unsigned generation;
     {
         std::lock_guard<std::mutex> hold(m_connectionLock);
-        m_socket = s;
+        m_socket = connected;
         m_connected = true;
         m_deliberate = false;
         generation = ++m_generation;
     }
     m_stopReceiver.store(false);
-    m_receiver = std::thread(&CLibrary::ReceiveThread, this, s, generation);
+    m_receiver = std::thread(&CLibrary::ReceiveThread, this, connected, generation);
     Transcript(L"ConnectToServer %s:%u connected", name, port);
     return 1;
 }
@@ -348,14 +348,14 @@ int CLibrary::Connect(const wchar_t* host, unsigned port)
 void CLibrary::Disconnect()
 {
     std::lock_guard<std::mutex> serial(m_connectLock);
-    SOCKET s;
+    CSocket s;
     {
         std::lock_guard<std::mutex> hold(m_connectionLock);
-        s = m_socket;
-        if (s == INVALID_SOCKET) {
+        if (m_socket == INVALID_SOCKET) {
             Transcript(L"DisconnectFromServer: not connected");
             return;
         }
+        s.Attach(m_socket);
         m_deliberate = true;
         m_connected = false;
         m_socket = INVALID_SOCKET;
@@ -371,7 +371,7 @@ void CLibrary::Disconnect()
         else
             m_receiver.join();
     }
-    closesocket(s);
+    s.Close();
     Transcript(L"DisconnectFromServer");
 }
 

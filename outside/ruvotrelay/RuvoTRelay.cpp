@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "classlib/Handle.h"
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 #include "interfaces/ruvotrelay.h"
 #include "outside/include/transcript.h"
@@ -62,20 +63,20 @@ DWORD WINAPI Reader(void* parameter)
 // Closes the connection; joins the reader unless this is the reader.
 void CloseConnection()
 {
-    SOCKET s;
+    CSocket s;
     CHandle reader;
     DWORD readerId;
     {
         CCriticalSectionLock hold(g_stateLock);
-        s = g_socket;
+        s.Attach(g_socket);
         reader.Attach(g_reader.Detach());
         readerId = g_readerId;
         g_socket = INVALID_SOCKET;
         g_readerId = 0;
     }
-    if (s != INVALID_SOCKET) {
-        // closesocket wakes the reader blocked in recv.
-        closesocket(s);
+    if (s.IsValid()) {
+        // Closing wakes the reader blocked in recv.
+        s.Close();
         Transcript("disconnect");
     }
     if (reader.IsValid() && GetCurrentThreadId() != readerId)
@@ -120,12 +121,11 @@ int RuvoTRelay_ConnectTo(const char* host, const unsigned& port, TRelayRecvCallb
         Transcript("connect %s:%u: cannot resolve", host, port);
         return 0;
     }
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!s.IsValid())
         return 0;
     if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == SOCKET_ERROR) {
         Transcript("connect %s:%u failed %d", host, port, WSAGetLastError());
-        closesocket(s);
         return 0;
     }
     BOOL on = TRUE;
@@ -136,10 +136,9 @@ int RuvoTRelay_ConnectTo(const char* host, const unsigned& port, TRelayRecvCallb
     HANDLE reader = CreateThread(nullptr, 0, Reader, start, 0, &readerId);
     if (reader == nullptr) {
         delete start;
-        closesocket(s);
         return 0;
     }
-    g_socket = s;
+    g_socket = s.Detach();
     g_reader.Attach(reader);
     g_readerId = readerId;
     Transcript("connect %s:%u", host, port);

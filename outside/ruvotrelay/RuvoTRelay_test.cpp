@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 
 namespace {
@@ -56,7 +57,7 @@ protected:
         g_changed.Reset();
         g_bytes.clear();
         g_ends = 0;
-        m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_listener.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in a = {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -70,21 +71,20 @@ protected:
     void TearDown() override
     {
         RuvoTRelay_Disconnect();
-        if (m_peer != INVALID_SOCKET)
-            closesocket(m_peer);
-        closesocket(m_listener);
+        m_peer.Close();
+        m_listener.Close();
         WSACleanup();
     }
 
     void ConnectAndAccept()
     {
         ASSERT_NE(0, RuvoTRelay_ConnectTo("127.0.0.1", m_port, OnPiece));
-        m_peer = accept(m_listener, nullptr, nullptr);
-        ASSERT_NE(INVALID_SOCKET, m_peer);
+        m_peer.Attach(accept(m_listener, nullptr, nullptr));
+        ASSERT_TRUE(m_peer.IsValid());
     }
 
-    SOCKET m_listener = INVALID_SOCKET;
-    SOCKET m_peer = INVALID_SOCKET;
+    CSocket m_listener;
+    CSocket m_peer;
     unsigned m_port = 0;
 };
 
@@ -98,8 +98,7 @@ TEST_F(RuvoTRelayTest, PiecesReachTheCallbackInOrderAndTheEndOnce)
         ASSERT_EQ(static_cast<int>(piece.size()), send(m_peer, piece.data(), static_cast<int>(piece.size()), 0));
     }
     ASSERT_TRUE(WaitFor(sent.size(), 0));
-    closesocket(m_peer);
-    m_peer = INVALID_SOCKET;
+    m_peer.Close();
     ASSERT_TRUE(WaitFor(sent.size(), 1));
     RuvoTRelay_Disconnect();   // joins the reader: no second end comes after
     CCriticalSectionLock hold(g_lock);
@@ -151,12 +150,12 @@ TEST_F(RuvoTRelayTest, ConcurrentPacketsArriveWhole)
 TEST_F(RuvoTRelayTest, ConnectingAgainClosesTheOldConnectionFirst)
 {
     ConnectAndAccept();
-    SOCKET first = m_peer;
+    CSocket first(m_peer.Detach());
     ASSERT_NE(0, RuvoTRelay_ConnectTo("127.0.0.1", m_port, OnPiece));
-    m_peer = accept(m_listener, nullptr, nullptr);
+    m_peer.Attach(accept(m_listener, nullptr, nullptr));
     char byte;
     EXPECT_EQ(0, recv(first, &byte, 1, 0));   // the old one was closed
-    closesocket(first);
+    first.Close();
     {
         CCriticalSectionLock hold(g_lock);
         EXPECT_EQ(1, g_ends);   // told before ConnectTo returned
@@ -170,8 +169,7 @@ TEST_F(RuvoTRelayTest, FailuresReturnZero)
 {
     RuvoTRelay_Disconnect();   // nothing to close
     EXPECT_EQ(0, RuvoTRelay_SendPacket("x", 1));
-    closesocket(m_listener);
-    m_listener = INVALID_SOCKET;
+    m_listener.Close();
     EXPECT_EQ(0, RuvoTRelay_ConnectTo("127.0.0.1", m_port, OnPiece));
     EXPECT_EQ(0, RuvoTRelay_ConnectTo(nullptr, m_port, OnPiece));
     EXPECT_EQ(0, RuvoTRelay_SendPacket("x", 1));

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 #include "media/proxy/RelayPacket.h"
 
@@ -28,8 +29,8 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(0, UDT::startup());
-        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        ASSERT_NE(INVALID_SOCKET, m_listener);
+        m_listener.Attach(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+        ASSERT_TRUE(m_listener.IsValid());
         sockaddr_in address = Loopback(0);
         ASSERT_EQ(0, ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
         ASSERT_EQ(0, ::listen(m_listener, 4));
@@ -40,9 +41,8 @@ protected:
 
     void TearDown() override
     {
-        if (m_peer != INVALID_SOCKET)
-            closesocket(m_peer);
-        closesocket(m_listener);
+        m_peer.Close();
+        m_listener.Close();
         UDT::cleanup();
     }
 
@@ -55,13 +55,13 @@ protected:
         EXPECT_EQ(0, UDT::setsockopt(u, 0, UDT::UDT_MSS, &mss, sizeof(mss)));
         sockaddr_in address = Loopback(m_port);
         EXPECT_EQ(0, UDT::connect(u, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-        m_peer = ::accept(m_listener, nullptr, nullptr);
-        EXPECT_NE(INVALID_SOCKET, m_peer);
+        m_peer.Attach(::accept(m_listener, nullptr, nullptr));
+        EXPECT_TRUE(m_peer.IsValid());
         return u;
     }
 
-    SOCKET m_listener = INVALID_SOCKET;
-    SOCKET m_peer = INVALID_SOCKET;
+    CSocket m_listener;
+    CSocket m_peer;
     unsigned short m_port = 0;
 };
 
@@ -148,8 +148,7 @@ TEST_F(RuvoUSMTest, OrderlyCloseByThePeerIsAnErrorNotZero)
 {
     UDT::UDTSOCKET u = Connect();
     ::send(m_peer, "ab", 2, 0);
-    closesocket(m_peer);
-    m_peer = INVALID_SOCKET;
+    m_peer.Close();
     char buffer[16];
     int n = UDT::recv(u, buffer, sizeof(buffer), 0);
     if (n > 0)   // the bytes sent before the close come first
@@ -183,8 +182,7 @@ TEST_F(RuvoUSMTest, UnknownSocketsAndRefusedConnectFail)
     EXPECT_EQ(UDT::ERROR, UDT::close(0));
 
     // The listener's port once it is closed: nobody accepts there.
-    closesocket(m_listener);
-    m_listener = INVALID_SOCKET;
+    m_listener.Close();
     UDT::UDTSOCKET u = UDT::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GT(u, 0);
     sockaddr_in address = Loopback(m_port);

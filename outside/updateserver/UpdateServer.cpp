@@ -4,14 +4,15 @@
 
 #include <stdio.h>
 
+#include "classlib/Socket.h"
 #include "outside/include/transcript.h"
 
 namespace {
 
-SOCKET Listen(const std::string& address, int& port)
+CSocket Listen(const std::string& address, int& port)
 {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!s.IsValid())
         return s;
     sockaddr_in at = {};
     at.sin_family = AF_INET;
@@ -19,10 +20,8 @@ SOCKET Listen(const std::string& address, int& port)
     inet_pton(AF_INET, address.c_str(), &at.sin_addr);
     BOOL exclusive = TRUE;
     setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof(exclusive));
-    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(s, 16) != 0) {
-        closesocket(s);
-        return INVALID_SOCKET;
-    }
+    if (bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0 || listen(s, 16) != 0)
+        return CSocket();
     int length = sizeof(at);
     getsockname(s, reinterpret_cast<sockaddr*>(&at), &length);
     port = ntohs(at.sin_port);
@@ -136,14 +135,9 @@ void CUpdateServer::Stop()
         m_thread.Wait();
         m_thread.Close();
     }
-    for (SOCKET s : m_held)
-        closesocket(s);
     m_held.clear();
-    for (SOCKET* s : {&m_tcp, &m_http}) {
-        if (*s != INVALID_SOCKET)
-            closesocket(*s);
-        *s = INVALID_SOCKET;
-    }
+    m_tcp.Close();
+    m_http.Close();
     if (m_started) {
         m_started = false;
         WSACleanup();
@@ -167,38 +161,35 @@ void CUpdateServer::Serve()
         timeval wait = {0, 20000};
         if (select(0, &ready, nullptr, nullptr, &wait) <= 0)
             continue;
-        for (SOCKET listener : {m_tcp, m_http}) {
+        for (SOCKET listener : {m_tcp.m_socket, m_http.m_socket}) {
             if (listener == INVALID_SOCKET || !FD_ISSET(listener, &ready))
                 continue;
-            SOCKET client = accept(listener, nullptr, nullptr);
-            if (client == INVALID_SOCKET)
+            CSocket client(accept(listener, nullptr, nullptr));
+            if (!client.IsValid())
                 continue;
             DWORD timeout = 5000;
             setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
             if (listener == m_tcp)
-                ServeQuery(client);
+                ServeQuery(std::move(client));
             else
-                ServeHttp(client);
+                ServeHttp(std::move(client));
         }
     }
 }
 
-void CUpdateServer::ServeQuery(SOCKET client)
+void CUpdateServer::ServeQuery(CSocket client)
 {
     char header[8];
     if (!ReceiveAll(client, header, 8)) {
         AppendTranscriptLine(m_settings.transcriptPath.c_str(), "TCP closed before a query");
-        closesocket(client);
         return;
     }
     unsigned command = unsigned(header[0] & 0xFF) | unsigned(header[1] & 0xFF) << 8;
     unsigned kind = unsigned(header[2] & 0xFF) | unsigned(header[3] & 0xFF) << 8;
     unsigned length = unsigned(header[6] & 0xFF) | unsigned(header[7] & 0xFF) << 8;
     std::string payload(length, '\0');
-    if (length > 0 && !ReceiveAll(client, &payload[0], int(length))) {
-        closesocket(client);
+    if (length > 0 && !ReceiveAll(client, &payload[0], int(length)))
         return;
-    }
     std::string shown = payload;
     for (char& c : shown)
         if (c == '\x01' || c == '\x02')
@@ -209,11 +200,10 @@ void CUpdateServer::ServeQuery(SOCKET client)
     std::string text = s.version + '\x01' + s.packageName + '\x01' + s.thirdField + '\x02';
     switch (s.reply) {
     case UpdateServerSettings::Silent:
-        m_held.push_back(client);  // answered never, closed at stop
+        m_held.push_back(std::move(client));  // answered never, closed at stop
         return;
     case UpdateServerSettings::CloseWithoutReply:
         AppendTranscriptLine(m_settings.transcriptPath.c_str(), "TCP closed without a reply");
-        closesocket(client);
         return;
     case UpdateServerSettings::KindRequest:
         SendAll(client, Header(2, 1, unsigned(text.size())) + text);
@@ -244,10 +234,9 @@ void CUpdateServer::ServeQuery(SOCKET client)
     char rest[64];
     while (recv(client, rest, sizeof(rest), 0) > 0) {
     }
-    closesocket(client);
 }
 
-void CUpdateServer::ServeHttp(SOCKET client)
+void CUpdateServer::ServeHttp(CSocket client)
 {
     std::string request;
     char buffer[1024];
@@ -300,5 +289,4 @@ void CUpdateServer::ServeHttp(SOCKET client)
     shutdown(client, SD_SEND);
     while (recv(client, buffer, sizeof(buffer), 0) > 0) {
     }
-    closesocket(client);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/Socket.h"
 
 struct UpdateServerSettings
 {
@@ -62,15 +63,15 @@ public:
 private:
     static DWORD WINAPI ServeThread(void* self);
     void Serve();
-    void ServeQuery(SOCKET client);
-    void ServeHttp(SOCKET client);
+    void ServeQuery(CSocket client);
+    void ServeHttp(CSocket client);
 
     UpdateServerSettings m_settings;
-    SOCKET m_tcp = INVALID_SOCKET;
-    SOCKET m_http = INVALID_SOCKET;
+    CSocket m_tcp;
+    CSocket m_http;
     int m_tcpPort = 0;
     int m_httpPort = 0;
-    std::vector<SOCKET> m_held;  // silent connections, closed at stop (serving thread only)
+    std::vector<CSocket> m_held;  // silent connections, closed at stop (serving thread only)
     std::atomic<bool> m_stop{false};
     CHandle m_thread;
     bool m_started = false;

@@ -33,9 +33,7 @@ HRESULT CCameraPage::OnConnect(IUnknown* object)
     PIN_INFO info{};
     if (FAILED(object->QueryInterface(IID_IPin, pin.AsOut())) || FAILED(pin->QueryPinInfo(&info)))
         return E_NOINTERFACE;
-    m_filter = info.pFilter;
-    if (info.pFilter != nullptr)
-        info.pFilter->Release();
+    m_filter.Attach(info.pFilter);
     return m_filter ? S_OK : E_NOINTERFACE;
 }
 
@@ -51,8 +49,8 @@ void CCameraPage::OnActivate()
     FILTER_INFO info{};
     if (SUCCEEDED(m_filter->QueryFilterInfo(&info))) {
         SetDlgItemTextW(Dialog(), IDC_CAMERA_NAME, info.achName);
-        if (info.pGraph != nullptr)
-            info.pGraph->Release();
+        ComPtr<IFilterGraph> graph;
+        graph.Attach(info.pGraph);  // the reference the call handed over
     }
     ComPtr<IEnumPins> pins;
     ComPtr<IPin> pin;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "classlib/String.h"
+#include "classlib/window/Gdi.h"
 #include "resources/resource.h"
 #include "resources/smoke/smoke_resource.h"
 
@@ -80,21 +81,16 @@ public:
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (bitmap_) {
+        bitmap_.Attach(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        if (bitmap_.m_hObject) {
             pixels_ = static_cast<uint32_t*>(bits);
             std::fill(pixels_, pixels_ + static_cast<size_t>(width) * height, 0xFFFFFFu);
         }
     }
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
-    ~Picture()
-    {
-        if (bitmap_)
-            DeleteObject(bitmap_);
-    }
 
-    bool IsValid() const { return bitmap_ != nullptr; }
+    bool IsValid() const { return bitmap_.m_hObject != nullptr; }
     HBITMAP Handle() const { return bitmap_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -132,7 +128,7 @@ public:
     }
 
 private:
-    HBITMAP bitmap_ = nullptr;
+    CBitmap bitmap_;
     uint32_t* pixels_ = nullptr;
     int width_;
     int height_;
@@ -261,20 +257,20 @@ TEST_F(SmokeDialog, KoreanFacesDrawHangulNotBoxes)
     for (const FaceCase& c : faces) {
         SCOPED_TRACE(c.name);
         HFONT font = dialogFont;
+        CFont made;
         if (c.face) {
             // Made as the program makes its fonts: the default GUI font with another face.
             LOGFONTW description = {};
             ASSERT_NE(0, GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(description), &description));
             lstrcpynW(description.lfFaceName, c.face, LF_FACESIZE);
             description.lfHeight = -16;
-            font = CreateFontIndirectW(&description);
-            ASSERT_NE(nullptr, font);
+            ASSERT_TRUE(made.CreateFontIndirect(&description));
+            font = made;
         }
         std::vector<uint32_t> bi = DrawCharacter(font, L'비');
         std::vector<uint32_t> ka = DrawCharacter(font, L'카');
         std::vector<uint32_t> blank(bi.size(), 0xFFFFFFu);
-        if (c.face)
-            DeleteObject(font);
+        made.DeleteObject();
         ASSERT_FALSE(bi.empty());
         EXPECT_TRUE(bi != blank) << "nothing drawn";
         EXPECT_TRUE(bi != ka) << "two syllables drawn alike: missing-glyph boxes";

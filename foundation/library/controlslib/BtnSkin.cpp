@@ -34,7 +34,6 @@ CBtnSkin::CBtnSkin()
       m_imageResource(0),
       m_cursorId(0),
       m_bShaped(false),
-      m_hRegion(nullptr),
       m_nCurrentState(Normal),
       m_bPressed(false),
       m_hCursor(nullptr),
@@ -56,8 +55,6 @@ CBtnSkin::~CBtnSkin()
         ::DestroyWindow(m_hWnd);
     if (m_hCursor)
         ::DestroyCursor(m_hCursor);
-    if (m_hRegion)
-        ::DeleteObject(m_hRegion);
 }
 
 // ---------------------------------------------------------------- strip and shape
@@ -82,10 +79,7 @@ BOOL CBtnSkin::BuildShape(CBitmap* strip, int count, bool shaped)
     m_nImageHeight = info.bmHeight;
     m_bShaped = shaped;
     m_imageOrigin = CPoint(0, 0);
-    if (m_hRegion) {
-        ::DeleteObject(m_hRegion);
-        m_hRegion = nullptr;
-    }
+    m_region.DeleteObject();
     if (!shaped) {
         m_box.SetRect(0, 0, m_nImageWidth, m_nImageHeight);
         return TRUE;
@@ -94,15 +88,15 @@ BOOL CBtnSkin::BuildShape(CBitmap* strip, int count, bool shaped)
     if (!outline)
         return FALSE;
     // Only the first image gives the outline.
-    HRGN rest = ::CreateRectRgn(m_nImageWidth, 0, info.bmWidth + m_nImageWidth, info.bmHeight);
+    CRgn rest;
+    rest.CreateRectRgn(m_nImageWidth, 0, info.bmWidth + m_nImageWidth, info.bmHeight);
     ::CombineRgn(outline, outline, rest, RGN_DIFF);
-    ::DeleteObject(rest);
     CRect bound;
     ::GetRgnBox(outline, &bound);
     ::OffsetRgn(outline, -bound.left, -bound.top);
     m_imageOrigin = CPoint(bound.left, bound.top);
     ::GetRgnBox(outline, &m_box);
-    m_hRegion = outline;
+    m_region.Attach(outline);
     return TRUE;
 }
 
@@ -189,13 +183,14 @@ void CBtnSkin::ApplyShape()
     if (!m_hWnd)
         return;
     SetWindowPos(nullptr, 0, 0, m_box.Width(), m_box.Height(), SWP_NOMOVE | SWP_NOZORDER);
-    if (m_hRegion && ::SetWindowRgn(m_hWnd, m_hRegion, TRUE))
-        m_hRegion = nullptr;
+    if (m_region.m_hObject && ::SetWindowRgn(m_hWnd, m_region, TRUE))
+        m_region.Detach();
 }
 
 BOOL CBtnSkin::HitTest(int x, int y) const
 {
-    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    CRgn region;
+    region.CreateRectRgn(0, 0, 0, 0);
     const int kind = ::GetWindowRgn(m_hWnd, region);
     BOOL inside;
     if (kind == ERROR) {
@@ -207,7 +202,6 @@ BOOL CBtnSkin::HitTest(int x, int y) const
         ::GetRgnBox(region, &bound);
         inside = bound.PtInRect(CPoint(x, y)) && ::PtInRegion(region, x, y);
     }
-    ::DeleteObject(region);
     return inside;
 }
 
@@ -250,7 +244,8 @@ void CBtnSkin::DrawItem(const DRAWITEMSTRUCT* item)
         state = Hover;
     m_lastItemState = item->itemState;
 
-    HRGN clip = ::CreateRectRgn(0, 0, 0, 0);
+    CRgn clip;
+    clip.CreateRectRgn(0, 0, 0, 0);
     if (::GetWindowRgn(m_hWnd, clip) == ERROR)
         ::SetRectRgn(clip, 0, 0, 0, 0);
 
@@ -269,7 +264,6 @@ void CBtnSkin::DrawItem(const DRAWITEMSTRUCT* item)
     if (m_bShaped)
         ::SelectClipRgn(dc, nullptr);
     memory.SelectObject(old);
-    ::DeleteObject(clip);
 }
 
 void CBtnSkin::PaintState(HDC reference, HDC memory, CBitmap* bitmap, int state, HRGN region)
@@ -290,7 +284,7 @@ void CBtnSkin::PaintState(HDC reference, HDC memory, CBitmap* bitmap, int state,
     const RECT box = {0, 0, m_box.Width(), m_box.Height()};
     ::SetBkColor(memory, 0);
     ::ExtTextOutW(memory, 0, 0, ETO_OPAQUE, &box, nullptr, 0, nullptr);
-    HBRUSH brush = ::CreateSolidBrush(m_stateColour[state]);
+    CBrush brush(m_stateColour[state]);
     ::FillRgn(memory, region, brush);
     // The outline was moved to the box's origin; the image moves with it.
     if (images)
@@ -301,7 +295,6 @@ void CBtnSkin::PaintState(HDC reference, HDC memory, CBitmap* bitmap, int state,
     ::SelectObject(memory, old);
     if (images)
         ImageList_Destroy(images);
-    ::DeleteObject(brush);
     m_nCurrentState = state;
 }
 
@@ -356,8 +349,8 @@ bool CBtnSkin::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         if (result == -1)
             return true;
         ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | BS_OWNERDRAW);
-        if (m_hRegion && ::SetWindowRgn(m_hWnd, m_hRegion, TRUE))
-            m_hRegion = nullptr;
+        if (m_region.m_hObject && ::SetWindowRgn(m_hWnd, m_region, TRUE))
+            m_region.Detach();
         result = 0;
         return true;
     case WM_PAINT:

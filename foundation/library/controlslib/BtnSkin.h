@@ -76,7 +76,7 @@ protected:
     COLORREF m_stateColour[4];
     bool m_bShaped;
     // An outline not yet given to the window; the window owns it once applied.
-    HRGN m_hRegion;
+    CRgn m_region;
     CRect m_box;
     // The first image's outline starts here in the strip; the images are drawn
     // from there, so that image and outline agree.

@@ -107,15 +107,13 @@ TEST_F(BtnSkinTest, OutlineFollowsTheKeyColourOfTheFirstImage)
     EXPECT_EQ(CRect(0, 0, 33, 25), button.GetBox());
     EXPECT_EQ(CSize(33, 25), WindowSize(button.m_hWnd));
 
-    HRGN shown = ::CreateRectRgn(0, 0, 0, 0);
+    CRgn shown, expected, notch;
+    shown.CreateRectRgn(0, 0, 0, 0);
     ASSERT_NE(ERROR, ::GetWindowRgn(button.m_hWnd, shown));
-    HRGN expected = ::CreateRectRgn(0, 0, 33, 25);
-    HRGN notch = ::CreateRectRgn(29, 0, 33, 4);
+    expected.CreateRectRgn(0, 0, 33, 25);
+    notch.CreateRectRgn(29, 0, 33, 4);
     ::CombineRgn(expected, expected, notch, RGN_DIFF);
     EXPECT_TRUE(::EqualRgn(expected, shown));
-    ::DeleteObject(notch);
-    ::DeleteObject(expected);
-    ::DeleteObject(shown);
 
     EXPECT_TRUE(button.HitTest(0, 0));
     EXPECT_FALSE(button.HitTest(31, 1)) << "the notch is a hole";
@@ -185,9 +183,10 @@ TEST_F(BtnSkinTest, UnshapedButtonShowsKeyPixelsBlack)
     CBtnSkin button;
     ASSERT_TRUE(Create(button, Strip(160, 30, ShapedStrip(5, 3)), 4, FALSE));
     EXPECT_EQ(CSize(40, 30), WindowSize(button.m_hWnd));
-    HRGN region = ::CreateRectRgn(0, 0, 0, 0);
+    CRgn region;
+    region.CreateRectRgn(0, 0, 0, 0);
     EXPECT_EQ(ERROR, ::GetWindowRgn(button.m_hWnd, region));
-    ::DeleteObject(region);
+    region.DeleteObject();
     Repaint(button.m_hWnd);
     CCapture shown(button.m_hWnd);
     EXPECT_EQ(RGB(0, 0, 0), shown.At(0, 0));

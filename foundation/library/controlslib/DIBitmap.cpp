@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "classlib/Handle.h"
+#include "classlib/com/ComPtr.h"
 #include "foundation/library/controlslib/BmpFormat.h"
 
 static_assert(sizeof(BITMAPINFOHEADER) == sizeof(bmp::InfoHeader), "info header layouts agree");
@@ -190,26 +191,24 @@ BOOL CDIBitmap::LoadImageFile(const wchar_t* path, CBitmap* bitmap)
         ::GlobalFree(memory);
         return FALSE;
     }
-    IStream* stream = nullptr;
+    ComPtr<IStream> stream;
     if (FAILED(::CreateStreamOnHGlobal(memory, TRUE, &stream))) {
         ::GlobalFree(memory);
         return FALSE;
     }
-    IPicture* picture = nullptr;
-    const HRESULT hr = ::OleLoadPicture(stream, LONG(size), FALSE, IID_IPicture, reinterpret_cast<void**>(&picture));
-    stream->Release();
+    ComPtr<IPicture> picture;
+    const HRESULT hr = ::OleLoadPicture(stream, LONG(size), FALSE, IID_IPicture, picture.AsOut());
+    stream.Reset();
     if (FAILED(hr) || !picture)
         return FALSE;
     OLE_HANDLE handle = 0;
-    if (FAILED(picture->get_Handle(&handle)) || !handle) {
-        picture->Release();
+    if (FAILED(picture->get_Handle(&handle)) || !handle)
         return FALSE;
-    }
     // The picture keeps its bitmap until released: take a copy the bitmap
     // object owns, so neither leaks nor deletes the other's handle.
     HBITMAP copy = static_cast<HBITMAP>(::CopyImage(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)),
                                                     IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    picture->Release();
+    picture.Reset();
     if (!copy)
         return FALSE;
     bitmap->DeleteObject();

@@ -290,8 +290,9 @@ TEST(DIBitmapDraw, DrawPartTakesRowsCountedFromTheTop)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* pixels = nullptr;
-    HBITMAP target = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    ASSERT_NE(nullptr, target);
+    CBitmap target;
+    target.Attach(::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
+    ASSERT_NE(nullptr, target.m_hObject);
     HGDIOBJ old = ::SelectObject(dc, target);
 
     EXPECT_GT(dib.DrawPart(dc, 0, 0, CRect(0, 10, 1, 20)), 0);
@@ -304,7 +305,7 @@ TEST(DIBitmapDraw, DrawPartTakesRowsCountedFromTheTop)
     EXPECT_EQ(0, empty.DrawPart(dc, 0, 0, CRect(0, 0, 1, 1)));
 
     ::SelectObject(dc, old);
-    ::DeleteObject(target);
+    target.DeleteObject();
     ::DeleteDC(dc);
 }
 

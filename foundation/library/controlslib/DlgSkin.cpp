@@ -448,7 +448,8 @@ BOOL CDlgSkin::TrackBorderResize(UINT message, CPoint point)
 
     if (message == WM_MOUSEMOVE && m_nActiveZone != -1) {
         HDC screen = ::GetDC(nullptr);
-        HPEN pen = ::CreatePen(PS_SOLID, 2, kBandColour);
+        CPen pen;
+        pen.CreatePen(PS_SOLID, 2, kBandColour);
         HGDIOBJ oldPen = ::SelectObject(screen, pen);
         HGDIOBJ oldBrush = ::SelectObject(screen, ::GetStockObject(HOLLOW_BRUSH));
         const int oldMix = ::SetROP2(screen, R2_NOTXORPEN);
@@ -486,7 +487,7 @@ BOOL CDlgSkin::TrackBorderResize(UINT message, CPoint point)
         ::SetROP2(screen, oldMix);
         ::SelectObject(screen, oldBrush);
         ::SelectObject(screen, oldPen);
-        ::DeleteObject(pen);
+        pen.DeleteObject();
         ::ReleaseDC(nullptr, screen);
         return TRUE;
     }

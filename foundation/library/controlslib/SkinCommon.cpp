@@ -14,15 +14,13 @@ const LONG kNoBound = 0x7FFFFFFF;
 class CRegionBuilder
 {
 public:
-    CRegionBuilder() : m_memory(nullptr), m_data(nullptr), m_capacity(0), m_result(nullptr) {}
+    CRegionBuilder() : m_memory(nullptr), m_data(nullptr), m_capacity(0) {}
     ~CRegionBuilder()
     {
         if (m_data)
             ::GlobalUnlock(m_memory);
         if (m_memory)
             ::GlobalFree(m_memory);
-        if (m_result)
-            ::DeleteObject(m_result);
     }
 
     bool Start()
@@ -71,24 +69,20 @@ public:
     // and joins it to the result.
     bool Flush()
     {
-        HRGN part = ::ExtCreateRegion(nullptr, Bytes(m_capacity), m_data);
-        if (!part)
+        CRgn part;
+        if (!part.Attach(::ExtCreateRegion(nullptr, Bytes(m_capacity), m_data)))
             return false;
-        if (m_result) {
+        if (m_result.m_hObject)
             ::CombineRgn(m_result, m_result, part, RGN_OR);
-            ::DeleteObject(part);
-        } else {
-            m_result = part;
-        }
+        else
+            m_result.Attach(part.Detach());
         Reset();
         return true;
     }
 
     HRGN Take()
     {
-        HRGN result = m_result;
-        m_result = nullptr;
-        return result;
+        return static_cast<HRGN>(m_result.Detach());
     }
 
 private:
@@ -105,7 +99,7 @@ private:
     HGLOBAL m_memory;
     RGNDATA* m_data;  // the locked block while it is locked
     DWORD m_capacity;
-    HRGN m_result;
+    CRgn m_result;
 };
 
 // SetLayeredWindowAttributes looked up at run time, as on systems without it.
@@ -141,10 +135,11 @@ HRGN CSkinCommon::CreateRegionFromBitmap(HBITMAP bitmap, COLORREF key) const
     header.biBitCount = 32;
     header.biCompression = BI_RGB;
     void* pixels = nullptr;
-    HBITMAP section = ::CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                         &pixels, nullptr, 0);
+    CBitmap section;
+    section.Attach(::CreateDIBSection(memory, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &pixels,
+                                      nullptr, 0));
     HRGN result = nullptr;
-    if (section) {
+    if (section.m_hObject) {
         HGDIOBJ oldSection = ::SelectObject(memory, section);
         HDC source = ::CreateCompatibleDC(memory);
         if (source) {
@@ -181,7 +176,7 @@ HRGN CSkinCommon::CreateRegionFromBitmap(HBITMAP bitmap, COLORREF key) const
             ::DeleteDC(source);
         }
         ::SelectObject(memory, oldSection);
-        ::DeleteObject(section);
+        section.DeleteObject();
     }
     ::DeleteDC(memory);
     return result;
@@ -254,9 +249,10 @@ BOOL CSkinCommon::DrawTransparentBitmap(CBitmap* bitmap, HDC dc, int x, int y, C
 
     HDC image = ::CreateCompatibleDC(dc), source = ::CreateCompatibleDC(dc);
     HDC mask = ::CreateCompatibleDC(dc), back = ::CreateCompatibleDC(dc);
-    HBITMAP imageBits = ::CreateCompatibleBitmap(dc, w, h);
-    HBITMAP maskBits = ::CreateBitmap(w, h, 1, 1, nullptr);
-    HBITMAP backBits = ::CreateCompatibleBitmap(dc, w, h);
+    CBitmap imageBits, maskBits, backBits;
+    imageBits.CreateCompatibleBitmap(dc, w, h);
+    maskBits.Attach(::CreateBitmap(w, h, 1, 1, nullptr));
+    backBits.CreateCompatibleBitmap(dc, w, h);
     HGDIOBJ oldImage = ::SelectObject(image, imageBits);
     HGDIOBJ oldSource = ::SelectObject(source, bitmap->GetSafeHandle());
     HGDIOBJ oldMask = ::SelectObject(mask, maskBits);
@@ -279,9 +275,9 @@ BOOL CSkinCommon::DrawTransparentBitmap(CBitmap* bitmap, HDC dc, int x, int y, C
     ::SelectObject(source, oldSource);
     ::SelectObject(mask, oldMask);
     ::SelectObject(back, oldBack);
-    ::DeleteObject(imageBits);
-    ::DeleteObject(maskBits);
-    ::DeleteObject(backBits);
+    imageBits.DeleteObject();
+    maskBits.DeleteObject();
+    backBits.DeleteObject();
     ::DeleteDC(image);
     ::DeleteDC(source);
     ::DeleteDC(mask);

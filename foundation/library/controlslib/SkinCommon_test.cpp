@@ -22,9 +22,9 @@ HRGN RegionOf(const std::vector<RECT>& rects)
 {
     HRGN region = ::CreateRectRgn(0, 0, 0, 0);
     for (const RECT& r : rects) {
-        HRGN part = ::CreateRectRgnIndirect(&r);
+        CRgn part;
+        part.Attach(::CreateRectRgnIndirect(&r));
         ::CombineRgn(region, region, part, RGN_OR);
-        ::DeleteObject(part);
     }
     return region;
 }
@@ -41,16 +41,15 @@ class RegionFromBitmap : public ::testing::TestWithParam<RegionCase> {};
 TEST_P(RegionFromBitmap, HolesAreExactlyTheKeyColouredPixels)
 {
     const RegionCase& c = GetParam();
-    HBITMAP bitmap = MakeBitmap(c.width, c.height, c.pixel);
-    ASSERT_NE(nullptr, bitmap);
+    CBitmap bitmap;
+    bitmap.Attach(MakeBitmap(c.width, c.height, c.pixel));
+    ASSERT_NE(nullptr, bitmap.m_hObject);
     CSkinCommon skin;
-    HRGN region = skin.CreateRegionFromBitmap(bitmap, kKey);
-    ASSERT_NE(nullptr, region) << "an empty outline is still a region";
-    HRGN expected = RegionOf(c.expected);
+    CRgn region, expected;
+    region.Attach(skin.CreateRegionFromBitmap(bitmap, kKey));
+    ASSERT_NE(nullptr, region.m_hObject) << "an empty outline is still a region";
+    expected.Attach(RegionOf(c.expected));
     EXPECT_TRUE(::EqualRgn(region, expected));
-    ::DeleteObject(expected);
-    ::DeleteObject(region);
-    ::DeleteObject(bitmap);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -68,11 +68,11 @@ TEST_P(SkinSetButtons, StripHasFourShapedImagesInBothFolders)
             BITMAP info = {};
             strip.GetBitmap(&info);
             EXPECT_EQ(0, info.bmWidth % 4);
-            HRGN outline = skin.CreateRegionFromBitmap(strip, kSkinKeyColour);
-            ASSERT_NE(nullptr, outline);
+            CRgn outline;
+            outline.Attach(skin.CreateRegionFromBitmap(strip, kSkinKeyColour));
+            ASSERT_NE(nullptr, outline.m_hObject);
             EXPECT_FALSE(::PtInRegion(outline, 0, 0)) << "rounded corners are key-coloured";
             EXPECT_TRUE(::PtInRegion(outline, info.bmWidth / 8, info.bmHeight / 2));
-            ::DeleteObject(outline);
         }
     }
 }
