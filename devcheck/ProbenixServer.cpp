@@ -8,7 +8,7 @@
 #include "classlib/com/ClassFactory.h"
 #include "classlib/com/Dispatch.h"
 #include "classlib/window/GdiplusSession.h"
-#include "devcheck/ComDlgFactory.h"
+#include "interfaces/ComDlgFactory.h"
 #include "devcheck/DevicePack.h"
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/WizardCall.h"

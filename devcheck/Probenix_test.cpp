@@ -11,7 +11,7 @@
 #include <string>
 
 #include "classlib/Handle.h"
-#include "devcheck/ComDlgFactory.h"
+#include "interfaces/ComDlgFactory.h"
 #include "devcheck/WizardTestSupport.h"
 #include "testsupport/FreeWatcher.h"
 #include "testsupport/Regsvr32.h"

@@ -1,6 +1,6 @@
 #include "foundation/DeviceCheck.h"
 
-#include "devcheck/ComDlgFactory.h"
+#include "interfaces/ComDlgFactory.h"
 #include "classlib/window/MessageBox.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"

@@ -4,7 +4,7 @@
 #include <olectl.h>
 
 #include "classlib/Handle.h"
-#include "devcheck/ComDlgFactory.h"
+#include "interfaces/ComDlgFactory.h"
 
 namespace {
 
