@@ -67,9 +67,14 @@ STDMETHODIMP CaptureGraph::GrabberCallback::BufferCB(double, BYTE* buffer, long)
     if (hook == nullptr || g_grabber == nullptr)
         return 0;
     AM_MEDIA_TYPE type{};
-    if (FAILED(LogIfFailed(L"CaptureGraph::GrabberCallback::BufferCB", L"GetConnectedMediaType",
-                           g_grabber->GetConnectedMediaType(&type))))
+    const HRESULT connected = g_grabber->GetConnectedMediaType(&type);
+    if (FAILED(connected)) {
+        // Called for every frame: one line tells it, a line a frame would flood the log.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            LogIfFailed(L"CaptureGraph::GrabberCallback::BufferCB", L"GetConnectedMediaType", connected);
         return 0;
+    }
     BITMAPINFOHEADER header{};
     bool known = type.formattype == FORMAT_VideoInfo && type.pbFormat != nullptr &&
                  type.cbFormat >= sizeof(VIDEOINFOHEADER);
