@@ -19,6 +19,9 @@ VISTELLE_I686=${VISTELLE_I686:-0} "$root/scripts/build.sh" demo_machine || exit 
 build=${VISTELLE_BUILD:-$root/build}
 bin="$build/bin"
 
+# A display started here gets a window manager, as a user's desktop has one
+# (VISTELLE_WM=0 leaves it bare).
+export VISTELLE_WM=${VISTELLE_WM:-1}
 . "$root/scripts/winenv.sh"
 
 second=

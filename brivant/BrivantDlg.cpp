@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "classlib/com/Registration.h"
 #include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
@@ -21,6 +22,7 @@
 #include "media/bindings/MngrAudioLib.h"
 #include "media/bindings/MngrVideoLib.h"
 #include "media/bindings/ModuleStarter.h"
+#include "media/tsfilter/VxMpeg2TS.h"
 #include "resources/resource.h"
 
 CBrivantDlg::CBrivantDlg(CWnd* parent)
@@ -149,8 +151,11 @@ void CBrivantDlg::RegisterTsFilter()
     GetSystemDirectoryW(systemFolder, MAX_PATH);
     CStringW program;
     program.Format(L"%s\\regsvr32.exe", systemFolder);
+    CStringW filter;
+    filter.Format(L"%s\\VxMpeg2TS.ax", GetModuleFolderText());
+    m_filterRegisteredHere = IsServedBy(CLSID_VxMpeg2TS, filter.GetString());
     CStringW parameters;
-    parameters.Format(L"/s \"%s\\VxMpeg2TS.ax\"", GetModuleFolderText());
+    parameters.Format(L"/s \"%s\"", filter.GetString());
 
     SHELLEXECUTEINFOW info = {};
     info.cbSize = sizeof(info);
@@ -170,6 +175,10 @@ void CBrivantDlg::WaitForTsFilterRegistration()
     CHandle process(m_registration.Detach());
     if (!process.IsValid())
         return;
+    if (m_filterRegisteredHere) {
+        LogWriteln(0, L"RegisterTsFilter : registered from this folder already, not waited for");
+        return;
+    }
     DWORD waited = process.Wait(kFilterRegistrationWaitMs);
     DWORD exitCode = 0;
     if (waited != WAIT_OBJECT_0)

@@ -36,7 +36,9 @@ public:
     CPacketQueue& GetQueue() { return m_queue; }
 
     // How long the start-up waits for the filter registration before it
-    // starts the video module, which uses the filter.
+    // starts the video module, which uses the filter. A start that finds the
+    // filter registered from this folder already does not wait: the
+    // registration then only writes what is there.
     static const DWORD kFilterRegistrationWaitMs = 5000;
 
 protected:
@@ -56,4 +58,5 @@ private:
     CPacketQueue m_queue;
     HICON m_hIcon;
     CHandle m_registration;  // the registration program, until it is waited for
+    bool m_filterRegisteredHere = false;  // found registered from this folder at the start
 };

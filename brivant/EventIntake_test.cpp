@@ -208,6 +208,55 @@ TEST_F(EventIntakeTest, FilterRegistrationIsWaitedForBeforeTheVideoModuleAndItsF
     EXPECT_LT(failure, video);
 }
 
+// The filter's class registered from the program's folder, as an earlier
+// start left it, for the test's life; what was there before comes back.
+class FilterRegisteredHere
+{
+public:
+    FilterRegisteredHere()
+    {
+        wchar_t program[MAX_PATH] = {};
+        GetModuleFileNameW(nullptr, program, MAX_PATH);
+        std::wstring path = program;
+        path = path.substr(0, path.rfind(L'\\')) + L"\\VxMpeg2TS.ax";
+        wchar_t previous[MAX_PATH] = {};
+        LONG bytes = sizeof(previous);
+        m_hadKey = RegQueryValueW(HKEY_CLASSES_ROOT, kServerKey, previous, &bytes) == ERROR_SUCCESS;
+        m_previous = previous;
+        m_written = RegSetValueW(HKEY_CLASSES_ROOT, kServerKey, REG_SZ, path.c_str(),
+                                 static_cast<DWORD>(path.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+    }
+    ~FilterRegisteredHere()
+    {
+        if (m_hadKey)
+            RegSetValueW(HKEY_CLASSES_ROOT, kServerKey, REG_SZ, m_previous.c_str(),
+                         static_cast<DWORD>(m_previous.size() * sizeof(wchar_t)));
+        else
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
+    }
+    bool Written() const { return m_written; }
+
+private:
+    static constexpr const wchar_t* kClassKey = L"CLSID\\{64EAD0AE-B100-4C22-9C08-CD146FC07B5B}";
+    static constexpr const wchar_t* kServerKey = L"CLSID\\{64EAD0AE-B100-4C22-9C08-CD146FC07B5B}\\InprocServer32";
+    bool m_hadKey = false;
+    bool m_written = false;
+    std::wstring m_previous;
+};
+
+TEST_F(EventIntakeTest, FilterRegisteredFromTheProgramFolderIsNotWaitedFor)
+{
+    FilterRegisteredHere registered;
+    ASSERT_TRUE(registered.Written());
+    CTestMainDlg dialog;
+    RunToEnd(dialog);
+    // The registration still runs (and fails here, with no filter file), but
+    // the start goes on without its answer.
+    EXPECT_NE(-1, log.IndexOf(L"RegisterTsFilter : registered from this folder already, not waited for"));
+    EXPECT_EQ(-1, log.IndexOf(L"RegisterTsFilter : regsvr32 exit code"));
+    EXPECT_NE(-1, log.IndexOf(L"module VideoInit"));
+}
+
 TEST_F(EventIntakeTest, ConferenceWindowFailureShowsAMessageAndCloses)
 {
     CFailingConfceMainDlg dialog;

@@ -8,7 +8,7 @@ packages=(
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-i686 mingw-w64-tools
   libz-mingw-w64-dev nasm dpkg-dev googletest
   wine wine64 wine32:i386
-  xvfb xauth x11-utils pulseaudio pulseaudio-utils fonts-nanum fonts-dejavu-core locales
+  xvfb xauth x11-utils fluxbox pulseaudio pulseaudio-utils fonts-nanum fonts-dejavu-core locales
   xdotool imagemagick python3 sox iproute2 ffmpeg
   libspandsp-dev
   # The fuzzing harnesses: clang with libFuzzer and the sanitizers, natively,

@@ -8,6 +8,7 @@ winenv_cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
 winenv_started_pulse=
 winenv_tmp=
 winenv_started_displays=()
+winenv_started_wms=()
 winenv_desktop_dirs=()
 
 if [ "$winenv_arch" = i686 ]; then
@@ -244,6 +245,29 @@ winenv_start_display() {
   winenv_started_displays+=("$!")
   for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   winenv_display=$n
+  [ "${VISTELLE_WM:-0}" = 1 ] && winenv_start_wm "$n"
+  return 0
+}
+
+# A window manager on display $1, as a user's desktop has one: without one,
+# Wine waits about 2 s for the display to withdraw each active window it
+# destroys or hides. Its settings live in the run's folder; its PID joins
+# winenv_started_wms. VISTELLE_WM=1 puts one on every display started here.
+winenv_start_wm() {
+  local home=$winenv_tmp/wm/$1
+  mkdir -p "$home"
+  if ! command -v fluxbox >/dev/null 2>&1; then
+    echo "winenv: fluxbox is missing (scripts/setup.sh installs it); display :$1 has no window manager" >&2
+    return 0
+  fi
+  HOME=$home DISPLAY=":$1" fluxbox </dev/null >"$home/fluxbox.log" 2>&1 &
+  winenv_started_wms+=("$!")
+  # Ready once it owns the screen's window manager selection.
+  for _ in $(seq 1 50); do
+    DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  echo "winenv: the window manager on :$1 did not come up within 5 s" >&2
 }
 
 winenv_stop() {
@@ -251,7 +275,7 @@ winenv_stop() {
   for dir in "${winenv_desktop_dirs[@]}"; do
     winenv_machine_stop "$dir"
   done
-  for pid in "${winenv_started_displays[@]}"; do
+  for pid in "${winenv_started_wms[@]}" "${winenv_started_displays[@]}"; do
     kill "$pid" >/dev/null 2>&1 || true
   done
   if [ -n "${WINEPREFIX:-}" ]; then

@@ -22,6 +22,7 @@
 
 #include "bench/BenchClock.h"
 #include "classlib/Handle.h"
+#include "conference/DlgLogin.h"
 #include "brivant/meeting/MeetingHand.h"
 #include "outside/confserver/ConfServer.h"
 #include "outside/relayserver/RelayServer.h"
@@ -160,6 +161,11 @@ int main(int argc, char** argv)
     std::sort(brivant.begin(), brivant.end());
     std::sort(minimal.begin(), minimal.end());
     printf("  ratio of the medians: %.1f\n", brivant[brivant.size() / 2] / minimal[minimal.size() / 2]);
+    // The login box waits this long for the user before its automatic login:
+    // the rest is the program's own start.
+    const double delay = CDlgLogin::kAutoLoginDelayMs / 1000.0;
+    printf("  Brivant's own start (median less the login box's %.0f s automatic-login delay): %.0f ms\n", delay,
+           1000 * (brivant[brivant.size() / 2] - delay));
     WSACleanup();
     return 0;
 }

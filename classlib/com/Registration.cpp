@@ -142,9 +142,13 @@ HRESULT UnregisterComServer(REFCLSID clsid, ClassesRoot root)
 
 bool IsServedByThisModule(REFCLSID clsid)
 {
+    return IsServedBy(clsid, ThisModulePath());
+}
+
+bool IsServedBy(REFCLSID clsid, const std::wstring& modulePath)
+{
     std::wstring server = ReadString(HKEY_CLASSES_ROOT, ClassKey(clsid) + L"\\InprocServer32", nullptr);
-    std::wstring own = ThisModulePath();
-    return !server.empty() && !own.empty() && _wcsicmp(server.c_str(), own.c_str()) == 0;
+    return !server.empty() && !modulePath.empty() && _wcsicmp(server.c_str(), modulePath.c_str()) == 0;
 }
 
 HRESULT SetClassValue(REFCLSID clsid, const wchar_t* valueName, const wchar_t* value)

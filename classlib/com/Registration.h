@@ -30,6 +30,9 @@ HRESULT UnregisterComServer(REFCLSID clsid, ClassesRoot root = ClassesRoot::Mach
 // Whether the class's InprocServer32 is this module (so that unregistering
 // a well-known CLSID never removes another server's registration).
 bool IsServedByThisModule(REFCLSID clsid);
+// Whether the class's InprocServer32 in HKEY_CLASSES_ROOT is the file at
+// modulePath (compared without regard to case).
+bool IsServedBy(REFCLSID clsid, const std::wstring& modulePath);
 
 // REG_SZ values under HKCR\CLSID\{clsid}, where a class keeps its settings.
 HRESULT SetClassValue(REFCLSID clsid, const wchar_t* valueName, const wchar_t* value);
