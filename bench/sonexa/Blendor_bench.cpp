@@ -35,7 +35,9 @@ std::vector<std::vector<char>> Frames(int voices)
     return frames;
 }
 
-double MixerRate(int voices, int frames, size_t* checkBytes)
+// Seconds of frames passes through a mixer of the given voices: each pass
+// hands every voice its frame and, when mixing, mixes once.
+double TimeMixer(int voices, int frames, bool mixing, size_t* checkBytes)
 {
     Sink sink;
     blendor::CMixerHandler mixer(L"bench", sink, 20);
@@ -50,10 +52,25 @@ double MixerRate(int voices, int frames, size_t* checkBytes)
     for (int f = 0; f < frames; ++f) {
         for (int v = 0; v < voices; ++v)
             mixer.PutData(ids[static_cast<size_t>(v)].c_str(), data[static_cast<size_t>(v)].data(), kFrameBytes);
-        mixer.MixOnce();
+        if (mixing)
+            mixer.MixOnce();
     }
+    const double seconds = clock.Seconds(t0, clock.Now());
     *checkBytes = sink.bytes;
-    return frames / clock.Seconds(t0, clock.Now());
+    return seconds;
+}
+
+double MixerRate(int voices, int frames, size_t* checkBytes)
+{
+    return frames / TimeMixer(voices, frames, true, checkBytes);
+}
+
+// Nanoseconds of one hand-in (PutData) alone, over the same frames; the
+// mixer's pass is what the rest of its time goes to.
+double HandInNanoseconds(int voices, int frames)
+{
+    size_t none = 0;
+    return 1e9 * TimeMixer(voices, frames, false, &none) / (static_cast<double>(frames) * voices);
 }
 
 double PlainRate(int voices, int frames, size_t* checkBytes)
@@ -84,14 +101,16 @@ double PlainRate(int voices, int frames, size_t* checkBytes)
 int main(int argc, char** argv)
 {
     int frames = argc > 1 ? atoi(argv[1]) : 20000;
-    printf("%-7s %16s %16s %8s\n", "voices", "Blendor frames/s", "plain frames/s", "ratio");
+    printf("%-7s %16s %16s %8s %30s\n", "voices", "Blendor frames/s", "plain frames/s", "ratio",
+           "ns per voice frame: hand-in/Blendor/plain");
     for (int voices : {2, 8, 32}) {
         size_t mixedBytes = 0;
         size_t plainBytes = 0;
         double mixer = MixerRate(voices, frames, &mixedBytes);
         double plain = PlainRate(voices, frames, &plainBytes);
-        printf("%-7d %16.0f %16.0f %8.2f%s\n", voices, mixer, plain, mixer / plain,
-               mixedBytes == plainBytes ? "" : "  (outputs differ in size)");
+        double handIn = HandInNanoseconds(voices, frames);
+        printf("%-7d %16.0f %16.0f %8.2f %16.0f/%.0f/%.0f%s\n", voices, mixer, plain, mixer / plain, handIn,
+               1e9 / mixer / voices, 1e9 / plain / voices, mixedBytes == plainBytes ? "" : "  (outputs differ in size)");
     }
     printf("%d mixed frames of 160 A-law bytes per row; ratio = Blendor / plain loop\n", frames);
     return 0;

@@ -26,19 +26,29 @@ void FrameQueue::Push(const void* data, size_t length)
     ++m_count;
 }
 
-int FrameQueue::Take(uint8_t* out)
+const uint8_t* FrameQueue::Front(size_t& length)
 {
     if (m_count > kTrimAbove) {
         while (m_count > kKeptAfterTrim)
             DropOldest();
     }
+    length = 0;
     if (m_count == 0)
-        return 0;
+        return nullptr;
     const Slot& slot = m_slots[m_head];
-    std::memcpy(out, slot.bytes, slot.length);
-    int length = static_cast<int>(slot.length);
-    DropOldest();
-    return length;
+    length = slot.length;
+    return slot.bytes;
+}
+
+int FrameQueue::Take(uint8_t* out)
+{
+    size_t length = 0;
+    const uint8_t* frame = Front(length);
+    if (frame == nullptr)
+        return 0;
+    std::memcpy(out, frame, length);
+    Pop();
+    return static_cast<int>(length);
 }
 
 }  // namespace blendor

@@ -49,6 +49,15 @@ public:
     // Trims a backlog, then moves the oldest frame into out (room for
     // kFrameBytes); its length, or 0 when none waits.
     int Take(uint8_t* out);
+    // Trims a backlog, then the oldest frame where it lies, with its length
+    // in length; null when none waits. It stays there until Pop or Push.
+    const uint8_t* Front(size_t& length);
+    // Drops the oldest frame, when one waits.
+    void Pop()
+    {
+        if (m_count != 0)
+            DropOldest();
+    }
     size_t Size() const { return m_count; }
     void Clear() { m_head = m_count = 0; }
 

@@ -145,18 +145,21 @@ bool CMixerHandler::MixOnce()
     if (!Ready())
         return false;
     m_mixed.Clear();
-    m_voice.Clear();
     bool first = true;
     for (const std::unique_ptr<MixVoice>& voice : m_voices) {
-        const int length = voice->frames.Take(m_frame);
-        if (length <= kShortestMixed)
-            continue;
-        CMixer& into = first ? m_mixed : m_voice;
-        into.SetLength(g711::DecodeBlock(g711::Law::ALaw, m_frame, static_cast<unsigned long>(length), into.Data(),
-                                         kFrameBytes));
-        if (!first)
-            m_mixed += m_voice;
-        first = false;
+        // Each frame is decoded where it waits, the first into the sum, the
+        // others beside it and then added (one loop the compiler vectorises).
+        size_t length = 0;
+        const uint8_t* frame = voice->frames.Front(length);
+        if (frame != nullptr && length > kShortestMixed) {
+            CMixer& into = first ? m_mixed : m_voice;
+            into.SetLength(g711::DecodeBlock(g711::Law::ALaw, frame, static_cast<unsigned long>(length), into.Data(),
+                                             kFrameBytes));
+            if (!first)
+                m_mixed += m_voice;
+            first = false;
+        }
+        voice->frames.Pop();
     }
     if (m_mixed.Length() <= 0)
         return false;

@@ -77,7 +77,6 @@ private:
     // The pass's buffers: used by one pass at a time.
     CMixer m_mixed;
     CMixer m_voice;
-    uint8_t m_frame[kFrameBytes] = {};
     uint8_t m_coded[kFrameBytes] = {};
 };
 

@@ -101,6 +101,16 @@ int16_t ULawToLinear(uint8_t code)
     return kULawTable[code];
 }
 
+const int16_t* ALawLinearTable()
+{
+    return kALawTable.data();
+}
+
+const int16_t* ULawLinearTable()
+{
+    return kULawTable.data();
+}
+
 void EncodeALaw(const int16_t* pcm, size_t count, uint8_t* out)
 {
     for (size_t i = 0; i < count; ++i)

@@ -13,6 +13,9 @@ uint8_t LinearToALaw(int16_t sample);
 int16_t ALawToLinear(uint8_t code);
 uint8_t LinearToULaw(int16_t sample);
 int16_t ULawToLinear(uint8_t code);
+// The 256 linear values of the codes, indexed by code.
+const int16_t* ALawLinearTable();
+const int16_t* ULawLinearTable();
 
 // count samples from pcm into count bytes at out, and back.
 void EncodeALaw(const int16_t* pcm, size_t count, uint8_t* out);

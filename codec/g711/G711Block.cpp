@@ -34,6 +34,11 @@ const CodeTable& Table(Law law)
     return law == Law::ALaw ? aLaw : uLaw;
 }
 
+const int16_t* LinearTable(Law law)
+{
+    return law == Law::ALaw ? ALawLinearTable() : ULawLinearTable();
+}
+
 }  // namespace
 
 uint8_t TableCode(Law law, int16_t sample)
@@ -66,11 +71,9 @@ int DecodeBlock(Law law, const void* codes, unsigned long length, void* out, siz
         return 0;
     const uint8_t* in = static_cast<const uint8_t*>(codes);
     uint8_t* pcm = static_cast<uint8_t*>(out);
-    int16_t (*expand)(uint8_t) = law == Law::ALaw ? ALawToLinear : ULawToLinear;
-    for (unsigned long i = 0; i < length; ++i) {
-        int16_t sample = expand(in[i]);
-        std::memcpy(pcm + 2 * i, &sample, sizeof sample);
-    }
+    const int16_t* linear = LinearTable(law);
+    for (unsigned long i = 0; i < length; ++i)
+        std::memcpy(pcm + 2 * i, &linear[in[i]], sizeof(int16_t));
     return static_cast<int>(2 * length);
 }
 
