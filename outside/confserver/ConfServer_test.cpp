@@ -346,9 +346,9 @@ TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
     ASSERT_NE(0, listener.Port());
     LibraryCopy client(L"RuvoServerClientA.dll", 0);
     ASSERT_TRUE(client.Connect(listener.Port()));
-    SOCKET peer = listener.Accept();
-    ASSERT_NE(INVALID_SOCKET, peer);
-    std::thread answer([peer] {
+    CSocket peer(listener.Accept());
+    ASSERT_TRUE(peer.IsValid());
+    std::thread answer([&peer] {
         CServerFrameReader reader;
         ServerFrame request;
         char buffer[4096];
@@ -387,7 +387,6 @@ TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
     for (size_t i = 38400; i < buffer.size(); ++i)
         ASSERT_EQ(L'#', buffer[i]) << "written past the caller's buffer at " << i;
     client.Disconnect();
-    closesocket(peer);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/Socket.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ public:
     // receiveBuffer > 0: a client that reads slowly, with a small window.
     StreamClient(unsigned short port, const std::string& id, int receiveBuffer = 0) : m_id(id)
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_socket.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         if (receiveBuffer > 0)
             setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
                        sizeof(receiveBuffer));
@@ -85,8 +86,6 @@ public:
         EXPECT_EQ(0, connect(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
         SetReceiveGuard(m_socket);
     }
-    ~StreamClient() { closesocket(m_socket); }
-
     void SendRaw(const Bytes& bytes)
     {
         ASSERT_EQ(static_cast<int>(bytes.size()),
@@ -182,7 +181,7 @@ public:
     const std::string m_id;
 
 private:
-    SOCKET m_socket;
+    CSocket m_socket;
     CPacketVerifier m_framer;
 };
 
@@ -191,13 +190,11 @@ class UdpClient
 public:
     UdpClient(unsigned short serverPort, const std::string& id) : m_id(id), m_server(Loopback(serverPort))
     {
-        m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        m_socket.Attach(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
         sockaddr_in a = Loopback(0);
         bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         SetReceiveGuard(m_socket);
     }
-    ~UdpClient() { closesocket(m_socket); }
-
     void Send(int type, uint32_t conference = 0, const Bytes& payload = Bytes(), const std::string& sender = "")
     {
         Bytes packet = MakePacket(type, conference, sender.empty() ? m_id : sender, payload);
@@ -242,7 +239,7 @@ public:
     const std::string m_id;
 
 private:
-    SOCKET m_socket;
+    CSocket m_socket;
     sockaddr_in m_server;
 };
 
@@ -677,7 +674,7 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
         RelayNatAnswer answer = a.Login();
         EXPECT_EQ(a.LocalPort(), answer.port);
 
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address = Loopback(static_cast<unsigned short>(control));
         ASSERT_EQ(0, connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
         SetReceiveGuard(s);
@@ -685,7 +682,6 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
         char reply[16] = {};
         EXPECT_EQ(3, recv(s, reply, sizeof(reply) - 1, 0));
         EXPECT_STREQ("ok\n", reply);
-        closesocket(s);
     }
     server.Terminate(0);
     server.Wait();
