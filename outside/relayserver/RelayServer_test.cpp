@@ -20,6 +20,7 @@
 
 #include "classlib/Handle.h"
 #include "classlib/Socket.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -250,11 +251,6 @@ protected:
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        wchar_t folder[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        wchar_t file[MAX_PATH];
-        GetTempFileNameW(folder, L"rly", 0, file);
-        m_transcript = file;
         ASSERT_TRUE(Restart(RelayServerSettings()));
     }
 
@@ -292,7 +288,6 @@ protected:
     void TearDown() override
     {
         m_server.Stop();
-        DeleteFileW(m_transcript.c_str());
         WSACleanup();
     }
 
@@ -306,8 +301,9 @@ protected:
 
     unsigned short Port() const { return m_server.GetPort(); }
 
+    testsupport::ScratchFolder m_scratch{L"relayserver_test"};
+    const std::wstring m_transcript = m_scratch.File(L"transcript.log");
     CRelayServer m_server;
-    std::wstring m_transcript;
 };
 
 TEST_F(RelayServerTest, NatAnswerIsTheAddressAndPortTheServerSees)
@@ -643,10 +639,9 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring folder(exe, n);
     folder.resize(folder.find_last_of(L"\\/") + 1);
-    wchar_t temp[MAX_PATH], file[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    GetTempFileNameW(temp, L"rlp", 0, file);
-    SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", file);
+    testsupport::ScratchFolder scratch(L"relayserver_program");
+    const std::wstring file = scratch.File(L"transcript.log");
+    SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", file.c_str());
     std::wstring command = L"\"" + folder + L"RelayServer.exe\" 127.0.0.1 0 --relay-port 0 --control-port 0";
     CProcess server;
     ASSERT_TRUE(server.Create(nullptr, &command[0]));
@@ -654,7 +649,7 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
 
     unsigned port = 0, control = 0;
     for (int tries = 0; tries < 600 && port == 0; ++tries) {
-        std::ifstream in(file);
+        std::ifstream in(file.c_str());
         std::string line;
         while (std::getline(in, line)) {
             unsigned relay;
@@ -686,7 +681,6 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
     server.Terminate(0);
     server.Wait();
     WSACleanup();
-    DeleteFileW(file);
 }
 
 // Connections that never log in are closed after the login time; a UDP
