@@ -217,12 +217,8 @@ bool CConfServer::Start(const ConfServerSettings& settings)
         return false;
     }
     m_port = settings.port;
-    bool ok = OpenListener(m_listener, m_port, "server");
-    if (ok && settings.controlPort >= 0) {
-        m_controlPort = static_cast<unsigned short>(settings.controlPort);
-        ok = OpenListener(m_controlListener, m_controlPort, "control");
-    }
-    if (!ok) {
+    if (!OpenListener(m_listener, m_port, "server")
+        || !OpenOptionalListener(m_controlListener, settings.controlPort, m_controlPort, "control")) {
         Stop();
         return false;
     }

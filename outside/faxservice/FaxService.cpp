@@ -100,13 +100,9 @@ bool CFaxService::Start(const FaxServiceSettings& settings)
     m_loginPort = settings.loginPort;
     m_jobPort = settings.jobPort;
     m_reportPort = settings.reportPort;
-    bool ok = OpenListener(m_loginListener, m_loginPort, "login") && OpenListener(m_jobListener, m_jobPort, "job")
-              && OpenListener(m_reportListener, m_reportPort, "report");
-    if (ok && settings.controlPort >= 0) {
-        m_controlPort = static_cast<unsigned short>(settings.controlPort);
-        ok = OpenListener(m_controlListener, m_controlPort, "control");
-    }
-    if (!ok) {
+    if (!OpenListener(m_loginListener, m_loginPort, "login") || !OpenListener(m_jobListener, m_jobPort, "job")
+        || !OpenListener(m_reportListener, m_reportPort, "report")
+        || !OpenOptionalListener(m_controlListener, settings.controlPort, m_controlPort, "control")) {
         Stop();
         return false;
     }

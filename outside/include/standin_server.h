@@ -152,9 +152,10 @@ inline bool ParseUnsigned(const std::string& text, unsigned& value)
 // The frame of a stand-in server's run: Winsock, the listening endpoints,
 // the serving thread with the control commands handed to it, and the
 // transcript. A server's Start calls BeginRun, opens its endpoints with
-// OpenListener and hands its serving loop to StartServing; its Stop calls
-// StopServing, closes its connections (CloseConnections) and forgets its
-// state, then calls EndRun with its listeners.
+// OpenListener (OpenOptionalListener for those it may go without) and hands
+// its serving loop to StartServing; its Stop calls StopServing, closes its
+// connections (CloseConnections) and forgets its state, then calls EndRun
+// with its listeners.
 // The server's destructor calls its Stop: the serving loop is the server's.
 class CStandInServer
 {
@@ -206,6 +207,16 @@ protected:
             return false;
         }
         return true;
+    }
+
+    // OpenListener on the port wanted (0: a free one), written to port; true
+    // without a listener when wanted is -1 (none).
+    bool OpenOptionalListener(CSocket& s, int wanted, unsigned short& port, const char* what)
+    {
+        if (wanted < 0)
+            return true;
+        port = static_cast<unsigned short>(wanted);
+        return OpenListener(s, port, what);
     }
 
     // Takes control commands from now on and runs serve on the serving thread.

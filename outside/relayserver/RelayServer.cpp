@@ -92,11 +92,12 @@ void CRelayServer::WatchSocket(SOCKET s, HANDLE event, long events)
     WSAEventSelect(s, event, events);
 }
 
-bool CRelayServer::OpenWatchedListener(CSocket& s, unsigned short& port, const char* what)
+bool CRelayServer::OpenWatchedListener(CSocket& s, int wanted, unsigned short& port, const char* what)
 {
-    if (!OpenListener(s, port, what))
+    if (!OpenOptionalListener(s, wanted, port, what))
         return false;
-    WatchSocket(s, m_wake, FD_ACCEPT);
+    if (s.IsValid())
+        WatchSocket(s, m_wake, FD_ACCEPT);
     return true;
 }
 
@@ -118,8 +119,7 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
     bool ok = false;
     for (int tries = 0; tries < 20 && !ok; ++tries) {
         m_streamListener.Close();
-        m_port = settings.port;
-        if (!OpenWatchedListener(m_streamListener, m_port, "stream"))
+        if (!OpenWatchedListener(m_streamListener, settings.port, m_port, "stream"))
             break;
         ok = true;
         if (!settings.udp)
@@ -141,14 +141,8 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
             WatchSocket(m_udp, m_wake, FD_READ);
         }
     }
-    if (ok && settings.relayPort >= 0) {
-        m_relayPort = static_cast<unsigned short>(settings.relayPort);
-        ok = OpenWatchedListener(m_relayListener, m_relayPort, "TCP relay");
-    }
-    if (ok && settings.controlPort >= 0) {
-        m_controlPort = static_cast<unsigned short>(settings.controlPort);
-        ok = OpenWatchedListener(m_controlListener, m_controlPort, "control");
-    }
+    ok = ok && OpenWatchedListener(m_relayListener, settings.relayPort, m_relayPort, "TCP relay")
+         && OpenWatchedListener(m_controlListener, settings.controlPort, m_controlPort, "control");
     if (!ok) {
         Stop();
         return false;

@@ -117,8 +117,9 @@ private:
     int ServeSignalledLink();
     // Polls every socket (waiting up to timeoutMs) and serves those with news.
     void Sweep(int timeoutMs);
-    // A listener whose connections wake the serving thread.
-    bool OpenWatchedListener(CSocket& s, unsigned short& port, const char* what);
+    // A listener whose connections wake the serving thread, as
+    // OpenOptionalListener opens it.
+    bool OpenWatchedListener(CSocket& s, int wanted, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
     void ServeLink(Link& link, short events);
     void ExpireLinks();

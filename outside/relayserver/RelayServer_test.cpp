@@ -33,7 +33,16 @@ struct Received
     uint32_t conference = 0;
     std::string sender;
     Bytes payload;
-    Bytes raw;
+    Bytes raw;       // stream packets only
+
+    void Take(const RelayPacketInfo& info)
+    {
+        type = info.type;
+        direction = info.direction;
+        conference = info.conferenceId;
+        sender = info.senderId;
+        payload.assign(info.payload, info.payload + info.payloadLength);
+    }
 };
 
 Bytes Text(const std::string& text)
@@ -108,11 +117,7 @@ public:
                 RelayPacketInfo info;
                 if (!ReadRelayPacket(packet, length, info))
                     return false;
-                out.type = info.type;
-                out.direction = info.direction;
-                out.conference = info.conferenceId;
-                out.sender = info.senderId;
-                out.payload.assign(info.payload, info.payload + info.payloadLength);
+                out.Take(info);
                 out.raw.assign(packet, packet + length);
                 return true;
             }
@@ -210,11 +215,7 @@ public:
         RelayPacketInfo info;
         if (n <= 0 || !ReadRelayDatagram(buffer.data(), static_cast<size_t>(n), info))
             return false;
-        out.type = info.type;
-        out.direction = info.direction;
-        out.conference = info.conferenceId;
-        out.sender = info.senderId;
-        out.payload.assign(info.payload, info.payload + info.payloadLength);
+        out.Take(info);
         return true;
     }
 
