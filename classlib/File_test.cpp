@@ -6,23 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TestFolders.h"
+
 namespace {
 
-// A scratch file name in the Windows temp folder; the file is deleted when the test ends.
+// An empty scratch file in a scratch folder, both gone when the test ends.
 class FileTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        wchar_t folder[MAX_PATH];
-        wchar_t name[MAX_PATH];
-        ASSERT_NE(::GetTempPathW(MAX_PATH, folder), 0u);
-        ASSERT_NE(::GetTempFileNameW(folder, L"fil", 0, name), 0u);
-        m_folder = folder;
-        m_path = name;
+        m_folder = m_scratch.Path() + L"\\";
+        m_path = m_scratch.File(L"file.bin");
+        ASSERT_TRUE(testsupport::WriteBytes(m_path, ""));
     }
-
-    void TearDown() override { ::DeleteFileW(m_path.c_str()); }
 
     void WriteText(const char* text)
     {
@@ -31,7 +28,8 @@ protected:
         file.Write(text, static_cast<unsigned>(strlen(text)));
     }
 
-    std::wstring m_folder;
+    testsupport::ScratchFolder m_scratch{L"file_test"};
+    std::wstring m_folder;  // with a trailing backslash
     std::wstring m_path;
 };
 

@@ -19,19 +19,15 @@
 #include "foundation/ProtectedPassword.h"
 #include "outside/faxservice/FaxService.h"
 #include "resources/resource.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/SkinTestSupport.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
 
-std::vector<std::wstring> g_boxes;   // texts of the message boxes shown
-
-int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
-{
-    g_boxes.push_back(text != nullptr ? text : L"");
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 std::wstring ConfigIni()
 {
@@ -218,7 +214,7 @@ TEST_F(FaxDialogTest, EachRefusalShowsItsText)
         CStringW expected = LoadResString(c.text);
         if (c.code != 0)
             expected.Format(LoadResString(c.text), c.code);
-        EXPECT_EQ(std::wstring(expected), g_boxes[0]);
+        EXPECT_EQ(std::wstring(expected), g_boxes[0].text);
         EXPECT_EQ(!c.copies, testsupport::ReadBytes(m_sent) == "old picture");
     }
     std::string transcript = Transcript();

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "testsupport/TestFolders.h"
+
 namespace {
 
 // Bytes of every value, high bit included, in no simple order: a signed-char
@@ -156,21 +158,10 @@ TEST(MD5Checksum, ResultBufferIsSharedSoTheFirstPointerShowsTheSecondDigest)
     EXPECT_EQ(std::strlen(first), 32u);
 }
 
-// A scratch file in the Windows temp folder, deleted when the test ends.
+// A scratch file in a scratch folder, both gone when the test ends.
 class MD5File : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        wchar_t folder[MAX_PATH];
-        wchar_t name[MAX_PATH];
-        ASSERT_NE(::GetTempPathW(MAX_PATH, folder), 0u);
-        ASSERT_NE(::GetTempFileNameW(folder, L"md5", 0, name), 0u);
-        m_path = name;
-    }
-
-    void TearDown() override { ::DeleteFileW(m_path.c_str()); }
-
     void WriteBytes(const std::vector<unsigned char>& bytes)
     {
         CFile file;
@@ -178,7 +169,8 @@ protected:
         file.Write(bytes.data(), static_cast<unsigned>(bytes.size()));
     }
 
-    std::wstring m_path;
+    testsupport::ScratchFolder m_scratch{L"md5_test"};
+    std::wstring m_path = m_scratch.File(L"file.bin");
 };
 
 struct FileCase

@@ -64,10 +64,8 @@ class TempFolderTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
         const char* name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        m_folder = std::wstring(temp) + L"vistelle_pathutils_" + std::wstring(name, name + strlen(name));
+        m_folder = testsupport::TempPath(L"vistelle_pathutils_" + std::wstring(name, name + strlen(name)));
         Remove();
         ASSERT_TRUE(CreateDirectoryTree(m_folder.c_str()));
     }

@@ -9,6 +9,7 @@
 #include "classlib/window/Gdi.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/DrawingState.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -183,9 +184,7 @@ struct TestBitmap
 TEST(LoadPictureFile, KeepsAValidBitmapAfterThePictureIsReleased)
 {
     ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring path = std::wstring(temp) + L"vistelle_utils_picture.bmp";
+    std::wstring path = testsupport::TempPath(L"vistelle_utils_picture.bmp");
     WriteBmp(path, 7, 5, RGB(10, 200, 30));
 
     TestBitmap bitmap;

@@ -61,9 +61,7 @@ public:
         SetMessageBoxHandler(RecordBox);
         // The program title the viewer's message boxes carry.
         g_strAppTitle = L"Brivant";
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        g_folder = std::wstring(temp) + L"뷰어\x03a9\x0444" + std::to_wstring(GetCurrentProcessId());
+        g_folder = testsupport::TempPath(L"뷰어\x03a9\x0444" + std::to_wstring(GetCurrentProcessId()));
         ASSERT_TRUE(CreateDirectoryW(g_folder.c_str(), nullptr));
         g_folder += L"\\";
         // The temporary frame file follows the temporary folder.

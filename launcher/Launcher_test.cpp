@@ -20,6 +20,7 @@
 #include "launcher/ServerCheck.h"
 #include "resources/RuvoRunResource.h"
 #include "outside/updateserver/UpdateServer.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/VfwDriver.h"
 
 using namespace launcher_test;
@@ -270,12 +271,8 @@ TEST(CodecCheck, TheDescriptionMustContainTheCodecNameInItsCase)
 
 namespace {
 
-std::vector<std::wstring> g_boxes;
-int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
-{
-    g_boxes.push_back(text);
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 const wchar_t kProgramDamaged[] = L"프로그램이 손상된 것 같습니다. 재 설치하시기 바랍니다";
 const wchar_t kNoServer[] = L"서버가 응답하지 않습니다.";
@@ -435,7 +432,7 @@ TEST_F(StartupRoad, EndsEarlyWithItsMessage)
         CRuvoRunDlg road;
         EXPECT_EQ(0, road.RunStartupRoad()) << c.name;
         ASSERT_EQ(1u, g_boxes.size()) << c.name;
-        EXPECT_EQ(c.box, g_boxes[0]) << c.name;
+        EXPECT_EQ(c.box, g_boxes[0].text) << c.name;
         m_server.Stop();
     }
 }
@@ -549,7 +546,7 @@ TEST_F(StartupRoad, OnlyASignedProgramNamedByTheRecordIsStarted)
             continue;
         }
         EXPECT_EQ(0, result) << name;
-        EXPECT_EQ(std::vector<std::wstring>{kProgramDamaged}, g_boxes) << name;
+        EXPECT_EQ(std::vector<std::wstring>{kProgramDamaged}, testsupport::RecordedTexts()) << name;
         EXPECT_EQ(std::string::npos, log.find("starting")) << name << "\n" << log;
         EXPECT_NE(std::string::npos, log.find("client refused")) << name << "\n" << log;
     }
@@ -613,7 +610,7 @@ TEST_F(StartupRoad, TheUserTypesAnAddressWhenNeitherStoredOneAnswers)
             EXPECT_EQ(typed, copy.GetText(ProductRecord::ServerIP)) << c.name << ": remembered for the next start";
         } else {
             ASSERT_EQ(1u, g_boxes.size()) << c.name;
-            EXPECT_EQ(kNoServer, g_boxes[0]) << c.name;
+            EXPECT_EQ(kNoServer, g_boxes[0].text) << c.name;
             EXPECT_EQ("127.0.0.250", copy.GetText(ProductRecord::ServerIP)) << c.name;
         }
     }

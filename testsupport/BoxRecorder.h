@@ -29,6 +29,15 @@ inline std::vector<RecordedBox>& RecordedBoxes()
     return boxes;
 }
 
+// The texts of the recorded boxes, in order.
+inline std::vector<std::wstring> RecordedTexts()
+{
+    std::vector<std::wstring> texts;
+    for (const RecordedBox& box : RecordedBoxes())
+        texts.push_back(box.text);
+    return texts;
+}
+
 // A MessageBoxHandler.
 inline int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
 {

@@ -18,6 +18,7 @@
 #include "media/video/H264CameraTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/HostProbe.h"
 #include "testsupport/HostTone.h"
 #include "testsupport/MessagePump.h"
@@ -33,12 +34,8 @@ using testsupport::FileExists;
 
 const double kToneHz = 1000;
 
-std::vector<std::wstring> g_boxes;
-int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
-{
-    g_boxes.push_back(text != nullptr ? text : L"");
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 std::atomic<bool> g_microphoneHeard{false};
 void __stdcall OnDeviceUse(const wchar_t*, int inUse)

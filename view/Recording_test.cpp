@@ -22,6 +22,7 @@
 #include "testsupport/AviChecks.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/ColourWindow.h"
 #include "testsupport/HostDecoder.h"
 #include "testsupport/LogCapture.h"
@@ -43,12 +44,8 @@ void FixedClock(SYSTEMTIME* now)
     *now = SYSTEMTIME{2014, 3, 1, 3, 9, 5, 7, 0};
 }
 
-std::vector<std::wstring> g_boxes;
-int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
-{
-    g_boxes.push_back(text != nullptr ? text : L"");
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 DWORD g_chooserFlags = 0;
 BOOL CancelChooser(OPENFILENAMEW* request)
@@ -433,7 +430,7 @@ TEST_F(Recording, EachStartAnswersWhetherSomethingRecords)
             utils.StopRecord(0, c.method, 1);
         if (c.box != nullptr) {
             ASSERT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(c.box, g_boxes[0]);
+            EXPECT_EQ(c.box, g_boxes[0].text);
         } else {
             EXPECT_TRUE(g_boxes.empty());
         }

@@ -21,6 +21,7 @@
 #include "resources/resource.h"
 #include "outside/vcam/TestPattern.h"
 #include "testsupport/BitmapFile.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/TestFolders.h"
 #include "view/DlgSnapshot.h"
@@ -94,12 +95,8 @@ void RecordFax(const wchar_t* path)
     g_faxFileThere = testsupport::FileExists(path);
 }
 
-std::vector<std::wstring> g_boxes;
-int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
-{
-    g_boxes.push_back(text != nullptr ? text : L"");
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 class Snapshot : public ::testing::Test
 {

@@ -23,6 +23,7 @@ namespace {
 
 const DWORD kX264 = mmioFOURCC('X', '2', '6', '4');
 
+// Built narrow by hand: the recorder takes its file names as ANSI text.
 std::string TempPath(const char* name)
 {
     char folder[MAX_PATH];

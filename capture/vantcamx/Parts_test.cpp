@@ -13,34 +13,19 @@
 #include "capture/vantcamx/GuidName.h"
 #include "capture/vantcamx/LibraryMessage.h"
 #include "classlib/window/MessageBox.h"
+#include "testsupport/BoxRecorder.h"
 
 namespace {
 
-struct ShownBox
-{
-    std::wstring text;
-    std::wstring caption;
-    UINT type;
-};
-
-std::vector<ShownBox>& Shown()
-{
-    static std::vector<ShownBox> shown;
-    return shown;
-}
-
-int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
-{
-    Shown().push_back({text, caption, type});
-    return IDOK;
-}
+using testsupport::RecordBox;
+std::vector<testsupport::RecordedBox>& g_boxes = testsupport::RecordedBoxes();
 
 class Parts : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        Shown().clear();
+        g_boxes.clear();
         m_previous = SetMessageBoxHandler(RecordBox);
     }
     void TearDown() override { SetMessageBoxHandler(m_previous); }
@@ -52,10 +37,10 @@ protected:
 TEST_F(Parts, MessagesShowBeforeAnyInitialisation)
 {
     EXPECT_EQ(IDOK, HookMessage(L"Specified Codec is found, but unavailable", MB_ICONEXCLAMATION));
-    ASSERT_EQ(1u, Shown().size());
-    EXPECT_EQ(L"Specified Codec is found, but unavailable", Shown()[0].text);
-    EXPECT_EQ(std::wstring(LibraryName()), Shown()[0].caption) << "the caption argument is not shown";
-    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), Shown()[0].type);
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_EQ(L"Specified Codec is found, but unavailable", g_boxes[0].text);
+    EXPECT_EQ(std::wstring(LibraryName()), g_boxes[0].caption) << "the caption argument is not shown";
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), g_boxes[0].type);
 }
 
 TEST_F(Parts, ConverterRefusesASecondConversionUntilCleared)
@@ -68,9 +53,9 @@ TEST_F(Parts, ConverterRefusesASecondConversionUntilCleared)
     EXPECT_STREQ("Test Camera", text.Ansi()) << "the first text stays";
     ASSERT_NE(nullptr, text.ToWide("wide"));
     EXPECT_EQ(nullptr, text.ToWide("again"));
-    ASSERT_EQ(2u, Shown().size());
-    EXPECT_EQ(kRefused, Shown()[0].text);
-    EXPECT_EQ(kRefused, Shown()[1].text);
+    ASSERT_EQ(2u, g_boxes.size());
+    EXPECT_EQ(kRefused, g_boxes[0].text);
+    EXPECT_EQ(kRefused, g_boxes[1].text);
     text.clear();
     EXPECT_EQ(nullptr, text.Ansi());
     EXPECT_STREQ("again", text.ToAnsi(L"again"));
@@ -95,7 +80,7 @@ TEST_F(Parts, ConverterUsesTheAnsiCodePage)
         CCharCode back;
         EXPECT_STREQ(c.wide, back.ToWide(c.ansi));
     }
-    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST(GuidName, NamesTheMediaGuidsAndWritesOthersOut)

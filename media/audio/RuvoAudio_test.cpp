@@ -18,6 +18,7 @@
 #include "outside/gipsvoice/ToneAnalysis.h"
 #include "testsupport/PeerTestSupport.h"
 #include "testsupport/RelayTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -98,9 +99,7 @@ class RuvoAudioTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        s_folder = new std::wstring(std::wstring(temp) + L"ruvoaudio" + std::to_wstring(GetCurrentProcessId()));
+        s_folder = new std::wstring(testsupport::TempPath(L"ruvoaudio" + std::to_wstring(GetCurrentProcessId())));
         CreateDirectoryW(s_folder->c_str(), nullptr);
         std::wstring silence = *s_folder + L"\\silence.wav";
         WriteWavFile(silence.c_str(), std::vector<int16_t>(800, 0));

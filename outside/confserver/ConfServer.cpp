@@ -217,12 +217,8 @@ bool CConfServer::Start(const ConfServerSettings& settings)
         return false;
     }
     m_port = settings.port;
-    bool ok = OpenListener(m_listener, m_port, "server");
-    if (ok && settings.controlPort >= 0) {
-        m_controlPort = static_cast<unsigned short>(settings.controlPort);
-        ok = OpenListener(m_controlListener, m_controlPort, "control");
-    }
-    if (!ok) {
+    if (!OpenListener(m_listener, m_port, "server")
+        || !OpenOptionalListener(m_controlListener, settings.controlPort, m_controlPort, "control")) {
         Stop();
         return false;
     }
@@ -362,7 +358,7 @@ void CConfServer::Serve()
         FD_ZERO(&readSet);
         FD_ZERO(&writeSet);
         FD_SET(m_listener, &readSet);
-        if (m_controlListener != INVALID_SOCKET)
+        if (m_controlListener.IsValid())
             FD_SET(m_controlListener, &readSet);
         for (auto& client : m_clients) {
             if (client->closing || client->phantom || readSet.fd_count >= FD_SETSIZE)
@@ -376,7 +372,7 @@ void CConfServer::Serve()
         if (select(0, &readSet, &writeSet, nullptr, &wait) > 0) {
             if (FD_ISSET(m_listener, &readSet))
                 Accept(m_listener, false);
-            if (m_controlListener != INVALID_SOCKET && FD_ISSET(m_controlListener, &readSet))
+            if (m_controlListener.IsValid() && FD_ISSET(m_controlListener, &readSet))
                 Accept(m_controlListener, true);
             // Requests may close any client; the list only grows in Accept.
             for (size_t i = 0; i < m_clients.size(); ++i) {
@@ -402,18 +398,18 @@ void CConfServer::Accept(SOCKET listener, bool control)
     // Every connection that waits: many clients may connect at once.
     for (;;) {
         sockaddr_in peer;
-        SOCKET s = AcceptStandInConnection(listener, peer, true);
-        if (s == INVALID_SOCKET)
+        CSocket s = AcceptStandInConnection(listener, peer, true);
+        if (!s.IsValid())
             return;
-        AddClient(s, peer, control);
+        AddClient(std::move(s), peer, control);
     }
 }
 
-void CConfServer::AddClient(SOCKET s, const sockaddr_in& peer, bool control)
+void CConfServer::AddClient(CSocket s, const sockaddr_in& peer, bool control)
 {
     std::unique_ptr<Client> client(new Client);
     client->number = m_nextClient++;
-    client->socket = s;
+    client->socket = std::move(s);
     client->control = control;
     client->endpoint = std::string(inet_ntoa(peer.sin_addr)) + ":" + std::to_string(ntohs(peer.sin_port));
     Transcript("client %d open %s%s", client->number, client->endpoint.c_str(), control ? " control" : "");
@@ -452,9 +448,7 @@ void CConfServer::CloseClient(Client& client, const char* why)
     if (client.closing)
         return;
     client.closing = true;
-    if (client.socket != INVALID_SOCKET)
-        closesocket(client.socket);
-    client.socket = INVALID_SOCKET;
+    client.socket.Close();
     Transcript("client %s closed: %s", Who(client).c_str(), why);
     Forget(client);
 }

@@ -77,7 +77,7 @@ private:
     struct Client
     {
         int number = 0;
-        SOCKET socket = INVALID_SOCKET;
+        CSocket socket;
         bool control = false;            // a control connection: lines of commands
         bool phantom = false;            // a logged-in user without a connection
         bool closing = false;
@@ -115,7 +115,7 @@ private:
 
     void Serve();
     void Accept(SOCKET listener, bool control);
-    void AddClient(SOCKET s, const sockaddr_in& peer, bool control);
+    void AddClient(CSocket s, const sockaddr_in& peer, bool control);
     void ReadClient(Client& client);
     void ReadControl(Client& client, const char* data, int length);
     void FlushClient(Client& client);
@@ -151,8 +151,8 @@ private:
     std::string m_digest;                // MD5 of the password, lower-case hex
     unsigned short m_port = 0;
     unsigned short m_controlPort = 0;
-    SOCKET m_listener = INVALID_SOCKET;
-    SOCKET m_controlListener = INVALID_SOCKET;
+    CSocket m_listener;
+    CSocket m_controlListener;
 
     // Serving thread only.
     std::vector<std::unique_ptr<Client>> m_clients;

@@ -24,6 +24,7 @@
 #include "outside/confserver/ConfServer.h"
 #include "outside/ruvoserver/ServerFrame.h"
 #include "testsupport/ServerLibraryCopy.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -43,13 +44,6 @@ std::wstring Digest(const std::string& password)
     return server_test::WideDigest(password);
 }
 
-std::wstring TempPath(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name + std::to_wstring(GetCurrentProcessId()) + L".log";
-}
-
 std::string ReadFile(const std::wstring& path)
 {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -61,8 +55,6 @@ class ConfServerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_transcript = TempPath(L"confserver_");
-        DeleteFileW(m_transcript.c_str());
         ConfServerSettings settings;
         settings.password = kPassword;
         settings.transcriptPath = m_transcript;
@@ -77,14 +69,14 @@ protected:
         a.reset();
         b.reset();
         server.Stop();
-        DeleteFileW(m_transcript.c_str());
     }
 
     std::string Transcript() { return ReadFile(m_transcript); }
 
+    testsupport::ScratchFolder m_scratch{L"confserver_test"};
+    const std::wstring m_transcript = m_scratch.File(L"transcript.log");
     CConfServer server;
     std::unique_ptr<LibraryCopy> a, b;
-    std::wstring m_transcript;
 };
 
 TEST_F(ConfServerTest, LoginSequenceIsServedAndOthersHearOfTheNewUserOnly)
@@ -214,8 +206,7 @@ TEST_F(ConfServerTest, RequestsBeforeLoginReadOnlyTheUserList)
 
 TEST_F(ConfServerTest, LateReplyIsDiscardedAndNeverTakenAsTheNextRequests)
 {
-    std::wstring libraryLog = TempPath(L"confserver_library_");
-    DeleteFileW(libraryLog.c_str());
+    const std::wstring libraryLog = m_scratch.File(L"library.log");
     SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", libraryLog.c_str());
     a->LogIn(L"grp(alice)", kPassword);
     ASSERT_EQ("ok", server.Command("delay 228 800"));
@@ -227,7 +218,6 @@ TEST_F(ConfServerTest, LateReplyIsDiscardedAndNeverTakenAsTheNextRequests)
     EXPECT_EQ(L"1\x0002", a->Reply());
     SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", nullptr);
     std::string log = ReadFile(libraryLog);
-    DeleteFileW(libraryLog.c_str());
     EXPECT_NE(std::string::npos, log.find("reply 228 seq")) << log;
     EXPECT_NE(std::string::npos, log.find("discarded: no request waits for it")) << log;
 }
@@ -346,9 +336,9 @@ TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
     ASSERT_NE(0, listener.Port());
     LibraryCopy client(L"RuvoServerClientA.dll", 0);
     ASSERT_TRUE(client.Connect(listener.Port()));
-    SOCKET peer = listener.Accept();
-    ASSERT_NE(INVALID_SOCKET, peer);
-    std::thread answer([peer] {
+    CSocket peer(listener.Accept());
+    ASSERT_TRUE(peer.IsValid());
+    std::thread answer([&peer] {
         CServerFrameReader reader;
         ServerFrame request;
         char buffer[4096];
@@ -387,7 +377,6 @@ TEST(ServerLibrary, ReplyIsBoundedToTheCallersBuffer)
     for (size_t i = 38400; i < buffer.size(); ++i)
         ASSERT_EQ(L'#', buffer[i]) << "written past the caller's buffer at " << i;
     client.Disconnect();
-    closesocket(peer);
 }
 
 }  // namespace

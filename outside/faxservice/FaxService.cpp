@@ -100,13 +100,9 @@ bool CFaxService::Start(const FaxServiceSettings& settings)
     m_loginPort = settings.loginPort;
     m_jobPort = settings.jobPort;
     m_reportPort = settings.reportPort;
-    bool ok = OpenListener(m_loginListener, m_loginPort, "login") && OpenListener(m_jobListener, m_jobPort, "job")
-              && OpenListener(m_reportListener, m_reportPort, "report");
-    if (ok && settings.controlPort >= 0) {
-        m_controlPort = static_cast<unsigned short>(settings.controlPort);
-        ok = OpenListener(m_controlListener, m_controlPort, "control");
-    }
-    if (!ok) {
+    if (!OpenListener(m_loginListener, m_loginPort, "login") || !OpenListener(m_jobListener, m_jobPort, "job")
+        || !OpenListener(m_reportListener, m_reportPort, "report")
+        || !OpenOptionalListener(m_controlListener, settings.controlPort, m_controlPort, "control")) {
         Stop();
         return false;
     }
@@ -141,10 +137,9 @@ std::string CFaxService::Execute(const std::string& line)
             return "ok";
         }
         m_refuseJob = on;
-        if (on && m_jobListener != INVALID_SOCKET) {
-            closesocket(m_jobListener);
-            m_jobListener = INVALID_SOCKET;
-        } else if (!on && m_jobListener == INVALID_SOCKET) {
+        if (on && m_jobListener.IsValid()) {
+            m_jobListener.Close();
+        } else if (!on && !m_jobListener.IsValid()) {
             unsigned short port = m_jobPort;
             if (!OpenListener(m_jobListener, port, "job"))
                 return "error the job port cannot be opened again";
@@ -222,7 +217,7 @@ void CFaxService::Serve()
             }
             const size_t linksAt = polled.size();
             for (auto& link : m_links) {
-                if (link->closing || link->socket == INVALID_SOCKET)
+                if (link->closing || !link->socket.IsValid())
                     continue;
                 polled.push_back(WSAPOLLFD{link->socket, POLLRDNORM, 0});
                 polledLinks.push_back(link.get());
@@ -261,13 +256,13 @@ void CFaxService::Serve()
 void CFaxService::Accept(SOCKET listener, Kind kind)
 {
     sockaddr_in peer;
-    SOCKET s = AcceptStandInConnection(listener, peer, true);
-    if (s == INVALID_SOCKET)
+    CSocket s = AcceptStandInConnection(listener, peer, true);
+    if (!s.IsValid())
         return;
     std::unique_ptr<Link> link(new Link);
     link->number = m_nextLink++;
     link->kind = kind;
-    link->socket = s;
+    link->socket = std::move(s);
     if (kind != ControlLink)
         Transcript("%s %d connected", KindName(kind), link->number);
     m_links.push_back(std::move(link));
@@ -279,10 +274,7 @@ void CFaxService::CloseLink(Link& link, const char* why)
         return;
     link.closing = true;
     link.parts.clear();
-    if (link.socket != INVALID_SOCKET) {
-        closesocket(link.socket);
-        link.socket = INVALID_SOCKET;
-    }
+    link.socket.Close();
     if (link.kind != ControlLink)
         Transcript("%s %d closed: %s", KindName(link.kind), link.number, why);
 }

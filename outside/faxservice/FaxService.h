@@ -88,7 +88,7 @@ private:
     {
         int number = 0;
         Kind kind = LoginLink;
-        SOCKET socket = INVALID_SOCKET;
+        CSocket socket;
         bool closing = false;
         CJobFrameReassembler frames;
         std::deque<std::string> parts;    // each one send call
@@ -138,10 +138,10 @@ private:
     unsigned short m_jobPort = 0;
     unsigned short m_reportPort = 0;
     unsigned short m_controlPort = 0;
-    SOCKET m_loginListener = INVALID_SOCKET;
-    SOCKET m_jobListener = INVALID_SOCKET;
-    SOCKET m_reportListener = INVALID_SOCKET;
-    SOCKET m_controlListener = INVALID_SOCKET;
+    CSocket m_loginListener;
+    CSocket m_jobListener;
+    CSocket m_reportListener;
+    CSocket m_controlListener;
 
     // Serving thread only.
     std::vector<std::unique_ptr<Link>> m_links;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "faxctrl/JobProtocol.h"
 #include "outside/faxservice/FaxService.h"
 #include "testsupport/TestFolders.h"
@@ -21,7 +22,7 @@ class Client
 public:
     explicit Client(unsigned short port)
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_socket.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         DWORD timeout = 10000;
         setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
         sockaddr_in a = {};
@@ -30,8 +31,6 @@ public:
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_connected = connect(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
     }
-    ~Client() { closesocket(m_socket); }
-
     bool Connected() const { return m_connected; }
     void Send(const JobBytes& frame) { send(m_socket, reinterpret_cast<const char*>(frame.data()), int(frame.size()), 0); }
     void SendText(const std::string& text) { send(m_socket, text.data(), int(text.size()), 0); }
@@ -68,7 +67,7 @@ public:
     int Blocks() const { return m_blocks; }
 
 private:
-    SOCKET m_socket;
+    CSocket m_socket;
     bool m_connected = false;
     CJobFrameReassembler m_reassembler;
     std::vector<JobFrame> m_frames;

@@ -64,7 +64,7 @@ bool CFileServer::Start(const FileServerSettings& settings)
     if (!m_winsock)
         return false;
     unsigned short port = static_cast<unsigned short>(settings.port);
-    m_listener.Attach(OpenStandInListener(settings.address, port));
+    m_listener = OpenStandInListener(settings.address, port);
     if (!m_listener.IsValid()) {
         Stop();
         return false;

@@ -20,6 +20,7 @@
 #include "outside/gipsvoice/WavFormat.h"
 
 #include "testsupport/PeerTestSupport.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -76,9 +77,7 @@ class VoiceEngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"voiceengine" + std::to_wstring(GetCurrentProcessId());
+        m_folder = testsupport::TempPath(L"voiceengine" + std::to_wstring(GetCurrentProcessId()));
         CreateDirectoryW(m_folder.c_str(), nullptr);
         m_log = m_folder + L"\\engine.log";
         DeleteFileW(m_log.c_str());

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/Socket.h"
 #include "outside/include/transcript.h"
 
 // Commands from other threads, run on the serving thread, each caller
@@ -104,23 +105,23 @@ inline void SetSocketNonBlocking(SOCKET s)
 }
 
 // A non-blocking TCP listener on the dotted IPv4 address and port (0: a free
-// port, written back). INVALID_SOCKET on failure, with WSAGetLastError set.
-inline SOCKET OpenStandInListener(const std::string& address, unsigned short& port)
+// port, written back). None on failure, with WSAGetLastError set.
+inline CSocket OpenStandInListener(const std::string& address, unsigned short& port)
 {
     sockaddr_in a = {};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = inet_addr(address.c_str());
     int length = sizeof(a);
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (s == INVALID_SOCKET)
+    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    if (!s.IsValid())
         return s;
     if (a.sin_addr.s_addr == INADDR_NONE || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0
         || listen(s, SOMAXCONN) != 0 || getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
         int error = WSAGetLastError();
-        closesocket(s);
+        s.Close();
         WSASetLastError(error);
-        return INVALID_SOCKET;
+        return s;
     }
     port = ntohs(a.sin_port);
     SetSocketNonBlocking(s);
@@ -151,9 +152,10 @@ inline bool ParseUnsigned(const std::string& text, unsigned& value)
 // The frame of a stand-in server's run: Winsock, the listening endpoints,
 // the serving thread with the control commands handed to it, and the
 // transcript. A server's Start calls BeginRun, opens its endpoints with
-// OpenListener and hands its serving loop to StartServing; its Stop calls
-// StopServing, closes its connections (CloseConnections) and forgets its
-// state, then calls EndRun with its listeners.
+// OpenListener (OpenOptionalListener for those it may go without) and hands
+// its serving loop to StartServing; its Stop calls StopServing, closes its
+// connections (CloseConnections) and forgets its state, then calls EndRun
+// with its listeners.
 // The server's destructor calls its Stop: the serving loop is the server's.
 class CStandInServer
 {
@@ -195,16 +197,26 @@ protected:
     // A non-blocking listener on the run's address (port 0: a free one,
     // written back). False, with a transcript line naming what, when it
     // cannot be opened.
-    bool OpenListener(SOCKET& s, unsigned short& port, const char* what)
+    bool OpenListener(CSocket& s, unsigned short& port, const char* what)
     {
         unsigned short wanted = port;
         s = OpenStandInListener(m_address, port);
-        if (s == INVALID_SOCKET) {
+        if (!s.IsValid()) {
             Transcript("cannot open the %s endpoint %s:%u: error %d", what, PrintableText(m_address).c_str(), wanted,
                        WSAGetLastError());
             return false;
         }
         return true;
+    }
+
+    // OpenListener on the port wanted (0: a free one), written to port; true
+    // without a listener when wanted is -1 (none).
+    bool OpenOptionalListener(CSocket& s, int wanted, unsigned short& port, const char* what)
+    {
+        if (wanted < 0)
+            return true;
+        port = static_cast<unsigned short>(wanted);
+        return OpenListener(s, port, what);
     }
 
     // Takes control commands from now on and runs serve on the serving thread.
@@ -224,26 +236,22 @@ protected:
     }
 
     // After StopServing: closes the socket of each connection (a pointer to
-    // a record with a socket) and forgets them.
+    // a record with a CSocket named socket) and then forgets them, so that
+    // nothing else of a record outlives its socket.
     template <class Connections>
     static void CloseConnections(Connections& connections)
     {
-        for (auto& connection : connections) {
-            if (connection->socket != INVALID_SOCKET)
-                closesocket(connection->socket);
-        }
+        for (auto& connection : connections)
+            connection->socket.Close();
         connections.clear();
     }
 
     // After StopServing and the server's own connections: closes the
     // endpoints, answers the commands that will never run, and ends Winsock.
-    void EndRun(std::initializer_list<SOCKET*> endpoints)
+    void EndRun(std::initializer_list<CSocket*> endpoints)
     {
-        for (SOCKET* s : endpoints) {
-            if (*s != INVALID_SOCKET)
-                closesocket(*s);
-            *s = INVALID_SOCKET;
-        }
+        for (CSocket* s : endpoints)
+            s->Close();
         m_commands.Close();
         if (m_winsock)
             WSACleanup();
@@ -261,14 +269,14 @@ private:
 };
 
 // The next connection waiting at a listener, non-blocking (and sending
-// small writes at once with noDelay), its peer written; INVALID_SOCKET when
-// none waits.
-inline SOCKET AcceptStandInConnection(SOCKET listener, sockaddr_in& peer, bool noDelay)
+// small writes at once with noDelay), its peer written; none when none
+// waits.
+inline CSocket AcceptStandInConnection(SOCKET listener, sockaddr_in& peer, bool noDelay)
 {
     peer = sockaddr_in();
     int length = sizeof(peer);
-    SOCKET s = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
-    if (s == INVALID_SOCKET)
+    CSocket s(accept(listener, reinterpret_cast<sockaddr*>(&peer), &length));
+    if (!s.IsValid())
         return s;
     SetSocketNonBlocking(s);
     if (noDelay) {

@@ -90,10 +90,6 @@ class LoggerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"logger-test-" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(m_folder.c_str(), nullptr);
         ASSERT_TRUE(FileExists(m_folder));
         m_file = m_folder + L"\\lines.log";
         SetEnvironmentVariableW(EnvironmentName, m_file.c_str());
@@ -105,9 +101,6 @@ protected:
     {
         FreeLoggerLibrary();
         SetEnvironmentVariableW(EnvironmentName, nullptr);
-        for (const std::wstring& name : FilesInFolder())
-            DeleteFileW((m_folder + L"\\" + name).c_str());
-        RemoveDirectoryW(m_folder.c_str());
     }
 
     std::vector<std::wstring> FilesInFolder() const
@@ -125,8 +118,9 @@ protected:
         return names;
     }
 
-    std::wstring m_folder;  // removed with its files after each test
-    std::wstring m_file;    // the file OUTSIDE_LOGGER_FILE names
+    testsupport::ScratchFolder m_scratch{L"logger-test"};  // removed with its files after each test
+    const std::wstring m_folder = m_scratch.Path();
+    std::wstring m_file;  // the file OUTSIDE_LOGGER_FILE names
 };
 
 TEST_F(LoggerTest, BindingLinesCarryLevelThreadAndText)

@@ -92,11 +92,12 @@ void CRelayServer::WatchSocket(SOCKET s, HANDLE event, long events)
     WSAEventSelect(s, event, events);
 }
 
-bool CRelayServer::OpenWatchedListener(SOCKET& s, unsigned short& port, const char* what)
+bool CRelayServer::OpenWatchedListener(CSocket& s, int wanted, unsigned short& port, const char* what)
 {
-    if (!OpenListener(s, port, what))
+    if (!OpenOptionalListener(s, wanted, port, what))
         return false;
-    WatchSocket(s, m_wake, FD_ACCEPT);
+    if (s.IsValid())
+        WatchSocket(s, m_wake, FD_ACCEPT);
     return true;
 }
 
@@ -117,26 +118,21 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
     // tried, when the port was left to the server.
     bool ok = false;
     for (int tries = 0; tries < 20 && !ok; ++tries) {
-        if (m_streamListener != INVALID_SOCKET)
-            closesocket(m_streamListener);
-        m_streamListener = INVALID_SOCKET;
-        m_port = settings.port;
-        if (!OpenWatchedListener(m_streamListener, m_port, "stream"))
+        m_streamListener.Close();
+        if (!OpenWatchedListener(m_streamListener, settings.port, m_port, "stream"))
             break;
         ok = true;
         if (!settings.udp)
             break;
-        m_udp = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        m_udp.Attach(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
         sockaddr_in a = {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(address);
         a.sin_port = htons(m_port);
-        if (m_udp == INVALID_SOCKET || bind(m_udp, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
+        if (!m_udp.IsValid() || bind(m_udp, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) {
             int error = WSAGetLastError();
             Transcript("cannot open the UDP endpoint %s:%u: error %d", settings.address.c_str(), m_port, error);
-            if (m_udp != INVALID_SOCKET)
-                closesocket(m_udp);
-            m_udp = INVALID_SOCKET;
+            m_udp.Close();
             ok = false;
             if (settings.port != 0 || error != WSAEADDRINUSE)
                 break;
@@ -145,14 +141,8 @@ bool CRelayServer::Start(const RelayServerSettings& settings)
             WatchSocket(m_udp, m_wake, FD_READ);
         }
     }
-    if (ok && settings.relayPort >= 0) {
-        m_relayPort = static_cast<unsigned short>(settings.relayPort);
-        ok = OpenWatchedListener(m_relayListener, m_relayPort, "TCP relay");
-    }
-    if (ok && settings.controlPort >= 0) {
-        m_controlPort = static_cast<unsigned short>(settings.controlPort);
-        ok = OpenWatchedListener(m_controlListener, m_controlPort, "control");
-    }
+    ok = ok && OpenWatchedListener(m_relayListener, settings.relayPort, m_relayPort, "TCP relay")
+         && OpenWatchedListener(m_controlListener, settings.controlPort, m_controlPort, "control");
     if (!ok) {
         Stop();
         return false;
@@ -261,7 +251,7 @@ int CRelayServer::ServeSignalledLink()
         return 0;
     m_waitedLinks.clear();
     for (auto& link : m_links) {
-        if (link->socket != INVALID_SOCKET && !link->closing)
+        if (link->socket.IsValid() && !link->closing)
             m_waitedLinks.push_back(link.get());
     }
     if (m_waitedLinks.size() + 1 > MAXIMUM_WAIT_OBJECTS)
@@ -312,7 +302,7 @@ void CRelayServer::Sweep(int timeoutMs)
     }
     const size_t linksAt = m_polled.size();
     for (auto& link : m_links) {
-        if (link->socket == INVALID_SOCKET || link->closing)
+        if (!link->socket.IsValid() || link->closing)
             continue;
         WSAPOLLFD entry = { link->socket, POLLRDNORM, 0 };
         if (!link->pending.empty())
@@ -346,7 +336,7 @@ void CRelayServer::Sweep(int timeoutMs)
 void CRelayServer::ServeLink(Link& link, short events)
 {
     try {
-        if (link.closing || link.socket == INVALID_SOCKET)
+        if (link.closing || !link.socket.IsValid())
             return;
         if (events & POLLWRNORM)
             FlushLink(link);
@@ -380,25 +370,19 @@ void CRelayServer::ExpireLinks()
 void CRelayServer::Accept(SOCKET listener, Kind kind)
 {
     sockaddr_in peer;
-    SOCKET s = AcceptStandInConnection(listener, peer, true);
-    if (s == INVALID_SOCKET)
+    CSocket s = AcceptStandInConnection(listener, peer, true);
+    if (!s.IsValid())
         return;
     std::unique_ptr<Link> link(new (std::nothrow) Link);
-    if (link == nullptr) {
-        closesocket(s);
-        return;
-    }
     // Reset by the wait that it ends.
-    if (!link->news.Create(false, false)) {
-        closesocket(s);
+    if (link == nullptr || !link->news.Create(false, false))
         return;
-    }
     WatchSocket(s, link->news, FD_READ | FD_CLOSE);
     // Bytes that came before the watch may not set the event: the next round polls.
     m_lastSweep = 0;
     link->number = m_nextLink++;
     link->kind = kind;
-    link->socket = s;
+    link->socket = std::move(s);
     link->peer = peer;
     link->opened = GetTickCount64();
     static const char* const kinds[] = { "stream", "relay", "udp", "control" };
@@ -414,10 +398,7 @@ void CRelayServer::CloseLink(Link& link, const char* why)
     m_backlog -= link.pending.size();
     link.pending.clear();
     link.pending.shrink_to_fit();
-    if (link.socket != INVALID_SOCKET) {
-        closesocket(link.socket);
-        link.socket = INVALID_SOCKET;
-    }
+    link.socket.Close();
     Transcript("link %d closed: %s", link.number, why);
 }
 

@@ -84,7 +84,7 @@ private:
     {
         int number = 0;
         Kind kind = StreamLink;
-        SOCKET socket = INVALID_SOCKET;   // none for UDP links
+        CSocket socket;                   // none for UDP links
         sockaddr_in peer = {};            // TCP peer, or the UDP endpoint
         bool bound = false;               // id holds the identity of this link
         bool loggedIn = false;            // a first packet came (a logout does not undo it)
@@ -117,8 +117,9 @@ private:
     int ServeSignalledLink();
     // Polls every socket (waiting up to timeoutMs) and serves those with news.
     void Sweep(int timeoutMs);
-    // A listener whose connections wake the serving thread.
-    bool OpenWatchedListener(SOCKET& s, unsigned short& port, const char* what);
+    // A listener whose connections wake the serving thread, as
+    // OpenOptionalListener opens it.
+    bool OpenWatchedListener(CSocket& s, int wanted, unsigned short& port, const char* what);
     void Accept(SOCKET listener, Kind kind);
     void ServeLink(Link& link, short events);
     void ExpireLinks();
@@ -146,10 +147,10 @@ private:
     unsigned short m_port = 0;
     unsigned short m_relayPort = 0;
     unsigned short m_controlPort = 0;
-    SOCKET m_streamListener = INVALID_SOCKET;
-    SOCKET m_relayListener = INVALID_SOCKET;
-    SOCKET m_controlListener = INVALID_SOCKET;
-    SOCKET m_udp = INVALID_SOCKET;
+    CSocket m_streamListener;
+    CSocket m_relayListener;
+    CSocket m_controlListener;
+    CSocket m_udp;
     // Set by the endpoints (listeners and UDP) when they have news; each
     // link with a socket has an event of its own.
     CManualResetEvent m_wake;

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "classlib/Socket.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -31,7 +33,16 @@ struct Received
     uint32_t conference = 0;
     std::string sender;
     Bytes payload;
-    Bytes raw;
+    Bytes raw;       // stream packets only
+
+    void Take(const RelayPacketInfo& info)
+    {
+        type = info.type;
+        direction = info.direction;
+        conference = info.conferenceId;
+        sender = info.senderId;
+        payload.assign(info.payload, info.payload + info.payloadLength);
+    }
 };
 
 Bytes Text(const std::string& text)
@@ -77,7 +88,7 @@ public:
     // receiveBuffer > 0: a client that reads slowly, with a small window.
     StreamClient(unsigned short port, const std::string& id, int receiveBuffer = 0) : m_id(id)
     {
-        m_socket = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        m_socket.Attach(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         if (receiveBuffer > 0)
             setsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&receiveBuffer),
                        sizeof(receiveBuffer));
@@ -85,8 +96,6 @@ public:
         EXPECT_EQ(0, connect(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)));
         SetReceiveGuard(m_socket);
     }
-    ~StreamClient() { closesocket(m_socket); }
-
     void SendRaw(const Bytes& bytes)
     {
         ASSERT_EQ(static_cast<int>(bytes.size()),
@@ -108,11 +117,7 @@ public:
                 RelayPacketInfo info;
                 if (!ReadRelayPacket(packet, length, info))
                     return false;
-                out.type = info.type;
-                out.direction = info.direction;
-                out.conference = info.conferenceId;
-                out.sender = info.senderId;
-                out.payload.assign(info.payload, info.payload + info.payloadLength);
+                out.Take(info);
                 out.raw.assign(packet, packet + length);
                 return true;
             }
@@ -182,7 +187,7 @@ public:
     const std::string m_id;
 
 private:
-    SOCKET m_socket;
+    CSocket m_socket;
     CPacketVerifier m_framer;
 };
 
@@ -191,13 +196,11 @@ class UdpClient
 public:
     UdpClient(unsigned short serverPort, const std::string& id) : m_id(id), m_server(Loopback(serverPort))
     {
-        m_socket = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        m_socket.Attach(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
         sockaddr_in a = Loopback(0);
         bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof(a));
         SetReceiveGuard(m_socket);
     }
-    ~UdpClient() { closesocket(m_socket); }
-
     void Send(int type, uint32_t conference = 0, const Bytes& payload = Bytes(), const std::string& sender = "")
     {
         Bytes packet = MakePacket(type, conference, sender.empty() ? m_id : sender, payload);
@@ -212,11 +215,7 @@ public:
         RelayPacketInfo info;
         if (n <= 0 || !ReadRelayDatagram(buffer.data(), static_cast<size_t>(n), info))
             return false;
-        out.type = info.type;
-        out.direction = info.direction;
-        out.conference = info.conferenceId;
-        out.sender = info.senderId;
-        out.payload.assign(info.payload, info.payload + info.payloadLength);
+        out.Take(info);
         return true;
     }
 
@@ -242,7 +241,7 @@ public:
     const std::string m_id;
 
 private:
-    SOCKET m_socket;
+    CSocket m_socket;
     sockaddr_in m_server;
 };
 
@@ -253,11 +252,6 @@ protected:
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        wchar_t folder[MAX_PATH];
-        GetTempPathW(MAX_PATH, folder);
-        wchar_t file[MAX_PATH];
-        GetTempFileNameW(folder, L"rly", 0, file);
-        m_transcript = file;
         ASSERT_TRUE(Restart(RelayServerSettings()));
     }
 
@@ -295,7 +289,6 @@ protected:
     void TearDown() override
     {
         m_server.Stop();
-        DeleteFileW(m_transcript.c_str());
         WSACleanup();
     }
 
@@ -309,8 +302,9 @@ protected:
 
     unsigned short Port() const { return m_server.GetPort(); }
 
+    testsupport::ScratchFolder m_scratch{L"relayserver_test"};
+    const std::wstring m_transcript = m_scratch.File(L"transcript.log");
     CRelayServer m_server;
-    std::wstring m_transcript;
 };
 
 TEST_F(RelayServerTest, NatAnswerIsTheAddressAndPortTheServerSees)
@@ -646,10 +640,9 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
     DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
     std::wstring folder(exe, n);
     folder.resize(folder.find_last_of(L"\\/") + 1);
-    wchar_t temp[MAX_PATH], file[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    GetTempFileNameW(temp, L"rlp", 0, file);
-    SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", file);
+    testsupport::ScratchFolder scratch(L"relayserver_program");
+    const std::wstring file = scratch.File(L"transcript.log");
+    SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", file.c_str());
     std::wstring command = L"\"" + folder + L"RelayServer.exe\" 127.0.0.1 0 --relay-port 0 --control-port 0";
     CProcess server;
     ASSERT_TRUE(server.Create(nullptr, &command[0]));
@@ -657,7 +650,7 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
 
     unsigned port = 0, control = 0;
     for (int tries = 0; tries < 600 && port == 0; ++tries) {
-        std::ifstream in(file);
+        std::ifstream in(file.c_str());
         std::string line;
         while (std::getline(in, line)) {
             unsigned relay;
@@ -677,7 +670,7 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
         RelayNatAnswer answer = a.Login();
         EXPECT_EQ(a.LocalPort(), answer.port);
 
-        SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address = Loopback(static_cast<unsigned short>(control));
         ASSERT_EQ(0, connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
         SetReceiveGuard(s);
@@ -685,12 +678,10 @@ TEST(RelayServerProgram, ServesOnThePortsItReports)
         char reply[16] = {};
         EXPECT_EQ(3, recv(s, reply, sizeof(reply) - 1, 0));
         EXPECT_STREQ("ok\n", reply);
-        closesocket(s);
     }
     server.Terminate(0);
     server.Wait();
     WSACleanup();
-    DeleteFileW(file);
 }
 
 // Connections that never log in are closed after the login time; a UDP

@@ -160,9 +160,7 @@ TEST_F(RuvoServerTest, RequestsWithoutConnectionFailAtOnce)
 
 TEST_F(RuvoServerTest, TranscriptHasOneLinePerCallAndEvent)
 {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring path = std::wstring(temp) + L"ruvoserver_transcript.log";
+    std::wstring path = testsupport::TempPath(L"ruvoserver_transcript.log");
     DeleteFileW(path.c_str());
     SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", path.c_str());
     RuvoServer_Init();

@@ -10,14 +10,19 @@
 #include <memory>
 #include <string>
 
+#include "classlib/Socket.h"
 #include "classlib/Sync.h"
 
 namespace {
 
 struct Connection
 {
-    explicit Connection(SOCKET s) : socket(s) {}
+    explicit Connection(SOCKET s) : socket(s), owner(s) {}
+    // The value every call uses; it never changes. close closes the socket
+    // through owner while other threads may still be reading this value (only
+    // closing wakes their blocked recv), so they never read the owner itself.
     const SOCKET socket;
+    CSocket owner;
     // Whole sends: the voice, video and UI threads send on one stream, and
     // interleaved bytes would break the receiver's framing.
     CCriticalSection sendLock;
@@ -76,7 +81,7 @@ int cleanup()
             left.swap(g_sockets);
     }
     for (auto& entry : left)
-        closesocket(entry.second->socket);
+        entry.second->owner.Close();
     Transcript("cleanup, %d socket(s) left open closed", static_cast<int>(left.size()));
     WSACleanup();
     return 0;
@@ -173,9 +178,9 @@ int close(UDTSOCKET u)
         c = it->second;
         g_sockets.erase(it);
     }
-    // closesocket, not shutdown: only closing wakes a recv blocked on the
+    // Closed, not shut down: only closing wakes a recv blocked on the
     // socket in another thread.
-    closesocket(c->socket);
+    c->owner.Close();
     Transcript("close %d", u);
     return 0;
 }

@@ -248,17 +248,13 @@ protected:
 
     void SetUp() override
     {
-        wchar_t folder[MAX_PATH];
-        ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
-        ASSERT_NE(0u, GetTempFileNameW(folder, L"qel", 0, m_log));
-        SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", m_log);
+        SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", m_log.c_str());
         ASSERT_EQ(S_OK, CoCreateInstance(CLSID_VcamQel, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                                          m_camera.AsOut()));
     }
     void TearDown() override
     {
         SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", nullptr);
-        DeleteFileW(m_log);
     }
 
     ComPtr<KsNodeControl> ExtensionUnit()
@@ -284,7 +280,8 @@ protected:
         return control->KsProperty(&request.Property, sizeof(request), &value, valueSize, &returned);
     }
 
-    wchar_t m_log[MAX_PATH] = {};
+    testsupport::ScratchFolder m_scratch{L"qelcamera_test"};
+    const std::wstring m_log = m_scratch.File(L"vcam.log");
     ComPtr<IBaseFilter> m_camera;
 };
 
@@ -326,7 +323,7 @@ TEST_F(QelCamera, ExtensionUnitRecordsEachSettingInTheSuitesOrder)
               "extension unit: id 2 node 0 value 1\r\n"
               "extension unit: id 1 node 0 value 305419896\r\n"
               "extension unit: id 4 node 0 value 0\r\n",
-              ReadWholeFile(m_log));
+              ReadWholeFile(m_log.c_str()));
     // Read back, as a camera keeps what it was told.
     ULONG value = 0;
     KSP_NODE request{};
@@ -363,7 +360,7 @@ TEST_F(QelCamera, ExtensionUnitRefusesWhatItDoesNotKnowAndRecordsNothing)
     for (const Refused& request : refused)
         EXPECT_TRUE(FAILED(Send(control, request.id, 7, request.node, request.flags, request.size, *request.set)))
             << request.why;
-    EXPECT_EQ("", ReadWholeFile(m_log));
+    EXPECT_EQ("", ReadWholeFile(m_log.c_str()));
 }
 
 // camera → Sample Grabber → Null Renderer: what reaches the grabber once

@@ -110,10 +110,9 @@ TEST_F(TestCamera, InstancesAreListedWithNameAndDevicePath)
 TEST_F(TestCamera, RegistrationSelectsExactlyTheAskedInstances)
 {
     // The transcript names each registration.
-    wchar_t folder[MAX_PATH], log[MAX_PATH];
-    ASSERT_NE(0u, GetTempPathW(MAX_PATH, folder));
-    ASSERT_NE(0u, GetTempFileNameW(folder, L"vcl", 0, log));
-    SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", log);
+    testsupport::ScratchFolder scratch(L"testcamera_registration");
+    const std::wstring log = scratch.File(L"vcam.log");
+    SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", log.c_str());
     ComPtr<IBaseFilter> converter;
     EXPECT_EQ(S_OK, CoCreateInstance(CLSID_Colour, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter, converter.AsOut()));
     converter.Reset();
@@ -132,8 +131,7 @@ TEST_F(TestCamera, RegistrationSelectsExactlyTheAskedInstances)
     EXPECT_EQ(nullptr, FindListed(cameras, L"Test Camera"));
 
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", nullptr);
-    std::string lines = ReadWholeFile(log);
-    DeleteFileW(log);
+    std::string lines = ReadWholeFile(log.c_str());
     EXPECT_EQ("register rgb: 0x00000000\r\n"
               "register: unknown instance nosuchcamera\r\n"
               "unregister: 0x00000000\r\n",

@@ -11,6 +11,7 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <string>
 #include <vector>
 
 namespace
@@ -19,14 +20,12 @@ TEST(X264CodecAvi, CompressedStreamWritesKeyFramesWithParameterSets)
 {
     ASSERT_TRUE(InstallX264CodecForTests());
     const int width = 320, height = 240, frames = 20;
-    wchar_t path[MAX_PATH];
-    GetTempPathW(MAX_PATH, path);
-    wcscat(path, L"x264codec_avi.avi");
-    DeleteFileW(path);
+    const std::wstring path = testsupport::TempPath(L"x264codec_avi.avi");
+    DeleteFileW(path.c_str());
 
     AVIFileInit();
     PAVIFILE file = nullptr;
-    ASSERT_EQ(AVIERR_OK, AVIFileOpenW(&file, path, OF_CREATE | OF_WRITE, nullptr));
+    ASSERT_EQ(AVIERR_OK, AVIFileOpenW(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr));
     AVISTREAMINFOW info = {};
     info.fccType = streamtypeVIDEO;
     info.dwScale = 1;
@@ -57,7 +56,7 @@ TEST(X264CodecAvi, CompressedStreamWritesKeyFramesWithParameterSets)
 
     // Read the file back: every key frame is an IDR access unit with its
     // parameter sets first, and the key frames follow the recorder's period.
-    ASSERT_EQ(AVIERR_OK, AVIFileOpenW(&file, path, OF_READ, nullptr));
+    ASSERT_EQ(AVIERR_OK, AVIFileOpenW(&file, path.c_str(), OF_READ, nullptr));
     ASSERT_EQ(AVIERR_OK, AVIFileGetStream(file, &stream, streamtypeVIDEO, 0));
     BITMAPINFOHEADER stored = {};
     LONG size = sizeof(stored);

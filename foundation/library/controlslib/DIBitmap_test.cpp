@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/library/controlslib/BmpFormat.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -42,16 +43,6 @@ void Put16(Bytes& b, size_t at, uint32_t v) { b[at] = uint8_t(v); b[at + 1] = ui
 class DIBitmapFile : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        wchar_t dir[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, dir);
-        wchar_t name[MAX_PATH];
-        ::GetTempFileNameW(dir, L"dib", 0, name);
-        m_path = name;
-    }
-    void TearDown() override { ::DeleteFileW(m_path.c_str()); }
-
     void WriteFile(const Bytes& data)
     {
         CFile f;
@@ -74,7 +65,8 @@ protected:
         return n;
     }
 
-    std::wstring m_path;
+    testsupport::ScratchFolder m_scratch{L"dibitmap_test"};
+    std::wstring m_path = m_scratch.File(L"picture.bmp");
 };
 
 struct ValidCase {
@@ -270,17 +262,15 @@ TEST(DIBitmapDraw, DrawPartTakesRowsCountedFromTheTop)
         const size_t at = 54 + size_t(99 - r) * 4;
         file[at] = 0; file[at + 1] = 0; file[at + 2] = uint8_t(r);
     }
-    wchar_t dir[MAX_PATH], name[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, dir);
-    ::GetTempFileNameW(dir, L"dib", 0, name);
+    testsupport::ScratchFolder scratch(L"dibitmap_draw");
+    const std::wstring name = scratch.File(L"rows.bmp");
     {
         CFile f;
-        ASSERT_TRUE(f.Open(name, CFile::modeCreate | CFile::modeWrite));
+        ASSERT_TRUE(f.Open(name.c_str(), CFile::modeCreate | CFile::modeWrite));
         f.Write(file.data(), unsigned(file.size()));
     }
     CDIBitmap dib;
-    ASSERT_TRUE(dib.LoadFile(name));
-    ::DeleteFileW(name);
+    ASSERT_TRUE(dib.LoadFile(name.c_str()));
 
     HDC dc = ::CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
