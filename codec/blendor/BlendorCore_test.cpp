@@ -33,20 +33,23 @@ const SumCase kSums[] = {
 
 TEST(BlendorMixer, AddsLimitedSamplesOverTheShorterLength)
 {
+    // 21 samples: two runs of eight added together and five one by one.
     for (const SumCase& c : kSums) {
         CMixer first;
         CMixer second;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < 24; ++i) {
             std::memcpy(first.Data() + 2 * i, &c.a, 2);
             std::memcpy(second.Data() + 2 * i, &c.b, 2);
         }
-        first.SetLength(8);
-        second.SetLength(6);
+        first.SetLength(48);
+        second.SetLength(42);
         first += second;
-        EXPECT_EQ(6, first.Length()) << "the length is not the shorter one";
-        int16_t got;
-        std::memcpy(&got, first.Data(), 2);
-        EXPECT_EQ(c.sum, got) << c.fault;
+        EXPECT_EQ(42, first.Length()) << "the length is not the shorter one";
+        for (int i = 0; i < 22; ++i) {
+            int16_t got;
+            std::memcpy(&got, first.Data() + 2 * i, 2);
+            EXPECT_EQ(i < 21 ? c.sum : c.a, got) << c.fault << ", sample " << i;
+        }
     }
 }
 

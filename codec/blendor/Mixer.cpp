@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace blendor {
 
 CMixer& CMixer::operator+=(const CMixer& other)
@@ -11,7 +15,17 @@ CMixer& CMixer::operator+=(const CMixer& other)
     const int samples = m_length / 2;
     int16_t* into = m_samples;
     const int16_t* from = other.m_samples;
-    for (int i = 0; i < samples; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight saturating adds at a time: the compiler does not turn the
+    // limited sum below into them by itself.
+    for (; i + 8 <= samples; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(into + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(into + i), _mm_adds_epi16(a, b));
+    }
+#endif
+    for (; i < samples; ++i)
         into[i] = static_cast<int16_t>(std::clamp(into[i] + from[i], -32768, 32767));
     return *this;
 }
