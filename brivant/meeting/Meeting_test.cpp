@@ -284,6 +284,12 @@ protected:
 
     static std::wstring AliceLog() { return Widen(ReadBytes(File(L"alice.log"))); }
     static std::wstring BobLog() { return Widen(ReadBytes(File(L"bob.log"))); }
+    // meeting.sh writes Bob's program's standard streams beside the logs.
+    static std::string BobOutputEnd()
+    {
+        const std::string output = ReadBytes(File(L"bob.out"));
+        return output.size() > 4000 ? output.substr(output.size() - 4000) : output;
+    }
     static size_t Count(const std::wstring& text, const std::wstring& part)
     {
         size_t count = 0;
@@ -331,6 +337,7 @@ protected:
         BobHand(L"windows", &bobWindows);
         return "\nAlice's windows:\n" + Narrow(DescribeWindows()) + "\nBob's windows:\n" + bobWindows +
                "\nAlice's log:\n" + Narrow(AliceLog()) + "\nBob's log:\n" + Narrow(BobLog()) +
+               "\nBob's program output (where Wine reports a crash), its end:\n" + BobOutputEnd() +
                "\nconference server:\n" + Transcript();
     }
 
