@@ -19,6 +19,7 @@
 #include "conference/WindowTestSupport.h"
 #include "interfaces/ruvoserver.h"
 #include "testsupport/PointerHand.h"
+#include "testsupport/TestFolders.h"
 #include "resources/resource.h"
 
 using namespace brivant_test;
@@ -215,10 +216,7 @@ class FilterRegisteredHere
 public:
     FilterRegisteredHere()
     {
-        wchar_t program[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, program, MAX_PATH);
-        std::wstring path = program;
-        path = path.substr(0, path.rfind(L'\\')) + L"\\VxMpeg2TS.ax";
+        const std::wstring path = testsupport::TestFolder() + L"\\VxMpeg2TS.ax";
         wchar_t previous[MAX_PATH] = {};
         LONG bytes = sizeof(previous);
         m_hadKey = RegQueryValueW(HKEY_CLASSES_ROOT, kServerKey, previous, &bytes) == ERROR_SUCCESS;
