@@ -67,6 +67,8 @@ def is_test_code(path):
 # The outside components' interfaces: what the product calls and the
 # stand-ins implement. Below every layer; they stand on the platform alone.
 INTERFACES = 'interfaces/'
+# What the foundation itself stands on.
+FOUNDATION_BASE = ('classlib/', 'foundation/', INTERFACES, 'resources/')
 
 
 def breaches_of(source, target):
@@ -87,9 +89,8 @@ def breaches_of(source, target):
         return 'the class layer stands on Win32 and COM alone'
     if source.startswith(VIEW) and target.startswith(CONFERENCE):
         return 'the camera view is below the conference client: it asks through view/ConferenceHost.h'
-    if source.startswith('foundation/') and not source.startswith(PROGRAM):
-        if target.startswith(UPPER + (BINDINGS,)):
-            return 'the foundation is below the media bindings, the conference client and the camera view'
+    if source.startswith('foundation/') and not target.startswith(FOUNDATION_BASE) and not is_test_code(source):
+        return 'the foundation stands on the class layer, the interfaces and the resources alone'
     if source.startswith('imageview/') and target.startswith(UPPER + (BINDINGS,)):
         return 'the picture viewer engine is below the media bindings, the conference client and the camera view'
     if source.startswith(BINDINGS) and target.startswith(UPPER):
@@ -137,6 +138,9 @@ PLANTED = (
     ('view/DlgVideo.cpp', WINDOW_HEADER, True),
     ('conference/DlgConfceCommands.cpp', WINDOW_HEADER, False),
     ('brivant/BrivantDlg.cpp', WINDOW_HEADER, False),
+    ('foundation/DeviceCheck.cpp', 'devcheck/ComDlgFactory.h', True),
+    ('foundation/DeviceCheck.cpp', 'view/DlgVideo.h', True),
+    ('foundation/DeviceCheck.cpp', 'interfaces/ComDlgFactory.h', False),
     ('conference/ConfWindow_test.cpp', WINDOW_HEADER, False),
     ('conference/DlgConfceEx.cpp', PROGRAM + 'BrivantDlg.h', True),
     ('conference/Login_test.cpp', PROGRAM + 'BrivantDlg.h', False),
