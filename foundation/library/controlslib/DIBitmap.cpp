@@ -1,15 +1,11 @@
 #include "foundation/library/controlslib/DIBitmap.h"
 
-#include <ole2.h>
-#include <olectl.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
-#include "classlib/Handle.h"
-#include "classlib/com/ComPtr.h"
+#include "foundation/Utils.h"
 #include "foundation/library/controlslib/BmpFormat.h"
 
 static_assert(sizeof(BITMAPINFOHEADER) == sizeof(bmp::InfoHeader), "info header layouts agree");
@@ -171,47 +167,12 @@ BOOL CDIBitmap::LoadPicture(const wchar_t* path)
 
 BOOL CDIBitmap::LoadImageFile(const wchar_t* path, CBitmap* bitmap)
 {
-    if (!bitmap || !path)
+    if (!bitmap)
         return FALSE;
-    CHandle file(::CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid())
-        return FALSE;
-    const DWORD size = ::GetFileSize(file, nullptr);
-    if (size == INVALID_FILE_SIZE || size == 0)
-        return FALSE;
-    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!memory)
-        return FALSE;
-    void* data = ::GlobalLock(memory);
-    DWORD read = 0;
-    const BOOL readOk = data && ::ReadFile(file, data, size, &read, nullptr) && read == size;
-    ::GlobalUnlock(memory);
-    file.Close();
-    if (!readOk) {
-        ::GlobalFree(memory);
-        return FALSE;
-    }
-    ComPtr<IStream> stream;
-    if (FAILED(::CreateStreamOnHGlobal(memory, TRUE, &stream))) {
-        ::GlobalFree(memory);
-        return FALSE;
-    }
-    ComPtr<IPicture> picture;
-    const HRESULT hr = ::OleLoadPicture(stream, LONG(size), FALSE, IID_IPicture, picture.AsOut());
-    stream.Reset();
-    if (FAILED(hr) || !picture)
-        return FALSE;
-    OLE_HANDLE handle = 0;
-    if (FAILED(picture->get_Handle(&handle)) || !handle)
-        return FALSE;
-    // The picture keeps its bitmap until released: take a copy the bitmap
-    // object owns, so neither leaks nor deletes the other's handle.
-    HBITMAP copy = static_cast<HBITMAP>(::CopyImage(reinterpret_cast<HANDLE>(static_cast<UINT_PTR>(handle)),
-                                                    IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-    picture.Reset();
+    // A copy the bitmap object owns (the picture that loaded it is gone).
+    HBITMAP copy = LoadPictureBitmap(path);
     if (!copy)
         return FALSE;
-    bitmap->DeleteObject();
     bitmap->Attach(copy);
     return TRUE;
 }
