@@ -59,6 +59,25 @@ TEST_F(CSocketTest, ClosesWhatItOwnsOnceAndNothingItHandedOver)
     EXPECT_FALSE(IsOpenSocket(kept));
 }
 
+// The stand-ins move a new listener or connection into an owner that may
+// hold one already.
+TEST_F(CSocketTest, MoveAssignmentClosesWhatWasHeldAndEmptiesTheSource)
+{
+    const SOCKET old = NewSocket();
+    const SOCKET incoming = NewSocket();
+    CSocket into(old);
+    CSocket from(incoming);
+    into = std::move(from);
+    EXPECT_FALSE(IsOpenSocket(old)) << "the socket held before is closed";
+    EXPECT_EQ(incoming, into.m_socket);
+    EXPECT_FALSE(from.IsValid());
+    EXPECT_TRUE(IsOpenSocket(incoming));
+    CSocket& same = into;
+    into = std::move(same);
+    EXPECT_TRUE(IsOpenSocket(incoming)) << "moving an owner into itself keeps its socket";
+    EXPECT_EQ(incoming, into.m_socket);
+}
+
 TEST_F(CSocketTest, AFailedSocketOwnsNothing)
 {
     CSocket none(socket(-1, SOCK_STREAM, 0));

@@ -22,6 +22,7 @@
 #include "interfaces/ruvoserver.h"
 #include "resources/resource.h"
 #include "testsupport/ServerLibraryCopy.h"
+#include "testsupport/WaitUntil.h"
 
 using namespace brivant_test;
 
@@ -115,10 +116,7 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
         EXPECT_EQ(c.requests, requests);
         const std::regex closedLine("client " + client + "( \\[[^\\]]*\\])? closed");
         const auto closedAtServer = [&] {
-            const DWORD until = GetTickCount() + 10000;
-            while (!std::regex_search(ServerTranscript(), closedLine) && static_cast<LONG>(until - GetTickCount()) > 0)
-                Sleep(20);
-            return std::regex_search(ServerTranscript(), closedLine);
+            return testsupport::WaitUntil([&] { return std::regex_search(ServerTranscript(), closedLine); }, 10000);
         };
         if (c.result == LoginResult::LoggedIn) {
             // The users read again after the login include the own one.
@@ -142,10 +140,9 @@ TEST_F(LoginSequenceTest, EachEndOfTheLoginWithItsTextRequestsAndConnection)
         // identifier still listed.
         const size_t closed = Occurrences(ServerTranscript(), "[grp(alice)] closed");
         other.Disconnect();
-        const DWORD until = GetTickCount() + 10000;
-        while (c.result == LoginResult::IdInUse && Occurrences(ServerTranscript(), "[grp(alice)] closed") == closed &&
-               static_cast<LONG>(until - GetTickCount()) > 0)
-            Sleep(20);
+        if (c.result == LoginResult::IdInUse)
+            testsupport::WaitUntil(
+                [&] { return Occurrences(ServerTranscript(), "[grp(alice)] closed") != closed; }, 10000);
         m_server.Command("status 9 off");
         m_server.Command("status 173 off");
         m_relay.Command("nat normal");

@@ -99,8 +99,8 @@ class RuvoAudioTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_folder = new std::wstring(testsupport::TempPath(L"ruvoaudio" + std::to_wstring(GetCurrentProcessId())));
-        CreateDirectoryW(s_folder->c_str(), nullptr);
+        s_scratch = new testsupport::ScratchFolder(L"ruvoaudio");
+        s_folder = new std::wstring(s_scratch->Path());
         std::wstring silence = *s_folder + L"\\silence.wav";
         WriteWavFile(silence.c_str(), std::vector<int16_t>(800, 0));
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_INPUT_WAV", silence.c_str());
@@ -134,6 +134,8 @@ protected:
         RuvoRUDProxy_Release();
         relay_test::StopStreamServer(*s_server);
         delete s_server;
+        delete s_folder;
+        delete s_scratch;
     }
 
     void TearDown() override
@@ -161,11 +163,13 @@ protected:
         return false;
     }
 
+    static testsupport::ScratchFolder* s_scratch;
     static std::wstring* s_folder;
     static CRelayServer* s_server;
     static StreamParticipant* s_peer;
 };
 
+testsupport::ScratchFolder* RuvoAudioTest::s_scratch;
 std::wstring* RuvoAudioTest::s_folder;
 CRelayServer* RuvoAudioTest::s_server;
 StreamParticipant* RuvoAudioTest::s_peer;

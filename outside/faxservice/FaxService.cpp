@@ -14,7 +14,6 @@ const size_t kMaxText = 8192;
 // An upload larger than this is refused (the control sends pictures and address lists).
 const size_t kMaxUpload = 64u << 20;
 
-// Texts come from the network: keep the transcript one line of text.
 // A type word as it may end a stored file's name.
 std::string FileWord(const std::string& word)
 {

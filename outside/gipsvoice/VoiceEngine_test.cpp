@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,8 @@ class VoiceEngineTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_folder = testsupport::TempPath(L"voiceengine" + std::to_wstring(GetCurrentProcessId()));
-        CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_scratch.reset(new testsupport::ScratchFolder(L"voiceengine"));
+        m_folder = m_scratch->Path();
         m_log = m_folder + L"\\engine.log";
         DeleteFileW(m_log.c_str());
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_LOG", m_log.c_str());
@@ -94,6 +95,7 @@ protected:
         for (const wchar_t* knob : kKnobs)
             SetEnvironmentVariableW(knob, nullptr);
         SetEnvironmentVariableW(L"OUTSIDE_GIPS_LOG", nullptr);
+        m_scratch.reset();
     }
 
     std::wstring Path(const wchar_t* name) { return m_folder + L"\\" + name; }
@@ -109,6 +111,7 @@ protected:
     static constexpr const wchar_t* kKnobs[] = {L"OUTSIDE_GIPS_INPUT_WAV", L"OUTSIDE_GIPS_OUTPUT_WAV",
                                                 L"OUTSIDE_GIPS_FAIL", L"OUTSIDE_GIPS_LEVELS", L"OUTSIDE_GIPS_SEND"};
     GipsVoiceEngineLib* m_engine = nullptr;
+    std::unique_ptr<testsupport::ScratchFolder> m_scratch;
     std::wstring m_folder;
     std::wstring m_log;
 };
