@@ -5,8 +5,8 @@
 
 CGdipButtonStyle::CGdipButtonStyle()
     : m_stateCount(1), m_textColour(GetSysColor(COLOR_WINDOWTEXT)),
-      m_disabledTextColour(GetSysColor(COLOR_GRAYTEXT)), m_forcedState(0), m_fillColour(CLR_NONE),
-      m_drawEdge(false), m_keepDoubleClick(true), m_images(nullptr), m_imageInfo(), m_hovering(false),
+      m_disabledTextColour(GetSysColor(COLOR_GRAYTEXT)), m_forcedState(0),
+      m_keepDoubleClick(true), m_images(nullptr), m_imageInfo(), m_hovering(false),
       m_tracking(false)
 {
 }
@@ -83,11 +83,7 @@ bool CGdipButtonStyle::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         result = 0;
         return true;
     case WM_ERASEBKGND:
-        if (m_backgroundBrush.m_hObject != nullptr) {
-            RECT client;
-            GetClientRect(&client);
-            FillRect(reinterpret_cast<HDC>(wParam), &client, m_backgroundBrush);
-        }
+        // The parent's background shows through.
         result = TRUE;
         return true;
     case WM_LBUTTONDBLCLK:
@@ -116,8 +112,7 @@ bool CGdipButtonStyle::OnReflectedMessage(UINT message, WPARAM, LPARAM lParam, L
         return true;
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
-        result = reinterpret_cast<LRESULT>(m_backgroundBrush.m_hObject != nullptr ? m_backgroundBrush.m_hObject
-                                                                                   : GetStockObject(NULL_BRUSH));
+        result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
         return true;
     }
     return false;
@@ -146,10 +141,6 @@ void CGdipButtonStyle::DrawItem(const DRAWITEMSTRUCT& item)
     RECT client;
     GetClientRect(&client);
     if (m_images != nullptr && ImageCount() == m_stateCount) {
-        if (m_fillColour != CLR_NONE) {
-            CBrush fill(m_fillColour);
-            FillRect(dc, &client, fill);
-        }
         // Pictures from the left: normal, hover, pressed, disabled.
         static const int kPictureOfState[5] = {0, 3, 2, 1, 0};
         const int picture = m_stateCount == 1 ? 0 : kPictureOfState[state];
@@ -158,10 +149,6 @@ void CGdipButtonStyle::DrawItem(const DRAWITEMSTRUCT& item)
         ImageList_Draw(m_images, picture, dc, (client.right - width) / 2, (client.bottom - height) / 2, ILD_NORMAL);
     }
     DrawText(dc, item.rcItem, state);
-    if (m_drawEdge) {
-        RECT edge = item.rcItem;
-        DrawEdge(dc, &edge, BDR_SUNKENINNER, BF_RECT);
-    }
 }
 
 void CGdipButtonStyle::DrawText(HDC dc, const RECT& item, int state)

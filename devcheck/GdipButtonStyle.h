@@ -33,13 +33,10 @@ public:
 
     CRect m_imageRect;
     int m_stateCount;
-    CBrush m_backgroundBrush;  // none: the parent's background shows
     COLORREF m_textColour;
     COLORREF m_disabledTextColour;
     int m_forcedState;    // 0: none, else the state to draw
-    COLORREF m_fillColour;  // CLR_NONE: no fill under the picture
     CRect m_textMargins;
-    bool m_drawEdge;
     bool m_keepDoubleClick;  // false: a double click is taken as a press
 
 protected:

@@ -179,8 +179,7 @@ void CSliderCtrlEx::NotifyReleased()
 bool CSliderCtrlEx::OnReflectedMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result)
 {
     if (message == WM_CTLCOLORSTATIC) {
-        result = reinterpret_cast<LRESULT>(m_backgroundBrush.m_hObject != nullptr ? m_backgroundBrush.m_hObject
-                                                                                   : GetStockObject(NULL_BRUSH));
+        result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
         return true;
     }
     if (message != WM_NOTIFY || reinterpret_cast<const NMHDR*>(lParam)->code != NM_CUSTOMDRAW)
@@ -212,11 +211,8 @@ void CSliderCtrlEx::DrawChannel(HDC dc, const RECT& area)
 {
     if (m_channelImages == nullptr)
         return;
-    // The background first: the own brush, else what the parent shows there.
-    if (m_backgroundBrush.m_hObject != nullptr)
-        FillRect(dc, &area, m_backgroundBrush);
-    else
-        PaintParentBackground(m_hWnd, dc);
+    // The background first: what the parent shows there.
+    PaintParentBackground(m_hWnd, dc);
     int part = 0, height = 0;
     ImageList_GetIconSize(m_channelImages, &part, &height);
     const bool vertical = IsVertical();

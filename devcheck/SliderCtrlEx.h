@@ -38,8 +38,6 @@ public:
     // + 0.5 - x at the fraction x of the channel's length, within the range.
     static int PositionAt(double fraction, int minimum, int maximum);
 
-    CBrush m_backgroundBrush;  // none: the parent's background shows
-
 protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool OnReflectedMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
