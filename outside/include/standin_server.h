@@ -128,11 +128,11 @@ inline CSocket OpenStandInListener(const std::string& address, unsigned short& p
     return s;
 }
 
-// A text of a request or command as a transcript shows it: at most 200 bytes,
-// control characters as '?'.
-inline std::string PrintableText(const std::string& text)
+// A text from the network as a transcript shows it, on one line: at most
+// longest bytes (200 unless given), control characters as '?'.
+inline std::string PrintableText(const std::string& text, size_t longest = 200)
 {
-    std::string out = text.substr(0, 200);
+    std::string out = text.substr(0, longest);
     for (char& c : out) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = '?';

@@ -26,15 +26,10 @@ std::string EndpointText(const sockaddr_in& a)
     return FormatDottedIPv4(ntohl(a.sin_addr.s_addr)) + ":" + std::to_string(ntohs(a.sin_port));
 }
 
-// Sender fields come from the network: keep the transcript one line of text.
+// Sender fields and texts are shown whole, each on one line.
 std::string Printable(const std::string& text)
 {
-    std::string out = text;
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    }
-    return out;
+    return PrintableText(text, std::string::npos);
 }
 
 bool SameEndpoint(const sockaddr_in& a, uint32_t address, uint16_t port)
