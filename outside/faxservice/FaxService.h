@@ -39,13 +39,11 @@
 
 #include <winsock2.h>
 
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "faxctrl/JobProtocol.h"

@@ -34,14 +34,12 @@
 
 #include <winsock2.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "classlib/Sync.h"
