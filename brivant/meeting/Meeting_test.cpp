@@ -40,6 +40,7 @@
 #include "testsupport/HostDecoder.h"
 #include "testsupport/HostProbe.h"
 #include "testsupport/KeyboardHand.h"
+#include "testsupport/PeerTestSupport.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
 
@@ -59,19 +60,6 @@ std::wstring Environment(const wchar_t* name)
     wchar_t value[1024] = {};
     const DWORD length = GetEnvironmentVariableW(name, value, 1024);
     return length > 0 && length < 1024 ? std::wstring(value) : std::wstring();
-}
-
-unsigned short FreePort()
-{
-    CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    s.Close();
-    return ntohs(address.sin_port);
 }
 
 // One line to a stand-in's control port; its answer line.
@@ -471,19 +459,15 @@ bool MeetingTest::StartConferenceServer(const std::wstring& transcript)
     if (!process.Create(nullptr, &command[0], CREATE_NO_WINDOW))
         return false;
     s_conf = std::move(process);
-    // It listens once its transcript names its port... or a client gets in.
-    return WaitFor(
-        [] {
-            CSocket s(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-            sockaddr_in address = {};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(s_confPort);
-            const bool up = connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-            s.Close();
-            return up;
-        },
-        30000);
+    // It listens once its transcript names its port (the one it took, the
+    // first time; the same one again after a restart).
+    unsigned port = 0;
+    const std::string line = peer_test::WaitForLineStarting(File(transcript), "listening ", 30000);
+    if (sscanf(line.c_str(), "listening 127.0.0.1:%u", &port) != 1 || port == 0 || port > 65535 ||
+        (s_confPort != 0 && port != s_confPort))
+        return false;
+    s_confPort = static_cast<unsigned short>(port);
+    return true;
 }
 
 bool MeetingTest::PrepareAliceToRecordAndFax()
@@ -536,41 +520,48 @@ void MeetingTest::SetUpTestSuite()
         s_why = "MEETING_DIR is not set: run the test through meeting.sh (ctest -R meeting)";
         return;
     }
-    s_confPort = FreePort();
-    s_relayPort = FreePort();
-    s_relayControl = FreePort();
-    s_faxPort = FreePort();
     WriteBytes(File(L"password.txt"), Narrow(kPassword) + "\n");
 
-    // The servers.
+    // The servers, each on ports it takes itself and names in its
+    // transcript: a port found free here could be taken by another program
+    // before the server opens it.
+    s_confPort = 0;
     if (!StartConferenceServer(L"conf.transcript")) {
         s_why = "the conference server did not start";
         return;
     }
     {
         SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", File(L"relay.transcript").c_str());
-        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\RelayServer.exe\" 127.0.0.1 " +
-                               std::to_wstring(s_relayPort) + L" --relay-port none --control-port " +
-                               std::to_wstring(s_relayControl);
+        std::wstring command = L"\"" + testsupport::TestFolder() +
+                               L"\\RelayServer.exe\" 127.0.0.1 0 --relay-port none --control-port 0";
         const bool started = s_relay.Create(nullptr, &command[0], CREATE_NO_WINDOW);
         SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", nullptr);
-        if (!started || !WaitFor([] { return ControlLine(s_relayControl, "stats").compare(0, 5, "links") == 0; },
-                                 30000)) {
+        unsigned port = 0, control = 0;
+        const std::string line =
+            started ? peer_test::WaitForLineStarting(File(L"relay.transcript"), "listening ", 30000) : std::string();
+        if (sscanf(line.c_str(), "listening 127.0.0.1 stream %u udp %*s relay %*s control %u", &port, &control) != 2 ||
+            port == 0 || port > 65535 || control == 0 || control > 65535) {
             s_why = "the relay server did not start";
             return;
         }
+        s_relayPort = static_cast<unsigned short>(port);
+        s_relayControl = static_cast<unsigned short>(control);
     }
     {
         CreateDirectoryW(File(L"fax").c_str(), nullptr);
         SetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", File(L"fax.transcript").c_str());
-        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\FaxService.exe\" 127.0.0.1 " +
-                               std::to_wstring(s_faxPort) + L" --root \"" + File(L"fax") + L"\"";
+        std::wstring command = L"\"" + testsupport::TestFolder() + L"\\FaxService.exe\" 127.0.0.1 0 --root \"" +
+                               File(L"fax") + L"\"";
         const bool started = s_fax.Create(nullptr, &command[0], CREATE_NO_WINDOW);
         SetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", nullptr);
-        if (!started) {
+        unsigned port = 0;
+        const std::string line =
+            started ? peer_test::WaitForLineStarting(File(L"fax.transcript"), "listening ", 30000) : std::string();
+        if (sscanf(line.c_str(), "listening 127.0.0.1 login %u", &port) != 1 || port == 0 || port > 65535) {
             s_why = "the fax service did not start";
             return;
         }
+        s_faxPort = static_cast<unsigned short>(port);
     }
 
     // Two installations of the program, each with a product file that
