@@ -63,9 +63,10 @@ demo_program=
 
 demo_winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
-# A TCP port that nothing listens on at the address now. The server that is
-# given it is then seen to bind it (demo_wait_listening): another program
-# may take it in between.
+# A TCP port that nothing listens on at the address now (for the update
+# server, whose port is its setting): the server that is given it is then
+# seen to bind it (demo_wait_listening); another program may take it in
+# between.
 demo_free_port() {
   python3 - "${1:-127.0.0.1}" <<'PY'
 import socket, sys
@@ -115,6 +116,34 @@ demo_serve() {
   demo_wait_listening "$what" "$!" "$address" "$port" "$log"
 }
 
+# demo_serve_free <what> <variable> <log> <sed expression> <command...>:
+# starts a stand-in server told to take free ports, waits for the line in
+# which it names them, and sets the variable to the port the sed expression
+# takes from that line. No port is chosen before the server opens it, so no
+# other program can take it in between.
+demo_serve_free() {
+  local what=$1 variable=$2 log=$3 expression=$4 pid port
+  shift 4
+  "$@" </dev/null >"$log" 2>&1 &
+  pid=$!
+  demo_pids+=("$pid")
+  for _ in $(seq 1 300); do
+    port=$(sed -n -E "$expression" "$log" 2>/dev/null | head -n 1)
+    if [ -n "$port" ]; then
+      printf -v "$variable" '%s' "$port"
+      return 0
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "demo: the $what could not open its ports and ended ($log):" >&2
+      tail -n 3 "$log" >&2
+      return 1
+    fi
+    sleep 0.2
+  done
+  echo "demo: the $what does not name its ports after 60 s ($log)" >&2
+  return 1
+}
+
 # A loopback address whose port 80 is free: the launcher downloads from port
 # 80 of its update server, so the update server takes an address of its own.
 demo_update_address() {
@@ -137,7 +166,7 @@ sys.exit(1)
 PY
 }
 
-# The stand-in servers, each on a port it was seen to bind, and the address
+# The stand-in servers, each on ports it took itself, and the address
 # and port the update server will take (demo_launch starts it).
 demo_servers_start() {
   demo_bin=$1/bin
@@ -150,28 +179,29 @@ demo_servers_start() {
   if [ ! -s "$demo_password_file" ]; then
     (umask 077 && od -An -N12 -tx1 /dev/urandom | tr -d ' \n' >"$demo_password_file" && echo >>"$demo_password_file")
   fi
-  demo_conf_port=$(demo_free_port) && demo_relay_port=$(demo_free_port) && demo_fax_port=$(demo_free_port) &&
-    demo_file_port=$(demo_free_port) || { echo "demo: no free port on 127.0.0.1" >&2; return 1; }
   demo_update_address=$(demo_update_address) || {
     echo "demo: no loopback address has port 80 free for the update server" >&2
     return 1
   }
   demo_update_port=$(demo_free_port "$demo_update_address")
 
-  demo_serve "conference server" 127.0.0.1 "$demo_conf_port" "$demo_dir/confserver.log" \
-    "$VISTELLE_WINE" "$tests/ConfServer.exe" 127.0.0.1 "$demo_conf_port" \
+  demo_serve_free "conference server" demo_conf_port "$demo_dir/confserver.log" \
+    's/^ConfServer listening on [0-9.]+ port ([0-9]+).*/\1/p' \
+    "$VISTELLE_WINE" "$tests/ConfServer.exe" 127.0.0.1 0 \
     --transcript "$(demo_winpath "$demo_dir/confserver.transcript")" \
     --password-file "$(demo_winpath "$demo_password_file")" || return 1
   OUTSIDE_RELAYSERVER_LOG=$(demo_winpath "$demo_dir/relay.transcript") \
-    demo_serve "relay server" 127.0.0.1 "$demo_relay_port" "$demo_dir/relayserver.log" \
-    "$VISTELLE_WINE" "$tests/RelayServer.exe" 127.0.0.1 "$demo_relay_port" || return 1
+    demo_serve_free "relay server" demo_relay_port "$demo_dir/relayserver.log" \
+    's|^RelayServer listening on [0-9.]+ stream/udp ([0-9]+).*|\1|p' \
+    "$VISTELLE_WINE" "$tests/RelayServer.exe" 127.0.0.1 0 || return 1
   OUTSIDE_FAXSERVICE_LOG=$(demo_winpath "$demo_dir/fax.transcript") \
-    demo_serve "fax service" 127.0.0.1 "$demo_fax_port" "$demo_dir/faxservice.log" \
-    "$VISTELLE_WINE" "$tests/FaxService.exe" 127.0.0.1 "$demo_fax_port" --root "$(demo_winpath "$demo_dir/fax")" ||
-    return 1
+    demo_serve_free "fax service" demo_fax_port "$demo_dir/faxservice.log" \
+    's/^FaxService listening on [0-9.]+ login ([0-9]+).*/\1/p' \
+    "$VISTELLE_WINE" "$tests/FaxService.exe" 127.0.0.1 0 --root "$(demo_winpath "$demo_dir/fax")" || return 1
   OUTSIDE_FILESERVER_LOG=$(demo_winpath "$demo_dir/fileserver.transcript") \
-    demo_serve "file server" 127.0.0.1 "$demo_file_port" "$demo_dir/fileserver.log" \
-    "$VISTELLE_WINE" "$tests/FileServer.exe" 127.0.0.1 "$demo_file_port" "$(demo_winpath "$demo_dir/fileserver")"
+    demo_serve_free "file server" demo_file_port "$demo_dir/fileserver.log" \
+    's/^FileServer listening on port ([0-9]+).*/\1/p' \
+    "$VISTELLE_WINE" "$tests/FileServer.exe" 127.0.0.1 0 "$(demo_winpath "$demo_dir/fileserver")"
 }
 
 # demo_install <user> [ui type]: the program folder <demo folder>/<user>,
