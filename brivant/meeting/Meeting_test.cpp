@@ -527,7 +527,7 @@ void MeetingTest::SetUpTestSuite()
     // before the server opens it.
     s_confPort = 0;
     if (!StartConferenceServer(L"conf.transcript")) {
-        s_why = "the conference server did not start";
+        s_why = "the conference server did not start; its transcript: " + ReadBytes(File(L"conf.transcript"));
         return;
     }
     {
@@ -541,7 +541,7 @@ void MeetingTest::SetUpTestSuite()
             started ? peer_test::WaitForLineStarting(File(L"relay.transcript"), "listening ", 30000) : std::string();
         if (sscanf(line.c_str(), "listening 127.0.0.1 stream %u udp %*s relay %*s control %u", &port, &control) != 2 ||
             port == 0 || port > 65535 || control == 0 || control > 65535) {
-            s_why = "the relay server did not start";
+            s_why = "the relay server did not start; its transcript: " + ReadBytes(File(L"relay.transcript"));
             return;
         }
         s_relayPort = static_cast<unsigned short>(port);
@@ -558,7 +558,7 @@ void MeetingTest::SetUpTestSuite()
         const std::string line =
             started ? peer_test::WaitForLineStarting(File(L"fax.transcript"), "listening ", 30000) : std::string();
         if (sscanf(line.c_str(), "listening 127.0.0.1 login %u", &port) != 1 || port == 0 || port > 65535) {
-            s_why = "the fax service did not start";
+            s_why = "the fax service did not start; its transcript: " + ReadBytes(File(L"fax.transcript"));
             return;
         }
         s_faxPort = static_cast<unsigned short>(port);
