@@ -65,7 +65,7 @@ demo_winpath() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
 # A TCP port that nothing listens on at the address now (for the update
 # server, whose port is its setting): the server that is given it is then
-# seen to bind it (demo_wait_listening); another program may take it in
+# seen to bind it (demo_serve); another program may take it in
 # between.
 demo_free_port() {
   python3 - "${1:-127.0.0.1}" <<'PY'
@@ -88,21 +88,22 @@ except OSError:
 PY
 }
 
-# demo_wait_listening <what> <pid> <address> <port> <log>: waits until the
-# server listens; stops with a line naming the server when it ended or did
-# not listen within 60 s.
-demo_wait_listening() {
-  local what=$1 pid=$2 address=$3 port=$4 log=$5
+# demo_wait_until <pid> <log> <what ended> <what is late> <command...>:
+# runs the command every 0.2 s until it succeeds; stops with a line when the
+# server <pid> ended first (its log's last lines after it) or after 60 s.
+demo_wait_until() {
+  local pid=$1 log=$2 ended=$3 late=$4
+  shift 4
   for _ in $(seq 1 300); do
-    demo_listening "$address" "$port" && return 0
+    "$@" && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
-      echo "demo: the $what could not listen on $address:$port and ended ($log):" >&2
+      echo "demo: $ended ($log):" >&2
       tail -n 3 "$log" >&2
       return 1
     fi
     sleep 0.2
   done
-  echo "demo: the $what does not listen on $address:$port after 60 s ($log)" >&2
+  echo "demo: $late after 60 s ($log)" >&2
   return 1
 }
 
@@ -113,7 +114,16 @@ demo_serve() {
   shift 4
   "$@" </dev/null >"$log" 2>&1 &
   demo_pids+=($!)
-  demo_wait_listening "$what" "$!" "$address" "$port" "$log"
+  demo_wait_until "$!" "$log" "the $what could not listen on $address:$port and ended" \
+    "the $what does not listen on $address:$port" demo_listening "$address" "$port"
+}
+
+# demo_port_named <variable> <sed expression> <log>: sets the variable to
+# the port the expression takes from the log; false while it names none.
+demo_port_named() {
+  local named
+  named=$(sed -n -E "$2" "$3" 2>/dev/null | head -n 1)
+  [ -n "$named" ] && printf -v "$1" '%s' "$named"
 }
 
 # demo_serve_free <what> <variable> <log> <sed expression> <command...>:
@@ -122,26 +132,12 @@ demo_serve() {
 # takes from that line. No port is chosen before the server opens it, so no
 # other program can take it in between.
 demo_serve_free() {
-  local what=$1 variable=$2 log=$3 expression=$4 pid port
+  local what=$1 variable=$2 log=$3 expression=$4
   shift 4
   "$@" </dev/null >"$log" 2>&1 &
-  pid=$!
-  demo_pids+=("$pid")
-  for _ in $(seq 1 300); do
-    port=$(sed -n -E "$expression" "$log" 2>/dev/null | head -n 1)
-    if [ -n "$port" ]; then
-      printf -v "$variable" '%s' "$port"
-      return 0
-    fi
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "demo: the $what could not open its ports and ended ($log):" >&2
-      tail -n 3 "$log" >&2
-      return 1
-    fi
-    sleep 0.2
-  done
-  echo "demo: the $what does not name its ports after 60 s ($log)" >&2
-  return 1
+  demo_pids+=("$!")
+  demo_wait_until "$!" "$log" "the $what could not open its ports and ended" "the $what does not name its ports" \
+    demo_port_named "$variable" "$expression" "$log"
 }
 
 # A loopback address whose port 80 is free: the launcher downloads from port

@@ -62,6 +62,27 @@ std::wstring Environment(const wchar_t* name)
     return length > 0 && length < 1024 ? std::wstring(value) : std::wstring();
 }
 
+// The ports a stand-in server names in its transcript once its endpoints
+// are open: its "listening ..." line read with format (one or two %u, in
+// the order of first and second). False when no such line came within 30 s
+// or a number is no port.
+bool ReadListeningPorts(const std::wstring& transcript, const char* format, unsigned short* first,
+                        unsigned short* second = nullptr)
+{
+    const std::string line = peer_test::WaitForLineStarting(transcript, "listening ", 30000);
+    unsigned values[2] = {};
+    const int wanted = second != nullptr ? 2 : 1;
+    if (sscanf(line.c_str(), format, &values[0], &values[1]) != wanted)
+        return false;
+    for (int i = 0; i < wanted; ++i)
+        if (values[i] == 0 || values[i] > 65535)
+            return false;
+    *first = static_cast<unsigned short>(values[0]);
+    if (second != nullptr)
+        *second = static_cast<unsigned short>(values[1]);
+    return true;
+}
+
 // One line to a stand-in's control port; its answer line.
 std::string ControlLine(unsigned short port, const std::string& line)
 {
@@ -461,12 +482,11 @@ bool MeetingTest::StartConferenceServer(const std::wstring& transcript)
     s_conf = std::move(process);
     // It listens once its transcript names its port (the one it took, the
     // first time; the same one again after a restart).
-    unsigned port = 0;
-    const std::string line = peer_test::WaitForLineStarting(File(transcript), "listening ", 30000);
-    if (sscanf(line.c_str(), "listening 127.0.0.1:%u", &port) != 1 || port == 0 || port > 65535 ||
+    unsigned short port = 0;
+    if (!ReadListeningPorts(File(transcript), "listening 127.0.0.1:%u", &port) ||
         (s_confPort != 0 && port != s_confPort))
         return false;
-    s_confPort = static_cast<unsigned short>(port);
+    s_confPort = port;
     return true;
 }
 
@@ -536,16 +556,12 @@ void MeetingTest::SetUpTestSuite()
                                L"\\RelayServer.exe\" 127.0.0.1 0 --relay-port none --control-port 0";
         const bool started = s_relay.Create(nullptr, &command[0], CREATE_NO_WINDOW);
         SetEnvironmentVariableW(L"OUTSIDE_RELAYSERVER_LOG", nullptr);
-        unsigned port = 0, control = 0;
-        const std::string line =
-            started ? peer_test::WaitForLineStarting(File(L"relay.transcript"), "listening ", 30000) : std::string();
-        if (sscanf(line.c_str(), "listening 127.0.0.1 stream %u udp %*s relay %*s control %u", &port, &control) != 2 ||
-            port == 0 || port > 65535 || control == 0 || control > 65535) {
+        if (!started || !ReadListeningPorts(File(L"relay.transcript"),
+                                            "listening 127.0.0.1 stream %u udp %*s relay %*s control %u",
+                                            &s_relayPort, &s_relayControl)) {
             s_why = "the relay server did not start; its transcript: " + ReadBytes(File(L"relay.transcript"));
             return;
         }
-        s_relayPort = static_cast<unsigned short>(port);
-        s_relayControl = static_cast<unsigned short>(control);
     }
     {
         CreateDirectoryW(File(L"fax").c_str(), nullptr);
@@ -554,14 +570,10 @@ void MeetingTest::SetUpTestSuite()
                                File(L"fax") + L"\"";
         const bool started = s_fax.Create(nullptr, &command[0], CREATE_NO_WINDOW);
         SetEnvironmentVariableW(L"OUTSIDE_FAXSERVICE_LOG", nullptr);
-        unsigned port = 0;
-        const std::string line =
-            started ? peer_test::WaitForLineStarting(File(L"fax.transcript"), "listening ", 30000) : std::string();
-        if (sscanf(line.c_str(), "listening 127.0.0.1 login %u", &port) != 1 || port == 0 || port > 65535) {
+        if (!started || !ReadListeningPorts(File(L"fax.transcript"), "listening 127.0.0.1 login %u", &s_faxPort)) {
             s_why = "the fax service did not start; its transcript: " + ReadBytes(File(L"fax.transcript"));
             return;
         }
-        s_faxPort = static_cast<unsigned short>(port);
     }
 
     // Two installations of the program, each with a product file that
