@@ -94,7 +94,9 @@ else()
 endif()
 
 # Signs the target's file in place after every link; CERT other signs with the
-# second test certificate instead.
+# second test certificate instead. The signature names the program by its file
+# name (the signed program name), which the launcher compares with the name a
+# program is installed or started under.
 function(vistelle_sign target)
   cmake_parse_arguments(ARG "" "CERT" "" ${ARGN})
   set(key ${VISTELLE_SIGNING_KEY})
@@ -104,7 +106,8 @@ function(vistelle_sign target)
     set(cert ${VISTELLE_SIGNING_DIR}/other_signer.pem)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND osslsigncode sign -certs ${cert} -key ${key} -h sha256 -in $<TARGET_FILE:${target}>
+    COMMAND osslsigncode sign -certs ${cert} -key ${key} -h sha256 -n $<TARGET_FILE_NAME:${target}>
+            -in $<TARGET_FILE:${target}>
             -out $<TARGET_FILE:${target}>.signed
     COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE:${target}>.signed $<TARGET_FILE:${target}>
     VERBATIM)

@@ -12,7 +12,11 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 
+#include <clocale>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -44,11 +48,63 @@ inline std::wstring AsciiUpper(std::wstring text)
     return text;
 }
 
+// The file systems compare names one 16-bit unit at a time through the
+// volume's upper-case table, made from the Unicode simple case mappings of
+// the Windows that formatted it. A name may therefore be one file with any
+// name whose units are joined by some simple mapping: the case class of each
+// unit, learnt here from the C library's Unicode tables (towupper, towlower,
+// totitle) and named by its smallest unit. Surrogates have no mappings.
+inline const std::vector<uint16_t>& CaseClasses()
+{
+    static const std::vector<uint16_t> classes = [] {
+        if (setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+            fprintf(stderr, "the C.UTF-8 locale is missing: the model cannot learn Unicode's case mappings\n");
+            abort();
+        }
+        std::vector<uint32_t> parent(0x10000);
+        for (uint32_t u = 0; u < 0x10000; ++u)
+            parent[u] = u;
+        auto find = [&](uint32_t x) {
+            while (parent[x] != x)
+                x = parent[x] = parent[parent[x]];
+            return x;
+        };
+        wctrans_t title = wctrans("totitle");
+        for (uint32_t u = 0; u < 0x10000; ++u) {
+            if (u >= 0xD800 && u <= 0xDFFF)
+                continue;
+            uint32_t mapped[] = {uint32_t(towupper(wint_t(u))), uint32_t(towlower(wint_t(u))),
+                                 title ? uint32_t(towctrans(wint_t(u), title)) : u};
+            for (uint32_t m : mapped) {
+                if (m >= 0x10000)
+                    continue;
+                uint32_t a = find(u), b = find(m);
+                if (a != b)
+                    parent[a > b ? a : b] = a > b ? b : a;
+            }
+        }
+        std::vector<uint16_t> out(0x10000);
+        for (uint32_t u = 0; u < 0x10000; ++u)
+            out[u] = uint16_t(find(u));
+        return out;
+    }();
+    return classes;
+}
+
+inline wchar_t FoldUnit(wchar_t c) { return uint32_t(c) < 0x10000 ? wchar_t(CaseClasses()[size_t(c)]) : c; }
+
+inline std::wstring Folded(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = FoldUnit(c);
+    return text;
+}
+
 // The documented reserved names; the system takes the part before the first
 // dot, with trailing spaces trimmed, of any element.
 inline bool IsReservedDevice(const std::wstring& element)
 {
-    std::wstring base = AsciiUpper(element.substr(0, element.find(L'.')));
+    std::wstring base = Folded(element.substr(0, element.find(L'.')));
     while (!base.empty() && base.back() == L' ')
         base.pop_back();
     while (!base.empty() && base.front() == L' ')
@@ -191,10 +247,66 @@ inline bool HasRefusedControl(const std::wstring& name)
     return false;
 }
 
-// The key under which a case-insensitive file system finds the name, as far
-// as the launcher promises to tell (ASCII letters; other scripts are left to
-// the file system, which refuses to create a staged file twice).
-inline std::wstring CaseKey(const std::wstring& name) { return AsciiUpper(AsWritten(name)); }
+// The key under which some case-insensitive volume may find the name: two
+// names of one key may be one file.
+inline std::wstring CaseKey(const std::wstring& name) { return Folded(AsWritten(name)); }
+
+// What a package may bring into the program folder, stated from what the
+// system does with files: nothing the shell or the loader runs or follows
+// (scripts, shortcuts, HTML applications, installers, manifests, ".local"
+// redirection), programs only as one of the product's own, data of the kinds
+// the product keeps, and no name that displays other than it is (Unicode's
+// format characters, direction controls among them) or reaches past the
+// 16-bit units the upper-case tables cover.
+inline bool IsFormatOrBeyond(wchar_t c)
+{
+    uint32_t u = uint32_t(c);
+    static const uint32_t formats[][2] = {{0x00AD, 0x00AD}, {0x0600, 0x0605}, {0x061C, 0x061C}, {0x06DD, 0x06DD},
+                                          {0x070F, 0x070F}, {0x0890, 0x0891}, {0x08E2, 0x08E2}, {0x180E, 0x180E},
+                                          {0x200B, 0x200F}, {0x202A, 0x202E}, {0x2060, 0x2064}, {0x2066, 0x206F},
+                                          {0xFEFF, 0xFEFF}, {0xFFF9, 0xFFFB}};
+    for (const auto& range : formats)
+        if (u >= range[0] && u <= range[1])
+            return true;
+    return (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF || u > 0xFFFF;
+}
+
+inline bool MayBring(const std::wstring& name, bool folder, const std::vector<std::wstring>& shippedPrograms)
+{
+    for (wchar_t c : name)
+        if (IsFormatOrBeyond(c))
+            return false;
+    std::wstring key = CaseKey(name);
+    std::vector<std::wstring> elements(1);
+    for (wchar_t c : key) {
+        if (c == L'\\')
+            elements.emplace_back();
+        else
+            elements.back() += c;
+    }
+    if (elements[0] == CaseKey(L"RuvoRun.install"))
+        return false;
+    for (const std::wstring& element : elements)
+        if (element.size() >= 6 && element.compare(element.size() - 6, 6, CaseKey(L".local")) == 0)
+            return false;
+    if (folder)
+        return true;
+    const std::wstring& file = elements.back();
+    size_t dot = file.find_last_of(L'.');
+    std::wstring extension = dot == std::wstring::npos ? std::wstring() : file.substr(dot + 1);
+    for (const wchar_t* program : {L"exe", L"dll", L"ocx", L"ax"}) {
+        if (extension != CaseKey(program))
+            continue;
+        for (const std::wstring& shipped : shippedPrograms)
+            if (key == CaseKey(shipped))
+                return true;
+        return false;
+    }
+    for (const wchar_t* data : {L"dat", L"rvo", L"ini", L"txt", L"bmp", L"wav"})
+        if (extension == CaseKey(data))
+            return true;
+    return false;
+}
 
 // What the harnesses feed the name rules: bytes below 0x80 are those
 // characters, NUL and controls included; 0x80 to 0xFE stand for characters

@@ -235,7 +235,8 @@ def faxframes():
 def entryname():
     """Names separated by 0xFF; bytes 0x80-0xFE stand for chosen characters
     (fuzz/WindowsPathModel.h, WideAlphabet: 0x86 is a superscript 1, 0x87 and
-    0x88 an E with acute in either case, 0x93 a Hangul syllable)."""
+    0x88 an E with acute in either case, 0x93 a Hangul syllable, 0x8B a dotless
+    i, 0x8C a long s, 0x8D the Kelvin sign, 0x99 a right-to-left override)."""
     return {
         'package': b'bin/\xffbin/Plugin.dll\xffconfig/Ruvo.dat\xffreadme.txt\xff\x93.txt',
         'trailing': b'RuvoRun.exe.\xffbin/Plugin.dll \xffbin /a.txt',
@@ -245,6 +246,10 @@ def entryname():
         'twins': b'readme.txt\xffREADME.TXT\xff\x87t\x88.txt\xff\x88t\x88.txt',
         'climb': b'..\\x\xffbin/../../a\xffC:\\a\xff/a\xffa//b',
         'short': b'RUVORU~1.EXE\xffbin/PROGRA~1/a.dll\xffa~long~name.txt',
+        'kinds': b'start.cmd\xffrun.vbs\xffx.hta\xffHelp.lnk\xffRuvoLIME.exe.manifest\xffRuvoLIME.exe.local/x.txt\xff'
+                 b'read\x99txt.cmd\xffRuvoLIME.exe\xfffiles/Reelsmith.exe\xffskins/a.bmp\xffbin/Plugin.dll',
+        'folding': b'conf\x8bg/Ruvo.dat\xffconfig/Ruvo.dat\xff\x8dey.txt\xffkey.txt\xffRuvoLIME.exe.LOCAL/\xff'
+                   b'mani\x8cfest.txt\xffRuvoRun.install/journal',
     }
 
 

@@ -6,8 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cwctype>
+#include <cstring>
+#include <vector>
 
+#include "launcher/PlainName.h"
+#include "launcher/SignatureLayout.h"
 #include "launcher/SignerPins.h"
 
 const char* SignatureResultText(SignatureResult result)
@@ -18,6 +21,7 @@ const char* SignatureResultText(SignatureResult result)
     case kSignatureBroken: return "signature does not verify";
     case kSignerNotPinned: return "signer not accepted";
     case kSignatureNoFile: return "cannot be opened";
+    case kSignatureNotAlone: return "certificate table holds more than the signature";
     }
     return "unknown";
 }
@@ -51,15 +55,56 @@ bool IsPinnedSigner(const std::string& thumbprint)
     return false;
 }
 
-bool IsProgramFileName(const std::wstring& name)
+namespace {
+
+bool ReadAt(HANDLE file, uint64_t offset, void* into, DWORD size)
 {
-    size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring::npos || name.find_first_of(L"\\/", dot) != std::wstring::npos)
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(offset);
+    DWORD read = 0;
+    return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && ReadFile(file, into, size, &read, nullptr) &&
+           read == size;
+}
+
+// The name in the signer's SpcSpOpusInfo attribute, empty when none.
+std::wstring SignedProgramName(const CMSG_SIGNER_INFO* signer)
+{
+    if (signer == nullptr)
+        return std::wstring();
+    for (DWORD i = 0; i < signer->AuthAttrs.cAttr; ++i) {
+        const CRYPT_ATTRIBUTE& attribute = signer->AuthAttrs.rgAttr[i];
+        if (attribute.pszObjId == nullptr || strcmp(attribute.pszObjId, SPC_SP_OPUS_INFO_OBJID) != 0 ||
+            attribute.cValue != 1)
+            continue;
+        std::wstring name;
+        if (ReadSignedProgramName(attribute.rgValue[0].pbData, attribute.rgValue[0].cbData, name))
+            return name;
+    }
+    return std::wstring();
+}
+
+}  // namespace
+
+bool CertificateTableHoldsSignatureAlone(HANDLE file)
+{
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size))
         return false;
-    std::wstring extension = name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](wchar_t c) { return wchar_t(std::towlower(c)); });
-    return extension == L"exe" || extension == L"dll" || extension == L"ocx" || extension == L"ax";
+    std::vector<uint8_t> headers(size_t(std::min<LONGLONG>(size.QuadPart, 4096)));
+    if (headers.empty() || !ReadAt(file, 0, headers.data(), DWORD(headers.size())))
+        return false;
+    uint32_t offset = 0, length = 0;
+    if (FindCertificateTable(headers.data(), headers.size(), offset, length) != CertificateTableFault::None)
+        return false;
+    if (uint64_t(offset) > uint64_t(size.QuadPart) || length > uint64_t(size.QuadPart) - offset || length > (16u << 20))
+        return false;
+    std::vector<uint8_t> table(length);
+    if (length != 0 && !ReadAt(file, offset, table.data(), length))
+        return false;
+    bool alone = CheckCertificateTable(table.data(), table.size(), offset, uint64_t(size.QuadPart)) ==
+                 CertificateTableFault::None;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    return alone;
 }
 
 bool CVerifiedFile::Hold(const wchar_t* path, HoldMode mode)
@@ -108,6 +153,11 @@ void CVerifiedFile::Release()
     m_folders.clear();
 }
 
+bool CVerifiedFile::IsSignedAs(const std::wstring& fileName) const
+{
+    return !m_signedName.empty() && EntryNameKey(m_signedName) == EntryNameKey(fileName);
+}
+
 bool CVerifiedFile::IsProgram() const
 {
     char start[2] = {};
@@ -144,6 +194,7 @@ SignatureResult CVerifiedFile::Verify() const
     data.dwStateAction = WTD_STATEACTION_VERIFY;
     LONG status = WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
 
+    m_signedName.clear();
     SignatureResult result = kSignatureBroken;
     if (status == TRUST_E_NOSIGNATURE || status == TRUST_E_SUBJECT_FORM_UNKNOWN || status == TRUST_E_PROVIDER_UNKNOWN)
         result = kSignatureMissing;
@@ -153,8 +204,13 @@ SignatureResult CVerifiedFile::Verify() const
         CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
         CRYPT_PROVIDER_CERT* cert = signer ? WTHelperGetProvCertFromChain(signer, 0) : nullptr;
         if (cert != nullptr && cert->pCert != nullptr &&
-            IsPinnedSigner(CertificateThumbprint(cert->pCert->pbCertEncoded, cert->pCert->cbCertEncoded)))
-            result = kSignatureTrusted;
+            IsPinnedSigner(CertificateThumbprint(cert->pCert->pbCertEncoded, cert->pCert->cbCertEncoded))) {
+            // The verification leaves the certificate table out of what it
+            // hashes: anything beside the signature there is unsigned.
+            result = CertificateTableHoldsSignatureAlone(m_file) ? kSignatureTrusted : kSignatureNotAlone;
+            if (result == kSignatureTrusted)
+                m_signedName = SignedProgramName(signer->psSigner);
+        }
     }
     data.dwStateAction = WTD_STATEACTION_CLOSE;
     WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);

@@ -19,6 +19,7 @@ enum SignatureResult
     kSignatureBroken,     // the signature does not verify (changed after signing, ...)
     kSignerNotPinned,     // verifies, but signed by someone else
     kSignatureNoFile,     // cannot be opened
+    kSignatureNotAlone,   // the certificate table holds more than the signature
 };
 
 const char* SignatureResultText(SignatureResult result);
@@ -47,8 +48,16 @@ public:
     // Its first bytes are "MZ": the system runs or loads such a file as a
     // program whatever its name says.
     bool IsProgram() const;
-    // The held file's signature and signer.
+    // The held file's signature and signer, and that its certificate table
+    // holds the signature alone (SignatureLayout.h).
     SignatureResult Verify() const;
+    // After a trusted Verify: the program name the signature carries (the
+    // file name the program was signed as); empty when it names none.
+    const std::wstring& SignedName() const { return m_signedName; }
+    // The signature names this file name (letter case as the file system
+    // takes it): the program is the one of the product that goes by it, not
+    // an installer or a library that the same signer signed.
+    bool IsSignedAs(const std::wstring& fileName) const;
     // Holds the file in place and verifies it.
     SignatureResult Verify(const wchar_t* path);
     void Release();
@@ -59,12 +68,12 @@ private:
     CHandle m_file;
     std::vector<CHandle> m_folders;
     std::wstring m_path;
+    mutable std::wstring m_signedName;
 };
 
 // Upper-case hexadecimal SHA-256 of a certificate's encoded bytes.
 std::string CertificateThumbprint(const unsigned char* encoded, unsigned long size);
 bool IsPinnedSigner(const std::string& thumbprint);
 
-// ".exe", ".dll", ".ocx" and ".ax" files must be signed when they arrive in
-// an upgrade archive, whatever their content.
-bool IsProgramFileName(const std::wstring& name);
+// The held file's certificate table against SignatureLayout's rules.
+bool CertificateTableHoldsSignatureAlone(HANDLE file);

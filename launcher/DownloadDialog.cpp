@@ -7,6 +7,7 @@
 
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
+#include "launcher/PackageName.h"
 #include "resources/RuvoRunResource.h"
 
 namespace {
@@ -17,12 +18,21 @@ const DWORD kChunk = 4096;
 struct InternetHandle
 {
     HINTERNET handle;
-    ~InternetHandle()
+    ~InternetHandle() { Reset(nullptr); }
+    void Reset(HINTERNET other)
     {
         if (handle != nullptr)
             InternetCloseHandle(handle);
+        handle = other;
     }
 };
+
+const int kMaxRedirects = 5;
+
+bool IsRedirect(DWORD status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 bool QueryNumber(HINTERNET request, DWORD query, DWORD& value)
 {
@@ -88,17 +98,34 @@ int DownloadDialog::Download()
     InternetHandle session{InternetOpenW(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0)};
     if (session.handle == nullptr)
         return 0;
+    // Redirects are followed here, and only on the server that was asked.
     const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                        INTERNET_FLAG_TRANSFER_BINARY;
-    InternetHandle resource{InternetOpenUrlW(session.handle, m_url.c_str(), nullptr, 0, flags, 1)};
-    if (resource.handle == nullptr) {
-        WriteLauncherLog(L"download %s: cannot open (%lu)", m_url.c_str(), GetLastError());
-        return 0;
+                        INTERNET_FLAG_TRANSFER_BINARY | INTERNET_FLAG_NO_AUTO_REDIRECT;
+    std::wstring url = m_url;
+    InternetHandle resource{nullptr};
+    DWORD status = 0;
+    for (int hops = 0;; ++hops) {
+        resource.Reset(InternetOpenUrlW(session.handle, url.c_str(), nullptr, 0, flags, 1));
+        if (resource.handle == nullptr) {
+            WriteLauncherLog(L"download %s: cannot open (%lu)", url.c_str(), GetLastError());
+            return 0;
+        }
+        if (!QueryNumber(resource.handle, HTTP_QUERY_STATUS_CODE, status) || !IsRedirect(status))
+            break;
+        wchar_t location[2048] = {};
+        DWORD size = sizeof(location);
+        std::wstring next;
+        if (hops >= kMaxRedirects ||
+            !HttpQueryInfoW(resource.handle, HTTP_QUERY_LOCATION, location, &size, nullptr) ||
+            !FollowOnSameServer(url, location, next)) {
+            WriteLauncherLog(L"download %s: redirect to \"%s\" not followed", url.c_str(), location);
+            return 0;
+        }
+        url = next;
     }
     // Only a whole answer of 200 counts; an error page is never a package.
-    DWORD status = 0;
     DWORD length = 0;
-    if (!QueryNumber(resource.handle, HTTP_QUERY_STATUS_CODE, status) || status != 200 ||
+    if (status != 200 ||
         !QueryNumber(resource.handle, HTTP_QUERY_CONTENT_LENGTH, length)) {
         WriteLauncherLog(L"download %s: status %lu, no usable length", m_url.c_str(), status);
         return 0;
@@ -125,10 +152,15 @@ int DownloadDialog::Download()
             return 0;
         }
         if (!m_file.IsValid()) {
-            m_file.Attach(CreateFileW(m_localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+            // A new file in the folder emptied for the download: a file
+            // already there was put there by someone else.
+            m_file.Attach(CreateFileW(m_localPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!m_file.IsValid())
+            if (!m_file.IsValid()) {
+                WriteLauncherLog(L"download %s: %s cannot be created new (%lu)", m_url.c_str(), m_localPath.c_str(),
+                                 GetLastError());
                 return 0;
+            }
         }
         ::PostMessageW(progress, PBM_SETPOS, ++m_chunks, 0);
         DWORD written = 0;

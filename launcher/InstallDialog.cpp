@@ -1,14 +1,18 @@
 #include "launcher/InstallDialog.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
 #include "foundation/AppUtils.h"
 #include "launcher/CodeSignature.h"
+#include "launcher/InstallMove.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
+#include "launcher/PackageRules.h"
 #include "launcher/ZipArchive.h"
 #include "resources/RuvoRunResource.h"
 
@@ -20,8 +24,8 @@ const wchar_t kNoCentralDirectory[] =
     L"The central directory was not found. If you're opening a multi-disk archive, make sure you have "
     L"inserted the last disk. Retry?";
 
-// The product record's entry as EntryNameKey spells it.
-const wchar_t kRecordKey[] = L"CONFIG\\RUVO.DAT";
+// The product record's place in the program folder.
+const wchar_t kRecordEntry[] = L"config\\Ruvo.dat";
 
 typedef std::vector<std::pair<std::wstring, std::wstring>> StagedFiles;  // staged path, relative name
 
@@ -41,30 +45,69 @@ std::wstring Printable(const std::wstring& name)
     return text;
 }
 
-// A package that brings a product record brings the client it names: a
-// plain program name whose file, from the package or already in the program
-// folder, passes the signer check. A record too short to read names nothing;
-// the launcher's next start refuses it as damaged.
+// The running launcher's own file name.
+std::wstring OwnProgramName()
+{
+    wchar_t path[MAX_PATH * 2] = {};
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
+    return FileNameOf(std::wstring(path, length));
+}
+
+// A package that brings a product record brings the client it names: one of
+// the product's programs, never the launcher, whose file, from the package
+// or already in the program folder, passes the signer check under its own
+// name. A record too short to read names nothing; the launcher's next start
+// refuses it as damaged.
 bool PackageClientIsTrusted(const StagedFiles& files, const std::wstring& destination, std::wstring& client)
 {
     const std::wstring* record = nullptr;
     for (const auto& file : files)
-        if (EntryNameKey(file.second) == kRecordKey)
+        if (EntryNameKey(file.second) == EntryNameKey(kRecordEntry))
             record = &file.first;
     ProductRecord values;
     if (record == nullptr || !ReadProductRecord(record->c_str(), values))
         return true;
     CStringW name = RecordText(values, ProductRecord::MainProgram);
     client = name.IsEmpty() ? kDefaultMainProgram : name.GetString();
-    if (!IsPlainProgramName(client))
+    if (!IsPlainProgramName(client) || !IsClientProgramName(client) ||
+        EntryNameKey(client) == EntryNameKey(OwnProgramName()))
         return false;
     for (const auto& file : files) {
-        // A staged ".exe" was checked with the package's other programs.
+        // A staged program was checked with the package's other programs.
         if (EntryNameKey(file.second) == EntryNameKey(client))
             return true;
     }
     CVerifiedFile installed;
-    return installed.Verify((destination + L"\\" + client).c_str()) == kSignatureTrusted;
+    return installed.Verify((destination + L"\\" + client).c_str()) == kSignatureTrusted &&
+           installed.IsSignedAs(client);
+}
+
+// The system's file calls, and a staged file's hold ends once it is in
+// place: a new file the roll-back removes must go at once, not when its
+// last handle closes.
+class CHeldFileOps : public CSystemFileOps
+{
+public:
+    explicit CHeldFileOps(std::map<std::wstring, CVerifiedFile*>& held) : m_held(held) {}
+    bool MoveIn(const std::wstring& from, const std::wstring& to) override
+    {
+        if (!CSystemFileOps::MoveIn(from, to))
+            return false;
+        auto found = m_held.find(from);
+        if (found != m_held.end())
+            found->second->Release();
+        return true;
+    }
+
+private:
+    std::map<std::wstring, CVerifiedFile*>& m_held;
+};
+
+// The free bytes of the disk that holds path; 0 when unknown.
+unsigned long long FreeBytes(const std::wstring& path)
+{
+    ULARGE_INTEGER available;
+    return GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr) ? available.QuadPart : 0;
 }
 
 }  // namespace
@@ -126,6 +169,9 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
     std::wstring folder = archivePath.substr(0, archivePath.find_last_of(L'\\'));
     std::wstring staging = folder + L"\\Staging";
     DeleteFolderTree(staging.c_str());
+    // An install that an earlier run left unfinished is finished or undone first.
+    if (!RecoverInstall(m_hWnd, destination))
+        return 0;
 
     CZipArchive zip;
     for (;;) {
@@ -147,7 +193,28 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
         }
     }
 
+    // What the package would bring is judged before any of it is written.
     int count = zip.GetCount();
+    std::vector<unsigned long long> sizes;
+    for (int i = 0; i < count; ++i) {
+        KindFault kind = CheckEntryKind(zip.GetName(i), zip.IsFolder(i));
+        if (kind != KindFault::None) {
+            WriteLauncherLog(L"archive %s refused: entry \"%s\" (%hs)", archivePath.c_str(),
+                             Printable(zip.GetName(i)).c_str(), KindFaultText(kind));
+            return 0;
+        }
+        sizes.push_back(zip.GetDeclaredSize(i));
+    }
+    size_t atFault = 0;
+    unsigned long long room = std::min(FreeBytes(folder), FreeBytes(destination));
+    SizeFault size = CheckDeclaredSizes(sizes, room, atFault);
+    if (size != SizeFault::None) {
+        std::wstring entry = atFault < sizes.size() ? Printable(zip.GetName(int(atFault))) : L"the whole package";
+        WriteLauncherLog(L"archive %s refused: %s (%hs; %llu bytes free)", archivePath.c_str(), entry.c_str(),
+                         SizeFaultText(size), room);
+        return 0;
+    }
+
     if (count > 0)
         m_progress.ShowWithRange(count);
     m_entriesDone = 0;
@@ -195,30 +262,29 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
         // A program is told by its content; a program's name without one is checked all the same.
         if (!staged.IsProgram() && !IsProgramFileName(file.second))
             continue;
+        if (!IsShippedProgram(file.second))
+            return refuse(file.second, "a program under a name the product does not ship");
         SignatureResult check = staged.Verify();
         if (check != kSignatureTrusted)
             return refuse(file.second, SignatureResultText(check));
+        if (!staged.IsSignedAs(FileNameOf(file.second)))
+            return refuse(file.second, "signed as another program");
     }
     std::wstring client;
     if (!PackageClientIsTrusted(files, destination, client))
-        return refuse(L"the record's client \"" + client + L"\"", "not a plain program name, or not trusted");
+        return refuse(L"the record's client \"" + client + L"\"", "not a program of the product, or not trusted");
 
-    int result = 1;
-    for (const std::wstring& entry : folders)
-        CreateDirectoryTree((destination + L"\\" + entry).c_str());
-    for (const auto& file : files) {
-        std::wstring target = destination + L"\\" + file.second;
-        CreateDirectoryTree(target.substr(0, target.find_last_of(L'\\')).c_str());
-        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        if (!MoveFileExW(file.first.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH)) {
-            WriteLauncherLog(L"archive %s: %s not moved into place (%lu)", archivePath.c_str(), file.second.c_str(),
-                             GetLastError());
-            result = 0;
-            break;
-        }
+    std::vector<StagedEntry> moves;
+    std::map<std::wstring, CVerifiedFile*> holds;
+    for (size_t i = 0; i < files.size(); ++i) {
+        moves.push_back(StagedEntry{files[i].first, files[i].second});
+        holds[files[i].first] = held[i].get();
     }
+    CHeldFileOps ops(holds);
+    InstallMover mover(ops, destination);
+    InstallOutcome outcome = mover.Install(folders, moves, kRecordEntry);
+    ReportInstallOutcome(m_hWnd, L"archive " + archivePath, outcome);
     held.clear();
     DeleteFolderTree(staging.c_str());
-    return result;
+    return outcome.installed ? 1 : 0;
 }

@@ -1,10 +1,14 @@
 // The install window: unpacks a zip package over the program folder with a
-// progress bar. Entries are extracted into a staging folder first, under
-// names the system takes as written (PlainName.h); only when every entry's
-// CRC-32 matched, every program (a file that begins with "MZ", or is named
-// .exe, .dll, .ocx or .ax) is signed by a pinned signer, and the client that
-// a product record in the package names is a signed program, are they moved
-// into place. Otherwise the program folder is left as it was.
+// progress bar. Before anything is written every entry is judged: a plain
+// name (PlainName.h) of a kind the product ships within the size bounds
+// (PackageRules.h), with room for it on the disks. Entries are extracted
+// into a staging folder; only when every entry's CRC-32 matched, every
+// program (a file that begins with "MZ", or is named .exe, .dll, .ocx or
+// .ax) is one of the product's programs signed by a pinned signer as the
+// name it goes in under, and the client that a product record in the
+// package names is such a program, are they moved into place, all or
+// nothing (InstallJournal.h), the record last. Otherwise the program folder
+// is left as it was.
 #pragma once
 
 #include <string>

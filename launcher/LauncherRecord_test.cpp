@@ -137,11 +137,11 @@ TEST_F(LauncherRecord, LaunchedModeTakesTheCommandLineButStillNeedsTheCopy)
     ASSERT_TRUE(WriteBytes(clientFolder + L"\\config\\Ruvo.dat", RecordFile(record)));
     LaunchArgs& args = LaunchArguments();
     args.launched = 1;
-    args.programPath = CStringW((clientFolder + L"\\Other.exe").c_str());
+    args.programPath = CStringW((clientFolder + L"\\Brivant.exe").c_str());
     args.serverAddress = L"10.0.0.5";
 
     ASSERT_EQ(1, LoadLauncherSettings());
-    EXPECT_STREQ(L"Other.exe", Settings().mainProgram);
+    EXPECT_STREQ(L"Brivant.exe", Settings().mainProgram);
     EXPECT_STREQ(L"10.0.0.5", Settings().serverAddress);
     EXPECT_STREQ(L"10.0.0.5", Settings().secondServerAddress);
     EXPECT_EQ(7084, Settings().mainPort);
@@ -165,14 +165,15 @@ TEST_F(LauncherRecord, AProductFolderThatLeavesTheUserFoldersIsRefused)
     EXPECT_FALSE(FileExists(m_root.File(L"appdata\\config")));
 }
 
-TEST_F(LauncherRecord, OnlyAPlainProgramNameIsTakenForTheClient)
+TEST_F(LauncherRecord, OnlyAProgramOfTheProductOtherThanTheLauncherIsTakenForTheClient)
 {
     struct Case
     {
         const char* client;
         bool taken;
     } cases[] = {
-        {"RuvoLIME.exe", true}, {"Client.EXE", true},      {"start.cmd", false},     {"client.bat", false},
+        {"RuvoLIME.exe", true}, {"BRIVANT.EXE", true},     {"start.cmd", false},     {"client.bat", false},
+        {"Client.exe", false},  {"RuvoRun.exe", false},    {"ruvorun.EXE", false},   {"Installer.exe", false},
         {"client.scr", false},  {"client.com", false},     {"client.pif", false},    {"client.lnk", false},
         {".exe", false},        {"client.exe.", false},    {"client.exe ", false},   {"bin\\client.exe", false},
         {"..\\client.exe", false}, {"C:\\client.exe", false}, {"\\\\host\\c.exe", false}, {"nul.exe", false},
@@ -191,7 +192,9 @@ TEST_F(LauncherRecord, OnlyAPlainProgramNameIsTakenForTheClient)
     args.launched = 1;
     args.programPath = CStringW(m_root.File(L"program\\start.cmd").c_str());
     EXPECT_EQ(0, LoadLauncherSettings());
-    args.programPath = CStringW(m_root.File(L"program\\Client.exe").c_str());
+    args.programPath = CStringW(m_root.File(L"program\\RuvoRun.exe").c_str());
+    EXPECT_EQ(0, LoadLauncherSettings());
+    args.programPath = CStringW(m_root.File(L"program\\Brivant.exe").c_str());
     EXPECT_EQ(1, LoadLauncherSettings());
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/AppUtils.h"
 #include "foundation/PathUtils.h"
 #include "launcher/LauncherUtils.h"
+#include "launcher/PackageRules.h"
 
 namespace {
 
@@ -183,8 +184,8 @@ int LoadLauncherSettings()
         if (settings.mainProgram.IsEmpty())
             settings.mainProgram = kDefaultMainProgram;
     }
-    if (!IsPlainProgramName(settings.mainProgram.Str())) {
-        WriteLauncherLog(L"client refused: \"%s\" is not a plain program name", settings.mainProgram.GetString());
+    if (!IsPlainProgramName(settings.mainProgram.Str()) || !IsClientProgramName(settings.mainProgram.Str())) {
+        WriteLauncherLog(L"client refused: \"%s\" is not one of the product's programs", settings.mainProgram.GetString());
         return 0;
     }
     return 1;

@@ -70,7 +70,8 @@ int SyncUserRecord();
 // installed version) and the user's copy (addresses, port, client name).
 // 0 when a record cannot be read or copied, names a product folder that
 // would lead outside the user's folders, or names a client that is not a
-// plain program name (IsPlainProgramName).
+// plain program name (IsPlainProgramName) of the product's programs other
+// than the launcher (IsClientProgramName).
 int LoadLauncherSettings();
 // Stores serverAddress in the user's copy; 0 when the copy cannot be read or
 // the address does not fit its field.

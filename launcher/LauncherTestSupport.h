@@ -8,6 +8,7 @@
 
 #include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
+#include "launcher/InstallMove.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
 #include "testsupport/TestFolders.h"
@@ -66,5 +67,43 @@ inline void UseFolders(const ScratchFolder& root)
     LaunchArguments() = LaunchArgs();
     Settings() = LauncherSettings();
 }
+
+// The real file calls until a given step, after which the process is gone:
+// nothing more is done, not even the roll-back. dieAfterMoveInto: the
+// process is gone once a file was moved into that path instead.
+class DyingFileOps : public CSystemFileOps
+{
+public:
+    explicit DyingFileOps(int dieAt, const std::wstring& dieAfterMoveInto = std::wstring())
+        : m_left(dieAt), m_dieAfter(dieAfterMoveInto)
+    {
+    }
+    bool died() const { return m_left < 0; }
+
+    bool MoveAside(const std::wstring& from, const std::wstring& to) override
+    {
+        return Live() && CSystemFileOps::MoveAside(from, to);
+    }
+    bool MoveIn(const std::wstring& from, const std::wstring& to) override
+    {
+        if (!Live() || !CSystemFileOps::MoveIn(from, to))
+            return false;
+        if (to == m_dieAfter)
+            m_left = 0;
+        return true;
+    }
+    bool RemoveFile(const std::wstring& path) override { return Live() && CSystemFileOps::RemoveFile(path); }
+    bool MakeFolder(const std::wstring& path) override { return Live() && CSystemFileOps::MakeFolder(path); }
+    bool RemoveFolder(const std::wstring& path) override { return Live() && CSystemFileOps::RemoveFolder(path); }
+    bool AppendJournal(const std::wstring& path, const std::wstring& line) override
+    {
+        return Live() && CSystemFileOps::AppendJournal(path, line);
+    }
+
+private:
+    bool Live() { return m_left-- > 0; }
+    int m_left;
+    std::wstring m_dieAfter;
+};
 
 }  // namespace launcher_test

@@ -179,6 +179,35 @@ TEST_F(Launcher, ANewVersionIsInstalledBeforeTheClientStarts)
     EXPECT_NE(std::string::npos, Log(L"client.log").find("signal 01 sent"));
 }
 
+TEST_F(Launcher, AnInstallKilledAfterTheRecordWentInIsUndoneBeforeTheRoadStarts)
+{
+    StartServer("1.0");
+    ASSERT_TRUE(WriteBytes(m_program + L"\\old.txt", "old"));
+    std::string installed = ReadBytes(m_program + L"\\config\\Ruvo.dat");
+    // A package of version 2.0 whose install was killed once its record was in place.
+    ProductRecord next = MakeRecord(Narrow(m_product), "2.0", m_address);
+    next.SetMainPort(m_server.GetTcpPort());
+    std::wstring staging = m_root.File(L"staging");
+    ASSERT_TRUE(WriteBytes(staging + L"\\1", RecordFile(next)));
+    ASSERT_TRUE(WriteBytes(staging + L"\\2", "new"));
+    DyingFileOps dying(1000, m_program + L"\\config\\Ruvo.dat");
+    InstallMover(dying, m_program)
+        .Install({}, {{staging + L"\\1", L"config\\Ruvo.dat"}, {staging + L"\\2", L"old.txt"}}, L"config\\Ruvo.dat");
+    ASSERT_TRUE(dying.died());
+    ProductRecord half;
+    ASSERT_EQ(1, ReadProductRecord((m_program + L"\\config\\Ruvo.dat").c_str(), half));
+    ASSERT_EQ("2.0", half.GetText(ProductRecord::InstalledVersion)) << "the kill came after the record";
+
+    LauncherRun run = RunLauncher();
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(installed, ReadBytes(m_program + L"\\config\\Ruvo.dat")) << "the old record is back";
+    EXPECT_EQ("old", ReadBytes(m_program + L"\\old.txt"));
+    EXPECT_FALSE(FileExists(m_program + L"\\RuvoRun.install"));
+    // The road saw version 1.0: the server's 1.0 asks no upgrade, and the client started.
+    EXPECT_EQ(std::string::npos, Log(L"server.log").find("GET /Admintool/software/pack")) << Log(L"server.log");
+    EXPECT_NE(std::string::npos, Log(L"client.log").find("signal 01 sent")) << Log(L"client.log");
+}
+
 TEST_F(Launcher, LaunchedModePassesTheCommandLineOn)
 {
     StartServer("1.0", 7084);  // launched mode always asks port 7084
@@ -493,6 +522,9 @@ TEST_F(StartupRoad, OnlyASignedProgramNamedByTheRecordIsStarted)
     ASSERT_TRUE(CopyFileW(unsignedExe.c_str(), m_root.File(L"program\\client.scr").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(unsignedExe.c_str(), m_root.File(L"program\\Client.exe").c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(signedExe.c_str(), m_root.File(L"program\\Tampered.exe").c_str(), FALSE));
+    // The signed installer under the name of one of the product's programs.
+    ASSERT_TRUE(CopyFileW(signedExe.c_str(), m_root.File(L"program\\Brivant.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(client.c_str(), m_root.File(L"program\\RuvoRun.exe").c_str(), FALSE));
     ASSERT_TRUE(WriteBytes(m_root.File(L"program\\start.cmd"), "@echo ran>\"%~dp0ran.txt\"\r\n"));
     CreateDirectoryTree((m_root.File(L"program\\bin")).c_str());
     ASSERT_TRUE(CopyFileW(client.c_str(), m_root.File(L"program\\bin\\RuvoLIME.exe").c_str(), FALSE));
@@ -522,6 +554,9 @@ TEST_F(StartupRoad, OnlyASignedProgramNamedByTheRecordIsStarted)
         {"..\\program\\RuvoLIME.exe", false},
         {"RuvoLIME.exe.", false},
         {"RuvoLIME.exe ", false},
+        {"RuvoRun.exe", false},   // the launcher would start itself
+        {"Brivant.exe", false},   // the installer, signed as Installer.exe
+        {"Installer.exe", false},
         {"Client.exe", false, true},
         {"start.cmd", false, true},
         {"RuvoLIME.exe", true, true},

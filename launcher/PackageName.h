@@ -29,3 +29,9 @@ void AdjustPackageName(std::wstring& name, const SystemVersion& system);
 
 // "http://<server>/Admintool/software/<name>", the name percent-encoded.
 std::wstring BuildPackageUrl(const std::wstring& server, const std::wstring& name);
+
+// Where an answer's redirect leads when it stays on the server the request
+// went to: an absolute path, or an "http://" URL of the same host and port
+// (letter case aside). False for another server, another scheme, or a
+// Location that is not one of these.
+bool FollowOnSameServer(const std::wstring& requested, const std::wstring& location, std::wstring& next);

@@ -1,18 +1,18 @@
 #include "launcher/PlainName.h"
 
+#include <algorithm>
 #include <set>
 
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
 
-wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c; }
-
+// word in upper-case ASCII; text in any case the file system may join to it.
 bool SameAsciiIgnoringCase(const std::wstring& text, const wchar_t* word)
 {
     size_t i = 0;
     for (; word[i] != L'\0'; ++i)
-        if (i >= text.size() || AsciiUpper(text[i]) != word[i])
+        if (i >= text.size() || FoldCase(text[i]) != word[i])
             return false;
     return i == text.size();
 }
@@ -51,7 +51,25 @@ bool IsShortNameForm(const std::wstring& element)
     return extension.find(L'.') == std::wstring::npos && extension.size() <= 3;
 }
 
+struct CasePair
+{
+    unsigned short unit;
+    unsigned short folded;
+};
+
+const CasePair kCaseTable[] = {
+#include "launcher/CaseTable.inc"
+};
+
 }  // namespace
+
+wchar_t FoldCase(wchar_t unit)
+{
+    auto end = std::end(kCaseTable);
+    auto found = std::lower_bound(std::begin(kCaseTable), end, unit,
+                                  [](const CasePair& pair, wchar_t u) { return pair.unit < unsigned(u); });
+    return found != end && found->unit == unsigned(unit) ? wchar_t(found->folded) : unit;
+}
 
 const char* NameFaultText(NameFault fault)
 {
@@ -114,7 +132,7 @@ std::wstring EntryNameKey(const std::wstring& name)
 {
     std::wstring key = name;
     for (wchar_t& c : key)
-        c = IsSeparator(c) ? L'\\' : AsciiUpper(c);
+        c = IsSeparator(c) ? L'\\' : FoldCase(c);
     if (!key.empty() && key.back() == L'\\')
         key.pop_back();
     return key;

@@ -41,10 +41,18 @@ NameFault CheckEntryName(const std::wstring& name);
 inline bool IsSafeEntryName(const std::wstring& name) { return CheckEntryName(name) == NameFault::None; }
 
 // The file an entry name stands for as the file system compares names:
-// separators as '\', no trailing separator, ASCII letters upper-case. Case
-// differences in other scripts are left to the file system itself, which
-// refuses to create a staged file a second time.
+// separators as '\', no trailing separator, every letter as the smallest
+// unit of its case class (FoldCase).
 std::wstring EntryNameKey(const std::wstring& name);
+
+// Windows' file systems compare names one UTF-16 unit at a time through the
+// upper-case table of the volume, written by the Windows that formatted it
+// from the Unicode simple case mappings it knew; versions differ (the dotless
+// i, the long s, the Kelvin sign). The key joins every unit that any simple
+// mapping connects (upper, lower or title case), so two names that some
+// volume takes for one file always get one key. Surrogates stay as they are:
+// no table has entries beyond the 16-bit units.
+wchar_t FoldCase(wchar_t unit);
 
 // The index of the first entry whose name is not safe or that names the file
 // of an earlier entry, with its fault; names.size() when every name is safe.

@@ -8,9 +8,11 @@
 #include "foundation/StartSignal.h"
 #include "launcher/CodeSignature.h"
 #include "launcher/CodecCheck.h"
+#include "launcher/InstallMove.h"
 #include "launcher/LaunchArgs.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
+#include "launcher/PackageRules.h"
 #include "launcher/WaitDialog.h"
 #include "resources/RuvoRunResource.h"
 
@@ -74,6 +76,10 @@ int CRuvoRunDlg::ParseLaunchArgs()
 
 int CRuvoRunDlg::RunStartupRoad()
 {
+    // Before anything reads the program folder: an install that a kill or a
+    // failed roll-back left half done is finished or undone.
+    if (!RecoverInstall(m_hWnd, Folders().program.Str()))
+        return 0;
     if (!LoadLauncherSettings()) {
         ShowError(kProgramDamaged);
         return 0;
@@ -110,8 +116,14 @@ int CRuvoRunDlg::StartMainProgram()
     // Held from its check until it has started: what was checked is what runs.
     CVerifiedFile verified;
     SignatureResult check = verified.Verify(client);
-    if (check != kSignatureTrusted) {
-        WriteLauncherLog(L"client refused (%hs): %s", SignatureResultText(check), client.GetString());
+    // Signed as its own name: not the launcher, an installer or a library
+    // of the same signer under the client's name.
+    std::wstring name = FileNameOf(client.Str());
+    const char* refused = check != kSignatureTrusted ? SignatureResultText(check)
+                          : !verified.IsSignedAs(name) || !IsClientProgramName(name) ? "signed as another program"
+                                                                                      : nullptr;
+    if (refused != nullptr) {
+        WriteLauncherLog(L"client refused (%hs): %s", refused, client.GetString());
         wait.Close();
         ShowError(kProgramDamaged);
         return 0;

@@ -18,9 +18,12 @@
 #include "launcher/CodeSignature.h"
 #include "launcher/DownloadDialog.h"
 #include "launcher/InstallDialog.h"
+#include "launcher/InstallMove.h"
 #include "launcher/InstallerRunner.h"
 #include "launcher/LauncherTestSupport.h"
+#include "launcher/PackageRules.h"
 #include "launcher/PlainName.h"
+#include "launcher/SignatureLayout.h"
 #include "launcher/ServerCheck.h"
 #include "launcher/Upgrade.h"
 #include "launcher/ZipArchive.h"
@@ -243,6 +246,7 @@ TEST_F(Upgrade, InstallersThatAreNotOursAreRefused)
         {L"InstallerUnsigned.exe", kSignatureMissing},
         {L"InstallerTampered.exe", kSignatureBroken},
         {L"InstallerOtherSigner.exe", kSignerNotPinned},
+        {L"InstallerPadded.exe", kSignatureNotAlone},
     };
     for (const Case& c : cases) {
         CVerifiedFile file;
@@ -368,16 +372,17 @@ TEST_F(Upgrade, AZipPackageIsUnpackedThroughStaging)
 {
     RunningSystem() = SystemVersion{true, 5, 1};  // XP fetches the zip itself
     StartServer();
-    std::string plugin = ReadBytes(InstallerFile(L"Plugin.dll"));
+    std::string plugin = ReadBytes(InstallerFile(L"shipped\\Logger.dll"));
     ASSERT_FALSE(plugin.empty());
     ASSERT_TRUE(WriteZip(m_software + L"\\pack.zip",
-                         {{"bin/", ""}, {"bin/Plugin.dll", plugin}, {"config/Ruvo.dat", "new record"},
+                         {{"skins/", ""}, {"Logger.dll", plugin}, {"config/Ruvo.dat", "new record"},
                           {"readme.txt", "hello"}, {"empty/", ""}}));
     ASSERT_TRUE(WriteBytes(Program(L"readme.txt"), "old"));
     SetFileAttributesW(Program(L"readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
     EXPECT_EQ(1, RunUpgrade(nullptr, m_address, L"pack.zip"));
-    EXPECT_EQ(plugin, ReadBytes(Program(L"bin\\Plugin.dll")));
+    EXPECT_EQ(plugin, ReadBytes(Program(L"Logger.dll")));
+    EXPECT_TRUE(FileExists(Program(L"skins")));
     EXPECT_EQ("new record", ReadBytes(Program(L"config\\Ruvo.dat")));
     EXPECT_EQ("hello", ReadBytes(Program(L"readme.txt")));
     EXPECT_TRUE(FileExists(Program(L"empty")));
@@ -391,7 +396,11 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
     std::string plugin = ReadBytes(InstallerFile(L"Plugin.dll"));
     std::string unsignedPlugin = ReadBytes(InstallerFile(L"PluginUnsigned.dll"));
     std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
-    ASSERT_FALSE(signedExe.empty() || unsignedExe.empty() || plugin.empty() || unsignedPlugin.empty() || client.empty());
+    std::string shippedLibrary = ReadBytes(InstallerFile(L"shipped\\Logger.dll"));
+    std::string paddedClient = ReadBytes(InstallerFile(L"shipped\\RuvoLIMEPadded.exe"));
+    ASSERT_FALSE(signedExe.empty() || unsignedExe.empty() || plugin.empty() || unsignedPlugin.empty() || client.empty() ||
+                 shippedLibrary.empty() || paddedClient.empty());
+    std::string bomb(80u << 20, '\0');
     // The installation the packages are unpacked over; each case starts from it.
     const std::vector<std::pair<std::wstring, std::string>> installed = {
         {L"RuvoRun.exe", signedExe}, {L"RuvoLIME.exe", client}, {L"bin\\Plugin.dll", plugin},
@@ -403,6 +412,7 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
         bool installs = false;
         int method = Z_DEFLATED;
         bool corrupt = false;
+        const char* reason = "refused";  // in the log
     } cases[] = {
         {"an unsigned program whose trailing dot the system drops", {{"readme.txt", "new"}, {"RuvoRun.exe.", unsignedExe}}},
         {"an unsigned library whose trailing space the system drops", {{"bin/Plugin.dll ", unsignedPlugin}}},
@@ -428,12 +438,41 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
         {"a rooted name", {{"ok.txt", "ok"}, {"\\evil.txt", "evil"}}},
         {"a drive name", {{"ok.txt", "ok"}, {"C:evil.txt", "evil"}}},
         {"data that does not match its CRC", {{"ok.txt", "ok"}, {"data.txt", "payload-payload-payload"}}, false, 0, true},
-        {"a signed program and a record naming it",
-         {{"readme.txt", "new"}, {"Client.exe", signedExe}, {"config/Ruvo.dat", RecordNaming("Client.exe")},
-          {"docs/", ""}},
+        {"a script", {{"ok.txt", "ok"}, {"start.cmd", "@echo ran>ran.txt\r\n"}}, false, Z_DEFLATED, false,
+         "does not ship"},
+        {"a VBScript", {{"run.vbs", "CreateObject(\"WScript.Shell\").Run \"calc\""}}, false, Z_DEFLATED, false,
+         "does not ship"},
+        {"an HTML application", {{"x.hta", "<script>close()</script>"}}, false, Z_DEFLATED, false, "does not ship"},
+        {"a shortcut", {{"Help.lnk", std::string("L\0\0\0", 4)}}, false, Z_DEFLATED, false, "does not ship"},
+        {"a script shown as readmedmc.txt by a right-to-left override",
+         {{"readme\xe2\x80\xaetxt.cmd", "@echo ran\r\n", true}}, false, Z_DEFLATED, false, "direction-changing"},
+        {"an external manifest", {{"RuvoLIME.exe.manifest", "<assembly/>"}}, false, Z_DEFLATED, false, "manifest"},
+        {"a .local redirection folder", {{"RuvoLIME.exe.local/", ""}, {"RuvoLIME.exe.local/Logger.dll", shippedLibrary}},
+         false, Z_DEFLATED, false, ".local"},
+        {"the launcher's install folder", {{"RuvoRun.install/journal.txt", "done"}}, false, Z_DEFLATED, false,
+         "install folder"},
+        {"a zip bomb", {{"ok.txt", "ok"}, {"big.dat", bomb}}, false, Z_DEFLATED, false, "larger than"},
+        {"a signed program with bytes after its signature",
+         {{"RuvoLIME.exe", paddedClient}}, false, Z_DEFLATED, false, "more than the signature"},
+        {"a signed library as the client", {{"RuvoLIME.exe", shippedLibrary}}, false, Z_DEFLATED, false,
+         "signed as another"},
+        {"the signed installer as the client", {{"RuvoLIME.exe", signedExe}}, false, Z_DEFLATED, false,
+         "signed as another"},
+        {"a signed program the product does not ship", {{"Installer.exe", signedExe}}, false, Z_DEFLATED, false,
+         "does not ship"},
+        {"a record naming the launcher", {{"config/Ruvo.dat", RecordNaming("RuvoRun.exe")}}, false, Z_DEFLATED,
+         false, "record's client"},
+        {"a record naming the installer", {{"config/Ruvo.dat", RecordNaming("Installer.exe")}}, false, Z_DEFLATED,
+         false, "record's client"},
+        {"a record behind a dotless i naming the launcher",
+         {{"conf\xc4\xb1g/Ruvo.dat", RecordNaming("RuvoRun.exe"), true}}, false, Z_DEFLATED, false,
+         "record's client"},
+        {"a signed client and a record naming it",
+         {{"readme.txt", "new"}, {"RuvoLIME.exe", client}, {"config/Ruvo.dat", RecordNaming("RuvoLIME.exe")},
+          {"docs/", ""}, {"skins/a.bmp", "BM"}},
          true},
         {"a signed library and a record naming the installed client",
-         {{"bin/Plugin.dll", plugin}, {"config/Ruvo.dat", RecordNaming("")}}, true},
+         {{"Logger.dll", shippedLibrary}, {"config/Ruvo.dat", RecordNaming("")}}, true},
     };
     for (const Case& c : cases) {
         DeleteFolderTree(m_root.File(L"program").c_str());
@@ -460,6 +499,7 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
             EXPECT_TRUE(before == after) << c.name << ": the program folder changed";
             std::string log = LauncherLog().substr(logBefore);
             EXPECT_NE(std::string::npos, log.find("refused")) << c.name << ": not reported\n" << log;
+            EXPECT_NE(std::string::npos, log.find(c.reason)) << c.name << ": another reason\n" << log;
             EXPECT_FALSE(FileExists(m_root.File(L"evil.txt"))) << c.name;
             EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\evil.txt"))) << c.name;
             continue;
@@ -632,5 +672,388 @@ TEST(EntryNames, OnlyNamesTheSystemTakesAsWritten)
         NameFault fault = NameFault::None;
         EXPECT_EQ(set.unsafe, FindUnsafeEntry(set.names, fault)) << Narrow(set.names.back());
         EXPECT_EQ(int(set.fault), int(fault)) << Narrow(set.names.back());
+    }
+}
+
+TEST_F(Upgrade, APackageWhoseMoveFailsPartWayLeavesTheFolderAsItWas)
+{
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::string record = RecordFile(MakeRecord("Halvenix", "1.0", "127.0.0.1"));
+    struct Case
+    {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* reason;
+        bool holdReadme = false;  // another program has readme.txt open without delete sharing
+    } cases[] = {
+        {"the record first, then a file where a folder stands",
+         {{"config/Ruvo.dat", RecordNaming("")}, {"old.txt", "new"}, {"data.dat", "a file"}}, "a folder stands there"},
+        {"a file below the client's program file",
+         {{"old.txt", "new"}, {"config/settings.ini", "new"}, {"RuvoLIME.exe/x.txt", "x"}}, "create the folders of"},
+        {"a file in use", {{"config/Ruvo.dat", RecordNaming("")}, {"old.txt", "new"}, {"readme.txt", "new"}},
+         "move aside readme.txt", true},
+    };
+    for (const Case& c : cases) {
+        DeleteFolderTree(m_root.File(L"program").c_str());
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), record));
+        ASSERT_TRUE(WriteBytes(Program(L"config\\settings.ini"), "old settings"));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
+        ASSERT_TRUE(WriteBytes(Program(L"readme.txt"), "old readme"));
+        ASSERT_TRUE(WriteBytes(Program(L"data.dat\\picture.bmp"), "BM"));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        auto before = Snapshot(m_root.File(L"program"));
+        std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, c.entries)) << c.name;
+        CHandle held;
+        if (c.holdReadme) {
+            held.Attach(CreateFileW(Program(L"readme.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held.IsValid());
+        }
+        size_t logBefore = LauncherLog().size();
+        InstallDialog install(archive, m_root.File(L"program"), L"", 0);
+        EXPECT_EQ(0, install.Extract(archive, m_root.File(L"program"))) << c.name;
+        held.Close();
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_TRUE(before == Snapshot(m_root.File(L"program"))) << c.name << ": the program folder changed\n" << log;
+        EXPECT_NE(std::string::npos, log.find(c.reason)) << c.name << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find("every step undone")) << c.name << "\n" << log;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+    }
+}
+
+TEST_F(Upgrade, AFailedUpgradeIsOfferedAgainAtTheNextStart)
+{
+    RunningSystem() = SystemVersion{true, 5, 1};  // XP fetches the zip itself
+    UpdateServerSettings knobs;
+    knobs.version = "2.0";
+    StartServer(knobs);
+    ProductRecord installed = MakeRecord("Halvenix", "1.0", m_server.GetAddress());
+    installed.SetMainPort(m_server.GetTcpPort());
+    ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordFile(installed)));
+    ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
+    ASSERT_TRUE(WriteBytes(Program(L"data.dat\\picture.bmp"), "BM"));
+    ProductRecord next = MakeRecord("Halvenix", "2.0", m_server.GetAddress());
+    next.SetMainPort(m_server.GetTcpPort());
+    ASSERT_TRUE(WriteZip(m_software + L"\\pack.zip",
+                         {{"config/Ruvo.dat", RecordFile(next)}, {"old.txt", "new"}, {"data.dat", "a file"}}));
+    auto before = Snapshot(m_root.File(L"program"));
+    for (int start = 1; start <= 2; ++start) {
+        g_boxes.clear();
+        Settings() = LauncherSettings();
+        ASSERT_EQ(1, LoadLauncherSettings());
+        EXPECT_STREQ(L"1.0", Settings().installedVersion) << "start " << start;
+        ServerCheckResult result;
+        EXPECT_EQ(0, ConnectAndCheckVersion(nullptr, result)) << "start " << start;
+        EXPECT_EQ(std::vector<std::wstring>{L"업그레이드 실패."}, g_boxes) << "start " << start;
+        EXPECT_TRUE(before == Snapshot(m_root.File(L"program"))) << "start " << start;
+    }
+    std::string server = ReadBytes(m_root.File(L"server.log"));
+    size_t first = server.find("GET /Admintool/software/pack.zip");
+    ASSERT_NE(std::string::npos, first);
+    EXPECT_NE(std::string::npos, server.find("GET /Admintool/software/pack.zip", first + 1)) << server;
+}
+
+TEST_F(Upgrade, AnInstallKilledAtAnyStepIsUndoneOrFinishedBeforeTheNextOne)
+{
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::wstring program = m_root.File(L"program");
+    std::wstring staging = m_root.File(L"staging");
+    auto prepare = [&] {
+        DeleteFolderTree(program.c_str());
+        DeleteFolderTree(staging.c_str());
+        WriteBytes(Program(L"config\\Ruvo.dat"), RecordNaming(""));
+        WriteBytes(Program(L"old.txt"), "old");
+        WriteBytes(Program(L"RuvoLIME.exe"), client);
+        WriteBytes(staging + L"\\1", "version 2 record");
+        WriteBytes(staging + L"\\2", "new");
+        WriteBytes(staging + L"\\3", "added");
+    };
+    std::vector<StagedEntry> files = {
+        {staging + L"\\1", L"config\\Ruvo.dat"}, {staging + L"\\2", L"old.txt"}, {staging + L"\\3", L"skins\\b.bmp"}};
+    prepare();
+    auto before = Snapshot(program);
+    CSystemFileOps whole;
+    ASSERT_TRUE(InstallMover(whole, program).Install({}, files, L"config\\Ruvo.dat").installed);
+    auto after = Snapshot(program);
+    for (int step = 0;; ++step) {
+        prepare();
+        DyingFileOps dying(step);
+        InstallOutcome outcome = InstallMover(dying, program).Install({}, files, L"config\\Ruvo.dat");
+        if (!dying.died()) {
+            EXPECT_TRUE(outcome.installed);
+            break;  // every step was taken
+        }
+        ASSERT_TRUE(RecoverInstall(nullptr, program)) << step;
+        auto recovered = Snapshot(program);
+        EXPECT_TRUE(recovered == before || recovered == after) << "killed at step " << step;
+        EXPECT_TRUE(g_boxes.empty()) << step;
+    }
+}
+
+TEST_F(Upgrade, ARollBackThatCannotFinishIsShownAndTheNextStartEndsIt)
+{
+    std::wstring program = m_root.File(L"program");
+    ASSERT_TRUE(WriteBytes(Program(L"locked.txt"), "new"));
+    ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "new"));
+    ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), "old"));
+    CSystemFileOps ops;
+    for (const wchar_t* line : {L"begin", L"place\tlocked.txt", L"aside\t0\told.txt", L"place\told.txt"})
+        ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", line));
+    CHandle held(CreateFileW(Program(L"locked.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             0, nullptr));
+    ASSERT_TRUE(held.IsValid());
+    size_t logBefore = LauncherLog().size();
+    EXPECT_FALSE(RecoverInstall(nullptr, program));
+    std::string log = LauncherLog().substr(logBefore);
+    EXPECT_NE(std::string::npos, log.find("remove the new locked.txt failed")) << log;
+    ASSERT_EQ(1u, g_boxes.size());
+    EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"되돌리지 못했습니다")) << Narrow(g_boxes[0]);
+    EXPECT_EQ("old", ReadBytes(Program(L"old.txt"))) << "what could be undone was";
+    EXPECT_TRUE(FileExists(Program(L"RuvoRun.install\\journal")));
+
+    held.Close();
+    g_boxes.clear();
+    EXPECT_TRUE(RecoverInstall(nullptr, program));
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_FALSE(FileExists(Program(L"locked.txt")));
+    EXPECT_EQ("old", ReadBytes(Program(L"old.txt")));
+    EXPECT_FALSE(FileExists(Program(L"RuvoRun.install")));
+}
+
+TEST_F(Upgrade, TheInstallerIsStagedAsANewFileAndRedirectsStayOnTheServer)
+{
+    StartServer();
+    ASSERT_TRUE(WriteBytes(m_software + L"\\data.bin", "package"));
+    std::wstring base = std::wstring(L"http://") + m_address.GetString() + L"/Admintool/software/";
+    // A file someone put at the download's place stays as it is.
+    ASSERT_TRUE(WriteBytes(m_root.File(L"planted.bin"), "planted"));
+    DownloadDialog planted(base + L"data.bin", m_root.File(L"planted.bin"));
+    EXPECT_EQ(IDCANCEL, planted.DoModal());
+    EXPECT_EQ("planted", ReadBytes(m_root.File(L"planted.bin")));
+    m_server.Stop();
+
+    struct Case
+    {
+        const char* name;
+        std::string location;  // "<server>" stands for the server's own address
+        bool followed;
+    } cases[] = {
+        {"a path on the same server", "/Admintool/software/data.bin", true},
+        {"the same server by URL", "http://<server>/Admintool/software/data.bin", true},
+        {"the same server on its port", "http://<server>:80/Admintool/software/data.bin", true},
+        {"another server", "http://127.0.0.99/Admintool/software/data.bin", false},
+        {"a server named without scheme", "//127.0.0.99/Admintool/software/data.bin", false},
+        {"another port", "http://<server>:8080/Admintool/software/data.bin", false},
+        {"another scheme", "ftp://<server>/Admintool/software/data.bin", false},
+    };
+    int next = 150;
+    for (const Case& c : cases) {
+        std::string address = "127.0.0." + std::to_string(next++);
+        std::string location = c.location;
+        size_t at = location.find("<server>");
+        if (at != std::string::npos)
+            location.replace(at, 8, address);
+        UpdateServerSettings settings;
+        settings.redirectName = "moved.bin";
+        settings.redirectTo = location;
+        settings.address = address;
+        settings.tcpPort = 0;
+        settings.httpPort = 80;
+        settings.softwareFolder = m_software;
+        settings.transcriptPath = m_root.File(L"server.log");
+        ASSERT_TRUE(m_server.Start(settings)) << c.name;
+        DeleteFileW(m_root.File(L"moved.bin").c_str());
+        DeleteFileW(m_root.File(L"server.log").c_str());
+        DownloadDialog download(L"http://" + std::wstring(address.begin(), address.end()) +
+                                    L"/Admintool/software/moved.bin",
+                                m_root.File(L"moved.bin"));
+        EXPECT_EQ(c.followed ? IDOK : IDCANCEL, download.DoModal()) << c.name;
+        EXPECT_EQ(c.followed ? "package" : "", ReadBytes(m_root.File(L"moved.bin"))) << c.name;
+        EXPECT_EQ(c.followed, ReadBytes(m_root.File(L"server.log")).find("GET /Admintool/software/data.bin") !=
+                                  std::string::npos)
+            << c.name;
+        m_server.Stop();
+    }
+}
+
+TEST(PackageRules, KindsSizesAndClients)
+{
+    struct Kind
+    {
+        const wchar_t* name;
+        KindFault fault;
+    } kinds[] = {
+        {L"config/Ruvo.dat", KindFault::None},
+        {L"config/kirvs.rvo", KindFault::None},
+        {L"config/comserverinfo.INI", KindFault::None},
+        {L"skins/a.bmp", KindFault::None},
+        {L"files/ringing.wav", KindFault::None},
+        {L"licenses/x.txt", KindFault::None},
+        {L"skins/", KindFault::None},
+        {L"RuvoLIME.exe", KindFault::None},
+        {L"ruvolime.EXE", KindFault::None},
+        {L"files\\Reelsmith.exe", KindFault::None},
+        {L"FennikCtrl.ocx", KindFault::None},
+        {L"Reelsmith.exe", KindFault::NotShippedProgram},  // not at its place
+        {L"Installer.exe", KindFault::NotShippedProgram},
+        {L"bin/Plugin.dll", KindFault::NotShippedProgram},
+        {L"RuvoL\x0130ME.exe", KindFault::None},  // a name some volume takes for the client's
+        {L"start.cmd", KindFault::NotShippedKind},
+        {L"run.vbs", KindFault::NotShippedKind},
+        {L"x.hta", KindFault::NotShippedKind},
+        {L"Help.lnk", KindFault::NotShippedKind},
+        {L"setup.msi", KindFault::NotShippedKind},
+        {L"page.html", KindFault::NotShippedKind},
+        {L"README", KindFault::NotShippedKind},
+        {L"RuvoLIME.exe.manifest", KindFault::Manifest},
+        {L"RuvoLIME.exe.MANIFE\x017FT", KindFault::Manifest},
+        {L"RuvoLIME.exe.local/", KindFault::RedirectionFolder},
+        {L"RuvoLIME.exe.LOCAL/x.txt", KindFault::RedirectionFolder},
+        {L"RuvoLIME.exe.local", KindFault::RedirectionFolder},
+        {L"readme\x202etxt.cmd", KindFault::FormatCharacter},
+        {L"a\x200b.txt", KindFault::FormatCharacter},
+        {L"\xfeff" L"a.txt", KindFault::FormatCharacter},
+        {L"a\xd800\xdc00.txt", KindFault::FormatCharacter},
+        {L"RuvoRun.install/journal.txt", KindFault::LauncherFolder},
+        {L"ruvorun.INSTALL/", KindFault::LauncherFolder},
+    };
+    for (const Kind& k : kinds) {
+        std::wstring name = k.name;
+        bool folder = name.back() == L'/';
+        EXPECT_EQ(int(k.fault), int(CheckEntryKind(name, folder))) << Narrow(name);
+    }
+
+    struct Sizes
+    {
+        const char* name;
+        std::vector<uint64_t> sizes;
+        uint64_t free;
+        SizeFault fault;
+        size_t index;
+    } sizes[] = {
+        {"a release", {1000, kMaxEntryBytes, 5}, 1ull << 30, SizeFault::None, 3},
+        {"an entry over the bound", {1000, kMaxEntryBytes + 1}, 1ull << 40, SizeFault::EntryTooLarge, 1},
+        {"a package over the bound", std::vector<uint64_t>(5, kMaxEntryBytes), 1ull << 40, SizeFault::PackageTooLarge,
+         4},
+        {"too many entries", std::vector<uint64_t>(kMaxPackageEntries + 1, 1), 1ull << 40, SizeFault::TooManyEntries,
+         kMaxPackageEntries + 1},
+        {"no room", {1000, 2000}, kFreeSpaceReserve + 2999, SizeFault::NoRoom, 2},
+        {"just room", {1000, 2000}, kFreeSpaceReserve + 3000, SizeFault::None, 2},
+        {"a full disk", {1}, 0, SizeFault::NoRoom, 1},
+    };
+    for (const Sizes& c : sizes) {
+        size_t index = 99;
+        EXPECT_EQ(int(c.fault), int(CheckDeclaredSizes(c.sizes, c.free, index))) << c.name;
+        EXPECT_EQ(c.index, index) << c.name;
+    }
+
+    for (const wchar_t* client : {L"RuvoLIME.exe", L"Brivant.exe", L"BRIVANT.EXE"})
+        EXPECT_TRUE(IsClientProgramName(client)) << Narrow(client);
+    for (const wchar_t* client : {L"RuvoRun.exe", L"ruvorun.exe", L"RUVORUN.EXE", L"Installer.exe", L"Logger.dll",
+                                  L"files\\Reelsmith.exe", L"Reelsmith.exe", L"start.cmd"})
+        EXPECT_FALSE(IsClientProgramName(client)) << Narrow(client);
+}
+
+// Every program the build puts into the program folder is one the launcher
+// lets a package replace under its name.
+TEST(PackageRules, ShippedProgramsAreThoseOfTheProgramFolder)
+{
+    std::vector<std::wstring> folders = {L""};
+    size_t found = 0;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((ProgramFolder() + L"\\" + folders[i] + L"*").c_str(), &entry);
+        ASSERT_NE(INVALID_HANDLE_VALUE, search);
+        do {
+            std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            std::wstring relative = folders[i] + name;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (folders[i].empty() && (name == L"tests" || name == L"bench" || name == L"demo"))
+                    continue;  // test programs, benchmarks and the demonstration machine
+                folders.push_back(relative + L"\\");
+                continue;
+            }
+            if (!IsProgramFileName(relative))
+                continue;
+            ++found;
+            EXPECT_TRUE(IsShippedProgram(relative)) << Narrow(relative) << " is not in the launcher's list";
+        } while (FindNextFileW(search, &entry));
+        FindClose(search);
+    }
+    EXPECT_GE(found, 1u);
+}
+
+TEST(SignatureLayout, TheCertificateTableHoldsTheSignatureAlone)
+{
+    auto check = [](const std::string& bytes) {
+        uint32_t offset = 0, length = 0;
+        const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        CertificateTableFault found = FindCertificateTable(data, std::min<size_t>(bytes.size(), 4096), offset, length);
+        if (found != CertificateTableFault::None)
+            return found;
+        // As the launcher reads it: only a table inside the file is read.
+        if (offset > bytes.size() || length > bytes.size() - offset)
+            return CertificateTableFault::OutsideFile;
+        return CheckCertificateTable(data + offset, length, offset, bytes.size());
+    };
+    std::string signedExe = ReadBytes(InstallerFile(L"Installer.exe"));
+    std::string signedDll = ReadBytes(InstallerFile(L"shipped\\Logger.dll"));
+    ASSERT_FALSE(signedExe.empty() || signedDll.empty());
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        CertificateTableFault fault;
+    } cases[] = {
+        {"a signed program", signedExe, CertificateTableFault::None},
+        {"a signed library", signedDll, CertificateTableFault::None},
+        {"an unsigned program", ReadBytes(InstallerFile(L"InstallerUnsigned.exe")), CertificateTableFault::NoTable},
+        {"a program inside the table", ReadBytes(InstallerFile(L"InstallerPadded.exe")),
+         CertificateTableFault::TrailingBytes},
+        {"bytes after the table", signedExe + std::string(8, 'x'), CertificateTableFault::NotAtEnd},
+        {"a table cut short", signedExe.substr(0, signedExe.size() - 8), CertificateTableFault::OutsideFile},
+        {"text", "MZ is not enough", CertificateTableFault::NotProgram},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(int(c.fault), int(check(c.bytes))) << c.name;
+
+    // The signature names the file it was made for.
+    for (const wchar_t* file : {L"Installer.exe", L"shipped\\Logger.dll"}) {
+        CVerifiedFile verified;
+        ASSERT_EQ(kSignatureTrusted, verified.Verify(InstallerFile(file).c_str())) << Narrow(file);
+        EXPECT_TRUE(verified.IsSignedAs(FileNameOf(file))) << Narrow(verified.SignedName());
+        EXPECT_FALSE(verified.IsSignedAs(L"RuvoLIME.exe"));
+    }
+}
+
+TEST(PackageName, RedirectsThatStayOnTheServer)
+{
+    struct Case
+    {
+        const wchar_t* location;
+        const wchar_t* next;  // null: not followed
+    } cases[] = {
+        {L"/Admintool/software/b.exe", L"http://Host:80/Admintool/software/b.exe"},
+        {L"http://host:80/x", L"http://host:80/x"},
+        {L"HTTP://HOST:0080/x", L"HTTP://HOST:0080/x"},
+        {L"http://host/x", L"http://host/x"},  // port 80 when none is written
+        {L"http://other:80/x", nullptr},
+        {L"http://host:81/x", nullptr},
+        {L"https://host:80/x", nullptr},
+        {L"//other/x", nullptr},
+        {L"http://host:80@other/x", nullptr},
+        {L"x.exe", nullptr},
+        {L"", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::wstring next;
+        bool followed = FollowOnSameServer(L"http://Host:80/Admintool/software/a.exe", c.location, next);
+        EXPECT_EQ(c.next != nullptr, followed) << Narrow(c.location);
+        if (c.next != nullptr)
+            EXPECT_EQ(c.next, next) << Narrow(c.location);
     }
 }

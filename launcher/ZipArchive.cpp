@@ -101,7 +101,8 @@ void CZipArchive::Open(const wchar_t* path)
             Fail(CZipException::kGeneric);
         }
         m_names.push_back(name);
-        m_positions.push_back(EntryPosition{position.pos_in_zip_directory, position.num_of_file});
+        m_positions.push_back(
+            EntryPosition{position.pos_in_zip_directory, position.num_of_file, info.uncompressed_size});
     }
     NameFault fault = NameFault::None;
     size_t unsafe = FindUnsafeEntry(m_names, fault);
@@ -155,14 +156,27 @@ std::wstring CZipArchive::ExtractFile(int index, const std::wstring& folder, Pro
     }
     std::vector<char> buffer(bufferSize);
     int cause = 0;
+    const unsigned long long declared = GetDeclaredSize(index);
+    unsigned long long total = 0;
     for (;;) {
-        int got = unzReadCurrentFile(m_zip, buffer.data(), bufferSize);
+        // One byte past the declared size is asked for, so that more data shows.
+        unsigned long long left = declared - total + 1;
+        unsigned ask = left < bufferSize ? unsigned(left) : bufferSize;
+        int got = unzReadCurrentFile(m_zip, buffer.data(), ask);
         if (got < 0) {
             cause = CZipException::kGeneric;
             break;
         }
-        if (got == 0)
+        if (got == 0) {
+            if (total != declared)
+                cause = CZipException::kGeneric;
             break;
+        }
+        total += unsigned(got);
+        if (total > declared) {
+            cause = CZipException::kTooLarge;
+            break;
+        }
         DWORD written = 0;
         if (!WriteFile(file, buffer.data(), DWORD(got), &written, nullptr) || written != DWORD(got)) {
             cause = CZipException::kNoWrite;

@@ -16,6 +16,7 @@ struct CZipException
         kBadName = 2,     // an entry name the system would not take as written (PlainName.h)
         kBadCrc = 3,      // an entry's data does not match its CRC-32
         kNoWrite = 4,     // the entry's file or folder cannot be written
+        kTooLarge = 5,    // more data than the entry declares
         kCdirNotFound = 18,  // no central directory: not a zip archive or a part of one
     };
     explicit CZipException(int cause_, const std::wstring& entry_ = std::wstring(), const char* reason_ = "")
@@ -46,9 +47,13 @@ public:
     int GetCount() const { return int(m_names.size()); }
     const std::wstring& GetName(int index) const { return m_names[size_t(index)]; }
     bool IsFolder(int index) const;
+    // The entry's uncompressed size as its central directory record states it.
+    unsigned long long GetDeclaredSize(int index) const { return m_positions[size_t(index)].declaredSize; }
 
     // Writes the entry below folder under its stored path (folders created)
-    // and checks its CRC-32 at the end. Returns the file's path (the folder's
+    // and checks its CRC-32 at the end. Reading stops past the declared size
+    // (kTooLarge), whatever the compressed data holds, and a file shorter
+    // than declared is refused. Returns the file's path (the folder's
     // for a folder entry). The file must not exist yet: one that does is an
     // earlier entry's under another spelling (letter case in any script, a
     // short name), and the archive is refused (kBadName).
@@ -64,6 +69,7 @@ private:
     {
         unsigned long long directoryOffset;
         unsigned long long number;
+        unsigned long long declaredSize;
     };
 
     void* m_zip = nullptr;

@@ -260,7 +260,10 @@ void CUpdateServer::ServeHttp(CSocket client)
 
     const UpdateServerSettings& s = m_settings;
     std::string response;
-    if (s.httpStatus != 0) {
+    if (!s.redirectName.empty() && name == s.redirectName) {
+        response = "HTTP/1.1 302 Found\r\nLocation: " + s.redirectTo +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    } else if (s.httpStatus != 0) {
         std::string page = "<html><body>Request refused</body></html>";
         response = "HTTP/1.1 " + std::to_string(s.httpStatus) + (s.httpStatus == 403 ? " Forbidden" : " Server Error") +
                    "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(page.size()) +

@@ -43,6 +43,9 @@ struct UpdateServerSettings
     bool truncatedBody = false;  // Content-Length above the bytes sent
     bool zeroBody = false;       // 200 with Content-Length 0
     bool chunked = false;        // the file in chunks, without Content-Length
+    // A request for redirectName is answered "302 Found" with redirectTo as its Location.
+    std::string redirectName;
+    std::string redirectTo;
 };
 
 class CUpdateServer

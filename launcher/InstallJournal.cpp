@@ -1,0 +1,239 @@
+#include "launcher/InstallJournal.h"
+
+#include "launcher/PackageRules.h"
+#include "launcher/PlainName.h"
+
+namespace {
+
+const wchar_t kJournalName[] = L"journal";
+
+// A journal line's fields, split at tabs (no name in the program folder holds one).
+std::vector<std::wstring> Fields(const std::wstring& line)
+{
+    std::vector<std::wstring> fields(1);
+    for (wchar_t c : line) {
+        if (c == L'\t')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// The number of a file moved aside; false for anything else.
+bool AsideNumber(const std::wstring& text, size_t& number)
+{
+    if (text.empty() || text.size() > 9 || text.find_first_not_of(L"0123456789") != std::wstring::npos)
+        return false;
+    number = std::stoul(text);
+    return true;
+}
+
+std::wstring Parent(const std::wstring& relative)
+{
+    size_t slash = relative.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : relative.substr(0, slash);
+}
+
+}  // namespace
+
+InstallMover::InstallMover(InstallFileOps& ops, const std::wstring& programFolder)
+    : m_ops(ops), m_program(programFolder), m_work(programFolder + L"\\" + kInstallWorkFolder)
+{
+}
+
+std::wstring InstallMover::Full(const std::wstring& relative) const { return m_program + L"\\" + relative; }
+
+std::wstring InstallMover::Aside(size_t number) const { return m_work + L"\\" + std::to_wstring(number); }
+
+bool InstallMover::Step(const std::wstring& line)
+{
+    if (!m_ops.AppendJournal(m_work + L"\\" + kJournalName, line))
+        return false;
+    m_lines.push_back(line);
+    return true;
+}
+
+// Creates the folders of relative from the top down; withLast includes its
+// last element. A file where a folder must go fails.
+bool InstallMover::MakeFolders(const std::wstring& relative, bool withLast)
+{
+    std::wstring path = withLast ? relative : Parent(relative);
+    if (path.empty())
+        return true;
+    for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
+        std::wstring prefix = path.substr(0, end);
+        PathKind kind = m_ops.Look(Full(prefix));
+        if (kind == PathKind::File)
+            return false;
+        if (kind == PathKind::None && !(Step(L"folder\t" + prefix) && m_ops.MakeFolder(Full(prefix))))
+            return false;
+        if (end == std::wstring::npos)
+            return true;
+    }
+}
+
+InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, std::vector<StagedEntry> files,
+                                     const std::wstring& recordRelative)
+{
+    InstallOutcome outcome;
+    m_lines.clear();
+    m_asides = 0;
+    if (m_ops.Look(m_work) != PathKind::None) {
+        outcome.failed.push_back({L"an earlier install is not finished (" + m_work + L")", m_ops.LastError()});
+        return outcome;
+    }
+    if (!m_ops.MakeFolder(m_work)) {
+        outcome.failed.push_back({L"create " + m_work, m_ops.LastError()});
+        return outcome;
+    }
+    // The record last: until it is in place the old version stands.
+    std::wstring recordKey = EntryNameKey(recordRelative);
+    std::vector<StagedEntry> ordered;
+    for (const StagedEntry& file : files)
+        if (EntryNameKey(file.relative) != recordKey)
+            ordered.push_back(file);
+    for (const StagedEntry& file : files)
+        if (EntryNameKey(file.relative) == recordKey)
+            ordered.push_back(file);
+
+    std::wstring failed;
+    if (!Step(L"begin"))
+        failed = L"write the journal";
+    for (size_t i = 0; failed.empty() && i < folders.size(); ++i)
+        if (!MakeFolders(folders[i], true))
+            failed = L"create the folder " + folders[i];
+    for (size_t i = 0; failed.empty() && i < ordered.size(); ++i) {
+        const std::wstring& relative = ordered[i].relative;
+        std::wstring target = Full(relative);
+        if (!MakeFolders(relative, false)) {
+            failed = L"create the folders of " + relative;
+            break;
+        }
+        PathKind kind = m_ops.Look(target);
+        if (kind == PathKind::Folder) {
+            failed = L"move into place " + relative + L": a folder stands there";
+            break;
+        }
+        if (kind == PathKind::File) {
+            size_t number = m_asides++;
+            if (!Step(L"aside\t" + std::to_wstring(number) + L"\t" + relative) ||
+                !m_ops.MoveAside(target, Aside(number))) {
+                failed = L"move aside " + relative;
+                break;
+            }
+        }
+        if (!Step(L"place\t" + relative) || !m_ops.MoveIn(ordered[i].staged, target))
+            failed = L"move into place " + relative;
+    }
+    if (failed.empty() && !Step(L"done"))
+        failed = L"write the journal";
+    if (!failed.empty()) {
+        outcome.failed.push_back({failed, m_ops.LastError()});
+        Undo(m_lines, outcome);
+        if (outcome.undoFailed.empty())
+            Forget(outcome);
+        return outcome;
+    }
+    outcome.installed = true;
+    Finish(m_lines, outcome);
+    return outcome;
+}
+
+void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome)
+{
+    for (size_t i = lines.size(); i-- > 0;) {
+        std::vector<std::wstring> fields = Fields(lines[i]);
+        const std::wstring& kind = fields[0];
+        if (kind == L"begin" || kind == L"done")
+            continue;
+        if (kind == L"folder" && fields.size() == 2) {
+            if (m_ops.Look(Full(fields[1])) == PathKind::Folder && !m_ops.RemoveFolder(Full(fields[1])))
+                outcome.undoFailed.push_back({L"remove the new folder " + fields[1], m_ops.LastError()});
+            continue;
+        }
+        if (kind == L"place" && fields.size() == 2) {
+            // The file that was there before, if any, was moved aside by the
+            // line before; once it is back (an undo that ran before) the
+            // file in place is the old one and stays.
+            bool replaced = false;
+            bool oldIsAside = false;
+            if (i > 0) {
+                std::vector<std::wstring> before = Fields(lines[i - 1]);
+                size_t number = 0;
+                if (before.size() == 3 && before[0] == L"aside" && before[2] == fields[1] &&
+                    AsideNumber(before[1], number)) {
+                    replaced = true;
+                    oldIsAside = m_ops.Look(Aside(number)) == PathKind::File;
+                }
+            }
+            if ((!replaced || oldIsAside) && m_ops.Look(Full(fields[1])) == PathKind::File &&
+                !m_ops.RemoveFile(Full(fields[1])))
+                outcome.undoFailed.push_back({L"remove the new " + fields[1], m_ops.LastError()});
+            continue;
+        }
+        size_t number = 0;
+        if (kind == L"aside" && fields.size() == 3 && AsideNumber(fields[1], number)) {
+            std::wstring aside = Aside(number);
+            if (m_ops.Look(aside) != PathKind::File)
+                continue;  // never moved, or already back
+            if (m_ops.Look(Full(fields[2])) != PathKind::None || !m_ops.MoveAside(aside, Full(fields[2])))
+                outcome.undoFailed.push_back({L"move back " + fields[2], m_ops.LastError()});
+            continue;
+        }
+        outcome.undoFailed.push_back({L"read the journal line \"" + lines[i] + L"\"", m_ops.LastError()});
+    }
+}
+
+void InstallMover::Finish(const std::vector<std::wstring>& lines, InstallOutcome& outcome)
+{
+    std::vector<InstallProblem> left;
+    for (const std::wstring& line : lines) {
+        std::vector<std::wstring> fields = Fields(line);
+        size_t number = 0;
+        if (fields.size() != 3 || fields[0] != L"aside" || !AsideNumber(fields[1], number))
+            continue;
+        std::wstring aside = Aside(number);
+        if (m_ops.Look(aside) == PathKind::File && !m_ops.RemoveFile(aside))
+            left.push_back({L"remove the old " + fields[2] + L" (" + aside + L")", m_ops.LastError()});
+    }
+    if (!left.empty()) {
+        // The install stands; the next start removes what is left.
+        outcome.undoFailed.insert(outcome.undoFailed.end(), left.begin(), left.end());
+        return;
+    }
+    Forget(outcome);
+}
+
+void InstallMover::Forget(InstallOutcome& outcome)
+{
+    std::wstring journal = m_work + L"\\" + kJournalName;
+    if (m_ops.Look(journal) == PathKind::File && !m_ops.RemoveFile(journal)) {
+        outcome.undoFailed.push_back({L"remove the journal " + journal, m_ops.LastError()});
+        return;
+    }
+    if (m_ops.Look(m_work) == PathKind::Folder && !m_ops.RemoveFolder(m_work))
+        outcome.undoFailed.push_back({L"remove " + m_work, m_ops.LastError()});
+}
+
+InstallOutcome InstallMover::Recover(bool& hadJournal)
+{
+    InstallOutcome outcome;
+    std::vector<std::wstring> lines;
+    hadJournal = m_ops.ReadJournal(m_work + L"\\" + kJournalName, lines);
+    if (!hadJournal) {
+        // Killed before its first line: nothing was changed yet.
+        if (m_ops.Look(m_work) == PathKind::Folder)
+            m_ops.RemoveFolder(m_work);
+        return outcome;
+    }
+    if (!lines.empty() && lines.back() == L"done") {
+        outcome.installed = true;
+        Finish(lines, outcome);
+        return outcome;
+    }
+    Undo(lines, outcome);
+    if (outcome.undoFailed.empty())
+        Forget(outcome);
+    return outcome;
+}

@@ -1,0 +1,99 @@
+// Moving a checked package into the program folder all or nothing. Every
+// step is written to a journal before it is taken: a folder created, a file
+// of the program folder moved aside into the launcher's own folder, a staged
+// file moved into place. The first step that fails undoes every step before
+// it, newest first; the product record comes last, so the installed version
+// changes only once every other file is in place. A journal that a killed
+// or failed install leaves behind is finished (it ends with "done") or
+// undone at the launcher's next start, before anything else. The journal and
+// the files moved aside are kept in the program folder's kInstallWorkFolder.
+//
+// Pure C++: the file system is reached through InstallFileOps, which the
+// launcher implements on the system's calls (InstallMove.h) and the tests
+// on a table of files with failures chosen per step.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What stands at a path.
+enum class PathKind
+{
+    None,
+    File,
+    Folder,
+};
+
+class InstallFileOps
+{
+public:
+    virtual ~InstallFileOps() = default;
+    virtual PathKind Look(const std::wstring& path) = 0;
+    // Renames a file within the program folder's volume; false on any failure.
+    virtual bool MoveAside(const std::wstring& from, const std::wstring& to) = 0;
+    // Moves a staged file into place (it may come from another volume).
+    virtual bool MoveIn(const std::wstring& from, const std::wstring& to) = 0;
+    virtual bool RemoveFile(const std::wstring& path) = 0;
+    virtual bool MakeFolder(const std::wstring& path) = 0;
+    virtual bool RemoveFolder(const std::wstring& path) = 0;
+    // The journal: one line appended and flushed to the disk before the step
+    // it names is taken; false when the line may not be there.
+    virtual bool AppendJournal(const std::wstring& path, const std::wstring& line) = 0;
+    // False when there is no journal; its whole lines as written (a line
+    // that a kill cut short was never acted on, and is left out).
+    virtual bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) = 0;
+    // The system's code for the last call that failed, for the log.
+    virtual unsigned long LastError() { return 0; }
+};
+
+struct StagedEntry
+{
+    std::wstring staged;    // where the checked file waits
+    std::wstring relative;  // its place below the program folder, '\'-separated
+};
+
+// What went wrong, for the log and the user.
+struct InstallProblem
+{
+    std::wstring what;  // the step: "move into place data", "move back readme.txt"
+    unsigned long code;  // InstallFileOps::LastError after it
+};
+
+struct InstallOutcome
+{
+    bool installed = false;
+    std::vector<InstallProblem> failed;      // the step that stopped the install
+    std::vector<InstallProblem> undoFailed;  // steps the roll-back could not take: the journal stays
+    bool JournalKept() const { return !undoFailed.empty(); }
+};
+
+class InstallMover
+{
+public:
+    InstallMover(InstallFileOps& ops, const std::wstring& programFolder);
+
+    // Creates the folders (relative, '\'-separated), then moves the files in
+    // their order, the product record last whatever its place in files
+    // (recordRelative, compared by key). On the first failure undoes it all.
+    InstallOutcome Install(const std::vector<std::wstring>& folders, std::vector<StagedEntry> files,
+                           const std::wstring& recordRelative);
+
+    // A journal found at start: finished when it ends with "done", else
+    // undone. installed tells which; nothing to do leaves both empty.
+    InstallOutcome Recover(bool& hadJournal);
+
+private:
+    std::wstring Full(const std::wstring& relative) const;
+    std::wstring Aside(size_t number) const;
+    bool Step(const std::wstring& line);
+    bool MakeFolders(const std::wstring& relative, bool withLast);
+    void Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome);
+    void Finish(const std::vector<std::wstring>& lines, InstallOutcome& outcome);
+    void Forget(InstallOutcome& outcome);
+
+    InstallFileOps& m_ops;
+    std::wstring m_program;
+    std::wstring m_work;
+    std::vector<std::wstring> m_lines;  // this install's journal so far
+    size_t m_asides = 0;
+};

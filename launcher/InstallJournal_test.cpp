@@ -1,0 +1,308 @@
+// The all-or-nothing move of a package on a table of files: a failure at
+// any step, a kill at any step followed by the next start's recovery, and a
+// roll-back that itself fails, each leave the folder as it was or as the
+// package makes it, and nothing between.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "launcher/InstallJournal.h"
+
+namespace {
+
+const std::wstring kProgram = L"P";
+
+struct Node
+{
+    PathKind kind;
+    std::wstring content;
+};
+bool operator==(const Node& a, const Node& b) { return a.kind == b.kind && a.content == b.content; }
+typedef std::map<std::wstring, Node> Tree;
+
+// A file system in a map. Each call counts as a step; failAt makes that
+// step fail, killAt makes it and every later one fail without effect (the
+// process is gone), failWhen fails the calls it picks.
+class TableOps : public InstallFileOps
+{
+public:
+    explicit TableOps(const Tree& tree) : tree(tree) {}
+
+    Tree tree;
+    int steps = 0;
+    int failAt = -1;
+    int killAt = -1;
+    std::function<bool(const std::wstring& call, const std::wstring& path)> failWhen;
+    std::vector<std::wstring> movedIn;
+    int doneStep = -1;  // the step that wrote "done"
+
+    PathKind Look(const std::wstring& path) override
+    {
+        auto found = tree.find(path);
+        return found == tree.end() ? PathKind::None : found->second.kind;
+    }
+    bool MoveAside(const std::wstring& from, const std::wstring& to) override
+    {
+        return Take(L"aside", from) && Rename(from, to);
+    }
+    bool MoveIn(const std::wstring& from, const std::wstring& to) override
+    {
+        if (!Take(L"in", to) || !Rename(from, to))
+            return false;
+        movedIn.push_back(to);
+        return true;
+    }
+    bool RemoveFile(const std::wstring& path) override
+    {
+        if (!Take(L"remove", path) || Look(path) != PathKind::File)
+            return false;
+        tree.erase(path);
+        return true;
+    }
+    bool MakeFolder(const std::wstring& path) override
+    {
+        if (!Take(L"mkdir", path) || Look(path) != PathKind::None || !ParentIsFolder(path))
+            return false;
+        tree[path] = Node{PathKind::Folder, L""};
+        return true;
+    }
+    bool RemoveFolder(const std::wstring& path) override
+    {
+        if (!Take(L"rmdir", path) || Look(path) != PathKind::Folder)
+            return false;
+        auto below = tree.lower_bound(path + L"\\");
+        if (below != tree.end() && below->first.compare(0, path.size() + 1, path + L"\\") == 0)
+            return false;
+        tree.erase(path);
+        return true;
+    }
+    bool AppendJournal(const std::wstring& path, const std::wstring& line) override
+    {
+        if (!Take(L"journal", path) || Look(path) == PathKind::Folder || !ParentIsFolder(path))
+            return false;
+        Node& node = tree[path];
+        node.kind = PathKind::File;
+        node.content += line + L"\n";
+        if (line == L"done")
+            doneStep = steps - 1;
+        return true;
+    }
+    bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) override
+    {
+        lines.clear();
+        if (Look(path) != PathKind::File)
+            return false;
+        const std::wstring& text = tree[path].content;
+        size_t start = 0;
+        for (size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return true;
+    }
+
+private:
+    bool Take(const wchar_t* call, const std::wstring& path)
+    {
+        int step = steps++;
+        if (killAt >= 0 && step >= killAt)
+            return false;
+        if (step == failAt)
+            return false;
+        return !(failWhen && failWhen(call, path));
+    }
+    bool ParentIsFolder(const std::wstring& path)
+    {
+        size_t slash = path.find_last_of(L'\\');
+        return slash == std::wstring::npos || Look(path.substr(0, slash)) == PathKind::Folder;
+    }
+    bool Rename(const std::wstring& from, const std::wstring& to)
+    {
+        if (Look(from) != PathKind::File || Look(to) != PathKind::None || !ParentIsFolder(to))
+            return false;
+        tree[to] = tree[from];
+        tree.erase(from);
+        return true;
+    }
+};
+
+Node File(const wchar_t* content) { return Node{PathKind::File, content}; }
+Node Folder() { return Node{PathKind::Folder, L""}; }
+
+// The program folder before: a record of version 1, a file the package
+// replaces, a folder "data" with a file in it, and a file it leaves alone.
+Tree Before()
+{
+    return Tree{{L"P", Folder()},
+                {L"P\\config", Folder()},
+                {L"P\\config\\Ruvo.dat", File(L"version 1")},
+                {L"P\\old.txt", File(L"old")},
+                {L"P\\data", Folder()},
+                {L"P\\data\\a.bmp", File(L"picture")},
+                {L"P\\keep.ini", File(L"keep")}};
+}
+
+// The staged package: the record first, as the package had it.
+Tree WithStaged(Tree tree)
+{
+    tree[L"S"] = Folder();
+    tree[L"S\\1"] = File(L"version 2");
+    tree[L"S\\2"] = File(L"new");
+    tree[L"S\\3"] = File(L"added");
+    return tree;
+}
+
+std::vector<StagedEntry> Package()
+{
+    return {{L"S\\1", L"config\\Ruvo.dat"}, {L"S\\2", L"old.txt"}, {L"S\\3", L"skins\\new\\b.bmp"}};
+}
+
+// What the program folder holds, without the staging folder.
+Tree ProgramPart(const Tree& tree)
+{
+    Tree part;
+    for (const auto& node : tree)
+        if (node.first.compare(0, 1, L"P") == 0)
+            part.insert(node);
+    return part;
+}
+
+Tree After()
+{
+    Tree tree = Before();
+    tree[L"P\\config\\Ruvo.dat"] = File(L"version 2");
+    tree[L"P\\old.txt"] = File(L"new");
+    tree[L"P\\skins"] = Folder();
+    tree[L"P\\skins\\new"] = Folder();
+    tree[L"P\\skins\\new\\b.bmp"] = File(L"added");
+    tree[L"P\\docs"] = Folder();
+    return tree;
+}
+
+// The next start: the journal finished or undone with nothing failing.
+Tree Recovered(TableOps& ops, bool* hadJournal = nullptr)
+{
+    ops.failAt = ops.killAt = -1;
+    ops.failWhen = nullptr;
+    bool had = false;
+    InstallOutcome outcome = InstallMover(ops, kProgram).Recover(had);
+    EXPECT_FALSE(outcome.JournalKept());
+    if (hadJournal != nullptr)
+        *hadJournal = had;
+    return ops.tree;
+}
+
+std::string Describe(const Tree& tree)
+{
+    std::string text;
+    for (const auto& node : tree)
+        text += std::string(node.first.begin(), node.first.end()) + "=" +
+                std::string(node.second.content.begin(), node.second.content.end()) + " ";
+    return text;
+}
+
+}  // namespace
+
+TEST(InstallJournal, AWholeInstallPutsTheRecordLastAndLeavesNoJournal)
+{
+    TableOps ops(WithStaged(Before()));
+    InstallMover mover(ops, kProgram);
+    InstallOutcome outcome = mover.Install({L"docs"}, Package(), L"config/RUVO.DAT");
+    EXPECT_TRUE(outcome.installed);
+    EXPECT_TRUE(outcome.failed.empty());
+    EXPECT_FALSE(outcome.JournalKept());
+    EXPECT_EQ(After(), ProgramPart(ops.tree)) << Describe(ops.tree);
+    ASSERT_EQ(3u, ops.movedIn.size());
+    EXPECT_EQ(L"P\\config\\Ruvo.dat", ops.movedIn.back()) << "the record goes in last";
+}
+
+TEST(InstallJournal, AFailureAtAnyStepLeavesTheFolderAsItWas)
+{
+    TableOps whole(WithStaged(Before()));
+    InstallMover(whole, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
+    ASSERT_GT(whole.steps, 10);
+    for (int step = 0; step < whole.steps; ++step) {
+        TableOps ops(WithStaged(Before()));
+        ops.failAt = step;
+        InstallOutcome outcome = InstallMover(ops, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
+        if (outcome.installed) {
+            // Only a step of the clean-up after "done" failed: the install
+            // stands, and the next start removes what is left.
+            EXPECT_EQ(After(), ProgramPart(Recovered(ops))) << step;
+            continue;
+        }
+        EXPECT_EQ(1u, outcome.failed.size()) << step;
+        EXPECT_FALSE(outcome.JournalKept()) << step;
+        EXPECT_EQ(Before(), ProgramPart(ops.tree)) << "step " << step << ": " << Describe(ops.tree);
+    }
+}
+
+TEST(InstallJournal, AKillAtAnyStepIsUndoneOrFinishedAtTheNextStart)
+{
+    TableOps whole(WithStaged(Before()));
+    InstallMover(whole, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
+    for (int step = 0; step <= whole.steps; ++step) {
+        TableOps ops(WithStaged(Before()));
+        ops.killAt = step;
+        InstallMover(ops, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
+        bool finished = ops.doneStep >= 0;
+        bool hadJournal = false;
+        Tree after = ProgramPart(Recovered(ops, &hadJournal));
+        EXPECT_EQ(finished ? After() : Before(), after) << "killed at step " << step << ": " << Describe(after);
+        // A second start finds nothing more to do.
+        EXPECT_EQ(after, ProgramPart(Recovered(ops, &hadJournal))) << step;
+        EXPECT_FALSE(hadJournal) << step;
+    }
+}
+
+TEST(InstallJournal, ARollBackThatFailsKeepsTheJournalAndTheNextStartEndsIt)
+{
+    TableOps ops(WithStaged(Before()));
+    // The record's move fails; then the new old.txt cannot be removed.
+    ops.failWhen = [](const std::wstring& call, const std::wstring& path) {
+        return (call == L"in" && path == L"P\\config\\Ruvo.dat") || (call == L"remove" && path == L"P\\old.txt");
+    };
+    InstallOutcome outcome = InstallMover(ops, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
+    EXPECT_FALSE(outcome.installed);
+    ASSERT_EQ(1u, outcome.failed.size());
+    EXPECT_EQ(L"move into place config\\Ruvo.dat", outcome.failed[0].what);
+    ASSERT_TRUE(outcome.JournalKept());
+    EXPECT_EQ(L"remove the new old.txt", outcome.undoFailed[0].what);
+    EXPECT_EQ(PathKind::File, ops.Look(L"P\\RuvoRun.install\\journal"));
+    EXPECT_EQ(L"version 1", ops.tree[L"P\\config\\Ruvo.dat"].content) << "the record was put back at once";
+
+    // An install is not started over an unfinished one.
+    TableOps again = ops;
+    again.failWhen = nullptr;
+    InstallOutcome refused = InstallMover(again, kProgram).Install({}, {}, L"config\\Ruvo.dat");
+    EXPECT_FALSE(refused.installed);
+    EXPECT_EQ(ops.tree, again.tree);
+
+    EXPECT_EQ(Before(), ProgramPart(Recovered(ops))) << Describe(ops.tree);
+}
+
+TEST(InstallJournal, AFileWhereAFolderStandsOrAFolderWhereAFileStandsFails)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<StagedEntry> files;
+        std::vector<std::wstring> folders;
+        const wchar_t* failed;
+    } cases[] = {
+        {"a file over a folder", {{L"S\\2", L"old.txt"}, {L"S\\1", L"data"}}, {},
+         L"move into place data: a folder stands there"},
+        {"a file below a file", {{L"S\\2", L"old.txt"}, {L"S\\1", L"keep.ini\\x.txt"}}, {},
+         L"create the folders of keep.ini\\x.txt"},
+        {"a folder over a file", {{L"S\\2", L"old.txt"}}, {L"keep.ini"}, L"create the folder keep.ini"},
+    };
+    for (const Case& c : cases) {
+        TableOps ops(WithStaged(Before()));
+        InstallOutcome outcome = InstallMover(ops, kProgram).Install(c.folders, c.files, L"config\\Ruvo.dat");
+        EXPECT_FALSE(outcome.installed) << c.name;
+        ASSERT_EQ(1u, outcome.failed.size()) << c.name;
+        EXPECT_EQ(c.failed, outcome.failed[0].what) << c.name;
+        EXPECT_EQ(Before(), ProgramPart(ops.tree)) << c.name << ": " << Describe(ops.tree);
+    }
+}

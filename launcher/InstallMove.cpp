@@ -1,0 +1,107 @@
+#include "launcher/InstallMove.h"
+
+#include "classlib/Handle.h"
+#include "classlib/window/MessageBox.h"
+#include "launcher/LauncherSettings.h"
+#include "launcher/LauncherUtils.h"
+
+bool CSystemFileOps::Done(BOOL succeeded)
+{
+    if (!succeeded)
+        m_lastError = GetLastError();
+    return succeeded != FALSE;
+}
+
+PathKind CSystemFileOps::Look(const std::wstring& path)
+{
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return PathKind::None;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}
+
+bool CSystemFileOps::MoveAside(const std::wstring& from, const std::wstring& to)
+{
+    return Done(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
+}
+
+bool CSystemFileOps::MoveIn(const std::wstring& from, const std::wstring& to)
+{
+    // The place is empty by now: what stood there was moved aside.
+    return Done(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH));
+}
+
+bool CSystemFileOps::RemoveFile(const std::wstring& path)
+{
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return Done(DeleteFileW(path.c_str()));
+}
+
+bool CSystemFileOps::MakeFolder(const std::wstring& path) { return Done(CreateDirectoryW(path.c_str(), nullptr)); }
+
+bool CSystemFileOps::RemoveFolder(const std::wstring& path) { return Done(RemoveDirectoryW(path.c_str())); }
+
+bool CSystemFileOps::AppendJournal(const std::wstring& path, const std::wstring& line)
+{
+    CHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+    if (!Done(file.IsValid()))
+        return false;
+    std::wstring text = line + L"\n";
+    DWORD size = DWORD(text.size() * sizeof(wchar_t));
+    DWORD written = 0;
+    return Done(WriteFile(file, text.data(), size, &written, nullptr) && written == size && FlushFileBuffers(file));
+}
+
+bool CSystemFileOps::ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines)
+{
+    lines.clear();
+    CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid())
+        return false;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || size.QuadPart > (4 << 20))
+        return true;  // a journal, but not one to act on: undone as empty
+    std::wstring text(size_t(size.QuadPart) / sizeof(wchar_t), L'\0');
+    DWORD read = 0;
+    if (!text.empty() && !ReadFile(file, &text[0], DWORD(text.size() * sizeof(wchar_t)), &read, nullptr))
+        return true;
+    text.resize(read / sizeof(wchar_t));
+    size_t start = 0;
+    for (size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return true;
+}
+
+void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOutcome& outcome)
+{
+    for (const InstallProblem& problem : outcome.failed)
+        WriteLauncherLog(L"%s: %s failed (%lu)", what.c_str(), problem.what.c_str(), problem.code);
+    for (const InstallProblem& problem : outcome.undoFailed)
+        WriteLauncherLog(L"%s: %s failed (%lu); the next start tries again", what.c_str(), problem.what.c_str(),
+                         problem.code);
+    if (!outcome.installed && !outcome.failed.empty() && !outcome.JournalKept())
+        WriteLauncherLog(L"%s: every step undone, the program folder is as it was", what.c_str());
+    if (!outcome.installed && outcome.JournalKept()) {
+        CStringW text;
+        text.Format(L"%s 업그레이드를 되돌리지 못했습니다.\n다음에 실행할 때 다시 되돌립니다.", Settings().title);
+        ShowMessageBox(owner, text, Settings().title, MB_OK | MB_ICONERROR);
+    }
+}
+
+bool RecoverInstall(HWND owner, const std::wstring& programFolder)
+{
+    CSystemFileOps ops;
+    InstallMover mover(ops, programFolder);
+    bool hadJournal = false;
+    InstallOutcome outcome = mover.Recover(hadJournal);
+    if (!hadJournal)
+        return true;
+    std::wstring what = L"unfinished install in " + programFolder;
+    WriteLauncherLog(L"%s: %s", what.c_str(), outcome.installed ? L"finished" : L"undone");
+    ReportInstallOutcome(owner, what, outcome);
+    return outcome.installed || !outcome.JournalKept();
+}
