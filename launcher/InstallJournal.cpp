@@ -46,9 +46,11 @@ std::wstring InstallMover::Full(const std::wstring& relative) const { return m_p
 
 std::wstring InstallMover::Aside(size_t number) const { return m_work + L"\\" + std::to_wstring(number); }
 
+std::wstring InstallMover::Journal() const { return m_work + L"\\" + kJournalName; }
+
 bool InstallMover::Step(const std::wstring& line)
 {
-    if (!m_ops.AppendJournal(m_work + L"\\" + kJournalName, line))
+    if (!m_ops.AppendJournal(Journal(), line))
         return false;
     m_lines.push_back(line);
     return true;
@@ -79,11 +81,11 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
     InstallOutcome outcome;
     m_lines.clear();
     m_asides = 0;
-    if (m_ops.Look(m_work) != PathKind::None) {
-        outcome.failed.push_back({L"an earlier install is not finished (" + m_work + L")", m_ops.LastError()});
+    if (m_ops.Look(Journal()) != PathKind::None) {
+        outcome.failed.push_back({L"an earlier install is not finished (" + Journal() + L")", m_ops.LastError()});
         return outcome;
     }
-    if (!m_ops.MakeFolder(m_work)) {
+    if (m_ops.Look(m_work) != PathKind::Folder && !m_ops.MakeFolder(m_work)) {
         outcome.failed.push_back({L"create " + m_work, m_ops.LastError()});
         return outcome;
     }
@@ -167,9 +169,16 @@ void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& 
                     oldIsAside = m_ops.Look(Aside(number)) == PathKind::File;
                 }
             }
-            if ((!replaced || oldIsAside) && m_ops.Look(Full(fields[1])) == PathKind::File &&
-                !m_ops.RemoveFile(Full(fields[1])))
-                outcome.undoFailed.push_back({L"remove the new " + fields[1], m_ops.LastError()});
+            // The new file is moved out of the way, which works where deleting
+            // would not free its name (a running program, a file held open),
+            // then deleted if it can be; what stays is a leftover.
+            if ((!replaced || oldIsAside) && m_ops.Look(Full(fields[1])) == PathKind::File) {
+                std::wstring away = m_work + L"\\undone-" + std::to_wstring(i);
+                if (m_ops.Look(away) != PathKind::None || !m_ops.MoveAside(Full(fields[1]), away))
+                    outcome.undoFailed.push_back({L"remove the new " + fields[1], m_ops.LastError()});
+                else
+                    m_ops.RemoveFile(away);
+            }
             continue;
         }
         size_t number = 0;
@@ -187,46 +196,38 @@ void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& 
 
 void InstallMover::Finish(const std::vector<std::wstring>& lines, InstallOutcome& outcome)
 {
-    std::vector<InstallProblem> left;
     for (const std::wstring& line : lines) {
         std::vector<std::wstring> fields = Fields(line);
         size_t number = 0;
         if (fields.size() != 3 || fields[0] != L"aside" || !AsideNumber(fields[1], number))
             continue;
         std::wstring aside = Aside(number);
+        // A file that cannot go yet (the running launcher's old program)
+        // is a leftover: the install stands, and a later start removes it.
         if (m_ops.Look(aside) == PathKind::File && !m_ops.RemoveFile(aside))
-            left.push_back({L"remove the old " + fields[2] + L" (" + aside + L")", m_ops.LastError()});
-    }
-    if (!left.empty()) {
-        // The install stands; the next start removes what is left.
-        outcome.undoFailed.insert(outcome.undoFailed.end(), left.begin(), left.end());
-        return;
+            outcome.leftover.push_back({L"remove the old " + fields[2] + L" (" + aside + L")", m_ops.LastError()});
     }
     Forget(outcome);
 }
 
 void InstallMover::Forget(InstallOutcome& outcome)
 {
-    std::wstring journal = m_work + L"\\" + kJournalName;
-    if (m_ops.Look(journal) == PathKind::File && !m_ops.RemoveFile(journal)) {
-        outcome.undoFailed.push_back({L"remove the journal " + journal, m_ops.LastError()});
+    if (m_ops.Look(Journal()) == PathKind::File && !m_ops.RemoveFile(Journal())) {
+        outcome.undoFailed.push_back({L"remove the journal " + Journal(), m_ops.LastError()});
         return;
     }
+    // Leftovers keep the folder; they are no part of any install now.
     if (m_ops.Look(m_work) == PathKind::Folder && !m_ops.RemoveFolder(m_work))
-        outcome.undoFailed.push_back({L"remove " + m_work, m_ops.LastError()});
+        outcome.leftover.push_back({L"remove " + m_work, m_ops.LastError()});
 }
 
 InstallOutcome InstallMover::Recover(bool& hadJournal)
 {
     InstallOutcome outcome;
     std::vector<std::wstring> lines;
-    hadJournal = m_ops.ReadJournal(m_work + L"\\" + kJournalName, lines);
-    if (!hadJournal) {
-        // Killed before its first line: nothing was changed yet.
-        if (m_ops.Look(m_work) == PathKind::Folder)
-            m_ops.RemoveFolder(m_work);
-        return outcome;
-    }
+    hadJournal = m_ops.ReadJournal(Journal(), lines);
+    if (!hadJournal)
+        return outcome;  // killed before its first line, or nothing to do
     if (!lines.empty() && lines.back() == L"done") {
         outcome.installed = true;
         Finish(lines, outcome);

@@ -64,6 +64,7 @@ struct InstallOutcome
     bool installed = false;
     std::vector<InstallProblem> failed;      // the step that stopped the install
     std::vector<InstallProblem> undoFailed;  // steps the roll-back could not take: the journal stays
+    std::vector<InstallProblem> leftover;    // old files that could not be removed yet (logged only)
     bool JournalKept() const { return !undoFailed.empty(); }
 };
 
@@ -79,12 +80,14 @@ public:
                            const std::wstring& recordRelative);
 
     // A journal found at start: finished when it ends with "done", else
-    // undone. installed tells which; nothing to do leaves both empty.
+    // undone. installed tells which; nothing to do leaves both empty. Files
+    // in kInstallWorkFolder without a journal are leftovers of no install.
     InstallOutcome Recover(bool& hadJournal);
 
 private:
     std::wstring Full(const std::wstring& relative) const;
     std::wstring Aside(size_t number) const;
+    std::wstring Journal() const;
     bool Step(const std::wstring& line);
     bool MakeFolders(const std::wstring& relative, bool withLast);
     void Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome);

@@ -44,7 +44,7 @@ public:
     }
     bool MoveAside(const std::wstring& from, const std::wstring& to) override
     {
-        return Take(L"aside", from) && Rename(from, to);
+        return Take(L"aside", from + L" -> " + to) && Rename(from, to);
     }
     bool MoveIn(const std::wstring& from, const std::wstring& to) override
     {
@@ -158,12 +158,16 @@ std::vector<StagedEntry> Package()
     return {{L"S\\1", L"config\\Ruvo.dat"}, {L"S\\2", L"old.txt"}, {L"S\\3", L"skins\\new\\b.bmp"}};
 }
 
-// What the program folder holds, without the staging folder.
+// What the program folder holds, without the staging folder, and without
+// the files of the launcher's folder when no journal is left (leftovers that
+// a start removes).
 Tree ProgramPart(const Tree& tree)
 {
+    const std::wstring work = L"P\\RuvoRun.install";
+    bool journal = tree.count(work + L"\\journal") != 0;
     Tree part;
     for (const auto& node : tree)
-        if (node.first.compare(0, 1, L"P") == 0)
+        if (node.first.compare(0, 1, L"P") == 0 && (journal || node.first.compare(0, work.size(), work) != 0))
             part.insert(node);
     return part;
 }
@@ -261,7 +265,9 @@ TEST(InstallJournal, ARollBackThatFailsKeepsTheJournalAndTheNextStartEndsIt)
     TableOps ops(WithStaged(Before()));
     // The record's move fails; then the new old.txt cannot be removed.
     ops.failWhen = [](const std::wstring& call, const std::wstring& path) {
-        return (call == L"in" && path == L"P\\config\\Ruvo.dat") || (call == L"remove" && path == L"P\\old.txt");
+        const std::wstring movedAway = L"P\\old.txt -> P\\RuvoRun.install\\undone";
+        return (call == L"in" && path == L"P\\config\\Ruvo.dat") ||
+               (call == L"aside" && path.compare(0, movedAway.size(), movedAway) == 0);
     };
     InstallOutcome outcome = InstallMover(ops, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
     EXPECT_FALSE(outcome.installed);

@@ -4,6 +4,7 @@
 #include "classlib/window/MessageBox.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
+#include "launcher/PackageRules.h"
 
 bool CSystemFileOps::Done(BOOL succeeded)
 {
@@ -80,6 +81,9 @@ void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOut
 {
     for (const InstallProblem& problem : outcome.failed)
         WriteLauncherLog(L"%s: %s failed (%lu)", what.c_str(), problem.what.c_str(), problem.code);
+    for (const InstallProblem& problem : outcome.leftover)
+        WriteLauncherLog(L"%s: %s failed (%lu); it is left for a later start", what.c_str(), problem.what.c_str(),
+                         problem.code);
     for (const InstallProblem& problem : outcome.undoFailed)
         WriteLauncherLog(L"%s: %s failed (%lu); the next start tries again", what.c_str(), problem.what.c_str(),
                          problem.code);
@@ -98,8 +102,13 @@ bool RecoverInstall(HWND owner, const std::wstring& programFolder)
     InstallMover mover(ops, programFolder);
     bool hadJournal = false;
     InstallOutcome outcome = mover.Recover(hadJournal);
-    if (!hadJournal)
+    if (!hadJournal) {
+        // Old files an earlier install could not remove yet.
+        std::wstring work = programFolder + L"\\" + kInstallWorkFolder;
+        if (GetFileAttributesW(work.c_str()) != INVALID_FILE_ATTRIBUTES)
+            DeleteFolderTree(work.c_str());
         return true;
+    }
     std::wstring what = L"unfinished install in " + programFolder;
     WriteLauncherLog(L"%s: %s", what.c_str(), outcome.installed ? L"finished" : L"undone");
     ReportInstallOutcome(owner, what, outcome);

@@ -413,6 +413,7 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
         int method = Z_DEFLATED;
         bool corrupt = false;
         const char* reason = "refused";  // in the log
+        bool understated = false;        // the last entry's size is stated as 10 bytes
     } cases[] = {
         {"an unsigned program whose trailing dot the system drops", {{"readme.txt", "new"}, {"RuvoRun.exe.", unsignedExe}}},
         {"an unsigned library whose trailing space the system drops", {{"bin/Plugin.dll ", unsignedPlugin}}},
@@ -452,6 +453,8 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
         {"the launcher's install folder", {{"RuvoRun.install/journal.txt", "done"}}, false, Z_DEFLATED, false,
          "install folder"},
         {"a zip bomb", {{"ok.txt", "ok"}, {"big.dat", bomb}}, false, Z_DEFLATED, false, "larger than"},
+        {"a size stated smaller than the data", {{"ok.txt", "ok"}, {"data.txt", std::string(100000, 'x')}}, false,
+         Z_DEFLATED, false, "refused", true},
         {"a signed program with bytes after its signature",
          {{"RuvoLIME.exe", paddedClient}}, false, Z_DEFLATED, false, "more than the signature"},
         {"a signed library as the client", {{"RuvoLIME.exe", shippedLibrary}}, false, Z_DEFLATED, false,
@@ -487,6 +490,20 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
             size_t at = bytes.find("payload-payload");
             ASSERT_NE(std::string::npos, at);
             bytes[at] = 'P';
+            ASSERT_TRUE(WriteBytes(archive, bytes));
+        }
+        if (c.understated) {
+            // The local and the central record of the last entry both say 10 bytes.
+            std::string bytes = ReadBytes(archive);
+            std::string name = c.entries.back().name;
+            for (const char* mark : {"PK\x03\x04", "PK\x01\x02"}) {
+                size_t nameAt = std::string(mark)[2] == 3 ? 30 : 46, sizeAt = std::string(mark)[2] == 3 ? 22 : 24;
+                size_t at = bytes.rfind(mark);
+                while (at != std::string::npos && bytes.compare(at + nameAt, name.size(), name) != 0)
+                    at = at == 0 ? std::string::npos : bytes.rfind(mark, at - 1);
+                ASSERT_NE(std::string::npos, at) << c.name;
+                bytes.replace(at + sizeAt, 4, std::string("\x0a\0\0\0", 4));
+            }
             ASSERT_TRUE(WriteBytes(archive, bytes));
         }
         size_t logBefore = LauncherLog().size();
@@ -837,24 +854,28 @@ TEST_F(Upgrade, TheInstallerIsStagedAsANewFileAndRedirectsStayOnTheServer)
     struct Case
     {
         const char* name;
-        std::string location;  // "<server>" stands for the server's own address
+        std::string location;  // "<server>": the asked server's address, "<other>": another server's
         bool followed;
     } cases[] = {
         {"a path on the same server", "/Admintool/software/data.bin", true},
         {"the same server by URL", "http://<server>/Admintool/software/data.bin", true},
         {"the same server on its port", "http://<server>:80/Admintool/software/data.bin", true},
-        {"another server", "http://127.0.0.99/Admintool/software/data.bin", false},
-        {"a server named without scheme", "//127.0.0.99/Admintool/software/data.bin", false},
-        {"another port", "http://<server>:8080/Admintool/software/data.bin", false},
+        {"another server", "http://<other>/Admintool/software/data.bin", false},
+        {"a server named without scheme", "//<other>/Admintool/software/data.bin", false},
+        {"another port of the same address", "http://<server>:8080/Admintool/software/data.bin", false},
         {"another scheme", "ftp://<server>/Admintool/software/data.bin", false},
     };
     int next = 150;
     for (const Case& c : cases) {
-        std::string address = "127.0.0." + std::to_string(next++);
+        std::string address = "127.0.0." + std::to_string(next);
+        std::string other = "127.0.0." + std::to_string(next + 50);
+        ++next;
         std::string location = c.location;
-        size_t at = location.find("<server>");
-        if (at != std::string::npos)
-            location.replace(at, 8, address);
+        for (const auto& name : {std::make_pair(std::string("<server>"), address), std::make_pair(std::string("<other>"), other)}) {
+            size_t at = location.find(name.first);
+            if (at != std::string::npos)
+                location.replace(at, name.first.size(), name.second);
+        }
         UpdateServerSettings settings;
         settings.redirectName = "moved.bin";
         settings.redirectTo = location;
@@ -864,8 +885,19 @@ TEST_F(Upgrade, TheInstallerIsStagedAsANewFileAndRedirectsStayOnTheServer)
         settings.softwareFolder = m_software;
         settings.transcriptPath = m_root.File(L"server.log");
         ASSERT_TRUE(m_server.Start(settings)) << c.name;
+        // Servers the redirect must not reach, each with the file.
+        UpdateServerSettings elsewhere = settings;
+        elsewhere.redirectName.clear();
+        elsewhere.transcriptPath = m_root.File(L"elsewhere.log");
+        elsewhere.address = other;
+        CUpdateServer otherServer, otherPort;
+        ASSERT_TRUE(otherServer.Start(elsewhere)) << c.name;
+        elsewhere.address = address;
+        elsewhere.httpPort = 8080;
+        ASSERT_TRUE(otherPort.Start(elsewhere)) << c.name;
         DeleteFileW(m_root.File(L"moved.bin").c_str());
         DeleteFileW(m_root.File(L"server.log").c_str());
+        DeleteFileW(m_root.File(L"elsewhere.log").c_str());
         DownloadDialog download(L"http://" + std::wstring(address.begin(), address.end()) +
                                     L"/Admintool/software/moved.bin",
                                 m_root.File(L"moved.bin"));
@@ -874,6 +906,9 @@ TEST_F(Upgrade, TheInstallerIsStagedAsANewFileAndRedirectsStayOnTheServer)
         EXPECT_EQ(c.followed, ReadBytes(m_root.File(L"server.log")).find("GET /Admintool/software/data.bin") !=
                                   std::string::npos)
             << c.name;
+        EXPECT_EQ(std::string::npos, ReadBytes(m_root.File(L"elsewhere.log")).find("GET")) << c.name;
+        otherPort.Stop();
+        otherServer.Stop();
         m_server.Stop();
     }
 }
