@@ -183,7 +183,14 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
     EXPECT_GE(media.videoSeconds, wall * 0.9) << "the pictures do not last as long as the recording";
     EXPECT_LE(media.videoSeconds, longest * 1.1) << "the pictures last longer than the recording";
     ASSERT_TRUE(media.hasSound) << "no sound stream";
-    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10)
+    // The pictures last to the end of the frame the stop falls in, the sound
+    // to the stop: within a tenth beyond that one frame.
+    double frameSeconds = 0;
+    for (const AviStream& stream : avi.streams) {
+        if (stream.type == "vids" && stream.rate != 0)
+            frameSeconds = double(stream.scale) / stream.rate;
+    }
+    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10 + frameSeconds)
         << "the sound does not last as long as the pictures";
     // The tone stands well above the silence of the null source somewhere
     // in the sound, when the sound system could hear it.

@@ -13,7 +13,9 @@ namespace skarn {
 namespace {
 
 constexpr DWORD kStepMs = 10;  // pause and stop are seen within one step
-constexpr DWORD kFrameAtStopWaitMs = 2000;  // for the writer to free a buffer at the stop
+// For the writer to free a buffer at the stop: it does so once it has
+// compressed a frame, which for a large picture on a busy machine took over 2 s.
+constexpr DWORD kFrameAtStopWaitMs = 10000;
 
 // The owner of the library's message boxes: the foreground window when it is
 // one of this process's (a box owned by another process's window may not
