@@ -387,7 +387,18 @@ def wavriffwalk():
     }
 
 
-HARNESSES += [reelsmithargs, aviindexorder, aviriffwalk, wavriffwalk]
+def capturefile():
+    headers = riff_list(b'hdrl', riff_chunk(b'avih', bytes(56)))
+    def avi(movi):
+        return riff_chunk(b'RIFF', b'AVI ' + headers + riff_chunk(b'JUNK', bytes(40)) + riff_list(b'movi', movi))
+    return {
+        'picture': avi(riff_chunk(b'01wb', bytes(16)) + riff_chunk(b'00dc', b'p' * 30)),
+        'headers-only': avi(b''),
+        'record-list': avi(riff_list(b'rec ', riff_chunk(b'00db', b'k' * 7))),
+    }
+
+
+HARNESSES += [reelsmithargs, aviindexorder, aviriffwalk, wavriffwalk, capturefile]
 
 
 # --- picture viewer layout, chat records, speex -----------------------------

@@ -42,7 +42,7 @@ public:
             return Found::Unsure;
         // The top level up to the file's end: the RIFF list's size may be unwritten.
         uint64_t at = sizeof riff;
-        while (m_length - at >= 8) {
+        while (at < m_length && m_length - at >= 8) {
             uint8_t header[12] = {};
             if (!m_read(at, header, m_length - at >= 12 ? 12 : 8))
                 return Found::Unsure;

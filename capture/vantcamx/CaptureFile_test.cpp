@@ -45,6 +45,9 @@ TEST(CaptureFile, TellsAFileOfHeadersFromOneWithAPicture)
     SetLE32(unwrittenRiff, 4, 4);
     std::string pictureCut = Avi(picture);
     pictureCut.resize(pictureCut.size() - 10);
+    // The headers end in an odd chunk whose pad byte the file lacks.
+    std::string oddEnd = RiffFile("AVI ", Headers() + RiffChunk("JUNK", "odd"));
+    oddEnd.pop_back();
     std::string hdrlPastEnd = Avi("");
     SetLE32(hdrlPastEnd, 16, 0x7FFFFFF0u);
 
@@ -68,6 +71,7 @@ TEST(CaptureFile, TellsAFileOfHeadersFromOneWithAPicture)
         {"an unwritten RIFF size", unwrittenRiff, false},
         {"sound and dropped frames only", Avi(sound + dropped + sound), false},
         {"headers without a 'movi' list", RiffFile("AVI ", Headers()), false},
+        {"headers ending without their pad byte", oddEnd, false},
         {"an empty record list", Avi(RiffList("rec ", "")), false},
     };
     for (const auto& c : cases) {
