@@ -5,7 +5,8 @@
 // expects: its idx1 entries in file order (the same entries, ties in their
 // order), the pictures' ids and key-frame flags as the key frames given, the
 // chunk of each retagged entry carrying its new id, and no other byte
-// changed.
+// changed. A file it finds no index in is whole: its RIFF list and every
+// chunk in it lie inside the file.
 #include "reelsmith/AviIndexOrder.h"
 
 #include "fuzz/FuzzSupport.h"
@@ -58,6 +59,28 @@ bool FindIndex(const std::string& file, size_t& body, uint32_t& size, uint64_t& 
     return false;
 }
 
+// Whether a plain walk of the RIFF list's own chunks covers the whole list,
+// inside the file, without an idx1 chunk: only such a file has no index (a
+// file cut short may have lost it).
+bool WholeWithoutIndex(const std::string& file)
+{
+    if (file.size() < 12)
+        return false;
+    const uint64_t end = 8 + uint64_t(Read32(file, 4));
+    if (end > file.size())
+        return false;
+    uint64_t at = 12;
+    while (end - at >= 8) {
+        const uint32_t length = Read32(file, size_t(at + 4));
+        if (file.compare(size_t(at), 4, "idx1") == 0 || length > end - at - 8)
+            return false;
+        at += 8 + uint64_t(length) + (length & 1);
+        if (at >= end)
+            return true;  // the last chunk's pad byte may lie past the list
+    }
+    return end - at <= 1;
+}
+
 // The file each input is written to, in memory where the machine has it;
 // removed when the run ends.
 struct Scratch
@@ -93,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string after = ReadFile(path);
     if (result != AviIndexRewrite::Rewritten) {
         FUZZ_CHECK(after == before);
+        if (result == AviIndexRewrite::NoIndex)
+            FUZZ_CHECK(WholeWithoutIndex(before));
         return 0;
     }
     size_t body = 0;

@@ -8,23 +8,13 @@
 #include "reelsmith/AviRiffWalk.h"
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/RiffModel.h"
 
 #include <cstring>
 
 namespace {
 
-typedef std::vector<uint8_t> Bytes;
-
-uint32_t Read32(const Bytes& file, uint64_t at)
-{
-    const uint8_t* p = &file[size_t(at)];
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-bool Is(const Bytes& file, uint64_t at, const char* tag)
-{
-    return std::memcmp(&file[size_t(at)], tag, 4) == 0;
-}
+using namespace riffmodel;
 
 // What a plain reading finds in the RIFF list.
 struct Plain

@@ -374,7 +374,36 @@ def aviriffwalk():
     }
 
 
-HARNESSES += [reelsmithargs, aviindexorder, aviriffwalk]
+def wav_segment(fmt_fields, data, extra=b'', cb=None):
+    """A WAV file: its format's fields (tag, channels, rate, bytes a second,
+    block, bits) and extra bytes, then its data."""
+    fmt = struct.pack('<HHIIHH', *fmt_fields) + (struct.pack('<H', cb) if cb is not None else b'') + extra
+    return riff_chunk(b'RIFF', b'WAVE' + riff_chunk(b'fmt ', fmt) + riff_chunk(b'data', data))
+
+
+def wavriffwalk():
+    subformat = struct.pack('<HI', 16, 3) + struct.pack('<H', 1) + bytes([0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0,
+                                                                           0x38, 0x9B, 0x71])
+    return {
+        'pcm': wav_segment((1, 1, 8000, 16000, 2, 16), pcm(200)),
+        'stereo-8bit': wav_segment((1, 2, 11025, 22050, 2, 8), bytes(range(100))),
+        'extensible': wav_segment((0xFFFE, 2, 44100, 176400, 4, 16), pcm(100), subformat, 22),
+        'block-align-0': wav_segment((1, 1, 8000, 16000, 0, 16), pcm(50)),
+    }
+
+
+def capturefile():
+    headers = riff_list(b'hdrl', riff_chunk(b'avih', bytes(56)))
+    def avi(movi):
+        return riff_chunk(b'RIFF', b'AVI ' + headers + riff_chunk(b'JUNK', bytes(40)) + riff_list(b'movi', movi))
+    return {
+        'picture': avi(riff_chunk(b'01wb', bytes(16)) + riff_chunk(b'00dc', b'p' * 30)),
+        'headers-only': avi(b''),
+        'record-list': avi(riff_list(b'rec ', riff_chunk(b'00db', b'k' * 7))),
+    }
+
+
+HARNESSES += [reelsmithargs, aviindexorder, aviriffwalk, wavriffwalk, capturefile]
 
 
 # --- picture viewer layout, chat records, speex -----------------------------

@@ -87,21 +87,31 @@ AviIndexRewrite RewriteAviIndex(const std::string& path, const std::vector<bool>
         std::memcmp(riff + 8, "AVI ", 4) != 0)
         return AviIndexRewrite::Unreadable;
     // The sizes in the file are only claims: nothing is read, or allocated,
-    // past the bytes the file holds.
-    const uint64_t end = std::min<uint64_t>(8 + uint64_t(Read32(riff + 4)), length);
+    // past the bytes the file holds. A file shorter than its RIFF list, or
+    // with a chunk that runs past the list, was cut: the index, written
+    // last, is gone or partial.
+    const uint64_t end = 8 + uint64_t(Read32(riff + 4));
+    if (end > length)
+        return AviIndexRewrite::Unreadable;
     // The index is one of the RIFF list's own chunks, after the 'movi' list;
     // its offsets count from the 'movi' list's type.
     uint64_t movi = 0;
-    for (uint64_t at = 12; at + 8 <= end;) {
+    for (uint64_t at = 12; at < end;) {
+        // A pad byte may close the list; anything longer is a chunk header.
+        if (end - at < 8) {
+            if (end - at == 1)
+                break;
+            return AviIndexRewrite::Unreadable;
+        }
         uint8_t header[12] = {};
         if (!Seek(file.handle, at) || std::fread(header, 1, sizeof header, file.handle) < 8)
             return AviIndexRewrite::Unreadable;
         const uint32_t size = Read32(header + 4);
+        if (size > end - at - 8)
+            return AviIndexRewrite::Unreadable;
         if (std::memcmp(header, "LIST", 4) == 0 && size >= 4 && std::memcmp(header + 8, "movi", 4) == 0)
             movi = at + 8;
         if (std::memcmp(header, "idx1", 4) == 0) {
-            if (size > end - at - 8)
-                return AviIndexRewrite::Unreadable;
             std::vector<uint8_t> body(size);
             if (!Seek(file.handle, at + 8) || std::fread(body.data(), 1, size, file.handle) != size)
                 return AviIndexRewrite::Unreadable;

@@ -28,8 +28,9 @@ void MarkAviKeyFrames(std::vector<uint8_t>& body, const std::vector<bool>& keyFr
 enum class AviIndexRewrite
 {
     Rewritten,   // the index is in file order with the key frames given
-    NoIndex,     // the file has no idx1 chunk: nothing to mend
-    Unreadable,  // not an AVI file that can be read and written in place
+    NoIndex,     // the file's whole RIFF list has no idx1 chunk: nothing to mend
+    Unreadable,  // not an AVI file that can be read and written in place, or one
+                 // cut short (its RIFF list, or a chunk in it, runs past the end)
 };
 
 // Rewrites the index of the AVI file at path (an ANSI path) in place: in file

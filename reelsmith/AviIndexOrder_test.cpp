@@ -156,6 +156,15 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
     // 41 bytes whose RIFF list and index claim about 4 GB each.
     const std::string claims4GB =
         std::string("RIFF\xF0\xFF\xFF\xFF" "AVI " "idx1\xF0\xFF\xFF\xFF", 20) + std::string(21, '\x10');
+    // Cut before its index, and inside its 'movi' list: the RIFF list claims
+    // more than the file holds.
+    BuiltAvi cutBeforeIndex = Build(chunks, {1, 0});
+    cutBeforeIndex.bytes.resize(cutBeforeIndex.indexAt - 8);
+    BuiltAvi cutInsideMovi = Build(chunks, {1, 0});
+    cutInsideMovi.bytes.resize(cutInsideMovi.moviAt + cutInsideMovi.chunks[1].offset + 4);
+    // The RIFF list fits the file, but the 'movi' list inside it claims more.
+    BuiltAvi moviPastList = Build(chunks, {1, 0});
+    SetLE32(moviPastList.bytes, moviPastList.moviAt - 4, 1u << 20);
     // A true RIFF length around an index that claims 100 MB.
     BuiltAvi claims100MB = Build(chunks, {1, 0});
     SetLE32(claims100MB.bytes, claims100MB.indexAt - 4, 100u << 20);
@@ -168,6 +177,9 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
         {"no index", noIndex.bytes, AviIndexRewrite::NoIndex},
         {"a WAV file", std::string("RIFF\x04\0\0\0WAVE", 12), AviIndexRewrite::Unreadable},
         {"an index past the end", riffPastEnd, AviIndexRewrite::Unreadable},
+        {"a file cut before its index", cutBeforeIndex.bytes, AviIndexRewrite::Unreadable},
+        {"a file cut inside its 'movi' list", cutInsideMovi.bytes, AviIndexRewrite::Unreadable},
+        {"a 'movi' list past the RIFF list", moviPastList.bytes, AviIndexRewrite::Unreadable},
         {"an empty file", "", AviIndexRewrite::Unreadable},
         {"a picture to tag that is not at its offset", elsewhere.bytes, AviIndexRewrite::Unreadable},
         {"an index and RIFF list claiming 4 GB in 41 bytes", claims4GB, AviIndexRewrite::Unreadable},

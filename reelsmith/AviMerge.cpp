@@ -12,9 +12,13 @@
 #include "classlib/String.h"
 #include "reelsmith/AviIndexOrder.h"
 #include "reelsmith/AviRiffWalk.h"
+#include "reelsmith/JoinedCheck.h"
 #include "reelsmith/ReelsmithTexts.h"
+#include "reelsmith/WavRiffWalk.h"
 
 namespace {
+
+SavedFileHook g_savedFileHook = nullptr;
 
 // AVISaveV's progress callback has no context: the save's own progress is
 // reached through the thread that runs it.
@@ -100,20 +104,64 @@ private:
     size_t m_windowBytes = 0;
 };
 
-// Whether the AVIFile library may be given the video input: an AVI file's
-// chunks and index lie inside it. A file that cannot be opened, or is no AVI
-// file, is left to the library, which reports it as it finds it.
-bool SegmentIsWhole(const std::string& path)
+// A file's bytes through a reader of its own, for the walks; false when it
+// cannot be opened.
+template <class Walk>
+bool WalkFile(const std::string& path, Walk walk)
 {
     CFile file;
     if (!file.Open(CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP).GetString(),
                    CFile::modeRead | CFile::shareDenyNone))
-        return true;
+        return false;
     SegmentReader reader(file);
-    const AviSegmentFault fault = CheckAviSegment(file.GetLength(), [&reader](uint64_t at, uint8_t* out, size_t n) {
-        return reader.Read(at, out, n);
+    walk(file.GetLength(), [&reader](uint64_t at, uint8_t* out, size_t n) { return reader.Read(at, out, n); });
+    return true;
+}
+
+// Whether the AVIFile library may be given the video input: an AVI file's
+// chunks and index lie inside it, and its pictures are of a format players
+// decode (its picture stream goes to video). A file that cannot be opened,
+// is no AVI file or has no picture stream is left to the library, which
+// reports it as it finds it.
+bool SegmentIsWhole(const std::string& path, AviStreamFacts& video)
+{
+    AviSegmentFault fault = AviSegmentFault::NotAvi;
+    AviSegmentFacts facts;
+    WalkFile(path, [&](uint64_t length, const RiffReader& read) { fault = CheckAviSegment(length, read, &facts); });
+    if (fault == AviSegmentFault::NotAvi)
+        return true;
+    if (fault != AviSegmentFault::None)
+        return false;
+    const AviStreamFacts* pictures = FirstStreamOf(facts, FourCc("vids"));
+    if (pictures == nullptr)
+        return true;
+    video = *pictures;
+    return VideoFormatIsPlayable(video.format.data(), video.format.size());
+}
+
+// Whether the AVIFile library may be given the sound input: a WAV file
+// whose chunks lie inside it, with a format players decode (what was found
+// goes to sound). The library also takes other kinds of file by the name's
+// extension, and trusts what their headers say: only a file that cannot be
+// opened is left to it, which reports it.
+bool SoundIsWhole(const std::string& path, WavFacts& sound)
+{
+    WavSegmentFault fault = WavSegmentFault::None;
+    if (!WalkFile(path, [&](uint64_t length, const RiffReader& read) { fault = CheckWavSegment(length, read, &sound); }))
+        return true;
+    return fault == WavSegmentFault::None;
+}
+
+// Whether the joined file holds what was joined, whole (JoinedCheck.h).
+bool JoinedIsWhole(const std::string& path, const JoinedInputs& inputs)
+{
+    JoinedFault fault = JoinedFault::NotWhole;
+    WalkFile(path, [&](uint64_t length, const RiffReader& read) {
+        AviSegmentFacts joined;
+        const AviSegmentFault walk = CheckAviSegment(length, read, &joined);
+        fault = CheckJoinedAvi(walk, joined, inputs);
     });
-    return fault == AviSegmentFault::None || fault == AviSegmentFault::NotAvi;
+    return fault == JoinedFault::None;
 }
 
 bool Fail(MergeFailure& failure, int step, HRESULT code = S_OK)
@@ -124,6 +172,13 @@ bool Fail(MergeFailure& failure, int step, HRESULT code = S_OK)
 }
 
 }  // namespace
+
+SavedFileHook SetSavedFileHook(SavedFileHook hook)
+{
+    SavedFileHook previous = g_savedFileHook;
+    g_savedFileHook = hook;
+    return previous;
+}
 
 char MergeFailureLetter(const MergeFailure& failure)
 {
@@ -138,6 +193,7 @@ char MergeFailureLetter(const MergeFailure& failure)
     case MergeFailure::Save: return 'H';
     case MergeFailure::NoVideoFrames: return 'I';
     case MergeFailure::MoveOutput: return 'J';
+    case MergeFailure::JoinedNotWhole: return 'K';
     default: return '?';
     }
 }
@@ -156,6 +212,7 @@ std::string MergeFailureSuffix(const MergeFailure& failure)
     case MergeFailure::NotAudio:
     case MergeFailure::NoVideoFrames:
     case MergeFailure::MoveOutput:
+    case MergeFailure::JoinedNotWhole:
         return tag;
     default:
         return std::string(tag) + ": " + AviErrorName(failure.code);
@@ -169,9 +226,10 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     AviLibrary library;
     MergeStreams s;
 
-    // A damaged segment would hang or crash the library: it is refused as
-    // a file the library cannot read.
-    if (!SegmentIsWhole(videoPath))
+    // A damaged segment would hang or crash the library, or be joined into
+    // a file no player opens: it is refused as a file the library cannot read.
+    AviStreamFacts videoFacts;
+    if (!SegmentIsWhole(videoPath, videoFacts))
         return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT);
     HRESULT hr = AVIFileOpenA(&s.videoFile, videoPath.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr);
     if (FAILED(hr))
@@ -191,6 +249,9 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     AVIStreamRelease(s.videoSource), s.videoSource = nullptr;
     AVIFileRelease(s.videoFile), s.videoFile = nullptr;
 
+    WavFacts soundFacts;
+    if (!SoundIsWhole(audioPath, soundFacts))
+        return Fail(failure, MergeFailure::OpenAudio, AVIERR_BADFORMAT);
     hr = AVIStreamOpenFromFileA(&s.audioSource, audioPath.c_str(), streamtypeAUDIO, 0, OF_READ | OF_SHARE_DENY_NONE,
                                 nullptr);
     if (FAILED(hr))
@@ -237,13 +298,27 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::Save, hr);
     }
+    if (g_savedFileHook != nullptr)
+        g_savedFileHook(target);
     // The joined file starts with the sound that leads the pictures, but its
     // index names the pictures first, each a key frame: readers would take
     // every picture from the wrong place, and seeking ones decode a picture
     // alone that depends on others, until the index follows the file.
-    if (RewriteAviIndex(target, keyFrames) == AviIndexRewrite::Unreadable) {
+    if (RewriteAviIndex(target, keyFrames) != AviIndexRewrite::Rewritten) {
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::Save, AVIERR_FILEWRITE);
+    }
+    // The inputs go once the joined file takes their place: it must hold them whole.
+    JoinedInputs joined;
+    joined.videoFormat = videoFacts.format;
+    joined.frames = videoInfo.dwLength;
+    if (count == 2) {
+        joined.soundFormat = soundFacts.format;
+        joined.soundBlocks = audioInfo.dwLength;
+    }
+    if (!JoinedIsWhole(target, joined)) {
+        DeleteFileA(target.c_str());
+        return Fail(failure, MergeFailure::JoinedNotWhole);
     }
     return true;
 }

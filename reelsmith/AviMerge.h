@@ -24,6 +24,7 @@ struct MergeFailure
         NoVideoFrames = 8,  // (3-8): nothing to show, so nothing to join
         MoveOutput = 9,     // (3-9): the joined file could not take the output's place
         Save = 10,          // (3-10)
+        JoinedNotWhole = 11,  // (3-11): the joined file does not hold the inputs whole
     };
     int step = None;
     long code = 0;
@@ -42,6 +43,12 @@ typedef std::function<bool(int percent)> MergeProgress;
 // samples, its sound into target. On failure target is not left behind.
 bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
                      const MergeProgress& progress, MergeFailure& failure);
+
+// A seam for tests: called with the joined file's path once the save has
+// written it, before it is mended and checked (a test damages it there, as a
+// full disk or a failing save would). Null: none. Returns the previous one.
+typedef void (*SavedFileHook)(const std::string& path);
+SavedFileHook SetSavedFileHook(SavedFileHook hook);
 
 // Joins beside the video input under a temporary name, then moves the joined
 // file onto the output path (replacing it, copying across volumes) and only

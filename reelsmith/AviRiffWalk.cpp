@@ -49,14 +49,15 @@ int StreamOf(const uint8_t* id)
     return IsDigit(id[0]) && IsDigit(id[1]) ? (id[0] - '0') * 10 + (id[1] - '0') : -1;
 }
 
+// A stream format this long is no format of a picture or a sound: only
+// that much is kept.
+const uint32_t kMostFormatBytes = 4096;
+
 struct Stream
 {
     bool haveHeader = false;
     bool haveFormat = false;
-    uint32_t start = 0;
-    uint32_t length = 0;
-    uint32_t sampleSize = 0;
-    uint64_t entries = 0;  // idx1 entries
+    AviStreamFacts facts;
 };
 
 class SegmentWalk
@@ -152,11 +153,16 @@ private:
                 return AviSegmentFault::BadHeaders;
             Stream& stream = m_streams.back();
             stream.haveHeader = true;
-            stream.start = Read32(fields + 28);
-            stream.length = Read32(fields + 32);
-            stream.sampleSize = Read32(fields + 44);
-        } else if (place == Place::StreamList && Is(id, "strf")) {
-            m_streams.back().haveFormat = true;
+            stream.facts.type = Read32(fields);
+            stream.facts.start = Read32(fields + 28);
+            stream.facts.length = Read32(fields + 32);
+            stream.facts.sampleSize = Read32(fields + 44);
+        } else if (place == Place::StreamList && Is(id, "strf") && !m_streams.back().haveFormat) {
+            Stream& stream = m_streams.back();
+            stream.haveFormat = true;
+            stream.facts.format.resize(std::min(size, kMostFormatBytes));
+            if (!stream.facts.format.empty() && !m_read(body, stream.facts.format.data(), stream.facts.format.size()))
+                return AviSegmentFault::BadHeaders;
         } else if (place == Place::Top && Is(id, "idx1") && !m_haveIndex) {
             m_haveIndex = true;
             m_index = body;
@@ -197,12 +203,15 @@ private:
             for (size_t i = 0; i < count; ++i) {
                 const uint8_t* entry = &block[i * kIndexEntryBytes];
                 const int stream = StreamOf(entry);
-                if (stream >= 0 && size_t(stream) < m_streams.size())
-                    ++m_streams[size_t(stream)].entries;
-                else if (!Is(entry, "rec ") && !Is(entry, "LIST"))
-                    return AviSegmentFault::IndexOutside;
                 const uint64_t offset = Read32(entry + 8);
                 const uint64_t bytes = 8 + uint64_t(Read32(entry + 12));
+                if (stream >= 0 && size_t(stream) < m_streams.size()) {
+                    AviStreamFacts& facts = m_streams[size_t(stream)].facts;
+                    ++facts.indexEntries;
+                    facts.indexedBytes += bytes - 8;
+                } else if (!Is(entry, "rec ") && !Is(entry, "LIST")) {
+                    return AviSegmentFault::IndexOutside;
+                }
                 fromList = fromList && InMovi(m_movi + offset, bytes);
                 fromFile = fromFile && InMovi(offset, bytes);
             }
@@ -217,12 +226,22 @@ private:
     AviSegmentFault CheckStreamLengths() const
     {
         for (const Stream& stream : m_streams) {
-            if (stream.sampleSize == 0 && (stream.length > stream.entries || stream.start > stream.entries))
+            const AviStreamFacts& facts = stream.facts;
+            if (facts.sampleSize == 0 && (facts.length > facts.indexEntries || facts.start > facts.indexEntries))
                 return AviSegmentFault::StreamPastIndex;
         }
         return AviSegmentFault::None;
     }
 
+public:
+    void Report(AviSegmentFacts& facts) const
+    {
+        facts.streams.clear();
+        for (const Stream& stream : m_streams)
+            facts.streams.push_back(stream.facts);
+    }
+
+private:
     bool InMovi(uint64_t at, uint64_t bytes) const
     {
         return at >= m_movi + 4 && at <= m_moviEnd && bytes <= m_moviEnd - at;
@@ -276,7 +295,57 @@ private:
 
 }  // namespace
 
-AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read)
+AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read, AviSegmentFacts* facts)
 {
-    return SegmentWalk(fileLength, read).Walk();
+    SegmentWalk walk(fileLength, read);
+    const AviSegmentFault fault = walk.Walk();
+    if (facts != nullptr)
+        walk.Report(*facts);
+    return fault;
+}
+
+const AviStreamFacts* FirstStreamOf(const AviSegmentFacts& facts, uint32_t type)
+{
+    for (const AviStreamFacts& stream : facts.streams) {
+        if (stream.type == type)
+            return &stream;
+    }
+    return nullptr;
+}
+
+bool VideoFormatIsPlayable(const uint8_t* format, size_t bytes)
+{
+    const uint32_t kHeaderBytes = 40;
+    const int32_t kMostPixels = 16384;
+    if (bytes < kHeaderBytes)
+        return false;
+    const uint32_t size = Read32(format);
+    const int32_t width = int32_t(Read32(format + 4));
+    const int32_t height = int32_t(Read32(format + 8));
+    const uint16_t bits = uint16_t(format[14] | format[15] << 8);
+    const uint32_t compression = Read32(format + 16);
+    if (size < kHeaderBytes || size > bytes || width < 1 || width > kMostPixels || height == 0 ||
+        height < -kMostPixels || height > kMostPixels)
+        return false;
+    switch (compression) {
+    case 0:  // BI_RGB
+        return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case 1:  // BI_RLE8
+        return bits == 8;
+    case 2:  // BI_RLE4
+        return bits == 4;
+    case 3:  // BI_BITFIELDS
+        return bits == 16 || bits == 32;
+    }
+    static const uint32_t kDecoded[] = {
+        FourCc("H264"), FourCc("h264"), FourCc("X264"), FourCc("x264"), FourCc("avc1"), FourCc("AVC1"),
+        FourCc("XVID"), FourCc("xvid"), FourCc("DIVX"), FourCc("divx"), FourCc("DX50"), FourCc("FMP4"),
+        FourCc("MP4V"), FourCc("mp4v"), FourCc("MJPG"), FourCc("mjpg"), FourCc("cvid"), FourCc("CRAM"),
+        FourCc("MSVC"), FourCc("msvc"), FourCc("WHAM"),
+    };
+    for (uint32_t code : kDecoded) {
+        if (compression == code)
+            return true;
+    }
+    return false;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 enum class AviSegmentFault
 {
@@ -31,11 +32,47 @@ enum class AviSegmentFault
 // Reads length bytes at offset into out; false when they cannot be read.
 typedef std::function<bool(uint64_t offset, uint8_t* out, size_t length)> RiffReader;
 
+// What the walk found of each stream, in the order of the stream lists.
+struct AviStreamFacts
+{
+    uint32_t type = 0;  // the header's stream type ('vids', 'auds'), first character lowest
+    uint32_t start = 0;
+    uint32_t length = 0;
+    uint32_t sampleSize = 0;
+    std::vector<uint8_t> format;  // the 'strf' chunk's body (at most its first 4,096 bytes)
+    uint64_t indexEntries = 0;    // the idx1 entries of the stream
+    uint64_t indexedBytes = 0;    // and the bytes they give
+};
+
+struct AviSegmentFacts
+{
+    std::vector<AviStreamFacts> streams;
+};
+
+// A four-character code as the file holds it.
+constexpr uint32_t FourCc(const char (&code)[5])
+{
+    return uint32_t(uint8_t(code[0])) | uint32_t(uint8_t(code[1])) << 8 | uint32_t(uint8_t(code[2])) << 16 |
+           uint32_t(uint8_t(code[3])) << 24;
+}
+
 // Checks the first RIFF list of a file of fileLength bytes: every chunk and
 // list inside its parent; the main header's stream count met by stream
 // lists, each with its header and format; the idx1 entries inside the 'movi'
 // list (with their offsets counted from the list's type or from the file's
 // start, as readers take them) and of declared streams; the OpenDML indexes
 // ('indx', 'ix##') inside the file; and each stream of frames (no sample size)
-// with an index entry for every frame its header counts.
-AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read);
+// with an index entry for every frame its header counts. facts, when given,
+// gets the streams found (also when the walk finds a fault).
+AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read, AviSegmentFacts* facts = nullptr);
+
+// The first stream of the type in the facts; null when there is none.
+const AviStreamFacts* FirstStreamOf(const AviSegmentFacts& facts, uint32_t type);
+
+// Whether a player decodes pictures of this format (a BITMAPINFOHEADER and
+// what follows it): a header of at least 40 bytes that it covers, 1 to 16,384
+// pixels each way, and uncompressed pictures of 1, 4, 8, 16, 24 or 32 bits
+// (16 or 32 with bit fields, 8 or 4 run-length coded) or the code of a
+// compression players decode (H.264, MPEG-4 part 2, Motion JPEG, Cinepak,
+// Microsoft Video 1).
+bool VideoFormatIsPlayable(const uint8_t* format, size_t bytes);

@@ -262,4 +262,91 @@ TEST(AviRiffWalk, AFailingReadRefuses)
               CheckAviSegment(bytes.size(), [](uint64_t at, uint8_t*, size_t) { return at < 12; }));
 }
 
+// What the walk found of each stream goes to the caller, which compares a
+// joined file with what it joined.
+TEST(AviRiffWalk, ReportsEachStreamsTypeLengthAndFormat)
+{
+    Segment segment;
+    segment.tail = Idx1(kEntries);
+    std::string bytes = segment.Bytes();
+    bytes.replace(bytes.find("strf") + 8, 3, "BMP");
+    AviSegmentFacts facts;
+    ASSERT_EQ(AviSegmentFault::None, CheckAviSegment(bytes.size(),
+                                                     [&](uint64_t at, uint8_t* out, size_t length) {
+                                                         std::memcpy(out, bytes.data() + at, length);
+                                                         return true;
+                                                     },
+                                                     &facts));
+    ASSERT_EQ(2u, facts.streams.size());
+    EXPECT_EQ(FourCc("vids"), facts.streams[0].type);
+    EXPECT_EQ(2u, facts.streams[0].length);
+    EXPECT_EQ(0u, facts.streams[0].sampleSize);
+    EXPECT_EQ("BMP" + std::string(37, '\0'),
+              std::string(facts.streams[0].format.begin(), facts.streams[0].format.end()));
+    EXPECT_EQ(FourCc("auds"), facts.streams[1].type);
+    EXPECT_EQ(17u, facts.streams[1].length);
+    EXPECT_EQ(1u, facts.streams[1].sampleSize);
+    EXPECT_EQ(16u, facts.streams[1].format.size());
+    // An entry for each picture, the empty one among them; the sound's bytes.
+    EXPECT_EQ(2u, facts.streams[0].indexEntries);
+    EXPECT_EQ(30u, facts.streams[0].indexedBytes);
+    EXPECT_EQ(1u, facts.streams[1].indexEntries);
+    EXPECT_EQ(17u, facts.streams[1].indexedBytes);
+    EXPECT_EQ(&facts.streams[1], FirstStreamOf(facts, FourCc("auds")));
+    EXPECT_EQ(nullptr, FirstStreamOf(facts, FourCc("txts")));
+}
+
+// A BITMAPINFOHEADER of the size, compression and bits given.
+std::string PictureFormat(int32_t width, int32_t height, uint16_t bits, uint32_t compression, uint32_t size = 40)
+{
+    std::string format;
+    PutLE32(format, size);
+    PutLE32(format, uint32_t(width));
+    PutLE32(format, uint32_t(height));
+    format += std::string("\1\0", 2);
+    format += char(bits & 0xFF);
+    format += char(bits >> 8);
+    PutLE32(format, compression);
+    return format + std::string(20, '\0');
+}
+
+// Pictures players decode: the recorders' H.264 and the usual codes and
+// uncompressed depths; a code no decoder knows, a depth no picture has, or a
+// size no picture has is refused.
+TEST(AviRiffWalk, VideoFormatsPlayersDecode)
+{
+    const uint32_t rgb = 0, rle8 = 1, bitfields = 3;
+    const struct
+    {
+        const char* what;
+        std::string format;
+        bool playable;
+    } cases[] = {
+        {"H.264 as the recorders write it", PictureFormat(320, 240, 24, FourCc("H264")), true},
+        {"H.264 of another writer", PictureFormat(320, 240, 24, FourCc("avc1")), true},
+        {"Motion JPEG", PictureFormat(640, 480, 24, FourCc("MJPG")), true},
+        {"24-bit uncompressed, top-down", PictureFormat(64, -48, 24, rgb), true},
+        {"8-bit run-length coded", PictureFormat(64, 48, 8, rle8), true},
+        {"16-bit with bit fields", PictureFormat(64, 48, 16, bitfields), true},
+        {"a longer header (BITMAPV5HEADER)", PictureFormat(64, 48, 32, rgb, 124) + std::string(84, '\0'), true},
+        {"a code no decoder knows", PictureFormat(320, 240, 24, FourCc("ZZZZ")), false},
+        {"compression 4 (JPEG in a bitmap)", PictureFormat(320, 240, 24, 4), false},
+        {"uncompressed of 12 bits", PictureFormat(64, 48, 12, rgb), false},
+        {"uncompressed of no bits", PictureFormat(64, 48, 0, rgb), false},
+        {"run-length coded of 24 bits", PictureFormat(64, 48, 24, rle8), false},
+        {"no width", PictureFormat(0, 48, 24, rgb), false},
+        {"a negative width", PictureFormat(-64, 48, 24, rgb), false},
+        {"no height", PictureFormat(64, 0, 24, rgb), false},
+        {"wider than any picture", PictureFormat(16385, 48, 24, FourCc("H264")), false},
+        {"a header claiming more than the format holds", PictureFormat(64, 48, 24, rgb, 41), false},
+        {"a header claiming less than its fields", PictureFormat(64, 48, 24, rgb, 39), false},
+        {"a format of 39 bytes", PictureFormat(64, 48, 24, rgb).substr(0, 39), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.playable,
+                  VideoFormatIsPlayable(reinterpret_cast<const uint8_t*>(c.format.data()), c.format.size()));
+    }
+}
+
 }  // namespace

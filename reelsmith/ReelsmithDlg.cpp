@@ -146,7 +146,16 @@ bool CReelsmithDlg::RunMerge()
         return true;
     const std::string& path = MergeFailureNamesAudio(failure) ? m_args.audioPath : m_args.videoPath;
     WriteToolLogF("Failed to make avi file(%c) : %s", MergeFailureLetter(failure), path.c_str());
-    ShowBox(IDS_SAVE_FAILED, MergeFailureSuffix(failure));
+    std::wstring kept;
+    if (failure.step == MergeFailure::JoinedNotWhole) {
+        // The joined file was removed: the user is told where the recording is.
+        kept = L"\r\n" + LoadProgramString(IDS_INPUTS_KEPT);
+        for (const std::string* input : {&m_args.videoPath, &m_args.audioPath, &m_args.h264Path}) {
+            if (!input->empty())
+                kept += L"\r\n" + AnsiText(*input).Str();
+        }
+    }
+    ShowBox(IDS_SAVE_FAILED, MergeFailureSuffix(failure), kept);
     return false;
 }
 
@@ -178,9 +187,9 @@ int CReelsmithDlg::AfterMergeStep()
     return 1;
 }
 
-int CReelsmithDlg::ShowBox(UINT textId, const std::string& suffix)
+int CReelsmithDlg::ShowBox(UINT textId, const std::string& suffix, const std::wstring& more)
 {
-    std::wstring text = LoadProgramString(textId) + AnsiText(suffix).Str();
+    std::wstring text = LoadProgramString(textId) + AnsiText(suffix).Str() + more;
     return ShowMessageBox(m_hWnd, text.c_str(), LoadProgramString(IDS_CAPTION).c_str(), MB_OK | MB_ICONWARNING);
 }
 

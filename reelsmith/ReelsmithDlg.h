@@ -63,7 +63,8 @@ private:
     void SetProgress(int percent);
     // Ends the dialog through the layer's own OK and Cancel handling.
     void Finish(int result);
-    int ShowBox(UINT textId, const std::string& suffix);
+    // The text textId, then suffix (ANSI), then more.
+    int ShowBox(UINT textId, const std::string& suffix, const std::wstring& more = std::wstring());
 
     ReelsmithArgs m_args;
     CDispatchDriver m_fileClient;

@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -24,12 +26,14 @@
 #include "classlib/window/MessageBox.h"
 #include "outside/fileclient/FileServer.h"
 #include "outside/x264codec/X264TestSupport.h"
+#include "reelsmith/AviMerge.h"
 #include "reelsmith/ReelsmithDlg.h"
 #include "reelsmith/ToolLog.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/HostDecoder.h"
+#include "testsupport/HostProbe.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/RiffBytes.h"
 #include "testsupport/TestFolders.h"
@@ -136,6 +140,52 @@ void WriteH264Recording(const std::string& path, int frames)
     AVIStreamRelease(video);
     AVIFileRelease(file);
     AVIFileExit();
+}
+
+// A sound format as a WAV file states it; the block and the bytes a second
+// follow from the rest.
+struct WavFormat
+{
+    uint16_t tag = 1;
+    uint16_t channels = 1;
+    uint32_t rate = 8000;
+    uint16_t bits = 16;
+    bool extensible = false;
+};
+
+// A WAV file of blocks blocks of the format: a tone, or for 8-bit codings any bytes.
+std::string WavBytes(const WavFormat& f, uint32_t blocks)
+{
+    const uint16_t block = uint16_t(f.channels * f.bits / 8);
+    std::string format;
+    auto put16 = [](std::string& out, uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    put16(format, f.extensible ? 0xFFFE : f.tag);
+    put16(format, f.channels);
+    PutLE32(format, f.rate);
+    PutLE32(format, f.rate * block);
+    put16(format, block);
+    put16(format, f.bits);
+    if (f.extensible) {
+        put16(format, 22);
+        put16(format, f.bits);
+        PutLE32(format, 0);
+        put16(format, f.tag);
+        format += std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
+    }
+    std::string data;
+    for (uint32_t i = 0; i < blocks * f.channels; ++i) {
+        const double wave = 0.5 * std::sin(double(i / f.channels) * 0.3);
+        if (f.tag == 3) {
+            const float sample = float(wave);
+            data.append(reinterpret_cast<const char*>(&sample), 4);
+        } else if (f.bits == 8) {
+            data += char(uint8_t(128 + wave * 100));
+        } else {
+            const int32_t sample = int32_t(wave * 20000) << (f.bits - 16);
+            data.append(reinterpret_cast<const char*>(&sample), f.bits / 8);
+        }
+    }
+    return RiffFile("WAVE", RiffChunk("fmt ", format) + RiffChunk("data", data));
 }
 
 // A PCM WAV file: 8 kHz, 16-bit, mono.
@@ -508,6 +558,207 @@ TEST_F(Reelsmith, EachFailureShowsItsTagAndDeletesNothing)
     }
 }
 
+// Damage done to a written WAV file, at the fields of its format (the first chunk).
+void SetField16(std::string& bytes, size_t field, uint16_t value)
+{
+    bytes.replace(20 + field, 2, reinterpret_cast<const char*>(&value), 2);
+}
+void SetField32(std::string& bytes, size_t field, uint32_t value)
+{
+    SetLE32(bytes, 20 + field, value);
+}
+const size_t kTag = 0, kChannels = 2, kRate = 4, kBytesPerSec = 8, kBlockAlign = 12, kBits = 14;
+
+struct SegmentCase
+{
+    const char* what;
+    WavFormat sound;
+    uint32_t blocks;
+    std::function<void(std::string&)> damageSound;
+    int frames;
+    Damage damageVideo;
+    const wchar_t* refusal;  // null: joined into a file the host's ffmpeg plays
+};
+
+// Segments as damaged files and other writers leave them: each is refused
+// with its message, and its inputs and an earlier output stay; or it is
+// joined into a file that the host's ffmpeg plays whole (every picture, the
+// sound), and only then are the inputs gone. None crashes the program or
+// hangs it (the time each took is printed).
+TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
+{
+    const wchar_t* sound = L"Failed to save (3-4): AVIERR_BADFORMAT";
+    const wchar_t* video = L"Failed to save (3-1): AVIERR_BADFORMAT";
+    auto field16 = [](size_t field, uint16_t value) {
+        return [=](std::string& b) { SetField16(b, field, value); };
+    };
+    auto field32 = [](size_t field, uint32_t value) {
+        return [=](std::string& b) { SetField32(b, field, value); };
+    };
+    const std::function<void(std::string&)> none;
+    const WavFormat pcm;
+    WavFormat stereo;
+    stereo.channels = 2, stereo.rate = 44100;
+    WavFormat eightBit;
+    eightBit.bits = 8, eightBit.rate = 11025;
+    WavFormat floats;
+    floats.tag = 3, floats.bits = 32, floats.channels = 2, floats.rate = 48000;
+    WavFormat aLaw;
+    aLaw.tag = 6, aLaw.bits = 8;
+    WavFormat muLaw = aLaw;
+    muLaw.tag = 7;
+    WavFormat extensible;
+    extensible.extensible = true, extensible.channels = 2, extensible.rate = 48000, extensible.bits = 24;
+    WavFormat eight;
+    eight.channels = 8, eight.rate = 48000;
+    WavFormat slowest;
+    slowest.rate = 100;
+    WavFormat fastest;
+    fastest.rate = 200000;
+
+    const SegmentCase cases[] = {
+        {"8 kHz PCM, as the recorders write it", pcm, 20000, none, 25, nullptr, nullptr},
+        {"44.1 kHz stereo", stereo, 100000, none, 25, nullptr, nullptr},
+        {"8-bit", eightBit, 25000, none, 25, nullptr, nullptr},
+        {"float", floats, 100000, none, 25, nullptr, nullptr},
+        {"A-law", aLaw, 20000, none, 25, nullptr, nullptr},
+        {"mu-law", muLaw, 20000, none, 25, nullptr, nullptr},
+        {"extensible 24-bit", extensible, 100000, none, 25, nullptr, nullptr},
+        {"eight channels", eight, 100000, none, 25, nullptr, nullptr},
+        {"100 samples a second", slowest, 250, none, 25, nullptr, nullptr},
+        {"200,000 samples a second", fastest, 500000, none, 25, nullptr, nullptr},
+        {"a partial block at the end", pcm, 20000,
+         [](std::string& b) {
+             // One byte more, and its pad: the joined sound ends at the last whole block.
+             SetLE32(b, b.find("data") + 4, 40001);
+             b += std::string("\x01\0", 2);
+             SetLE32(b, 4, uint32_t(b.size() - 8));
+         },
+         25, nullptr, nullptr},
+
+        {"block align 0", pcm, 20000, field16(kBlockAlign, 0), 25, nullptr, sound},
+        {"block align 0 beside a video without frames", pcm, 20000, field16(kBlockAlign, 0), 0, nullptr, sound},
+        {"rate 0", pcm, 20000, field32(kRate, 0), 25, nullptr, sound},
+        {"rate 0xFFFFFFFF", pcm, 20000, field32(kRate, 0xFFFFFFFFu), 25, nullptr, sound},
+        {"rate 1", pcm, 20000, field32(kRate, 1), 25, nullptr, sound},
+        {"65,535 channels", pcm, 20000, field16(kChannels, 65535), 25, nullptr, sound},
+        {"format tag 0xFFFE without its part", pcm, 20000, field16(kTag, 0xFFFE), 25, nullptr, sound},
+        {"format tag 0", pcm, 20000, field16(kTag, 0), 25, nullptr, sound},
+        {"format tag 0x1234", pcm, 20000, field16(kTag, 0x1234), 25, nullptr, sound},
+        {"PCM labelled IMA ADPCM", pcm, 20000, field16(kTag, 0x11), 25, nullptr, sound},
+        {"no bytes a second", pcm, 20000, field32(kBytesPerSec, 0), 25, nullptr, sound},
+        {"no bits", pcm, 20000, field16(kBits, 0), 25, nullptr, sound},
+        {"cut inside its data", pcm, 20000, [](std::string& b) { b.resize(b.size() / 2); }, 25, nullptr, sound},
+        {"a data chunk claiming 2 GB", pcm, 20000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 0x7FFFFFF0u); }, 25, nullptr, sound},
+        {"no format", pcm, 20000, [](std::string& b) { b.replace(b.find("fmt "), 4, "JUNK"); }, 25, nullptr, sound},
+        {"an empty file", pcm, 0, [](std::string& b) { b.clear(); }, 25, nullptr, sound},
+        {"a video file in its place", pcm, 0,
+         [](std::string& b) { b = RiffFile("AVI ", RiffList("hdrl", "")); }, 25, nullptr, sound},
+
+        {"pictures of a code no decoder knows", pcm, 20000, none, 25,
+         [](std::string& b) { b.replace(b.find("strf") + 8 + 16, 4, "ZZZZ"); }, video},
+        {"pictures of no width", pcm, 20000, none, 25, [](std::string& b) { SetLE32(b, b.find("strf") + 8 + 4, 0); },
+         video},
+    };
+    for (const SegmentCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteVideo(m_args.videoPath, c.frames);
+        if (c.damageVideo != nullptr) {
+            std::string bytes = ReadBytes(Wide(m_args.videoPath));
+            c.damageVideo(bytes);
+            testsupport::WriteBytes(Wide(m_args.videoPath), bytes);
+        }
+        std::string wav = WavBytes(c.sound, c.blocks);
+        if (c.damageSound)
+            c.damageSound(wav);
+        testsupport::WriteBytes(Wide(m_args.audioPath), wav);
+        testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
+        testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
+        const std::vector<std::string> before = FilesIn(m_folder);
+
+        const DWORD started = GetTickCount();
+        const INT_PTR result = Run();
+        printf("%-50s %5lu ms\n", c.what, static_cast<unsigned long>(GetTickCount() - started));
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(IDCANCEL, result);
+            ASSERT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(c.refusal, g_boxes[0].text);
+            EXPECT_EQ(before, FilesIn(m_folder));
+            EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
+        } else {
+            EXPECT_EQ(IDOK, result);
+            EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : Narrow(g_boxes[0].text));
+            EXPECT_TRUE(InputsGone());
+            HostMedia media;
+            EXPECT_TRUE(ProbeOnHost(Wide(m_args.outputPath), media)) << media.errors;
+            EXPECT_TRUE(media.hasVideo);
+            EXPECT_EQ(size_t(c.frames), media.pictures);
+            EXPECT_TRUE(media.hasSound);
+            EXPECT_NEAR(double(c.blocks) / c.sound.rate, media.SoundSeconds(), 0.05);
+        }
+        g_boxes.clear();
+    }
+}
+
+// What the seam does to the file the save wrote.
+void (*g_damageJoined)(std::string& bytes) = nullptr;
+void DamageJoined(const std::string& path)
+{
+    std::string bytes = ReadBytes(Wide(path));
+    g_damageJoined(bytes);
+    testsupport::WriteBytes(Wide(path), bytes);
+}
+
+// A joined file that does not hold its inputs whole (the save cut short, as
+// a full disk leaves it, or written wrong) is removed, and the inputs stay:
+// the message says where they are.
+TEST_F(Reelsmith, AJoinedFileThatIsNotWholeKeepsTheInputs)
+{
+    const struct
+    {
+        const char* what;
+        void (*damage)(std::string& bytes);
+        const char* text;  // after "Failed to save"
+        char letter;
+    } cases[] = {
+        {"cut before its index", [](std::string& b) { b.resize(b.rfind("idx1")); }, " (3-10): AVIERR_FILEWRITE",
+         'H'},
+        {"cut inside its index", [](std::string& b) { b.resize(b.size() - 40); }, " (3-10): AVIERR_FILEWRITE", 'H'},
+        {"a frame short", [](std::string& b) { SetLE32(b, b.find("strh") + 8 + 32, 24); }, " (3-11)", 'K'},
+        {"an index entry of no stream", [](std::string& b) { b.replace(b.rfind("00d"), 4, "JUNK"); }, " (3-11)",
+         'K'},
+        {"the sound at another rate", [](std::string& b) { SetLE32(b, b.rfind("strf") + 8 + 4, 11025); }, " (3-11)",
+         'K'},
+        {"the sound stream lost", [](std::string& b) { b.replace(b.rfind("auds"), 4, "txts"); }, " (3-11)", 'K'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteInputs(25, 20000);
+        testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
+        const std::vector<std::string> before = FilesIn(m_folder);
+        g_damageJoined = c.damage;
+        SetSavedFileHook(DamageJoined);
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        SetSavedFileHook(nullptr);
+
+        std::wstring text = L"Failed to save" + Wide(c.text);
+        if (c.letter == 'K') {
+            text += L"\r\nThe recorded files stay where they are:\r\n" + Wide(m_args.videoPath) + L"\r\n" +
+                    Wide(m_args.audioPath) + L"\r\n" + Wide(m_args.h264Path);
+        }
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(text, g_boxes[0].text);
+        EXPECT_TRUE(log.Has(std::string("Failed to make avi file(") + c.letter + ") : " + m_args.videoPath));
+        EXPECT_EQ(before, FilesIn(m_folder));
+        EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
+        g_boxes.clear();
+    }
+}
+
 // The merge's failure box, shown from the worker thread, speaks the language
 // the program chose on its window's thread, as the upload's boxes do.
 TEST_F(Reelsmith, MergeFailureBoxesComeInTheProgramsLanguage)
@@ -557,8 +808,9 @@ TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
     AviFile avi;
     std::string error;
     for (const std::string& name : files) {
-        if (name.find("record_1") != 0)
+        if (name.find("record_1") != 0) {
             EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
+        }
     }
 }
 

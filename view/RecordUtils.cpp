@@ -339,8 +339,11 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
     case RECMODE_COM_CAPTURE: {
         if (!m_recorder.IsRunning())
             return RECORD_STOP_NOT_RECORDING;
-        m_recorder.Stop();
+        // The sound ends first: it ends at once, while the component takes
+        // its time (more on a busy machine) to close the pictures' file, and
+        // the join needs both to end together.
         g_mngrAudioLib.StopRecording();
+        m_recorder.Stop();
         const RecordedContent sound = InspectRecording(temporarySoundPath);
         RecordStopResult recorded = FinishScreenRecording(temporaryVideoPath);
         if (recorded == RECORD_STOP_NOTHING) {

@@ -65,6 +65,9 @@ struct MethodCase
     bool voice;
     // The recorder stops before its first picture (the capture component's knob).
     bool noPicture;
+    // The capture component takes this long to close its file after the
+    // recording has ended, as on a busy machine (its knob).
+    int slowCloseMs = 0;
 };
 
 class RecordingMethods : public ::testing::TestWithParam<MethodCase>
@@ -140,6 +143,8 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
 
     if (c.noPicture)
         SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", L"1");
+    if (c.slowCloseMs > 0)
+        SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_SLOW_CLOSE", std::to_wstring(c.slowCloseMs).c_str());
     // The recording runs at least from the start's return to the stop's call
     // and at most from the start's call to the stop's return: a recorder
     // starts its clock somewhere in the start, which a loaded machine may
@@ -152,6 +157,7 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
     const BOOL stopped = utils.StopRecord(1, c.method, 1);
     const double wall = (stopping - started) / 1000.0, longest = (GetTickCount() - starting) / 1000.0;
     SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", nullptr);
+    SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_SLOW_CLOSE", nullptr);
     if (c.noPicture) {
         // No file a player cannot open is left, and the user is to be told.
         EXPECT_FALSE(stopped);
@@ -177,7 +183,14 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
     EXPECT_GE(media.videoSeconds, wall * 0.9) << "the pictures do not last as long as the recording";
     EXPECT_LE(media.videoSeconds, longest * 1.1) << "the pictures last longer than the recording";
     ASSERT_TRUE(media.hasSound) << "no sound stream";
-    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10)
+    // The pictures last to the end of the frame the stop falls in, the sound
+    // to the stop: within a tenth beyond that one frame.
+    double frameSeconds = 0;
+    for (const AviStream& stream : avi.streams) {
+        if (stream.type == "vids" && stream.rate != 0)
+            frameSeconds = double(stream.scale) / stream.rate;
+    }
+    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10 + frameSeconds)
         << "the sound does not last as long as the pictures";
     // The tone stands well above the silence of the null source somewhere
     // in the sound, when the sound system could hear it.
@@ -207,6 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"CameraH264Short", RECMODE_CAMERA_H264, 1000, true, false},
                       MethodCase{"ComponentJoined", RECMODE_COM_CAPTURE, 4000, true, false},
                       MethodCase{"ComponentJoinedShort", RECMODE_COM_CAPTURE, 1000, true, false},
+                      MethodCase{"ComponentJoinedClosingSlowly", RECMODE_COM_CAPTURE, 1000, true, false, 1000},
                       MethodCase{"ComponentStoppedBeforeItsFirstPicture", RECMODE_COM_CAPTURE, 1000, true, true}),
     [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
 

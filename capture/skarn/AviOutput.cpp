@@ -32,11 +32,12 @@ CAviOutput::Result CAviOutput::Create(const wchar_t* path, const VideoSettings& 
     AVIFileInit();
     m_libraryStarted = true;
     DeleteFileW(path);
+    m_path = path;
     HRESULT hr = AVIFileOpenW(&m_file, path, OF_CREATE | OF_WRITE | OF_SHARE_DENY_WRITE, nullptr);
     if (hr != AVIERR_OK) {
         LogWriteln(0, L"CAviOutput::Create : AVIFileOpen failed (0x%08lx)", (unsigned long)hr);
         m_file = nullptr;
-        Release();
+        Close();
         return kFileFailed;
     }
 
@@ -81,7 +82,7 @@ CAviOutput::Result CAviOutput::Create(const wchar_t* path, const VideoSettings& 
     }
     if (failed != nullptr) {
         LogWriteln(0, L"CAviOutput::Create : %s failed (0x%08lx)", failed, (unsigned long)hr);
-        Release();
+        Close();
         return result;
     }
     return kCreated;
@@ -160,6 +161,15 @@ void CAviOutput::Release()
     if (m_libraryStarted)
         AVIFileExit();
     m_libraryStarted = false;
+}
+
+bool CAviOutput::Close()
+{
+    Release();
+    if (!m_framesWritten && !m_path.empty())
+        DeleteFileW(m_path.c_str());
+    m_path.clear();
+    return m_framesWritten;
 }
 
 }  // namespace skarn

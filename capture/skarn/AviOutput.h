@@ -17,6 +17,7 @@
 #include <windows.h>
 #include <vfw.h>
 
+#include <string>
 #include <vector>
 
 namespace skarn {
@@ -49,7 +50,8 @@ public:
         kCodecFailed,   // the compressor cannot be opened or refuses the frames' format
         kStreamFailed,  // a stream or the sound format was refused
     };
-    // Replaces any file of that name. sound is null for a file with video only.
+    // Replaces any file of that name. sound is null for a file with video
+    // only. A file that cannot be made whole is not left behind.
     Result Create(const wchar_t* path, const VideoSettings& video, const SoundSettings* sound);
 
     // One frame at its index (never one index twice: AVIFile would append
@@ -63,6 +65,9 @@ public:
     // Releases the streams and the file, whichever exist. Sound still held
     // (no frame was ever written) goes into the file first.
     void Release();
+    // Releases as Release does; a file without a picture, which no player
+    // opens, is then deleted. True when the file holds a picture.
+    bool Close();
 
 private:
     // Writes sound blocks into the file; the caller holds the lock.
@@ -79,6 +84,7 @@ private:
     PAVISTREAM m_sound = nullptr;
     LONG m_soundSamples = 0;  // the next sound sample to write
     DWORD m_soundBlockAlign = 0;
+    std::wstring m_path;            // of the file Create made, until Close
     bool m_framesWritten = false;   // a frame is in the file
     std::vector<BYTE> m_heldSound;  // sound that came before the first frame
 };

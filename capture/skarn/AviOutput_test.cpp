@@ -2,7 +2,7 @@
 // when the microphone's first sound is there before the first picture (a
 // writer thread that ran late): the pictures read back as they were drawn
 // through Wine's AVIFile and through the host's ffmpeg, and the sound keeps
-// every byte in its order.
+// every byte in its order. A file that got no picture is not left.
 #include "capture/skarn/AviOutput.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviFrames.h"
@@ -33,7 +33,7 @@ struct Case
 const Case kCases[] = {
     { "uncompressed", mmioFOURCC('D', 'I', 'B', ' '), 6 },
     { "X264", mmioFOURCC('X', '2', '6', '4'), 6 },
-    // No picture ever came: the sound held for it is still written.
+    // No picture ever came: no file is left, which no player would open.
     { "X264 without frames", mmioFOURCC('X', '2', '6', '4'), 0 },
 };
 
@@ -88,6 +88,11 @@ TEST_P(SkarnAviOutput, SoundBeforeTheFirstPictureLeavesEveryPictureInPlace)
             ASSERT_TRUE(output.WriteSound(block.data(), LONG(block.size())));
             written += block;
         }
+        EXPECT_EQ(c.frames > 0, output.Close());
+    }
+    if (c.frames == 0) {
+        EXPECT_FALSE(testsupport::FileExists(path));
+        return;
     }
 
     AviFile avi;
@@ -100,8 +105,6 @@ TEST_P(SkarnAviOutput, SoundBeforeTheFirstPictureLeavesEveryPictureInPlace)
         heard.append(chunk.begin(), chunk.end());
     EXPECT_TRUE(heard == written) << heard.size() << " sound bytes in the file, " << written.size() << " written";
     EXPECT_EQ(size_t(c.frames), avi.streams[0].NonEmptyChunks());
-    if (c.frames == 0)
-        return;
 
     // Wine's own reader, which the assembling program copies the recording with.
     AviFrameReader frames(path.c_str());

@@ -13,7 +13,9 @@ namespace skarn {
 namespace {
 
 constexpr DWORD kStepMs = 10;  // pause and stop are seen within one step
-constexpr DWORD kFrameAtStopWaitMs = 2000;  // for the writer to free a buffer at the stop
+// For the writer to free a buffer at the stop: it does so once it has
+// compressed a frame, which for a large picture on a busy machine took over 2 s.
+constexpr DWORD kFrameAtStopWaitMs = 10000;
 
 // The owner of the library's message boxes: the foreground window when it is
 // one of this process's (a box owned by another process's window may not
@@ -229,6 +231,9 @@ bool CSkarnCapture::Start(bool withAudio)
     if (!m_state.compare_exchange_strong(stopped, kStarting))
         return false;
     m_recordStart = 0;
+    m_lastIndex = -1;
+    m_framesCaptured = 0;
+    m_framesLost = 0;
     if (m_fps <= 0 || !MakeFrameFormat()) {
         m_state = kStopped;
         return false;
@@ -251,7 +256,7 @@ bool CSkarnCapture::Start(bool withAudio)
 
     if (withAudio) {
         CSoundInput::Gate gate;
-        gate.recording = [this] { return m_state == kRecording; };
+        gate.recording = [this] { return IsUnderWay(m_state); };
         gate.keepGoing = [this] { return m_state != kStopping && m_state != kStopped; };
         gate.writeFailed = [this] {
             m_state = kStopping;
@@ -300,9 +305,12 @@ bool CSkarnCapture::Stop()
     DWORD recordedMs = state == kPaused ? DWORD(m_pausedAtMs) : RecordedMs();
     m_state = kStopping;
     WaitUntilEnded(m_captureThread, L"capture");
-    if (state == kRecording)
+    if (IsUnderWay(state))
         GrabFrameAtStop(recordedMs);
-    EndRecording(recordedMs, state == kRecording);
+    if (!EndRecording(recordedMs, IsUnderWay(state))) {
+        LogWriteln(0, L"CSkarnCapture::Stop : no picture was recorded; %s removed", m_fileName);
+        m_lastError = kErrorNoPicture;
+    }
     return true;
 }
 
@@ -322,7 +330,7 @@ void CSkarnCapture::GrabFrameAtStop(DWORD recordedMs)
     }
 }
 
-void CSkarnCapture::EndRecording(DWORD recordedMs, bool drainSound)
+bool CSkarnCapture::EndRecording(DWORD recordedMs, bool drainSound)
 {
     m_sound.Finish(recordedMs, drainSound);
     m_pool.StopWriter();
@@ -331,8 +339,9 @@ void CSkarnCapture::EndRecording(DWORD recordedMs, bool drainSound)
         m_lastError = kErrorVideoWrite;
     }
     m_pool.Free();
-    m_avi.Release();
+    const bool pictures = m_avi.Close();
     m_state = kStopped;
+    return pictures;
 }
 
 DWORD CSkarnCapture::RecordedMs() const
@@ -349,10 +358,7 @@ DWORD WINAPI CSkarnCapture::CaptureThread(void* capture)
 
 void CSkarnCapture::CaptureLoop()
 {
-    m_framesCaptured = 0;
-    m_framesLost = 0;
     const DWORD interval = 1000 / DWORD(m_fps);
-    m_lastIndex = -1;
     unsigned due = 0;
     // A stop that came before this thread ran stays a stop.
     int starting = kStarting;

@@ -69,8 +69,9 @@ private:
     void DrawCursor();
     bool MakeFrameFormat();
     DWORD RecordedMs() const;
-    // Ends the sound (see CSoundInput::Finish), the writer and the file.
-    void EndRecording(DWORD recordedMs = 0, bool drainSound = false);
+    // Ends the sound (see CSoundInput::Finish), the writer and the file; a
+    // file without a picture is deleted. True when the file holds a picture.
+    bool EndRecording(DWORD recordedMs = 0, bool drainSound = false);
 
     bool m_callerSurface = false;
     UINT m_audioDevice = WAVE_MAPPER;

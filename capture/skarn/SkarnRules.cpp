@@ -21,6 +21,8 @@ const wchar_t* ErrorText(int code)
         return L"Can't write data to the AVI File";
     case kErrorVfwVersion:
         return L"Video for Windows version too old";
+    case kErrorNoPicture:
+        return L"No picture was recorded";
     default:
         return nullptr;
     }

@@ -31,12 +31,17 @@ enum ErrorCode
     kErrorAviOpen = 17,
     kErrorAviWrite = 18,
     kErrorVfwVersion = 19,
+    kErrorNoPicture = 20,  // a stop before any picture was recorded: no file is left
 };
 
 // The text of an error code, or null for codes without one.
 const wchar_t* ErrorText(int code);
 
 inline bool CanPause(int state) { return state == kRecording; }
+// Whether a recording runs: it was started, and is not paused or ending. Its
+// clock runs from the start, also while a busy machine has not yet run its
+// capture thread (state 1), so its sound and its picture at the stop count.
+inline bool IsUnderWay(int state) { return state == kRecording || state == kStarting; }
 inline bool CanResume(int state) { return state == kPaused || state == kPausedReserved; }
 
 // Frame buffers (and as many sound buffers) made at start: 2 below 2 frames

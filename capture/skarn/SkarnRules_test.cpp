@@ -26,7 +26,8 @@ TEST(SkarnRules, ErrorTexts)
         { 17, L"Can't open the AVI File" },
         { 18, L"Can't write data to the AVI File" },
         { 19, L"Video for Windows version too old" },
-        { 20, nullptr },
+        { 20, L"No picture was recorded" },
+        { 21, nullptr },
         { -1, nullptr },
     };
     for (const Case& c : cases) {

@@ -199,6 +199,8 @@ TEST_F(SkarnRecording, FailedStartsEndStopped)
     EXPECT_EQ(17, SkarnGetLastError(capture));
     EXPECT_EQ(6, SkarnGetCaptureState(capture));
 
+    EXPECT_FALSE(testsupport::FileExists(path));
+
     // No such sound device: the user is told, and nothing is left running.
     path = TempFile(L"nodevice.avi");
     SetVideo(10);
@@ -214,11 +216,42 @@ TEST_F(SkarnRecording, FailedStartsEndStopped)
     }
     EXPECT_EQ(12, SkarnGetLastError(capture));
     EXPECT_EQ(6, SkarnGetCaptureState(capture));
+    EXPECT_FALSE(testsupport::FileExists(path)) << "a refused start leaves no file";
 
-    // The same capture records once the set-up is right.
+    // The same capture records once the set-up is right, also when stopped
+    // at once (before its capture thread may have run): the file opens with
+    // a picture, as players need.
     EXPECT_EQ(1, SkarnStart(capture, FALSE));
     EXPECT_EQ(0, SkarnStart(capture, FALSE));
     EXPECT_EQ(1, SkarnStop(capture));
+    Walked walked;
+    ASSERT_NO_FATAL_FAILURE(Walk(path, walked));
+    EXPECT_GE(walked.video->NonEmptyChunks(), 1u);
+}
+
+// A recording in which no picture could be grabbed (here the caller's
+// bitmap is gone) leaves no file, which no player would open, and says so.
+TEST_F(SkarnRecording, ARecordingWithoutPicturesLeavesNoFile)
+{
+    path = TempFile(L"nopicture.avi");
+    CallerSurface surface(64, 48);
+    CBitmap gone;
+    gone.CreateCompatibleBitmap(surface.dc, 64, 48);
+    HBITMAP handle = gone;
+    gone.DeleteObject();
+    capture = SkarnCreateCapture(0, surface.dc, handle);
+    ASSERT_NE(nullptr, capture);
+    RECT rect = {0, 0, 64, 48};
+    ASSERT_EQ(1, SkarnSetScreenInput(capture, 2, nullptr, &rect));
+    SetVideo(10);
+    ASSERT_EQ(1, SkarnSetAviAudioCodecs(capture, 2, 1, 16, 8000));
+    ASSERT_EQ(1, SkarnStart(capture, TRUE)) << SkarnGetLastError(capture);
+    Sleep(500);
+    EXPECT_EQ(1, SkarnStop(capture));
+    EXPECT_EQ(0, SkarnGetCaptureFrames(capture));
+    EXPECT_EQ(20, SkarnGetLastError(capture));
+    EXPECT_STREQ(L"No picture was recorded", SkarnGetLastErrorMsg(SkarnGetLastError(capture)));
+    EXPECT_FALSE(testsupport::FileExists(path));
 }
 
 // A compressor that cannot be had, or that refuses the frames, refuses the
@@ -244,6 +277,7 @@ TEST_F(SkarnRecording, RefusedCompressorIsReportedUnsupported)
         EXPECT_EQ(6, SkarnGetCaptureState(capture));
         EXPECT_EQ(16, SkarnGetLastError(capture));
         EXPECT_STREQ(L"Unsupported", SkarnGetLastErrorMsg(SkarnGetLastError(capture)));
+        EXPECT_FALSE(testsupport::FileExists(path)) << "a refused start leaves no file";
         EXPECT_EQ(1, SkarnDestroyCapture(capture));
         capture = nullptr;
     }

@@ -4,13 +4,16 @@
 
 #include <atomic>
 
+#include "capture/vantcamx/CaptureFile.h"
 #include "capture/vantcamx/CaptureText.h"
 #include "capture/vantcamx/CharCode.h"
 #include "capture/vantcamx/LibraryMessage.h"
+#include "classlib/File.h"
 #include "dshowbase/DeviceList.h"
 #include "dshowbase/HResultLog.h"
 #include "dshowbase/MediaType.h"
 #include "dshowbase/PinUtils.h"
+#include "foundation/LoggerBinding.h"
 #include "foundation/PathUtils.h"
 
 namespace {
@@ -509,6 +512,41 @@ void CaptureGraph::StopCapture()
     RemoveFrameDelivery();
     StopGraph();
     TearDown();
+    RemoveFileWithoutPicture();
+}
+
+void CaptureGraph::RemoveFileWithoutPicture()
+{
+    CCharCode text;
+    const wchar_t* path = text.ToWide(m_captureFile);
+    if (path == nullptr || path[0] == L'\0')
+        return;
+    bool picture = true;
+    {
+        CFile file;
+        if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
+            return;
+        picture = AviHoldsPicture(file.GetLength(), [&file](uint64_t at, uint8_t* out, size_t length) {
+            try {
+                file.Seek(LONGLONG(at), CFile::begin);
+                size_t done = 0;
+                while (done < length) {
+                    const unsigned got = file.Read(out + done, unsigned(length - done));
+                    if (got == 0)
+                        return false;
+                    done += got;
+                }
+                return true;
+            } catch (const CFileException&) {
+                return false;
+            }
+        });
+    }
+    if (!picture) {
+        // Headers alone: no player opens such a file.
+        LogWriteln(0, L"CaptureGraph::StopCapture : no picture was captured; %s removed", path);
+        DeleteFileW(path);
+    }
 }
 
 void CaptureGraph::TearDown()

@@ -89,6 +89,7 @@ public:
     int BuildCaptureGraph();
     bool RunWithFrameDelivery(bool captureStart);
     void StopPreview();
+    // Stops and ends the capture; a capture file without a picture is removed.
     void StopCapture();
     void TearDown();
     void ReleaseAll();
@@ -121,6 +122,8 @@ public:
     bool IsRunning() const { return m_running; }
 
 private:
+    void RemoveFileWithoutPicture();
+
     class GrabberCallback : public ISampleGrabberCB
     {
     public:

@@ -411,6 +411,29 @@ TEST_P(VantcamxCapture, WritesAnAviThatWalksCleanly)
     DeleteFileW(path.c_str());
 }
 
+// A capture stopped at once, before the camera's first picture may have
+// reached the file: the file holds a picture, or there is none (the headers
+// the multiplexer writes alone are no file any player opens).
+TEST_F(Vantcamx, ACaptureStoppedAtOnceLeavesNoFileWithoutAPicture)
+{
+    std::wstring path = testsupport::TempPath(L"vantcamx_stopped_at_once.avi");
+    DeleteFileW(path.c_str());
+    ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
+    TVR_SetCapFile(Narrow(path).c_str());
+    TVR_StartCapture(15.0, RecordFrame);
+    TVR_StopCapture();
+    TVR_UnselectDevices();
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return;
+    AviFile avi;
+    std::string error;
+    std::vector<uint8_t> file = ReadFile(path);
+    ASSERT_TRUE(WalkAvi(std::string(file.begin(), file.end()), avi, error)) << error << " (" << file.size() << " bytes)";
+    ASSERT_EQ(1u, avi.streams.size());
+    EXPECT_GE(avi.streams[0].NonEmptyChunks(), 1u);
+    DeleteFileW(path.c_str());
+}
+
 const CaptureCase kCaptureCases[] = {
     {"x264_by_name", "X264", true},
     {"no_compression_selects_none", "No Compression", false},

@@ -90,6 +90,7 @@ void WaveFileRecorder::Run()
 {
     m_bufferDone.Reset();
     m_clock.reset(new SoundClock(kBytesPerSecond, kBlockAlign, kLatencyMs));
+    m_written = 0;
     if (!Open())
         return;
     if (m_waveIn != nullptr && (!QueueBuffers() || ::waveInStart(m_waveIn) != MMSYSERR_NOERROR)) {
@@ -143,9 +144,24 @@ void WaveFileRecorder::WriteSilence(uint64_t bytes)
     static const std::vector<char> zeros(kBytesPerSecond, 0);
     while (bytes > 0) {
         LONG part = LONG(bytes < zeros.size() ? bytes : zeros.size());
-        ::mmioWrite(m_file, zeros.data(), part);
+        Write(zeros.data(), DWORD(part));
         bytes -= DWORD(part);
     }
+}
+
+void WaveFileRecorder::Write(const char* data, DWORD bytes)
+{
+    // Once stopped, the file ends at the stop: this thread may see the stop
+    // late (a busy machine), while the device captures on until the reset.
+    const DWORD stop = static_cast<DWORD>(m_stopTick);
+    if (stop != 0) {
+        const uint64_t end = m_clock->BytesOf(Elapsed(stop));
+        const uint64_t room = end > m_written ? end - m_written : 0;
+        if (bytes > room)
+            bytes = DWORD(room);
+    }
+    if (bytes > 0 && ::mmioWrite(m_file, data, LONG(bytes)) == LONG(bytes))
+        m_written += bytes;
 }
 
 bool WaveFileRecorder::Open()
@@ -246,7 +262,7 @@ void WaveFileRecorder::WriteDoneBuffers(bool requeue)
                                                         header.dwBytesRecorded));
                 else
                     m_clock->AddSound(header.dwBytesRecorded);
-                ::mmioWrite(m_file, header.lpData, LONG(header.dwBytesRecorded));
+                Write(header.lpData, header.dwBytesRecorded);
             }
             if (requeue && m_running && ::waveInAddBuffer(m_waveIn, &header, sizeof(header)) == MMSYSERR_NOERROR)
                 m_queued[m_next] = true;

@@ -52,6 +52,8 @@ private:
     void FreeBuffers();
     void CloseDevice();
     void WriteSilence(uint64_t bytes);
+    // Sound or silence into the data chunk, none of it past the stop.
+    void Write(const char* data, DWORD bytes);
     // What the device has captured since it started, in bytes (kUnknown when it cannot tell).
     uint64_t CapturedBytes() const;
     DWORD Elapsed(DWORD until) const { return until - m_startTick; }
@@ -63,6 +65,7 @@ private:
     DWORD m_startTick;            // the recording's clock: from Start
     volatile LONG m_stopTick;     // to Stop
     std::unique_ptr<SoundClock> m_clock;  // the recorder thread's
+    uint64_t m_written = 0;               // bytes in the data chunk
     volatile LONG m_heard;        // the file holds sound from the device
     HWAVEIN m_waveIn;
     WAVEFORMATEX m_format;

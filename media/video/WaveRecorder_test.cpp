@@ -160,6 +160,22 @@ TEST_F(WaveRecorder, SecondRunReplacesTheFirstAndStopRightAfterStartLeavesAValid
     EXPECT_LT(second.dataSize, first.dataSize);
 }
 
+// The file ends at the stop's time, however late the recorder thread sees
+// the stop (up to a tenth of a second on a quiet machine, far more on a busy
+// one) while the device captures on until the thread resets it.
+TEST_F(WaveRecorder, TheFileEndsAtTheStopsTime)
+{
+    const DWORD start = ::GetTickCount();
+    m_recorder.Start(0, m_path.c_str(), start);
+    ::Sleep(3500);  // past the device's late start, into its second one-second buffer
+    const DWORD stop = ::GetTickCount();
+    m_recorder.Stop(stop);
+    Wave wave;
+    ASSERT_TRUE(ReadWave(m_path, wave));
+    EXPECT_LE(wave.dataSize, (stop - start) * 48u);
+    EXPECT_GE(wave.dataSize, (stop - start - 100) * 48u);
+}
+
 // A segment without a microphone still has its sound track: silence for
 // as long as it was recorded.
 TEST_F(WaveRecorder, DeviceThatCannotBeOpenedGivesSilenceOfTheRecordingsLength)

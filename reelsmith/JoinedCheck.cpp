@@ -1,0 +1,54 @@
+#include "reelsmith/JoinedCheck.h"
+
+#include <cstring>
+
+#include "reelsmith/WavRiffWalk.h"
+
+namespace {
+
+// Formats are the same when their bytes are, past the shorter one's end only
+// zero bytes (the library writes a sound format's count of extra bytes, 0).
+bool SameFormat(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    const std::vector<uint8_t>& shorter = a.size() <= b.size() ? a : b;
+    const std::vector<uint8_t>& longer = a.size() <= b.size() ? b : a;
+    if (!shorter.empty() && std::memcmp(shorter.data(), longer.data(), shorter.size()) != 0)
+        return false;
+    for (size_t i = shorter.size(); i < longer.size(); ++i) {
+        if (longer[i] != 0)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+JoinedFault CheckJoinedAvi(AviSegmentFault walk, const AviSegmentFacts& joined, const JoinedInputs& inputs)
+{
+    if (walk != AviSegmentFault::None)
+        return JoinedFault::NotWhole;
+    const bool sound = !inputs.soundFormat.empty();
+    if (joined.streams.size() != (sound ? 2u : 1u) || joined.streams[0].type != FourCc("vids") ||
+        (sound && joined.streams[1].type != FourCc("auds")))
+        return JoinedFault::StreamsChanged;
+    const AviStreamFacts& pictures = joined.streams[0];
+    if (pictures.format.empty() || !SameFormat(pictures.format, inputs.videoFormat))
+        return JoinedFault::VideoFormatChanged;
+    if (pictures.length != inputs.frames || pictures.indexEntries != inputs.frames)
+        return JoinedFault::FramesChanged;
+    if (!sound)
+        return JoinedFault::None;
+
+    const AviStreamFacts& samples = joined.streams[1];
+    SoundFormatFields was, is;
+    if (!ReadSoundFormat(inputs.soundFormat.data(), inputs.soundFormat.size(), was) ||
+        !ReadSoundFormat(samples.format.data(), samples.format.size(), is) ||
+        !SameFormat(samples.format, inputs.soundFormat))
+        return JoinedFault::SoundFormatChanged;
+    // The index gives every block joined; the stream's header is no count
+    // of them (Wine's library counts the chunks it wrote there).
+    if (samples.sampleSize != was.blockAlign ||
+        samples.indexedBytes != uint64_t(inputs.soundBlocks) * was.blockAlign)
+        return JoinedFault::SoundChanged;
+    return JoinedFault::None;
+}

@@ -1,0 +1,64 @@
+// Walks the sound segment (a WAV file) of a recording before the platform's
+// AVIFile library is given it. That library divides by the format's block
+// align and sizes its reads by the rates and counts it finds: a damaged WAV
+// (a block align of 0) crashes the join, and one whose format no player
+// decodes (a rate of 0, 65,535 channels, a format tag of no codec) is joined
+// into a file nobody can play. The walk reads only chunk headers and the
+// format, a few bytes at a time, and allocates nothing by what the file
+// claims. No Windows header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "reelsmith/AviRiffWalk.h"
+
+enum class WavSegmentFault
+{
+    None,          // a RIFF 'WAVE' form with a playable format and its data inside the file
+    NotWav,        // no RIFF 'WAVE' form at the start: a file of another kind
+    ChunkOutside,  // the form, or a chunk in it, runs past the file or the form that holds it
+    NoFormat,      // no 'fmt ' chunk before the data, or one too short for a sound format
+    NoData,        // no 'data' chunk
+    Unplayable,    // a format no player decodes (SoundFormatIsPlayable)
+};
+
+// The fields of a sound format (WAVEFORMATEX), as a WAV's 'fmt ' chunk or an
+// AVI's sound stream format holds them. For the extensible format, tag is the
+// subformat's (PCM or float) and extensible is set.
+struct SoundFormatFields
+{
+    uint16_t tag = 0;
+    uint16_t channels = 0;
+    uint32_t samplesPerSec = 0;
+    uint32_t avgBytesPerSec = 0;
+    uint16_t blockAlign = 0;
+    uint16_t bitsPerSample = 0;
+    bool extensible = false;
+};
+
+// Reads the fields of a format of bytes bytes; false when it is too short to
+// hold them (16 bytes; 40 for the extensible format, whose subformat must be
+// one of the standard PCM or float ones).
+bool ReadSoundFormat(const uint8_t* format, size_t bytes, SoundFormatFields& fields);
+
+// Whether a player decodes sound of this format: PCM of 8, 16, 24 or 32
+// bits, float of 32 or 64 bits, A-law or mu-law of 8 bits (as such or through
+// the extensible format), 1 to 8 channels, 100 to 200,000 samples a second
+// (the rates a sound buffer plays), a block of one sample of every channel
+// and the bytes per second of that block at that rate.
+bool SoundFormatIsPlayable(const SoundFormatFields& fields);
+
+// What the walk found, for comparing the sound with the joined file's.
+struct WavFacts
+{
+    std::vector<uint8_t> format;  // the 'fmt ' chunk's body
+    uint64_t dataBytes = 0;       // the 'data' chunk's size
+};
+
+// Checks the RIFF 'WAVE' form at the start of a file of fileLength bytes:
+// every chunk inside the form and the form inside the file, a 'fmt ' chunk
+// with a playable format, and then a 'data' chunk. facts, when given, gets
+// what was found.
+WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, WavFacts* facts = nullptr);
