@@ -33,6 +33,8 @@ CBrivantDlg::CBrivantDlg(CWnd* parent)
 
 CBrivantDlg::~CBrivantDlg()
 {
+    if (m_registrar.joinable())
+        m_registrar.join();
     // The queue dies with the object: the callback must not find it any more.
     if (g_pMainDlg == this) {
         RuvoServer_SetCallbackFunc(nullptr);
@@ -157,28 +159,36 @@ void CBrivantDlg::RegisterTsFilter()
     CStringW parameters;
     parameters.Format(L"/s \"%s\"", filter.GetString());
 
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS;
-    info.lpFile = program;
-    info.lpParameters = parameters;
-    info.nShow = SW_SHOW;
-    if (!ShellExecuteExW(&info)) {
-        LogWriteln(0, L"RegisterTsFilter : %s could not be started (error %lu)", program.GetString(), GetLastError());
-        return;
-    }
-    m_registration.Attach(info.hProcess);
+    m_registrar = std::thread([this, file = std::wstring(program.GetString()),
+                               arguments = std::wstring(parameters.GetString())] {
+        // The shell may hand the start to extensions, which want COM.
+        const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        SHELLEXECUTEINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC;
+        info.lpFile = file.c_str();
+        info.lpParameters = arguments.c_str();
+        info.nShow = SW_SHOW;
+        if (ShellExecuteExW(&info))
+            m_registration.Attach(info.hProcess);
+        else
+            LogWriteln(0, L"RegisterTsFilter : %s could not be started (error %lu)", file.c_str(), GetLastError());
+        if (SUCCEEDED(com))
+            CoUninitialize();
+    });
 }
 
 void CBrivantDlg::WaitForTsFilterRegistration()
 {
-    CHandle process(m_registration.Detach());
-    if (!process.IsValid())
-        return;
     if (m_filterRegisteredHere) {
         LogWriteln(0, L"RegisterTsFilter : registered from this folder already, not waited for");
         return;
     }
+    if (m_registrar.joinable())
+        m_registrar.join();
+    CHandle process(m_registration.Detach());
+    if (!process.IsValid())
+        return;
     DWORD waited = process.Wait(kFilterRegistrationWaitMs);
     DWORD exitCode = 0;
     if (waited != WAIT_OBJECT_0)

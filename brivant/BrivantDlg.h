@@ -8,6 +8,8 @@
 #include "foundation/MultiThreadSync.h"
 #include "foundation/PacketQueue.h"
 
+#include <thread>
+
 class CDlgConfceEx;
 
 // Tells the main dialog that a server event may be waiting in its queue.
@@ -57,6 +59,9 @@ private:
 
     CPacketQueue m_queue;
     HICON m_hIcon;
-    CHandle m_registration;  // the registration program, until it is waited for
+    // Starts the registration program: the shell takes a tenth of a second
+    // for it under Wine, which the start does not wait for.
+    std::thread m_registrar;
+    CHandle m_registration;  // the registration program, until it is waited for; the registrar's until joined
     bool m_filterRegisteredHere = false;  // found registered from this folder at the start
 };

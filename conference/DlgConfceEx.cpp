@@ -272,7 +272,6 @@ BOOL CDlgConfceEx::OnInitDialog()
     g_mngrVideoLib.SetDataSend(0);
     g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
     g_mngrAudioLib.SetDataSend(0);
-    g_mngrAudioLib.StartConfigured();
     g_mngrVideoLib.Start();
 
     MoveWindow(0, 0, 800, 600);
@@ -288,23 +287,21 @@ BOOL CDlgConfceEx::OnInitDialog()
 
     UpdateToolButtons();
     UpdateCaptureImages();
-    // The own camera in frame 0.
-    if (CDlgVideoFrame* frame = m_videoFrame[0]) {
-        g_mngrVideoLib.SetDataSend(0);
-        frame->AddRemoteUser(g_strConfUserId, TRUE);
-        if (g_mngrVideoLib.GetCount() > 0)
-            RestartCamera(0, 0);
-    }
     ArrangeLayout(1, 1);
     CentreOnDesktop();
 
+    // The own media start once the window is up (they cost a good part of a
+    // second); with the login at start, after it, while its box waits.
     if (g_nUiType == 1) {
         ShowUserListWindow();
         SetTimer(kTimerLoginAtStart, 100);
-    } else if (g_nUiType == 2) {
-        ShowUserListWindow();
-        if (!m_userListShown && m_userList != nullptr)
-            m_userList->ShowWindow(SW_HIDE);
+    } else {
+        if (g_nUiType == 2) {
+            ShowUserListWindow();
+            if (!m_userListShown && m_userList != nullptr)
+                m_userList->ShowWindow(SW_HIDE);
+        }
+        PostMessage(WM_START_OWN_MEDIA);
     }
     EnableButton(11, false);
     ShowWindow(SW_SHOWMAXIMIZED);
@@ -410,6 +407,10 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_RUN_LOGIN_BUTTON:
         OnLoginButton();
         result = 1;
+        return true;
+    case WM_START_OWN_MEDIA:
+        StartOwnMedia();
+        result = 0;
         return true;
     case WM_TIMER:
         OnTimer(static_cast<UINT_PTR>(wParam));
@@ -542,6 +543,8 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
     case kTimerLoginAtStart:
         KillTimer(kTimerLoginAtStart);
         PostMessage(WM_RUN_LOGIN_BUTTON);
+        // Handled in the login box's loop, behind the login's start.
+        PostMessage(WM_START_OWN_MEDIA);
         break;
     case kTimerInviterGone:
         // The question box of an inviter who has gone closes as soon as it shows.
@@ -985,6 +988,19 @@ void CDlgConfceEx::ShowUserListAgain()
     }
     m_userList->ShowWindow(::IsIconic(m_userList->m_hWnd) ? SW_RESTORE : SW_SHOW);
     m_userList->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+void CDlgConfceEx::StartOwnMedia()
+{
+    CDlgVideoFrame* frame = m_videoFrame[0];
+    if (frame == nullptr) {
+        g_mngrAudioLib.StartConfigured();
+        return;
+    }
+    g_mngrVideoLib.SetDataSend(0);
+    frame->AddRemoteUser(g_strConfUserId, TRUE);
+    if (g_mngrVideoLib.GetCount() > 0)
+        RestartCamera(0, 0);
 }
 
 int CDlgConfceEx::RestartCamera(int width, int frameRate)

@@ -41,6 +41,9 @@ const UINT WM_REMOTE_ROTATION = WM_USER + 165;
 const UINT WM_RUN_LOGIN_BUTTON = WM_USER + 166;
 // Posted by the relay's callback when the stream to the relay server broke.
 const UINT WM_RELAY_STREAM_BROKEN = WM_USER + 167;
+// Posted to itself once the window is up: the own pane, the audio engine
+// and the camera start (StartOwnMedia).
+const UINT WM_START_OWN_MEDIA = WM_USER + 168;
 
 // Timers of the window.
 enum ConfceTimer {
@@ -98,6 +101,8 @@ public:
     // the list button of UI type 2).
     void ShowUserListAgain();
     int RestartCamera(int width, int frameRate);
+    // The own user in frame 0 (which starts the audio engine) and the camera.
+    void StartOwnMedia();
 
     // ------------------------------------------------ invitations
     // 1 when the conference started.

@@ -6,7 +6,9 @@
 # in one run.
 #   bench/codec/codec_bench.sh [frames]     (after ./test.sh -R none)
 # Every side reads prepared frames from memory and keeps its best of three
-# passes. The ICM figures include the codec's RGB conversions; the engine
+# passes (the native decoder is run three times for it). The engine's streams
+# under Wine and native are compared by length and hash: the script ends
+# with status 1 when they differ. The ICM figures include the codec's RGB conversions; the engine
 # figures are the engine alone on the I420 frames the codec's conversion
 # made, so engine-under-Wine / engine-native is what Wine and the MinGW build
 # cost. The native decoder reads the stream the codec produced and writes
@@ -37,11 +39,14 @@ g++ -O2 -std=c++17 -I"$root" -I"$native/include" "$root/bench/codec/EngineEncode
 "$VISTELLE_WINE" "$build/bin/bench/X264Codec_bench.exe" "$("$VISTELLE_WINE" winepath -w "$work" 2>/dev/null)" "$frames" \
   </dev/null >"$work/icm.txt" 2>&1 || { cat "$work/icm.txt"; exit 1; }
 
-field() { awk -v tag="$1" -v s="$2" -v key="$3" '$1 == tag && $2 == s {
+# The Windows programs end their lines with a carriage return: it is no part of a value.
+field() { awk -v tag="$1" -v s="$2" -v key="$3" '{ sub(/\r$/, "") } $1 == tag && $2 == s {
   for (i = 3; i <= NF; ++i) if (index($i, key "=") == 1) { print substr($i, length(key) + 2); exit } }' "$4"; }
-fps_of() { awk '/^FPS:/ { printf "%.1f", $2; exit }' "$1"; }
+# The best FPS of the decoder's runs in the file.
+fps_of() { awk '{ sub(/\r$/, "") } /^FPS:/ && $2 > best { best = $2 } END { printf "%.1f", best }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
 
+differ=0
 printf '%-10s %-30s %10s %10s\n' size engine encode-fps decode-fps
 for size in 640x480 1280x720; do
   w=${size%x*} h=${size#*x}
@@ -50,7 +55,10 @@ for size in 640x480 1280x720; do
     { cat "$work/engine_wine_$size.txt"; exit 1; }
   "$work/engine_native" "$work/frames_$size.yuv" "$w" "$h" >"$work/engine_native_$size.txt" 2>&1 ||
     { cat "$work/engine_native_$size.txt"; exit 1; }
-  "$native/bin/h264dec" "$work/icm_$size.264" /dev/null >"$work/dec_$size.txt" 2>&1
+  : >"$work/dec_$size.txt"
+  for pass in 1 2 3; do
+    "$native/bin/h264dec" "$work/icm_$size.264" /dev/null >>"$work/dec_$size.txt" 2>&1
+  done
   icm_enc=$(field icm-encode "$size" fps "$work/icm.txt")
   icm_dec=$(field icm-decode "$size" fps "$work/icm.txt")
   wine_enc=$(field engine-encode "$size" fps "$work/engine_wine_$size.txt")
@@ -61,18 +69,28 @@ for size in 640x480 1280x720; do
   printf '%-10s %-30s %10s %10s\n' "$size" "engine alone native / h264dec" "$native_enc" "$native_dec"
   printf '%-10s %-30s %10s %10s\n' "$size" "ratio ICM / native" "$(ratio "$icm_enc" "$native_enc")" "$(ratio "$icm_dec" "$native_dec")"
   printf '%-10s %-30s %10s %10s\n' "$size" "ratio engine Wine / native" "$(ratio "$wine_enc" "$native_enc")" "-"
-  same() { [ "$(field engine-encode "$size" "$1" "$work/engine_wine_$size.txt")" = "$(field engine-encode "$size" "$1" "$work/engine_native_$size.txt")" ]; }
+  same() {
+    local a b
+    a=$(field engine-encode "$size" "$1" "$work/engine_wine_$size.txt")
+    b=$(field engine-encode "$size" "$1" "$work/engine_native_$size.txt")
+    [ -n "$a" ] && [ "$a" = "$b" ]
+  }
   if ! same bytes; then
     echo "$size: the engine's streams under Wine and native differ in length"
+    differ=1
   elif ! same hash; then
     echo "$size: the engine's streams under Wine and native have the same length, other bytes"
+    differ=1
+  else
+    echo "$size: the engine's streams under Wine and native are the same ($(field engine-encode "$size" bytes "$work/engine_native_$size.txt") bytes)"
   fi
 done
 echo "frames per run: $frames, best of three passes on every side; ICM encode includes the RGB to I420 conversion, ICM decode the I420 to RGB32 one"
 echo "ratio: fps / native fps; every side one thread, one slice, the codec's bit rate and key-frame period"
 for size in 640x480 1280x720; do
-  awk -v s="$size" '$1 == "convert" && $2 == s {
+  awk -v s="$size" '{ sub(/\r$/, "") } $1 == "convert" && $2 == s {
     sub("ms=", "", $4); sub("formulas-ms=", "", $5); sub("ms=", "", $7); sub("formulas-ms=", "", $8)
     sub("i420-max-diff=", "", $9); sub("rgb32-max-diff=", "", $10)
     printf "%-10s conversions, ms per frame: RGB24->I420 %s (straight formulas %s), I420->RGB32 %s (straight formulas %s); bytes differ by at most %s and %s\n", s, $4, $5, $7, $8, $9, $10 }' "$work/icm.txt"
 done
+exit "$differ"

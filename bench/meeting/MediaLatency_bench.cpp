@@ -24,6 +24,12 @@
 // seconds from the first arrival at Bob, and only what Alice's side took
 // after that moment counts.
 //
+// Voice varies from run to run by more than either path adds: Bob's engine
+// plays on a 20 ms tick of its own, whose phase against Alice's differs in
+// each run, and it keeps the playout depth that a late packet early in the
+// run gave it. So each path gets six runs by default; the runs' own medians
+// are printed as they come.
+//
 //   MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height]
 //
 // Run in a throwaway prefix (scripts/winenv.sh): it registers the virtual
@@ -467,7 +473,7 @@ void PrintRow(const char* what, const std::vector<double>& relay, const std::vec
 int main(int argc, char** argv)
 {
     int seconds = argc > 1 ? atoi(argv[1]) : 10;
-    int runs = argc > 2 ? atoi(argv[2]) : 2;
+    int runs = argc > 2 ? atoi(argv[2]) : 6;
     int width = argc > 3 ? atoi(argv[3]) : 640;
     int height = argc > 4 ? atoi(argv[4]) : 480;
     if (seconds <= 0 || runs <= 0 || width < 32 || height < 32) {

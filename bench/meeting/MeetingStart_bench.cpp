@@ -6,17 +6,24 @@
 // one after the other. The conference and relay servers run in this
 // process and stay up between the runs.
 //
-//   MeetingStart_bench.exe [runs]
+//   MeetingStart_bench.exe [runs] [all]     (all: the median run's every log line)
 //
 // Run in a throwaway prefix (scripts/winenv.sh): it registers the test
 // camera, installs the codec and writes the user's settings there.
+//
+// The profile of the median run follows: when the first log line came after
+// the process was created, when the last one (logged in), and the longest
+// gaps between two log lines with the line before and after each, which is
+// where the start waits.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <stdio.h>
+#include <string.h>
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,11 +63,88 @@ bool ShowsAWindow(DWORD process)
     return shown.found;
 }
 
+// Local time as milliseconds, comparable with the log's time stamps.
+long long LocalMilliseconds(const SYSTEMTIME& time)
+{
+    FILETIME file;
+    if (!SystemTimeToFileTime(&time, &file))
+        return 0;
+    return static_cast<long long>(ULONGLONG(file.dwHighDateTime) << 32 | file.dwLowDateTime) / 10000;
+}
+
+// One log line: milliseconds after the process was created, and its text.
+struct LogLine
+{
+    long long at;
+    std::string text;
+};
+
+// The log's lines ("yyyy-mm-dd hh:mm:ss.mmm|level|thread|text") timed from start.
+std::vector<LogLine> ReadProfile(const std::wstring& log, long long start)
+{
+    std::vector<LogLine> lines;
+    std::istringstream in(testsupport::ReadBytes(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        SYSTEMTIME time = {};
+        unsigned year, month, day, hour, minute, second, milli;
+        int used = 0;
+        if (sscanf(line.c_str(), "%u-%u-%u %u:%u:%u.%u|%*d|%*u|%n", &year, &month, &day, &hour, &minute, &second,
+                   &milli, &used) < 7 || used == 0)
+            continue;
+        time.wYear = WORD(year);
+        time.wMonth = WORD(month);
+        time.wDay = WORD(day);
+        time.wHour = WORD(hour);
+        time.wMinute = WORD(minute);
+        time.wSecond = WORD(second);
+        time.wMilliseconds = WORD(milli);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back({LocalMilliseconds(time) - start, line.substr(size_t(used), 100)});
+    }
+    return lines;
+}
+
+void PrintProfile(const std::vector<LogLine>& lines, bool everyLine)
+{
+    if (lines.empty()) {
+        printf("  (the run logged nothing)\n");
+        return;
+    }
+    printf("  profile of the median run (ms after the process was created, from its log of %d lines):\n",
+           int(lines.size()));
+    printf("    %6lld  first log line: %s\n", lines.front().at, lines.front().text.c_str());
+    if (everyLine) {
+        for (size_t i = 1; i < lines.size(); ++i)
+            printf("    %6lld  +%5lld  %s\n", lines[i].at, lines[i].at - lines[i - 1].at, lines[i].text.c_str());
+        return;
+    }
+    std::vector<size_t> gaps;
+    for (size_t i = 1; i < lines.size(); ++i)
+        gaps.push_back(i);
+    std::sort(gaps.begin(), gaps.end(), [&](size_t a, size_t b) {
+        return lines[a].at - lines[a - 1].at > lines[b].at - lines[b - 1].at;
+    });
+    gaps.resize(std::min<size_t>(gaps.size(), 8));
+    std::sort(gaps.begin(), gaps.end());
+    printf("    the longest gaps between two lines:\n");
+    for (size_t i : gaps)
+        printf("    %6lld  +%5lld ms after: %s\n            before: %s\n", lines[i - 1].at,
+               lines[i].at - lines[i - 1].at, lines[i - 1].text.c_str(), lines[i].text.c_str());
+    printf("    %6lld  last log line: %s\n", lines.back().at, lines.back().text.c_str());
+}
+
 // Starts the program, times until ready(), ends it; -1 when it did not get ready.
+// startedAt gets the local time of the start in milliseconds.
 double TimeStart(const CBenchClock& clock, std::wstring command, const std::wstring& folder,
-                 const std::function<bool(DWORD)>& ready)
+                 const std::function<bool(DWORD)>& ready, long long* startedAt = nullptr)
 {
     CProcess process;
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    if (startedAt != nullptr)
+        *startedAt = LocalMilliseconds(now);
     const LARGE_INTEGER start = clock.Now();
     if (!process.Create(nullptr, &command[0], 0, folder.c_str()))
         return -1;
@@ -121,19 +205,22 @@ int main(int argc, char** argv)
     const std::wstring log = scratch.File(L"brivant.log");
     SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", log.c_str());
     std::vector<double> brivant, minimal;
+    std::vector<std::vector<LogLine>> profiles;
     for (int run = 0; run < runs; ++run) {
         // Brivant: shown and logged in. The server has let the last run's
         // user go before the next starts.
         DeleteFileW(log.c_str());
+        long long startedAt = 0;
         const double seconds = TimeStart(clock, L"\"" + folder + L"\\Brivant.exe\"", folder, [&log](DWORD) {
             return FindConferenceWindow() != nullptr &&
                    testsupport::ReadBytes(log).find("login state 1") != std::string::npos;
-        });
+        }, &startedAt);
         if (seconds < 0) {
             printf("Brivant did not log in within two minutes (log %ls)\n", log.c_str());
             return 1;
         }
         brivant.push_back(seconds);
+        profiles.push_back(ReadProfile(log, startedAt));
         WaitFor([&] {
             const std::string transcript = testsupport::ReadBytes(conferenceSettings.transcriptPath);
             size_t closed = 0;
@@ -158,6 +245,10 @@ int main(int argc, char** argv)
     printf("Start-up under Wine, %d runs each, servers on loopback\n", runs);
     Report("Brivant: start to logged-in conference window", brivant);
     Report("minimal Win32 program: start to its window", minimal);
+    std::vector<size_t> order(brivant.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return brivant[a] < brivant[b]; });
     std::sort(brivant.begin(), brivant.end());
     std::sort(minimal.begin(), minimal.end());
     printf("  ratio of the medians: %.1f\n", brivant[brivant.size() / 2] / minimal[minimal.size() / 2]);
@@ -166,6 +257,7 @@ int main(int argc, char** argv)
     const double delay = CDlgLogin::kAutoLoginDelayMs / 1000.0;
     printf("  Brivant's own start (median less the login box's %.0f s automatic-login delay): %.0f ms\n", delay,
            1000 * (brivant[brivant.size() / 2] - delay));
+    PrintProfile(profiles[order[order.size() / 2]], argc > 2 && strcmp(argv[2], "all") == 0);
     WSACleanup();
     return 0;
 }

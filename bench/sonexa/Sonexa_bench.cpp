@@ -3,16 +3,22 @@
 // built for this machine from the same sources that Sonexa links. Both sides
 // code the same speech-like signal in the same buffers (160 samples; G.729
 // in its 80-sample frames) and decode block by block; figures are real-time
-// factors (seconds of sound coded per second), the best of five passes on
-// each side, and the ratio Wine / native.
+// factors (seconds of sound coded per second) and the ratio Wine / native.
 //
-//   Sonexa_bench.exe [seconds of sound, default 60]
+// Both sides run the same passes (each encodes the whole sound, then decodes
+// it; the fastest encode and decode count) in rounds that take turns, the
+// first of a round turning too, so that a change of the machine's load lands
+// on both: every round prints its ratios, each codec the median ratio and
+// its spread (the lowest and highest round).
+//
+//   Sonexa_bench.exe [seconds of sound, default 60] [rounds, default 5] [passes per round, default 3]
 #include "testsupport/UnixShell.h"
 #include "codec/sonexa/CodecSlot.h"
 #include "codec/sonexa/SpeechSignal.h"
 #include "testsupport/TestFolders.h"
 
 #include "bench/BenchClock.h"
+#include "bench/BenchStats.h"
 
 #include <windows.h>
 
@@ -43,17 +49,13 @@ const Codec kCodecs[] = {
     {"speex", sonexa::kCodecSpeex, "speex", 8000, 0},
 };
 
-// Each side times its passes over the sound this many times and keeps the
-// fastest (the native reference does the same).
-const int kRuns = 5;
-
 struct Figures
 {
     double encode = 0;
     double decode = 0;
 };
 
-Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
+Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passes)
 {
     CBenchClock clock;
     sonexa::CodecSlot slot;
@@ -66,7 +68,7 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
     std::vector<char> out(buffer + 32);
     double encodeSeconds = 1e30, decodeSeconds = 1e30;
     size_t decoded = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int pass = 0; pass < passes; ++pass) {
         LARGE_INTEGER t0 = clock.Now();
         for (size_t b = 0; b < buffers; ++b)
             lengths[b] = static_cast<unsigned long>(slot.Encode(in + b * buffer, buffer, coded[b].data()));
@@ -86,12 +88,12 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm)
     return {seconds / encodeSeconds, seconds / decodeSeconds};
 }
 
-Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work)
+Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work, int passes)
 {
     std::string oracle = testsupport::UnixPath(testsupport::ProgramFolder() + L"\\tests\\sonexa_oracle");
     std::wstring output = work + L"\\native.txt";
-    std::string command = "'" + oracle + "' bench " + codec.native + " '" + testsupport::UnixPath(pcmPath) + "' > '" +
-                          testsupport::UnixPath(output) + "'";
+    std::string command = "'" + oracle + "' bench " + codec.native + " '" + testsupport::UnixPath(pcmPath) + "' " +
+                          std::to_string(passes) + " > '" + testsupport::UnixPath(output) + "'";
     Figures figures;
     if (testsupport::RunUnixCommand(command, work + L"\\native.result", 300000) != 0)
         return figures;
@@ -101,18 +103,32 @@ Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::ws
     return figures;
 }
 
+struct Row
+{
+    const char* name;
+    std::vector<double> encode, decode;   // ratio Wine / native of each round
+    bool failed = false;                  // the native side gave no figure
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    double seconds = argc > 1 ? atof(argv[1]) : 60.0;
+    const double seconds = argc > 1 ? atof(argv[1]) : 60.0;
+    const int rounds = argc > 2 ? atoi(argv[2]) : 5;
+    const int passes = argc > 3 ? atoi(argv[3]) : 3;
+    if (seconds <= 0 || rounds <= 0 || passes <= 0) {
+        fprintf(stderr, "usage: Sonexa_bench.exe [seconds of sound] [rounds] [passes per round]\n");
+        return 2;
+    }
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
     std::wstring work = std::wstring(temp) + L"sonexa_bench";
     CreateDirectoryW(work.c_str(), nullptr);
 
-    printf("%-14s %12s %12s %8s %12s %12s %8s\n", "codec", "encode Wine", "native", "ratio", "decode Wine", "native",
-           "ratio");
+    printf("%-14s %5s %12s %12s %8s %12s %12s %8s\n", "codec", "round", "encode Wine", "native", "ratio",
+           "decode Wine", "native", "ratio");
+    std::vector<Row> rows;
     for (const Codec& codec : kCodecs) {
         std::vector<int16_t> pcm =
             sonexa::SpeechSignal(static_cast<size_t>(seconds * codec.sampleRate), codec.sampleRate);
@@ -121,14 +137,43 @@ int main(int argc, char** argv)
             std::ofstream file(pcmPath.c_str(), std::ios::binary);
             file.write(reinterpret_cast<const char*>(pcm.data()), static_cast<std::streamsize>(pcm.size() * 2));
         }
-        Figures wine = RunSonexa(codec, pcm);
-        Figures native = RunNative(codec, pcmPath, work);
-        printf("%-14s %12.0f %12.0f %8.2f %12.0f %12.0f %8.2f\n", codec.name, wine.encode, native.encode,
-               native.encode > 0 ? wine.encode / native.encode : 0.0, wine.decode, native.decode,
-               native.decode > 0 ? wine.decode / native.decode : 0.0);
+        Row row;
+        row.name = codec.name;
+        for (int r = 0; r < rounds; ++r) {
+            Figures wine, native;
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn + r) % 2 == 0)
+                    wine = RunSonexa(codec, pcm, passes);
+                else
+                    native = RunNative(codec, pcmPath, work, passes);
+            }
+            if (native.encode <= 0 || native.decode <= 0) {
+                row.failed = true;
+                printf("%-14s %5d  the native side gave no figure (is sonexa_oracle built?)\n", codec.name, r + 1);
+                break;
+            }
+            row.encode.push_back(wine.encode / native.encode);
+            row.decode.push_back(wine.decode / native.decode);
+            printf("%-14s %5d %12.0f %12.0f %8.2f %12.0f %12.0f %8.2f\n", codec.name, r + 1, wine.encode, native.encode,
+                   row.encode.back(), wine.decode, native.decode, row.decode.back());
+        }
+        rows.push_back(row);
         DeleteFileW(pcmPath.c_str());
     }
-    printf("real-time factors over %.0f s of speech-like sound; ratio = Wine / native (above 1: Sonexa faster)\n",
-           seconds);
-    return 0;
+    printf("real-time factors over %.0f s of speech-like sound, best of %d passes a side and round, %d rounds\n"
+           "taking turns (the first turning too); ratio = Wine / native (above 1: Sonexa faster)\n",
+           seconds, passes, rounds);
+    printf("%-14s %24s %24s\n", "codec", "encode ratio: median", "decode ratio: median");
+    bool complete = true;
+    for (const Row& row : rows) {
+        if (row.failed || row.encode.empty()) {
+            printf("%-14s %24s %24s\n", row.name, "-", "-");
+            complete = false;
+            continue;
+        }
+        printf("%-14s %7.2f (%.2f-%.2f) %12.2f (%.2f-%.2f)\n", row.name, Median(row.encode), Lowest(row.encode),
+               Highest(row.encode), Median(row.decode), Lowest(row.decode), Highest(row.decode));
+    }
+    printf("(lowest-highest round in brackets)\n");
+    return complete ? 0 : 1;
 }

@@ -9,9 +9,11 @@
 // unit, which the demultiplexer does not.
 //
 // Both sides are timed over their demuxing loop only, best of the same number
-// of runs: the demultiplexer from its first block to its last (reading the
-// file, and again from memory), ffmpeg by its own -benchmark figure, which
-// leaves out its start-up and the probing of the input. Once, the bytes the
+// of runs: the demultiplexer from its first block to its last reading the
+// file, ffmpeg by its own -benchmark figure, which leaves out its start-up
+// and the probing of the input; their ratio is the comparison. The
+// demultiplexer from memory is timed too, as its own cost: ffmpeg has no
+// such run, so it is given no ratio. Once, the bytes the
 // demultiplexer delivers are compared with ffmpeg's elementary stream
 // (-f h264, with the same options).
 //
@@ -469,7 +471,8 @@ int wmain(int argc, wchar_t** argv)
         inMemory = std::min(inMemory, Demux(clock, data.data(), size.QuadPart, nullptr, c));
         count = c;
     }
-    printf("%-44s %10.3f %10.1f %12lld\n", "TsDemux, in memory", inMemory, megabytes / inMemory, count.units);
+    printf("%-44s %10.3f %10.1f %12lld\n", "TsDemux, in memory (its own cost, no peer)", inMemory,
+           megabytes / inMemory, count.units);
     for (int round = 0; round < kRuns; ++round) {
         Count c;
         fromFile = std::min(fromFile, Demux(clock, nullptr, 0, file, c));
@@ -495,8 +498,8 @@ int wmain(int argc, wchar_t** argv)
         printf("ffmpeg: %s\n", ts.empty() ? "not under Wine: no host ffmpeg to start" : "did not run (installed?)");
     } else {
         printf("%-44s %10.3f %10.1f\n", "ffmpeg, parser-free (its loop)", ffmpeg, megabytes / ffmpeg);
-        printf("ratio (ffmpeg seconds / TsDemux seconds): %.2fx read from the file, %.2fx in memory\n",
-               ffmpeg / fromFile, ffmpeg / inMemory);
+        // ffmpeg reads the file: only the demultiplexer reading it too is its like.
+        printf("ratio (ffmpeg seconds / TsDemux seconds), both reading the file: %.2fx\n", ffmpeg / fromFile);
         // Reading alone is what a demultiplexer that cost nothing would take from the file.
         printf("a demultiplexer that cost nothing would reach %.2fx read from the file\n", ffmpeg / readAlone);
 

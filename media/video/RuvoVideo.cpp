@@ -28,6 +28,11 @@ namespace {
 
 const unsigned long EnglishLanguageId = 1033;
 CCamDeviceSource g_devices;
+// Set by RuvoVideo_Init's camera scan until the next RuvoVideo_Start: the
+// program starts the video engine right after its initialisation, and a scan
+// (every camera and its sizes through DirectShow) is the costliest part of
+// both. The callers' thread only.
+bool g_camerasJustScanned = false;
 
 bool IsH264GraphRunning()
 {
@@ -49,6 +54,7 @@ RUVOVIDEO_API int RuvoVideo_Init(HWND parent, int mode, unsigned long languageId
         g_video.english = 1;
     g_formats.Clear();
     CCamDeviceSource::Refresh();
+    g_camerasJustScanned = true;
     if (!g_manager.GetLocal().Init(mode, parent, g_devices))
         return 0;
     g_manager.GetLocal().GetSupportedSize(g_formats);
@@ -58,6 +64,7 @@ RUVOVIDEO_API int RuvoVideo_Init(HWND parent, int mode, unsigned long languageId
 RUVOVIDEO_API void RuvoVideo_Release(void)
 {
     LogWriteln(0, L"RuvoVideo_Release - 1");
+    g_camerasJustScanned = false;
     // First the H.264 graph: a recording still running is closed and handed
     // on to be joined, and the graph's threads end before the rest goes.
     g_h264.Release();
@@ -121,7 +128,9 @@ RUVOVIDEO_API void RuvoVideo_SetDataSend(int on)
 
 RUVOVIDEO_API int RuvoVideo_Start(void)
 {
-    CCamDeviceSource::Refresh();
+    if (!g_camerasJustScanned)
+        CCamDeviceSource::Refresh();
+    g_camerasJustScanned = false;
     return g_manager.StartVideoEngine();
 }
 

@@ -82,4 +82,21 @@ TEST_F(RuvoVideoTest, InitAndReleaseWriteTheirLogLines)
     EXPECT_LT(first, last);
 }
 
+TEST_F(RuvoVideoTest, FirstStartKeepsTheCamerasOfInitAndLaterStartsScanAgain)
+{
+    const std::string scan = "CCamDeciveInfo::GetSupportedSize";
+    std::string log = testsupport::LoggedWhile(L"ruvovideo_scans.log", [] {
+        RuvoVideo_Init(nullptr, 0, 1042);
+        RuvoVideo_Start();
+        RuvoVideo_Stop();
+        RuvoVideo_Start();
+        RuvoVideo_Stop();
+    });
+    // A scan's first line is the bare name; its further lines go on after it.
+    size_t scans = 0;
+    for (size_t at = log.find(scan); at != std::string::npos; at = log.find(scan, at + 1))
+        scans += at + scan.size() < log.size() && (log[at + scan.size()] == '\r' || log[at + scan.size()] == '\n');
+    EXPECT_EQ(2u, scans) << "Init and the second start scan, the first start keeps Init's list\n" << log;
+}
+
 }  // namespace

@@ -17,9 +17,14 @@ namespace {
 const size_t kMaxPending = 32 * 1024 * 1024;
 // Time-outs are checked this often.
 const ULONGLONG kExpiryPeriod = 100;
-// Every socket is polled at least this often, and the serving thread waits
-// no longer: commands, delayed answers, time-outs and Stop stay responsive.
-const DWORD kSweepPeriod = 20;
+// The serving thread waits no longer: commands, delayed answers, time-outs
+// and Stop stay responsive.
+const DWORD kWaitPeriod = 20;
+// Every socket is polled at least this often. The links' own events bring
+// their news; a poll of every socket costs the wineserver a good part of a
+// millisecond, and a packet that comes meanwhile waits for it, so it is a
+// rare safety net and not a round of its own.
+const DWORD kSweepPeriod = 1000;
 
 std::string EndpointText(const sockaddr_in& a)
 {
@@ -250,7 +255,7 @@ int CRelayServer::ServeSignalledLink()
             m_waitedLinks.push_back(link.get());
     }
     if (m_waitedLinks.size() + 1 > MAXIMUM_WAIT_OBJECTS)
-        return static_cast<int>(kSweepPeriod);
+        return static_cast<int>(kWaitPeriod);
     // The wait names the first link in line with news: the line turns each
     // round, so that a busy link does not keep the others waiting.
     if (!m_waitedLinks.empty())
@@ -259,11 +264,14 @@ int CRelayServer::ServeSignalledLink()
     m_waited.assign(1, m_wake);
     for (Link* link : m_waitedLinks)
         m_waited.push_back(link->news);
-    DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(m_waited.size()), m_waited.data(), FALSE, kSweepPeriod);
+    DWORD waited = WaitForMultipleObjects(static_cast<DWORD>(m_waited.size()), m_waited.data(), FALSE, kWaitPeriod);
     // A failed wait would fail again at once: the sweep waits in the poll instead.
     if (waited == WAIT_FAILED)
-        return static_cast<int>(kSweepPeriod);
-    // The endpoints' news or a time-out: every socket is polled.
+        return static_cast<int>(kWaitPeriod);
+    // A time-out: only the round's timers are due.
+    if (waited == WAIT_TIMEOUT)
+        return -1;
+    // The endpoints' news: every socket is polled.
     if (waited <= WAIT_OBJECT_0 || waited >= WAIT_OBJECT_0 + m_waited.size())
         return 0;
     // The wait has reset the link's event. The link is not asked what
@@ -418,6 +426,8 @@ void CRelayServer::FlushLink(Link& link)
                 // it after every send, which would wake each round twice.
                 link.watchingWrite = true;
                 WatchSocket(link.socket, link.news, FD_READ | FD_WRITE | FD_CLOSE);
+                // News from before the new watch may not set the event.
+                m_lastSweep = 0;
             }
             return;
         }
@@ -427,6 +437,7 @@ void CRelayServer::FlushLink(Link& link)
     if (link.watchingWrite && !link.closing) {
         link.watchingWrite = false;
         WatchSocket(link.socket, link.news, FD_READ | FD_CLOSE);
+        m_lastSweep = 0;
     }
 }
 

@@ -6,7 +6,8 @@
 //   sonexa_oracle g729-encode|g729-decode IN OUT
 //   sonexa_oracle speex-decode FRAMES OUT     FRAMES: 16-bit length, bytes, ...
 //   sonexa_oracle snr A B                     prints the SNR of B against A in dB
-//   sonexa_oracle bench CODEC PCM             prints "encode X decode Y" real-time factors
+//   sonexa_oracle bench CODEC PCM [PASSES]    prints "encode X decode Y" real-time factors, the
+//                                             best of PASSES (5) passes
 //                                             (CODEC alaw, ulaw, g722 (PCM at 16 kHz), g729, speex)
 //
 // PCM files are 16-bit little-endian mono.
@@ -23,7 +24,9 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,14 +177,12 @@ double Snr(const std::vector<int16_t>& reference, const std::vector<int16_t>& te
     return 10.0 * std::log10(signal / error);
 }
 
-// Each side of the benchmark times its passes over the sound this many times
-// and keeps the fastest.
-constexpr int kBenchRuns = 5;
-
 // Times coding as Sonexa does it: buffers of 160 samples (G.711, G.722,
 // speex: one frame a buffer, with the preprocessor in front of the speex
-// encoder) or 80-sample frames (G.729), and decoding block by block.
-int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleRate)
+// encoder) or 80-sample frames (G.729), and decoding block by block. Each
+// pass encodes the whole sound and then decodes it, as the Sonexa side's
+// passes do, and the fastest encode and decode of the passes count.
+int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleRate, int passes)
 {
     using Clock = std::chrono::steady_clock;
     const size_t chunk = codec == "g729" ? 80 : 160;
@@ -189,107 +190,125 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
     std::vector<Bytes> coded(chunks);
     std::vector<int16_t> out(chunk);
     size_t check = 0;
-    double encodeSeconds = 0, decodeSeconds = 0;
-    // Best of kBenchRuns, as the Sonexa side times itself.
-    auto timed = [](auto&& work) {
-        double best = 1e30;
-        for (int run = 0; run < kBenchRuns; ++run) {
-            auto t0 = Clock::now();
-            work();
-            best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-        }
-        return best;
-    };
+    std::function<void()> encodeAll, decodeAll, finish;
+
+    g711_state_t* g711 = nullptr;
+    g722_encode_state_t* g722Encoder = nullptr;
+    g722_decode_state_t* g722Decoder = nullptr;
+    bcg729EncoderChannelContextStruct* g729Encoder = nullptr;
+    bcg729DecoderChannelContextStruct* g729Decoder = nullptr;
+    void* speexEncoder = nullptr;
+    void* speexDecoder = nullptr;
+    SpeexPreprocessState* preprocess = nullptr;
+    SpeexBits bits;
     if (codec == "alaw" || codec == "ulaw") {
-        g711_state_t* state = g711_init(nullptr, codec == "alaw" ? G711_ALAW : G711_ULAW);
-        encodeSeconds = timed([&] {
+        g711 = g711_init(nullptr, codec == "alaw" ? G711_ALAW : G711_ULAW);
+        encodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
                 coded[c].resize(chunk);
-                g711_encode(state, coded[c].data(), &pcm[c * chunk], static_cast<int>(chunk));
+                g711_encode(g711, coded[c].data(), &pcm[c * chunk], static_cast<int>(chunk));
             }
-        });
-        decodeSeconds = timed([&] {
+        };
+        decodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c)
-                check += static_cast<size_t>(g711_decode(state, out.data(), coded[c].data(), static_cast<int>(chunk)));
-        });
-        g711_free(state);
+                check += static_cast<size_t>(g711_decode(g711, out.data(), coded[c].data(), static_cast<int>(chunk)));
+        };
+        finish = [&] { g711_free(g711); };
     } else if (codec == "g722") {
-        g722_encode_state_t* encoder = g722_encode_init(nullptr, 64000, 0);
-        g722_decode_state_t* decoder = g722_decode_init(nullptr, 64000, 0);
-        out.resize(chunk);
-        encodeSeconds = timed([&] {
+        g722Encoder = g722_encode_init(nullptr, 64000, 0);
+        g722Decoder = g722_decode_init(nullptr, 64000, 0);
+        encodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
                 coded[c].resize(chunk / 2);
-                g722_encode(encoder, coded[c].data(), &pcm[c * chunk], static_cast<int>(chunk));
+                g722_encode(g722Encoder, coded[c].data(), &pcm[c * chunk], static_cast<int>(chunk));
             }
-        });
-        decodeSeconds = timed([&] {
+        };
+        decodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c)
-                check += static_cast<size_t>(g722_decode(decoder, out.data(), coded[c].data(), static_cast<int>(chunk / 2)));
-        });
-        g722_encode_free(encoder);
-        g722_decode_free(decoder);
+                check += static_cast<size_t>(
+                    g722_decode(g722Decoder, out.data(), coded[c].data(), static_cast<int>(chunk / 2)));
+        };
+        finish = [&] {
+            g722_encode_free(g722Encoder);
+            g722_decode_free(g722Decoder);
+        };
     } else if (codec == "g729") {
-        bcg729EncoderChannelContextStruct* encoder = initBcg729EncoderChannel(0);
-        bcg729DecoderChannelContextStruct* decoder = initBcg729DecoderChannel();
-        encodeSeconds = timed([&] {
+        g729Encoder = initBcg729EncoderChannel(0);
+        g729Decoder = initBcg729DecoderChannel();
+        encodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
                 coded[c].resize(10);
                 uint8_t length = 0;
-                bcg729Encoder(encoder, &pcm[c * chunk], coded[c].data(), &length);
+                bcg729Encoder(g729Encoder, &pcm[c * chunk], coded[c].data(), &length);
             }
-        });
-        decodeSeconds = timed([&] {
+        };
+        decodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
-                bcg729Decoder(decoder, coded[c].data(), 10, 0, 0, 0, out.data());
+                bcg729Decoder(g729Decoder, coded[c].data(), 10, 0, 0, 0, out.data());
                 check += 80;
             }
-        });
-        closeBcg729EncoderChannel(encoder);
-        closeBcg729DecoderChannel(decoder);
+        };
+        finish = [&] {
+            closeBcg729EncoderChannel(g729Encoder);
+            closeBcg729DecoderChannel(g729Decoder);
+        };
     } else if (codec == "speex") {
-        void* encoder = speex_encoder_init(&speex_nb_mode);
+        speexEncoder = speex_encoder_init(&speex_nb_mode);
         int value = 3;
-        speex_encoder_ctl(encoder, SPEEX_SET_COMPLEXITY, &value);
+        speex_encoder_ctl(speexEncoder, SPEEX_SET_COMPLEXITY, &value);
         value = 8;
-        speex_encoder_ctl(encoder, SPEEX_SET_QUALITY, &value);
-        SpeexPreprocessState* preprocess = speex_preprocess_state_init(160, 8000);
+        speex_encoder_ctl(speexEncoder, SPEEX_SET_QUALITY, &value);
+        preprocess = speex_preprocess_state_init(160, 8000);
         value = 1;
         speex_preprocess_ctl(preprocess, SPEEX_PREPROCESS_SET_DENOISE, &value);
         speex_preprocess_ctl(preprocess, SPEEX_PREPROCESS_SET_DEREVERB, &value);
-        void* decoder = speex_decoder_init(&speex_nb_mode);
-        speex_decoder_ctl(decoder, SPEEX_SET_ENH, &value);
-        SpeexBits bits;
+        speexDecoder = speex_decoder_init(&speex_nb_mode);
+        speex_decoder_ctl(speexDecoder, SPEEX_SET_ENH, &value);
         speex_bits_init(&bits);
-        encodeSeconds = timed([&] {
+        encodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
                 int16_t frame[160];
                 std::memcpy(frame, &pcm[c * chunk], sizeof frame);
                 speex_preprocess_run(preprocess, frame);
                 speex_bits_reset(&bits);
-                speex_encode_int(encoder, frame, &bits);
+                speex_encode_int(speexEncoder, frame, &bits);
                 coded[c].resize(320);
-                coded[c].resize(static_cast<size_t>(speex_bits_write(&bits, reinterpret_cast<char*>(coded[c].data()), 320)));
+                coded[c].resize(
+                    static_cast<size_t>(speex_bits_write(&bits, reinterpret_cast<char*>(coded[c].data()), 320)));
             }
-        });
-        decodeSeconds = timed([&] {
+        };
+        decodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
-                speex_bits_read_from(&bits, reinterpret_cast<const char*>(coded[c].data()), static_cast<int>(coded[c].size()));
-                if (speex_decode_int(decoder, &bits, out.data()) == 0)
+                speex_bits_read_from(&bits, reinterpret_cast<const char*>(coded[c].data()),
+                                     static_cast<int>(coded[c].size()));
+                if (speex_decode_int(speexDecoder, &bits, out.data()) == 0)
                     check += 160;
             }
-        });
-        speex_bits_destroy(&bits);
-        speex_encoder_destroy(encoder);
-        speex_decoder_destroy(decoder);
-        speex_preprocess_state_destroy(preprocess);
+        };
+        finish = [&] {
+            speex_bits_destroy(&bits);
+            speex_encoder_destroy(speexEncoder);
+            speex_decoder_destroy(speexDecoder);
+            speex_preprocess_state_destroy(preprocess);
+        };
     } else {
         std::fprintf(stderr, "unknown codec %s\n", codec.c_str());
         return 2;
     }
+    double encodeSeconds = 1e30, decodeSeconds = 1e30;
+    for (int pass = 0; pass < passes; ++pass) {
+        auto t0 = Clock::now();
+        encodeAll();
+        auto t1 = Clock::now();
+        decodeAll();
+        auto t2 = Clock::now();
+        encodeSeconds = std::min(encodeSeconds, std::chrono::duration<double>(t1 - t0).count());
+        decodeSeconds = std::min(decodeSeconds, std::chrono::duration<double>(t2 - t1).count());
+    }
+    finish();
     double seconds = static_cast<double>(chunks * chunk) / sampleRate;
     std::printf("encode %.1f decode %.1f samples %zu\n", seconds / encodeSeconds, seconds / decodeSeconds,
-                check / kBenchRuns);
+                check / static_cast<size_t>(passes));
     return 0;
 }
 
@@ -332,7 +351,12 @@ int main(int argc, char** argv)
     }
     if (mode == "bench") {
         std::string codec = argv[2];
-        return Bench(codec, Samples(ReadFile(argv[3])), codec == "g722" ? 16000 : 8000);
+        int passes = argc > 4 ? std::atoi(argv[4]) : 5;
+        if (passes < 1) {
+            std::fprintf(stderr, "bench: at least one pass\n");
+            return 2;
+        }
+        return Bench(codec, Samples(ReadFile(argv[3])), codec == "g722" ? 16000 : 8000, passes);
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
