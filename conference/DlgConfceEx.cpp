@@ -68,10 +68,13 @@ void __stdcall OnRemoteVideoFrame(const wchar_t* userId, BITMAPINFOHEADER* heade
     CDlgConfceEx* window = g_pConfceDlg;
     if (window == nullptr)
         return;
-    int index = window->FindFrameByUserId(userId);
-    CDlgVideoFrame* frame = window->GetVideoFrame(index);
-    if (frame != nullptr && frame->GetPane() != nullptr)
-        frame->GetPane()->DrawFrame(header, bits);
+    // The pane that shows the sender draws it; which user a pane shows is
+    // read under the pane lock, which the UI thread holds while it changes.
+    for (int i = 0; i < 2; ++i) {
+        CDlgVideoFrame* frame = window->GetVideoFrame(i);
+        if (frame != nullptr && frame->GetPane() != nullptr && frame->GetPane()->DrawFrameOf(userId, header, bits))
+            return;
+    }
 }
 
 }  // namespace
@@ -1384,8 +1387,7 @@ int CDlgConfceEx::FindFrameByUserId(const wchar_t* userId) const
 {
     for (int i = 0; i < 2; ++i) {
         const CDlgVideoFrame* frame = m_videoFrame[i];
-        if (frame != nullptr && frame->IsInUse() && frame->GetPane() != nullptr &&
-            SameIdIgnoringCase(frame->GetPane()->GetUserId(), userId))
+        if (frame != nullptr && frame->GetPane() != nullptr && frame->GetPane()->IsShowingUser(userId))
             return i;
     }
     return -1;
