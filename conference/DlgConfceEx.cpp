@@ -1282,12 +1282,17 @@ void CDlgConfceEx::EndConference()
 
 int CDlgConfceEx::AttachRemoteUser(const wchar_t* userId)
 {
-    CSyncGuard guard;
     if (SameIdIgnoringCase(userId, g_strConfUserId))
         return 1;
-    CDlgVideoFrame* frame = m_videoFrame[1];
-    if (frame == nullptr || frame->IsInUse())
-        return 0;
+    CDlgVideoFrame* frame = nullptr;
+    {
+        // The window's lock covers its look at the remote frame, never the
+        // media libraries and the relay that attaching calls.
+        CSyncGuard guard;
+        frame = m_videoFrame[1];
+        if (frame == nullptr || frame->IsInUse())
+            return 0;
+    }
     if (!frame->AddRemoteUser(userId, FALSE))
         return 0;
     // The picture goes out first: the chat line and the buttons can wait,
@@ -1305,15 +1310,18 @@ int CDlgConfceEx::AttachRemoteUser(const wchar_t* userId)
 
 int CDlgConfceEx::DetachRemoteUser(const wchar_t* userId)
 {
-    CSyncGuard guard;
     // Our own identifier never leaves a frame: the own camera is frame 0's
     // and stays; only the remote frame lets a user go.
     if (SameIdIgnoringCase(userId, g_strConfUserId))
         return 0;
-    CDlgVideoFrame* frame = m_videoFrame[1];
-    if (frame == nullptr || !frame->IsInUse() || frame->GetPane() == nullptr ||
-        !SameIdIgnoringCase(frame->GetPane()->GetUserId(), userId))
-        return 0;
+    CDlgVideoFrame* frame = nullptr;
+    {
+        // As in AttachRemoteUser: not held across the libraries or the box below.
+        CSyncGuard guard;
+        frame = m_videoFrame[1];
+        if (frame == nullptr || frame->GetPane() == nullptr || !frame->GetPane()->IsShowingUser(userId))
+            return 0;
+    }
     CStringW line;
     line.Format(LoadResString(IDS_LEFT_ROOM), static_cast<const wchar_t*>(UserName(userId)));
     AddChatLine(line);
