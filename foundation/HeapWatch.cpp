@@ -335,6 +335,23 @@ void CHeapWatch::ReportPointersInto(const void* block, size_t size)
             ThreadStack(thread.th32ThreadID, stackLow[threadCount], stackHigh[threadCount]))
             threads[threadCount++] = thread.th32ThreadID;
     }
+    // Every thread: its stack, and where it is now.
+    for (size_t t = 0; t < threadCount; ++t) {
+        std::wstring at = L"(the watch)";
+        if (threads[t] != GetCurrentThreadId()) {
+            CHandle handle(OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, threads[t]));
+            CONTEXT context = {};
+            context.ContextFlags = CONTEXT_CONTROL;
+            bool got = false;
+            if (handle.IsValid() && SuspendThread(handle) != static_cast<DWORD>(-1)) {
+                got = GetThreadContext(handle, &context) != FALSE;
+                ResumeThread(handle);
+            }
+            at = got ? ModuleOffset(context.Rip) : L"?";
+        }
+        Line(L"heap check:   thread %lu, stack %p to %p, at %s", threads[t], reinterpret_cast<void*>(stackLow[t]),
+             reinterpret_cast<void*>(stackHigh[t]), at.c_str());
+    }
     bool shown[256] = {};
     for (size_t h = 0; h < hits; ++h) {
         std::wstring where;
@@ -354,6 +371,12 @@ void CHeapWatch::ReportPointersInto(const void* block, size_t size)
         if (onStack < threadCount && !shown[onStack] && threads[onStack] != GetCurrentThreadId()) {
             shown[onStack] = true;
             ReportStack(threads[onStack], holders[h], stackHigh[onStack]);
+        } else if (onStack == threadCount) {
+            // The stack of a thread that has ended, often: what it called tells which.
+            MEMORY_BASIC_INFORMATION region = {};
+            if (VirtualQuery(reinterpret_cast<void*>(holders[h]), &region, sizeof(region)) == sizeof(region) &&
+                region.Type == MEM_PRIVATE)
+                ReportStack(0, holders[h], reinterpret_cast<uintptr_t>(region.BaseAddress) + region.RegionSize);
         }
     }
 }
@@ -362,7 +385,7 @@ void CHeapWatch::ReportStack(DWORD threadId, uintptr_t from, uintptr_t stackHigh
 {
     // Where the thread is now, and the code addresses on its stack around and
     // above the word: the calls that used the pointer, returned or not.
-    CHandle thread(OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, threadId));
+    CHandle thread(threadId != 0 ? OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, threadId) : nullptr);
     CONTEXT context = {};
     context.ContextFlags = CONTEXT_CONTROL;
     if (thread.IsValid() && SuspendThread(thread) != static_cast<DWORD>(-1)) {
@@ -373,12 +396,17 @@ void CHeapWatch::ReportStack(DWORD threadId, uintptr_t from, uintptr_t stackHigh
                  ModuleOffset(context.Rip).c_str(), reinterpret_cast<void*>(context.Rsp),
                  from < context.Rsp ? L"below: a frame that has returned" : L"above: a frame still running");
     }
-    const uintptr_t low = from > 0x200 ? from - 0x200 : from;
+    uintptr_t low = from > 0x200 ? from - 0x200 : from;
     const uintptr_t high = from + 0x1000 < stackHigh ? from + 0x1000 : stackHigh;
     uint64_t words[(0x1200) / 8];
-    const size_t count = (high - low) / 8;
-    if (!ReadOwn(low, words, count * 8))
-        return;
+    size_t count = (high - low) / 8;
+    if (!ReadOwn(low, words, count * 8)) {
+        // The page below the word may be gone.
+        low = from;
+        count = (high - low) / 8;
+        if (!ReadOwn(low, words, count * 8))
+            return;
+    }
     std::wstring calls;
     for (size_t i = 0; i < count; ++i) {
         const std::wstring where = ModuleOffset(words[i]);
