@@ -114,6 +114,7 @@ BOOL CBrivantApp::InitInstance()
     ApplyUiSettings();
     StartLogging();
     LogWriteln(0, L"CTLVideoConfenceApp load");
+    m_heapWatch.StartIfAsked();
     CoInitialize(nullptr);
     OleInitialize(nullptr);
     ChooseTitle();
@@ -142,5 +143,6 @@ BOOL CBrivantApp::InitInstance()
     m_pMainWnd = &dialog;
     dialog.DoModal();
     m_pMainWnd = nullptr;
+    m_heapWatch.Stop();
     return FALSE;
 }

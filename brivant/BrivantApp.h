@@ -6,6 +6,7 @@
 #include "classlib/Handle.h"
 #include "classlib/window/WinApp.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/HeapWatch.h"
 
 class CBrivantApp : public CWinApp
 {
@@ -36,6 +37,7 @@ private:
     void StartLogging();
 
     CHandle m_instanceMutex;   // open for the life of the process
+    CHeapWatch m_heapWatch;    // test runs only: writes into freed memory
 };
 
 extern CBrivantApp theApp;

@@ -284,12 +284,16 @@ int __stdcall CBrivantDlg::OnServerCommand(unsigned short command, unsigned long
 
 LRESULT CBrivantDlg::OnServerCommandMsg()
 {
-    CSyncGuard guard;
     std::vector<wchar_t> text(CPacketNode::TextSize, L'\0');
     unsigned short command = 0, subValue = 0;
     int length = 0;
-    if (!m_queue.PopCommand(command, subValue, text.data(), length))
-        return 0;
+    {
+        // Held around the pop only: the dispatch shows boxes and calls the
+        // server and media libraries.
+        CSyncGuard guard;
+        if (!m_queue.PopCommand(command, subValue, text.data(), length))
+            return 0;
+    }
     LogWriteln(0, L"(2)서버 커멘드 => Main : %d", command);
     g_mngrCtrlPacket.DispatchServerEvent(command, subValue, text.data(), length);
     LogWriteln(0, L"(3)서버 커멘드 => Main : %d", command);

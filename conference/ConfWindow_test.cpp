@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/window/Gdi.h"
@@ -432,6 +434,26 @@ TEST_F(ConfWindowTest, TheRemoteFrameIsClearedWhenTheConnectionIsLost)
     EXPECT_FALSE(pane->IsInUse());
     EXPECT_EQ(0, g_nLoginState);
     EXPECT_FALSE(IsWindowVisible(*m_window->GetVideoFrame(1))) << "the logged-out view has no remote frame";
+}
+
+TEST_F(ConfWindowTest, TheVideoThreadLooksForTheSendersFrameUnderThePaneLock)
+{
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    EnterState(2);
+    // The UI thread gives a pane its user under the pane lock; a remote
+    // picture that comes meanwhile looks for its frame only once the user
+    // is written, and then finds it.
+    std::atomic<int> found(-2);
+    std::thread look;
+    {
+        CDlgVideo::CSyncGuard writing;
+        look = std::thread([&] { found = m_window->FindFrameByUserId(kPeer); });
+        Sleep(300);
+        EXPECT_EQ(-2, found.load()) << "the look did not wait for the pane's writer";
+    }
+    look.join();
+    EXPECT_EQ(1, found.load());
 }
 
 // A picture of 640 x 480, larger than the smallest size that zooms, as the

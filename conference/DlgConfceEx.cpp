@@ -68,10 +68,13 @@ void __stdcall OnRemoteVideoFrame(const wchar_t* userId, BITMAPINFOHEADER* heade
     CDlgConfceEx* window = g_pConfceDlg;
     if (window == nullptr)
         return;
-    int index = window->FindFrameByUserId(userId);
-    CDlgVideoFrame* frame = window->GetVideoFrame(index);
-    if (frame != nullptr && frame->GetPane() != nullptr)
-        frame->GetPane()->DrawFrame(header, bits);
+    // The pane that shows the sender draws it; which user a pane shows is
+    // read under the pane lock, which the UI thread holds while it changes.
+    for (int i = 0; i < 2; ++i) {
+        CDlgVideoFrame* frame = window->GetVideoFrame(i);
+        if (frame != nullptr && frame->GetPane() != nullptr && frame->GetPane()->DrawFrameOf(userId, header, bits))
+            return;
+    }
 }
 
 }  // namespace
@@ -1295,12 +1298,17 @@ void CDlgConfceEx::EndConference()
 
 int CDlgConfceEx::AttachRemoteUser(const wchar_t* userId)
 {
-    CSyncGuard guard;
     if (SameIdIgnoringCase(userId, g_strConfUserId))
         return 1;
-    CDlgVideoFrame* frame = m_videoFrame[1];
-    if (frame == nullptr || frame->IsInUse())
-        return 0;
+    CDlgVideoFrame* frame = nullptr;
+    {
+        // The window's lock covers its look at the remote frame, never the
+        // media libraries and the relay that attaching calls.
+        CSyncGuard guard;
+        frame = m_videoFrame[1];
+        if (frame == nullptr || frame->IsInUse())
+            return 0;
+    }
     if (!frame->AddRemoteUser(userId, FALSE))
         return 0;
     // The picture goes out first: the chat line and the buttons can wait,
@@ -1318,15 +1326,18 @@ int CDlgConfceEx::AttachRemoteUser(const wchar_t* userId)
 
 int CDlgConfceEx::DetachRemoteUser(const wchar_t* userId)
 {
-    CSyncGuard guard;
     // Our own identifier never leaves a frame: the own camera is frame 0's
     // and stays; only the remote frame lets a user go.
     if (SameIdIgnoringCase(userId, g_strConfUserId))
         return 0;
-    CDlgVideoFrame* frame = m_videoFrame[1];
-    if (frame == nullptr || !frame->IsInUse() || frame->GetPane() == nullptr ||
-        !SameIdIgnoringCase(frame->GetPane()->GetUserId(), userId))
-        return 0;
+    CDlgVideoFrame* frame = nullptr;
+    {
+        // As in AttachRemoteUser: not held across the libraries or the box below.
+        CSyncGuard guard;
+        frame = m_videoFrame[1];
+        if (frame == nullptr || frame->GetPane() == nullptr || !frame->GetPane()->IsShowingUser(userId))
+            return 0;
+    }
     CStringW line;
     line.Format(LoadResString(IDS_LEFT_ROOM), static_cast<const wchar_t*>(UserName(userId)));
     AddChatLine(line);
@@ -1400,8 +1411,7 @@ int CDlgConfceEx::FindFrameByUserId(const wchar_t* userId) const
 {
     for (int i = 0; i < 2; ++i) {
         const CDlgVideoFrame* frame = m_videoFrame[i];
-        if (frame != nullptr && frame->IsInUse() && frame->GetPane() != nullptr &&
-            SameIdIgnoringCase(frame->GetPane()->GetUserId(), userId))
+        if (frame != nullptr && frame->GetPane() != nullptr && frame->GetPane()->IsShowingUser(userId))
             return i;
     }
     return -1;

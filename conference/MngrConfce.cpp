@@ -101,14 +101,15 @@ void CMngrConfce::ResetRoom()
 
 int CMngrConfce::AddUser(int room, const wchar_t* userId)
 {
-    CSyncGuard guard;
     LogWriteln(0, L"CMngrConfce::AddUser 룸 입장 ==> ID : %s", userId);
     if (!IsInRoom() || room != m_room)
         return 0;
+    // The server is asked without the lock; the list changes under it.
     std::vector<wchar_t> reply(kServerBufferChars, L'\0');
     int length = 0;
     if (!g_mngrServer.GetRoomUserInfo(userId, reply.data(), length))
         return 0;
+    CSyncGuard guard;
     g_mngrConfUserList.ParseRecord(reply.data(), length);
     return 1;
 }

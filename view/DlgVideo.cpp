@@ -493,6 +493,22 @@ void CDlgVideo::DrawFrame(const BITMAPINFOHEADER* header, const BYTE* bits)
     if (header == nullptr)
         return;
     CSyncGuard guard;
+    DrawFrameLocked(header, bits);
+}
+
+BOOL CDlgVideo::DrawFrameOf(const wchar_t* userId, const BITMAPINFOHEADER* header, const BYTE* bits)
+{
+    if (header == nullptr)
+        return FALSE;
+    CSyncGuard guard;
+    if (!ShowsUserLocked(userId))
+        return FALSE;
+    DrawFrameLocked(header, bits);
+    return TRUE;
+}
+
+void CDlgVideo::DrawFrameLocked(const BITMAPINFOHEADER* header, const BYTE* bits)
+{
     // A free pane has no drawing context, and a dying one draws nothing.
     if (m_dead || m_drawingDC == nullptr)
         return;
@@ -632,12 +648,21 @@ void CDlgVideo::ClearDrawing(bool shared)
             draw->ClearDrawing(shared);
 }
 
+bool CDlgVideo::ShowsUserLocked(const wchar_t* userId) const
+{
+    return userId != nullptr && userId[0] != L'\0' && m_inUse && !m_dead && lstrcmpiW(m_userId, userId) == 0;
+}
+
+BOOL CDlgVideo::IsShowingUser(const wchar_t* userId) const
+{
+    CSyncGuard guard;
+    return ShowsUserLocked(userId);
+}
+
 BOOL CDlgVideo::IsShowingParticipant(const wchar_t* userId) const
 {
-    if (userId == nullptr || userId[0] == L'\0')
-        return FALSE;
     CSyncGuard guard;
-    return m_inUse && !m_local && !m_dead && lstrcmpiW(m_userId, userId) == 0;
+    return ShowsUserLocked(userId) && !m_local;
 }
 
 void CDlgVideo::OnDrawData(const void* record, int length)

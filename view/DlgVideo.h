@@ -54,6 +54,10 @@ public:
 
     // One frame, on the video library's threads.
     void DrawFrame(const BITMAPINFOHEADER* header, const BYTE* bits);
+    // One frame of this user, on the video library's threads: drawn, and
+    // TRUE, only while the pane shows that user (the own identifier too);
+    // the pane lock covers both the look at the user and the drawing.
+    BOOL DrawFrameOf(const wchar_t* userId, const BITMAPINFOHEADER* header, const BYTE* bits);
     BOOL IsBusy() const { return FALSE; }
     // Returns once a frame being drawn is finished.
     void SyncRender();
@@ -77,6 +81,9 @@ public:
     BOOL IsPaused() const;
     void OnRemoteVideoInfo(int) {}
     BOOL IsInUse() const { return m_inUse; }
+    // TRUE when the pane shows this user, the own camera's identifier too
+    // (ignoring case); any thread.
+    BOOL IsShowingUser(const wchar_t* userId) const;
     // TRUE when the pane shows this participant of the room (ignoring case);
     // any thread.
     BOOL IsShowingParticipant(const wchar_t* userId) const;
@@ -117,6 +124,8 @@ private:
     void OnDestroy();
     void ForwardButton(UINT message, WPARAM wParam, LPARAM lParam);
     // With the pane lock held.
+    void DrawFrameLocked(const BITMAPINFOHEADER* header, const BYTE* bits);
+    bool ShowsUserLocked(const wchar_t* userId) const;
     void TakeFrozenCopy(const BITMAPINFOHEADER* header, const BYTE* bits);
     void DropFrozenCopy();
     bool OpenDrawDib(const BITMAPINFOHEADER* header);

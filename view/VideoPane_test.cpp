@@ -499,23 +499,35 @@ TEST_F(PaneTest, AClosingPaneDrawsNoMoreFrames)
 {
     ASSERT_TRUE(Pane(1)->AddRemoteUser(L"peer", FALSE));
     const TestFrame remote = SolidFrame(640, 480, kBlue);
-    std::atomic<bool> stop(false);
+    // Frames of another size after the close: a pane that still took them
+    // would take their size and ask its frame to lay it out anew.
+    const TestFrame later = SolidFrame(320, 240, kBlue);
+    std::atomic<bool> stop(false), closed(false);
     std::atomic<int> drawn(0);
     std::thread receiveThread([&] {
         while (!stop) {
-            Show(Pane(1), remote);
+            Show(Pane(1), closed ? later : remote);
             ++drawn;
         }
     });
     PumpUntil([&] { return drawn > 20; });
+    int width = 0, height = 0;
+    Pane(1)->GetVideoSize(&width, &height);
+    ASSERT_EQ(640, width);
     // The window goes while frames still arrive; the object lives on.
     Pane(1)->DestroyWindow();
+    closed = true;
     const int atClose = drawn;
     PumpUntil([&] { return drawn > atClose + 50; });
     stop = true;
     receiveThread.join();
     EXPECT_EQ(nullptr, g_pVideoPane[1]);
     EXPECT_EQ(nullptr, Pane(1)->GetOverlay());
+    Pane(1)->GetVideoSize(&width, &height);
+    EXPECT_EQ(640, width) << "a closed pane took a frame";
+    EXPECT_EQ(480, height);
+    // Nor does a pane being closed show a frame of the user it showed.
+    EXPECT_FALSE(Pane(1)->DrawFrameOf(L"peer", &remote.header, remote.bits.data()));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "testsupport/KeyboardHand.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/PointerHand.h"
+#include "testsupport/Prerequisite.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/TestFolders.h"
 #include "testsupport/UnixShell.h"
@@ -209,8 +210,8 @@ protected:
 
     void SetUp() override
     {
-        if (Environment(L"DEMO_DIR").empty())
-            GTEST_SKIP() << "DEMO_DIR is not set: run the test through demo.sh (ctest -R demo)";
+        SKIP_UNLESS_PRESENT(!Environment(L"DEMO_DIR").empty(),
+                            "DEMO_DIR: run the test through demo.sh (ctest -R demo)");
         // A command before may still be bringing the window back (a failed
         // device check restarts the camera first): wait as a user would.
         WaitFor([this] { return (m_window = FindConferenceWindow()) != nullptr; }, kAppearMs);

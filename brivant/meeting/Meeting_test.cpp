@@ -103,6 +103,52 @@ std::string ControlLine(unsigned short port, const std::string& line)
     return answer;
 }
 
+// ------------------------------------------------------------ heap check
+
+// VISTELLE_HEAPCHECK=1: both programs run with Wine's free checking on and
+// validate their heaps (CHeapWatch); a write into freed memory ends the
+// program with "heap check: ..." lines in its log.
+bool HeapChecked()
+{
+    return Environment(L"VISTELLE_HEAPCHECK") == L"1";
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text)
+{
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Empty while the log shows no failed heap validation; otherwise the
+// report: its "heap check" lines and the log lines before them, the last
+// things the program did before the watch found the write.
+std::string HeapCheckFailure(const char* who, const std::wstring& log)
+{
+    const std::vector<std::wstring> lines = Lines(log);
+    size_t first = lines.size();
+    for (size_t i = 0; i < lines.size() && first == lines.size(); ++i)
+        if (lines[i].find(L"heap check: heap ") != std::wstring::npos)
+            first = i;
+    if (first == lines.size())
+        return std::string();
+    std::string report = std::string("\n") + who + "'s program found a write into freed memory:\n";
+    for (size_t i = first; i < lines.size(); ++i)
+        if (lines[i].find(L"heap check: ") != std::wstring::npos)
+            report += Narrow(lines[i]) + "\n";
+    report += "the log lines before it:\n";
+    for (size_t i = first > 40 ? first - 40 : 0; i < first; ++i)
+        report += Narrow(lines[i]) + "\n";
+    return report;
+}
+
 // ------------------------------------------------------------ transcripts
 
 // The requests of each connection of a user, in the order the connections
@@ -275,6 +321,42 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(s_ready) << "the meeting's programs did not start: " << s_why;
+    }
+    // A write into freed memory fails the case in which it came, and the
+    // run: the program that found it has ended.
+    void TearDown() override
+    {
+        if (!HeapChecked() || !s_ready)
+            return;
+        // Alice's earlier programs of the UI type case log into files of their own.
+        auto logs = [] {
+            std::vector<std::pair<const char*, std::wstring>> all = {{"Alice", AliceLog()}, {"Bob", BobLog()}};
+            for (int run = 1; run <= 4; ++run)
+                all.push_back({"Alice", Widen(ReadBytes(File(L"alice-" + std::to_wstring(run) + L".log")))});
+            return all;
+        };
+        std::string found;
+        for (const auto& log : logs())
+            found += HeapCheckFailure(log.first, log.second);
+        if (found.empty())
+            return;
+        // The program reports the block and what points into it before it
+        // ends; the run waits for the whole report.
+        WaitFor(
+            [&] {
+                for (const auto& log : logs())
+                    if (!HeapCheckFailure(log.first, log.second).empty() &&
+                        log.second.find(L"heap check: the program ends here") == std::wstring::npos)
+                        return false;
+                return true;
+            },
+            120000);
+        found.clear();
+        for (const auto& log : logs())
+            found += HeapCheckFailure(log.first, log.second);
+        ADD_FAILURE() << found << "\nBob's program output (Wine's own heap report), its end:\n" << BobOutputEnd();
+        s_ready = false;
+        s_why = "a write into freed memory was found before";
     }
 
     static std::wstring File(const std::wstring& name) { return s_dir + L"\\" + name; }
@@ -606,6 +688,17 @@ void MeetingTest::SetUpTestSuite()
     if (!StartAlice() || Host(L"start \"" + File(L"bob") + L"\" \"" + File(L"bob.log") + L"\"", &out) != 0) {
         s_why = "the programs did not start: " + out;
         return;
+    }
+    if (HeapChecked()) {
+        // Without the fill a write into freed memory would pass unseen.
+        const std::wstring watching = L"heap check: watching every heap each 100 to 150 ms, freed blocks filled";
+        if (!WaitFor([&] { return AliceLog().find(watching) != std::wstring::npos &&
+                                  BobLog().find(watching) != std::wstring::npos; },
+                     120000)) {
+            s_why = "the programs do not watch their heaps with freed blocks filled:\nAlice's log:\n" +
+                    Narrow(AliceLog()) + "\nBob's log:\n" + Narrow(BobLog());
+            return;
+        }
     }
     s_ready = true;
 }

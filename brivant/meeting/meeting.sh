@@ -34,10 +34,24 @@ finish() {
 }
 trap finish EXIT
 
+# VISTELLE_HEAPCHECK=1: Wine fills every freed block and holds it back for a
+# while in both machines (GlobalFlag 0x20), each Brivant validates its heaps
+# (CHeapWatch) and ends at the first write into freed memory, and Wine's own
+# heap errors are printed (Alice's into the test's output, Bob's into bob.out).
+heapcheck=${VISTELLE_HEAPCHECK:-0}
+[ "$heapcheck" = 1 ] && export WINEDEBUG="$WINEDEBUG,err+heap"
+
 for who in alice bob; do
   machine[$who]=$(mktemp -d /tmp/vistelle-run.XXXXXX)
   if ! winenv_machine "${machine[$who]}" "$tests/WarmUp.exe"; then
     echo "meeting: the machine of $who could not be made" >&2
+    exit 1
+  fi
+  if [ "$heapcheck" = 1 ] &&
+    ! (winenv_machine_env "${machine[$who]}" &&
+      "$VISTELLE_WINE" reg add 'HKLM\System\CurrentControlSet\Control\Session Manager' /v GlobalFlag \
+        /t REG_DWORD /d 0x20 /f </dev/null >/dev/null 2>&1); then
+    echo "meeting: Wine's free checking could not be set for $who" >&2
     exit 1
   fi
 done
@@ -104,6 +118,7 @@ result=$?
 cat "$run/test.out"
 # What the two programs and the servers wrote stays for a look after a failure.
 kept=$tests/../../meeting
+[ "$heapcheck" = 1 ] && kept=$kept-heapcheck
 rm -rf "$kept"
 mkdir -p "$kept"
 cp "$run"/*.log "$run"/*.transcript "$run"/*.bmp "$run"/*.out "$kept"/ 2>/dev/null

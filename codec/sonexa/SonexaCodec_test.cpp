@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -60,9 +61,11 @@ TEST(SonexaG711, TableCodesKnownPoints)
     }
 }
 
-// Every 16-bit value: A-law is odd-symmetric outside -3..3, each code
-// decodes within half a segment step of the value, and codes never step
-// backwards as the value grows.
+// Every 16-bit value: each code decodes within half a segment step of the
+// value, and codes never step backwards as the value grows. Both laws are
+// symmetric outside -3..3, where every value codes as silence: A-law codes
+// -x as x with the sign bit clear; mu-law, whose negative values are coded
+// a step further from zero, codes -x as x + 4.
 TEST(SonexaG711, ExhaustiveTableIsSymmetricCloseAndMonotone)
 {
     const g711::Law laws[] = {g711::Law::ALaw, g711::Law::ULaw};
@@ -76,13 +79,17 @@ TEST(SonexaG711, ExhaustiveTableIsSymmetricCloseAndMonotone)
             ASSERT_LE(std::abs(decoded - x), bound) << "law " << int(law) << " at " << x;
             ASSERT_GE(decoded, previous) << "law " << int(law) << " at " << x;
             previous = decoded;
-            if (law == g711::Law::ALaw && x > -32768) {
-                uint8_t mirrored = g711::TableCode(law, static_cast<int16_t>(-x));
-                if (std::abs(x) < 4) {
-                    ASSERT_EQ(0xD5, code) << x;
-                } else {
-                    ASSERT_EQ(code ^ 0x80, mirrored) << x;
-                }
+            if (x <= 0)
+                continue;
+            const uint8_t negative = g711::TableCode(law, static_cast<int16_t>(-x));
+            const uint8_t silence = law == g711::Law::ALaw ? 0xD5 : 0xFF;
+            const int partner = law == g711::Law::ALaw ? x : std::min(x + 4, 32767);
+            if (x < 4) {
+                ASSERT_EQ(silence, code) << "law " << int(law) << " at " << x;
+                ASSERT_EQ(silence, negative) << "law " << int(law) << " at " << -x;
+            } else {
+                ASSERT_EQ(g711::TableCode(law, static_cast<int16_t>(partner)) ^ 0x80, negative)
+                    << "law " << int(law) << " at " << -x;
             }
         }
     }

@@ -6,6 +6,8 @@
 #include <regex>
 #include <string>
 
+#include "testsupport/Prerequisite.h"
+
 namespace {
 
 bool IsDottedIPv4(const std::string& text)
@@ -17,8 +19,7 @@ TEST(CxNetCardInfo, FirstAdapterOfThisComputer)
 {
     CxNetCardInfo info;
     std::wstring status = info.GetStatus();
-    if (status == L"No net device information!")
-        GTEST_SKIP() << "no network adapter";
+    SKIP_UNLESS_PRESENT(status != L"No net device information!", "a network adapter");
     ASSERT_EQ(L"Success!", status);
     EXPECT_TRUE(std::regex_match(std::string(info.GetMacAddress()),
                                  std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}")))

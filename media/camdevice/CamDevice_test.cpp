@@ -221,8 +221,7 @@ TEST(CamDeviceNoCamera, RefreshWithoutCamerasKeepsTheListAndSaysSo)
 {
     int before = RuvoCamDevice_GetCount();
     std::string text = LoggedWhile(L"camdevice_test.log", RuvoCamDevice_Refresh);
-    if (before != 0 || RuvoCamDevice_GetCount() != 0)
-        GTEST_SKIP() << "a camera is registered in this prefix";
+    SKIP_UNLESS_PRESENT(before == 0 && RuvoCamDevice_GetCount() == 0, "a prefix without a registered camera");
     EXPECT_NE(std::string::npos, text.find("CCamDeciveInfo::GetSupportedSize")) << text;
     EXPECT_NE(std::string::npos, text.find("no camera found, 0 listed camera(s) kept")) << text;
     int width = 5, height = 5;

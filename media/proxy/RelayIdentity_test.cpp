@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "testsupport/Prerequisite.h"
+
 namespace {
 
 const wchar_t kKoreanA[] = L"\xAE40\xCCA0\xC218";   // 김철수
@@ -41,8 +43,8 @@ TEST_F(RelayIdentityTest, ConversionIgnoresTheThreadLocale)
 
 TEST_F(RelayIdentityTest, KoreanNamesStayDistinctInTheKoreanSystemCodePage)
 {
-    if (GetACP() != 949)
-        GTEST_SKIP() << "system ANSI code page " << GetACP();
+    SKIP_UNLESS_PRESENT(GetACP() == 949, "the Korean system code page (949; the host's ko_KR.UTF-8 locale), "
+                                         "the code page is " << GetACP());
     SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
     std::string a = RelayIdFromWide(kKoreanA);
     std::string b = RelayIdFromWide(kKoreanB);

@@ -58,8 +58,17 @@ TEST(H264Release, ReleaseDuringARecordingEndsAsAJoinedAvi)
     EXPECT_GT(avi.streams[0].width, 0);
     EXPECT_GT(avi.streams[0].height, 0);
     EXPECT_GT(avi.streams[0].length, 10u);
-    if (avi.streams.size() > 1)
-        EXPECT_EQ("auds", avi.streams[1].type);
+    // The microphone's sound beside the pictures: the recorder's WAV as it
+    // was (PCM, 12,000 samples a second, two channels), a second of it at
+    // the least for the three seconds recorded.
+    ASSERT_EQ(2u, avi.streams.size()) << "no sound stream";
+    const AviStream& sound = avi.streams[1];
+    EXPECT_EQ("auds", sound.type);
+    EXPECT_EQ(1u, sound.formatTag);
+    EXPECT_EQ(12000u, sound.samplesPerSec);
+    EXPECT_EQ(2u, sound.channels);
+    EXPECT_GE(sound.dataBytes, uint64_t(sound.avgBytesPerSec)) << sound.dataBytes << " bytes of sound";
+    EXPECT_GT(sound.avgBytesPerSec, 0u);
 }
 
 }  // namespace

@@ -458,10 +458,23 @@ TEST_F(RelayServerTest, LogoutForgetsMembershipAndIdentity)
     a.Join(5);
     b.Join(5);
     a.Send(dfUPROXY_CMD_LOGOUT);
-    a.ExpectNothingPending();   // no answer to the logout
     b.Send(12, 5, Text("voice"));
     b.ExpectNothingPending();
-    a.ExpectNothingPending();   // and no more media
+    // The connection belongs to nobody now: its next first packet names its
+    // user, here another one. What it gets first is that login's answer:
+    // none to the logout, and no more media of the room it left.
+    a.SendRaw(MakePacket(dfUPROXY_CMD_NAT_INFO, 0, "carol", Bytes()));
+    Received r;
+    ASSERT_TRUE(a.Receive(r)) << "a login on the same connection under another name is answered";
+    EXPECT_EQ(dfUPROXY_CMD_NAT_INFO, r.type);
+    EXPECT_NE(std::string::npos, TranscriptText().find("bound to carol"));
+    a.SendRaw(MakePacket(dfUPROXY_CMD_CONF_JOIN, 5, "carol", Bytes()));
+    ASSERT_TRUE(a.Receive(r));
+    EXPECT_EQ(dfUPROXY_CMD_CONF_JOIN, r.type);
+    a.SendRaw(MakePacket(12, 5, "carol", Text("carol speaks")));
+    ASSERT_TRUE(b.Receive(r));
+    EXPECT_EQ("carol", r.sender);
+    EXPECT_EQ(Text("carol speaks"), r.payload);
 }
 
 TEST_F(RelayServerTest, FanOutReachesListedClientsWithTheBareMedia)
