@@ -98,6 +98,27 @@ bool CDlgConfceEx::LoginAllowedByCamera() const
     return false;
 }
 
+namespace {
+
+// Under Wine with a window manager, a menu of a window that covers the whole
+// screen leaves the input window of Wine's cursor clip over the screen
+// without its pointer grab, and every later click goes there, not to a
+// window (docs/platform.md). A clip of the program's own, which Wine takes
+// anew, given up at once, puts it away; the clip leaves out a screen edge
+// the pointer is not at, so that the pointer does not move.
+void ReleaseCursorClip(POINT pointer)
+{
+    RECT screen = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (pointer.x < screen.right - 1)
+        --screen.right;
+    else
+        ++screen.left;
+    ::ClipCursor(&screen);
+    ::ClipCursor(nullptr);
+}
+
+}  // namespace
+
 HMENU CDlgConfceEx::BuildDrawToolMenu() const
 {
     HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONFCE_MENU));
@@ -122,6 +143,7 @@ void CDlgConfceEx::TrackMenu(HMENU popup)
     ::GetCursorPos(&cursor);
     ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(popup);
+    ReleaseCursorClip(cursor);
 }
 
 void CDlgConfceEx::SetDrawTool(int drawType)
