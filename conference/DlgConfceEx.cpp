@@ -507,6 +507,12 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         if (!wParam)
             SetUserListTopmost(FALSE);
         break;
+    case WM_ACTIVATE:
+        // A window manager raises the activated window over the drawings,
+        // which are pop-ups of their own that it does not manage.
+        if (LOWORD(wParam) != WA_INACTIVE)
+            SetTimer(kTimerRaiseDrawings, kRaiseDrawingsDelayMs);
+        break;
     }
     return CDlgSkin::OnMessage(message, wParam, lParam, result);
 }
@@ -547,6 +553,12 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         // The question box of an inviter who has gone closes as soon as it shows.
         if (m_inviterId.IsEmpty() || AnswerBox(IDS_INVITATION_CAPTION, IDNO))
             KillTimer(kTimerInviterGone);
+        break;
+    case kTimerRaiseDrawings:
+        KillTimer(kTimerRaiseDrawings);
+        for (CDlgVideoFrame* frame : m_videoFrame)
+            if (frame != nullptr && frame->GetPane() != nullptr)
+                frame->GetPane()->RaiseOverlay();
         break;
     case kTimerCloseEndBox:
         if (AnswerBox(IDS_MEETING_TERMINATED_CAPTION, IDOK))

@@ -50,8 +50,12 @@ enum ConfceTimer {
     kTimerRecordButton = 4,
     kTimerLoginAtStart = 5,
     kTimerCloseEndBox = 6,
-    kTimerInviterGone = 7
+    kTimerInviterGone = 7,
+    kTimerRaiseDrawings = 8
 };
+// How long after its activation the window raises the drawings over its
+// pictures again: the window manager raises the window in that time.
+const UINT kRaiseDrawingsDelayMs = 200;
 // How soon a timer that answers a box looks again while the box does not show.
 const UINT kBoxRetryMs = 250;
 

@@ -177,6 +177,9 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         PositionOverlay();
         return true;
     case WM_LBUTTONDOWN:
+        // The click reached the picture: the window manager may have raised
+        // the window over the drawing, which the stroke must show on.
+        RaiseOverlay();
         ForwardButton(message, wParam, lParam);
         LogWriteln(0, L"OnLButtonDown");
         break;
@@ -667,7 +670,7 @@ void CDlgVideo::RaiseOverlay()
 {
     // The z-order only: the user's active window (the chat, say) stays active.
     if (m_overlay != nullptr && m_overlay->m_hWnd != nullptr)
-        m_overlay->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        m_overlay->RaiseOnScreen();
 }
 
 void CDlgVideo::TakeSnapshot()
