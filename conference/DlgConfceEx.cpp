@@ -142,6 +142,7 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_peerEnded(0),
       m_userListShown(0),
       m_userListShownBeforeHiding(false),
+      m_userListUserPlace{0, 0, 0, 0},
       m_lossShown(false),
       m_conferenceAvailable(1),
       m_toolBarShown(1),
@@ -473,6 +474,8 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         for (CDlgVideoFrame* frame : m_videoFrame)
             if (frame != nullptr && frame->GetPane() != nullptr)
                 frame->GetPane()->PositionOverlay();
+        if (m_userList != nullptr && m_userList->m_hWnd != nullptr && m_userList->IsWindowVisible())
+            PlaceUserListBeside(false);
         break;
     case WM_ENABLE:
         if (m_userList != nullptr && m_userList->m_hWnd != nullptr)
@@ -971,14 +974,37 @@ void CDlgConfceEx::ShowUserListWindow()
         m_userList = nullptr;
         return;
     }
-    CRect client, window;
+    if (g_nUiType == 0) {
+        PlaceUserListBeside(true);
+        return;
+    }
+    CRect client;
     GetClientRect(&client);
-    GetWindowRect(&window);
-    const Rect r = UserListRect(g_nUiType, Size{client.Width(), client.Height()},
-                                Rect{window.left, window.top, window.right, window.bottom},
-                                ::GetSystemMetrics(SM_CXSCREEN));
+    const Rect r = UserListRect(g_nUiType, Size{client.Width(), client.Height()});
     m_userList->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CDlgConfceEx::PlaceUserListBeside(bool show)
+{
+    if (g_nUiType != 0 || m_userList == nullptr || m_userList->m_hWnd == nullptr || ::IsIconic(m_hWnd))
+        return;
+    CRect window;
+    GetWindowRect(&window);
+    MONITORINFO monitor = {sizeof(monitor)};
+    if (!::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        ::SetRect(&monitor.rcWork, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    const RECT& work = monitor.rcWork;
+    const RECT& user = m_userListUserPlace;
+    const Rect r = UserListBeside(Rect{window.left, window.top, window.right, window.bottom},
+                                  Rect{work.left, work.top, work.right, work.bottom},
+                                  Rect{user.left, user.top, user.right, user.bottom});
+    m_userList->PlaceAt(RECT{r.left, r.top, r.right, r.bottom}, show);
+}
+
+void CDlgConfceEx::OnUserListMoved(const RECT& rect)
+{
+    m_userListUserPlace = rect;
 }
 
 void CDlgConfceEx::ShowUserListAgain()
@@ -995,6 +1021,7 @@ void CDlgConfceEx::ShowUserListAgain()
             OnToolButton(kFirstToolCommand + 11);
         return;
     }
+    PlaceUserListBeside(false);
     m_userList->ShowWindow(::IsIconic(m_userList->m_hWnd) ? SW_RESTORE : SW_SHOW);
     m_userList->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
@@ -1810,4 +1837,6 @@ void CDlgConfceEx::OnSize(int cx, int)
         m_toolBar->SetWindowPos(nullptr, 0, m_toolBarTop, cx, m_toolBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     ArrangeLayout(0, 0);
     PlaceCaptionButtons();
+    if (m_userList != nullptr && m_userList->m_hWnd != nullptr && m_userList->IsWindowVisible())
+        PlaceUserListBeside(false);
 }

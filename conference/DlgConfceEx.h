@@ -98,6 +98,9 @@ public:
     void OnLoginButton();
     void OnLoginStateChanged();
     void ShowUserListWindow();
+    // UI type 0: the list, a window of its own, beside the window
+    // (conflayout::UserListBeside), shown there when show is set.
+    void PlaceUserListBeside(bool show);
     // Logged in: brings back a user list the user hid (its close button, or
     // the list button of UI type 2).
     void ShowUserListAgain();
@@ -107,6 +110,7 @@ public:
     // 1 when the conference started.
     int InviteUser(const wchar_t* userId) override;
     void EndConference() override;
+    void OnUserListMoved(const RECT& rect) override;
 
     // Server events, from the event dispatcher on the UI thread.
     void OnUserLogin(const wchar_t* userId) override;
@@ -320,6 +324,7 @@ private:
     int m_peerEnded;
     int m_userListShown;
     bool m_userListShownBeforeHiding;  // what RestoreWindows brings back
+    RECT m_userListUserPlace;          // UI type 0: where the user last put the list; empty: nowhere
     bool m_lossShown;         // a lost connection logged the user out; no login since
     int m_conferenceAvailable;
     int m_toolBarShown;
