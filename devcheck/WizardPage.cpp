@@ -24,6 +24,31 @@ HFONT SkinFontOf(int slot)
     return g_skinLayout.Font(slot).font;
 }
 
+// A list given up to a label's text keeps at least this width.
+const int kListMinWidth = 100;
+
+RECT RectIn(HWND window, HWND dialog)
+{
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The width of the window's text in its font.
+int TextWidth(HWND window)
+{
+    wchar_t text[256] = {};
+    const int length = ::GetWindowTextW(window, text, 256);
+    HDC dc = ::GetDC(window);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text, length, &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+    return size.cx;
+}
+
 }  // namespace
 
 RECT WizardClientRect()
@@ -136,6 +161,46 @@ void CWizardPage::CreateControls(HWND dialog, const PageControlDef* controls, in
         control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(SkinFontOf(font)), FALSE);
         m_controls[def.id] = std::move(control);
     }
+    FitLabels();
+}
+
+void CWizardPage::FitLabels()
+{
+    for (auto& entry : m_controls) {
+        auto* label = dynamic_cast<CStaticColorEx*>(entry.second.get());
+        if (label == nullptr || label->m_hWnd == nullptr || (label->m_textFormat & DT_SINGLELINE) == 0)
+            continue;
+        const RECT place = RectIn(label->m_hWnd, m_dialog);
+        const int needed = TextWidth(label->m_hWnd) + 2;
+        if (needed <= place.right - place.left)
+            continue;
+        // The list that begins just right of the label on its row.
+        CWnd* list = nullptr;
+        RECT listPlace = {};
+        for (auto& other : m_controls) {
+            wchar_t name[16] = {};
+            ::GetClassNameW(other.second->m_hWnd, name, 16);
+            const RECT r = RectIn(other.second->m_hWnd, m_dialog);
+            if (lstrcmpiW(name, L"ComboBox") == 0 && r.top < place.bottom && r.bottom > place.top &&
+                r.left >= place.right - 2 && r.left - place.right <= 12) {
+                list = other.second.get();
+                listPlace = r;
+            }
+        }
+        if (list == nullptr)
+            continue;
+        const int gap = listPlace.left - place.right;
+        const int listLeft = place.left + needed + gap;
+        if (listPlace.right - listLeft < kListMinWidth)
+            continue;
+        label->SetWindowPos(nullptr, place.left, place.top, needed, place.bottom - place.top,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT dropped = {};
+        ::SendMessageW(list->m_hWnd, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+        // A drop-down list is placed with the height of its open list; only its left edge moves.
+        list->SetWindowPos(nullptr, listLeft, listPlace.top, listPlace.right - listLeft, dropped.bottom - dropped.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void CWizardPage::DestroyControls()
@@ -169,6 +234,7 @@ void CWizardPage::Reset(int code)
             control.second->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left,
                                          rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     }
+    FitLabels();
 }
 
 void CWizardPage::Show(std::initializer_list<int> ids)
@@ -217,6 +283,7 @@ void CWizardPage::PlaceAt(int id, int layoutId)
         control->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                               SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    FitLabels();
 }
 
 void CWizardPage::PlaceTexts(SkinPage page, int code, std::initializer_list<int> ids)

@@ -85,6 +85,10 @@ protected:
 
 private:
     RECT ItemRect(int layoutId) const;
+    // A one-line label whose text is wider than its place (a face wider
+    // than the skin's, the other language) takes the room it needs from the
+    // list beside it on its row, which keeps its right edge.
+    void FitLabels();
 
     std::map<int, std::unique_ptr<CWnd>> m_controls;
 };
