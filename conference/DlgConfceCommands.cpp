@@ -98,16 +98,19 @@ bool CDlgConfceEx::LoginAllowedByCamera() const
     return false;
 }
 
-namespace {
-
-// Under Wine with a window manager, a menu of a window that covers the whole
-// screen leaves the input window of Wine's cursor clip over the screen
-// without its pointer grab, and every later click goes there, not to a
-// window (docs/platform.md). A clip of the program's own, which Wine takes
-// anew, given up at once, puts it away; the clip leaves out a screen edge
-// the pointer is not at, so that the pointer does not move.
-void ReleaseCursorClip(POINT pointer)
+void CDlgConfceEx::ReleaseCursorClip()
 {
+    // Wine clips the cursor to a window that covers the whole screen while
+    // it is in front, with an input window over the screen that grabs the
+    // pointer. Under a window manager that clip is not given up when another
+    // window comes in front, and a menu's grab leaves the input window over
+    // the screen without its grab: every click goes there, none to a window
+    // or to a title bar (docs/platform.md). A clip of the program's own,
+    // given up at once, puts it away; Wine clips anew while a full-screen
+    // window is in front. The clip leaves out a screen edge the pointer is
+    // not at, so that the pointer does not move.
+    POINT pointer = {};
+    ::GetCursorPos(&pointer);
     RECT screen = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     if (pointer.x < screen.right - 1)
         --screen.right;
@@ -116,8 +119,6 @@ void ReleaseCursorClip(POINT pointer)
     ::ClipCursor(&screen);
     ::ClipCursor(nullptr);
 }
-
-}  // namespace
 
 HMENU CDlgConfceEx::BuildDrawToolMenu() const
 {
@@ -143,7 +144,7 @@ void CDlgConfceEx::TrackMenu(HMENU popup)
     ::GetCursorPos(&cursor);
     ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(popup);
-    ReleaseCursorClip(cursor);
+    ReleaseCursorClip();
 }
 
 void CDlgConfceEx::SetDrawTool(int drawType)

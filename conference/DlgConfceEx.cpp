@@ -515,7 +515,16 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         // which are pop-ups of their own that it does not manage.
         if (LOWORD(wParam) != WA_INACTIVE)
             SetTimer(kTimerRaiseDrawings, kRaiseDrawingsDelayMs);
+        // A window in front of this one, when it covers the screen (a dialog,
+        // a box), gets the clicks, on its title bar too: once it is in front.
+        else
+            PostMessage(WM_RELEASE_CURSOR_CLIP);
         break;
+    case WM_RELEASE_CURSOR_CLIP:
+        if (::GetForegroundWindow() != m_hWnd)
+            ReleaseCursorClip();
+        result = 0;
+        return true;
     }
     return CDlgSkin::OnMessage(message, wParam, lParam, result);
 }

@@ -41,6 +41,8 @@ const UINT WM_REMOTE_ROTATION = WM_USER + 165;
 const UINT WM_RUN_LOGIN_BUTTON = WM_USER + 166;
 // Posted by the relay's callback when the stream to the relay server broke.
 const UINT WM_RELAY_STREAM_BROKEN = WM_USER + 167;
+// Posted when another window came in front: Wine's cursor clip is put away.
+const UINT WM_RELEASE_CURSOR_CLIP = WM_USER + 168;
 
 // Timers of the window.
 enum ConfceTimer {
@@ -98,6 +100,8 @@ public:
     void OnLoginButton();
     void OnLoginStateChanged();
     void ShowUserListWindow();
+    // Puts away Wine's cursor clip of a full-screen window (DlgConfceCommands.cpp).
+    static void ReleaseCursorClip();
     // UI type 0: the list, a window of its own, beside the window
     // (conflayout::UserListBeside), shown there when show is set.
     void PlaceUserListBeside(bool show);
