@@ -591,14 +591,29 @@ TEST_F(Wizard, SpeaksTheCallersLanguage)
 
 // Every label beside a list shows its whole text, in both languages (the
 // face that stands in for the skin's is wider than it): the label takes the
-// room from its list, which keeps its right edge.
-TEST_F(Wizard, LabelsBesideTheListsShowTheirWholeText)
+// room from its list, which keeps its right edge. The three tests'
+// explanations show all their lines.
+TEST_F(Wizard, LabelsAndExplanationsShowTheirWholeText)
 {
     for (LANGID language : {LANGID(1042), LANGID(1033)}) {
         SCOPED_TRACE(language);
         CallInput in;
         in.language = language;
         Run(WizardKind::CheckDevice, in, [&](WizardDriver& w) {
+            for (int id : {4260, 4261, 4262}) {
+                HWND box = w.Item(id);
+                RECT rect = {};
+                GetClientRect(box, &rect);
+                const std::wstring text = w.Text(id);
+                HDC dc = GetDC(box);
+                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+                RECT needed = {0, 0, rect.right - 8, 0};  // the box's margins: 4 each side
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                          DT_WORDBREAK | DT_EXTERNALLEADING | DT_EDITCONTROL | DT_CALCRECT);
+                SelectObject(dc, old);
+                ReleaseDC(box, dc);
+                EXPECT_LE(needed.bottom + 8, rect.bottom) << "explanation " << id << " is cut";
+            }
             const struct {
                 int step, label, list;
             } rows[] = {{4245, 4273, 4274}, {4246, 4289, 4290}, {4247, 4324, 4325}};
