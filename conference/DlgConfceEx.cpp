@@ -510,6 +510,22 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         if (!wParam)
             SetUserListTopmost(FALSE);
         break;
+    case WM_GETMINMAXINFO: {
+        // Maximized, the window leaves the desktop's panels free (the work
+        // area), as a window with a caption does. Without a caption it would
+        // cover the whole screen, which Wine and the window manager treat as
+        // a full-screen game: kept above the program's own dialogs, the
+        // pointer clipped to it.
+        MONITORINFO monitor = {sizeof(monitor)};
+        if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMaxPosition.x = monitor.rcWork.left - monitor.rcMonitor.left;
+            info->ptMaxPosition.y = monitor.rcWork.top - monitor.rcMonitor.top;
+            info->ptMaxSize.x = monitor.rcWork.right - monitor.rcWork.left;
+            info->ptMaxSize.y = monitor.rcWork.bottom - monitor.rcWork.top;
+        }
+        break;
+    }
     case WM_ACTIVATE:
         // A window manager raises the activated window over the drawings,
         // which are pop-ups of their own that it does not manage.
@@ -568,6 +584,9 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         break;
     case kTimerRaiseDrawings:
         KillTimer(kTimerRaiseDrawings);
+        // Not over a window that came in front meanwhile (a dialog).
+        if (::GetForegroundWindow() != m_hWnd)
+            break;
         for (CDlgVideoFrame* frame : m_videoFrame)
             if (frame != nullptr && frame->GetPane() != nullptr)
                 frame->GetPane()->RaiseOverlay();
@@ -1673,7 +1692,12 @@ LayoutInput CDlgConfceEx::LayoutState() const
     in.remote = Size{m_remoteSize.cx, m_remoteSize.cy};
     const CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
     in.camera = Size{camera->width, camera->height};
-    in.screen = Size{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    // The screen the window has: the work area, without the desktop's panels.
+    MONITORINFO monitor = {sizeof(monitor)};
+    if (m_hWnd != nullptr && ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        in.screen = Size{monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
+    else
+        in.screen = Size{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     in.maximized = m_hWnd != nullptr && ::IsZoomed(m_hWnd);
     in.layoutMode = m_layoutMode;
     in.toolBarShown = m_toolBarShown != 0;
