@@ -255,6 +255,15 @@ winenv_start_display() {
 # windows as the tests must see them. Its settings live in the run's folder;
 # its PID joins winenv_started_wms. Every display started here has one;
 # VISTELLE_WM=0 leaves them bare.
+# True once the window manager on display $1 keeps part of the screen for
+# its tool bar: the work area is lower than the screen.
+winenv_work_area_set() {
+  local area screen
+  area=$(DISPLAY=":$1" xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *[0-9]*, *[0-9]*, *[0-9]*, *\([0-9]*\).*/\1/p')
+  screen=$(DISPLAY=":$1" xdotool getdisplaygeometry 2>/dev/null | cut -d' ' -f2)
+  [ -n "$area" ] && [ -n "$screen" ] && [ "$area" -lt "$screen" ]
+}
+
 winenv_start_wm() {
   local home=$winenv_tmp/wm/$1
   mkdir -p "$home/.fluxbox"
@@ -275,9 +284,12 @@ session.screen0.rootCommand:
 INIT
   HOME=$home DISPLAY=":$1" fluxbox </dev/null >"$home/fluxbox.log" 2>&1 &
   winenv_started_wms+=("$!")
-  # Ready once it owns the screen's window manager selection.
+  # Ready once it owns the screen's window manager selection and has set the
+  # work area without its tool bar (Wine reads it once, when the desktop of a
+  # prefix starts).
   for _ in $(seq 1 50); do
-    DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      winenv_work_area_set "$1" && return 0
     sleep 0.1
   done
   echo "winenv: the window manager on :$1 did not come up within 5 s" >&2
