@@ -23,10 +23,11 @@ const wchar_t kInstanceMutexName[] = L"_Parvane_BRIVANT_No_1";
 
 namespace {
 
-// The snapshot viewer's Send Fax: the fax dialog on the snapshot, no parent.
-void FaxSnapshot(const wchar_t* path)
+// The snapshot viewer's Send Fax: the fax dialog on the snapshot, owned by
+// the viewer, in front of it.
+void FaxSnapshot(const wchar_t* path, CWnd* viewer)
 {
-    RunFaxDialog(path, nullptr);
+    RunFaxDialog(path, viewer);
 }
 
 }  // namespace

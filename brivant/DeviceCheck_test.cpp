@@ -45,10 +45,15 @@ protected:
         camera->height = 480;
         *theApp.m_config.GetAudioConfig() = CAudioConfig{2, 3, 100, 200};
         theApp.m_config.GetOptionConfig()->general_device_check = 1;
-        theApp.m_config.GetOptionConfig()->general_lang_langid = 1033;
+        // The setting says Korean; the program speaks English, as UI type 1
+        // does whatever the setting says.
+        theApp.m_config.GetOptionConfig()->general_lang_langid = 1042;
+        m_locale = GetThreadLocale();
+        SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
     }
     void TearDown() override
     {
+        SetThreadLocale(m_locale);
         *theApp.m_config.GetCameraConfig() = m_camera;
         *theApp.m_config.GetAudioConfig() = m_audio;
         *theApp.m_config.GetOptionConfig() = m_option;
@@ -93,6 +98,7 @@ private:
     CCameraConfig m_camera;
     CAudioConfig m_audio;
     COptionConfig m_option;
+    LCID m_locale = 0;
 };
 
 TEST_F(DeviceCheckTest, ConfirmedWizardStoresDevicesVolumesAndNameButNotTheSize)
@@ -114,7 +120,7 @@ TEST_F(DeviceCheckTest, ConfirmedWizardStoresDevicesVolumesAndNameButNotTheSize)
     EXPECT_EQ(200, call.speakerVolume);
     EXPECT_EQ(1, call.autoOption);
     EXPECT_EQ(1, call.vdType);
-    EXPECT_EQ(1033, call.languageId) << "the program's own language";
+    EXPECT_EQ(1033, call.languageId) << "the program's own language, not the setting's";
 
     const CCameraConfig* camera = theApp.m_config.GetCameraConfig();
     EXPECT_EQ(0, camera->device);

@@ -433,7 +433,11 @@ TEST_F(ConfCommandsTest, RemoteSizeAndRotationReachTheWindow)
     EXPECT_EQ(90, Pane(1)->GetRotation());
     RECT after;
     GetWindowRect(*m_window->GetVideoFrame(1), &after);
-    EXPECT_NE(before.right - before.left, after.right - after.left) << "frame 1 takes the new picture's shape";
+    RECT window = {};
+    GetWindowRect(m_window->m_hWnd, &window);
+    EXPECT_NE(before.right - before.left, after.right - after.left)
+        << "frame 1 takes the new picture's shape; the window " << window.left << "," << window.top << "-"
+        << window.right << "," << window.bottom << (IsZoomed(m_window->m_hWnd) ? ", maximized" : "");
 
     // The same size again changes nothing; the rotation still arrives.
     CDlgConfceEx::OnRemoteResolution(320, 240, 180);

@@ -47,6 +47,17 @@ const ToolButtonPlace kButtons[kToolButtonCount] = {
     {258, false, 570, 32, 1008, 32, true, true},  // 16 quit
 };
 
+// In a conference the chat sits above the small picture. The picture's top
+// where the window has its height; a lower window keeps kChatMinHeight for
+// the chat (its title, some lines, the input box) and a smaller picture
+// below it, down to kSmallPictureMinHeight.
+const int kChatMinHeight = 160;
+const int kSmallPictureMinHeight = 60;
+int SmallPictureTop(int chatTop, int wanted, int bottom)
+{
+    return Min(Max(wanted, chatTop + kChatMinHeight), Max(chatTop, bottom - kSmallPictureMinHeight));
+}
+
 // UI type 2: the top of the pictures, the user list panel and the strip
 // beside it.
 int Top2(const LayoutInput& in) { return in.toolBarShown ? 120 : in.toolBarTop; }
@@ -211,8 +222,8 @@ Children PlaceChildren(const LayoutInput& in)
     switch (in.uiType) {
     case 0: {
         out.chatShown = true;
-        out.chat = R(3, 68, 324, H - 241);
-        const int top = Max(68, H - 244);
+        const int top = SmallPictureTop(68, H - 244, H - 4);
+        out.chat = R(3, 68, 324, top);
         out.frame[small] = R(4, top, 324, Min(top + 240, H - 4));
         out.frame[large] = R(324, 68, W - 4, H - 4);
         break;
@@ -224,8 +235,8 @@ Children PlaceChildren(const LayoutInput& in)
     default: {
         const int t = Top2(in);
         out.chatShown = true;
-        out.chat = R(1, t, 321, H - 241);
-        const int top = Max(t, H - 241);
+        const int top = SmallPictureTop(t, H - 241, H - 1);
+        out.chat = R(1, t, 321, top);
         out.frame[small] = R(1, top, 321, Min(top + 240, H - 1));
         out.frame[large] = large == 1 ? R(321, t, W - 1 - ListWidth2(in) - Strip2(in), H - 1) : R(321, t, W - 1, H - 1);
         break;
@@ -324,18 +335,31 @@ Rect StatusRect(int uiType, int loginState, RecordingKind recording, Rect curren
     return current;
 }
 
-Rect UserListRect(int uiType, Size client, Rect windowOnScreen, int screenWidth)
+Rect UserListRect(int uiType, Size client)
 {
     if (uiType == 1)
         return R(client.w - 126, 31, client.w, client.h - 111);
-    if (uiType == 2)
-        return R(client.w - 200, 68, client.w - 2, client.h - 4);
-    Rect r = R(windowOnScreen.right, windowOnScreen.top, windowOnScreen.right + 200, windowOnScreen.bottom);
-    if (r.right > screenWidth) {
-        r.left = screenWidth - 200;
-        r.right = screenWidth;
+    return R(client.w - 200, 68, client.w - 2, client.h - 4);
+}
+
+Rect UserListBeside(Rect window, Rect workArea, Rect userPlace)
+{
+    const int top = Max(window.top, workArea.top), bottom = Min(window.bottom, workArea.bottom);
+    if (window.right + kUserListWidth <= workArea.right)
+        return R(window.right, top, window.right + kUserListWidth, bottom);
+    if (window.left - kUserListWidth >= workArea.left)
+        return R(window.left - kUserListWidth, top, window.left, bottom);
+    if (!userPlace.Empty()) {
+        // Moved, not shrunk, into the work area; a list higher than it is cut.
+        Rect r = userPlace;
+        const int width = Min(r.right - r.left, workArea.right - workArea.left);
+        const int height = Min(r.bottom - r.top, workArea.bottom - workArea.top);
+        r.left = Max(workArea.left, Min(r.left, workArea.right - width));
+        r.top = Max(workArea.top, Min(r.top, workArea.bottom - height));
+        return R(r.left, r.top, r.left + width, r.top + height);
     }
-    return r;
+    const int below = Max(window.top + kButtonBandHeight, workArea.top);
+    return R(workArea.right - kUserListWidth, below, workArea.right, Max(below, bottom));
 }
 
 }  // namespace conflayout

@@ -126,8 +126,18 @@ enum RecordingKind { NoRecording, CameraRecording, WindowRecording };
 Rect StatusRect(int uiType, int loginState, RecordingKind recording, Rect current);
 
 // The rectangle of the user list window as it is created in the logged-in
-// view: UI type 1 and 2 as a child, UI type 0 beside the window (its screen
-// rectangle given, kept on the screen).
-Rect UserListRect(int uiType, Size client, Rect windowOnScreen, int screenWidth);
+// view: UI type 1 and 2 as a child, in client coordinates.
+Rect UserListRect(int uiType, Size client);
+
+// The user list of UI type 0, a window of its own kUserListWidth wide, on
+// the screen: right of the window (its screen rectangle) where the work area
+// has room, else left of it, as high as the window within the work area.
+// Where neither side has room, where the user last put it (userPlace, when
+// not empty), moved into the work area; else at the work area's right edge
+// from below the window's buttons (the band above its pictures) down: over a
+// picture, never over a button.
+const int kUserListWidth = 200;
+const int kButtonBandHeight = 68;
+Rect UserListBeside(Rect window, Rect workArea, Rect userPlace);
 
 }  // namespace conflayout

@@ -140,8 +140,11 @@ TEST(ConfWindowLayout, ChildrenByUiTypeAndState)
         {1, 1, 1, false, {800, 600}, false, {}, {1, 31, 674, 569}, {}},
         {2, 1, 1, false, {1200, 700}, false, {}, {1, 120, 1178, 699}, {}},
         {2, 1, 1, true, {1200, 700}, false, {}, {1, 120, 978, 699}, {}},
-        {0, 2, 1, false, {968, 552}, true, {3, 68, 324, 311}, {4, 308, 324, 548}, {324, 68, 964, 548}},
-        {0, 2, 1, false, {968, 200}, true, {3, 68, 324, -41}, {4, 68, 324, 196}, {324, 68, 964, 196}},
+        {0, 2, 1, false, {968, 552}, true, {3, 68, 324, 308}, {4, 308, 324, 548}, {324, 68, 964, 548}},
+        // Lower windows keep the chat readable above a smaller own picture.
+        {0, 2, 1, false, {768, 402}, true, {3, 68, 324, 228}, {4, 228, 324, 398}, {324, 68, 764, 398}},
+        {0, 2, 1, false, {968, 200}, true, {3, 68, 324, 136}, {4, 136, 324, 196}, {324, 68, 964, 196}},
+        {2, 2, 1, false, {1009, 480}, true, {1, 120, 321, 280}, {1, 280, 321, 479}, {321, 120, 987, 479}},
         {1, 2, 1, false, {767, 544}, false, {}, {642, 422, 766, 513}, {1, 31, 641, 513}},
         {1, 2, 2, false, {767, 544}, false, {}, {2, 31, 765, 513}, {630, 421, 752, 512}},
         {2, 2, 1, false, {983, 601}, true, {1, 120, 321, 360}, {1, 360, 321, 600}, {321, 120, 961, 600}},
@@ -200,9 +203,33 @@ TEST(ConfWindowLayout, CaptionButtonsAndUserList)
     EXPECT_FALSE(p.userListPlaced);
     EXPECT_FALSE(p.listButtonPlaced);
 
-    EXPECT_EQ((Rect{1080, 40, 1280, 640}), UserListRect(0, Size{800, 600}, Rect{300, 40, 1100, 640}, 1280))
-        << "beside the window, moved back onto the screen";
-    EXPECT_EQ((Rect{600, 68, 798, 596}), UserListRect(2, Size{800, 600}, Rect{}, 1280));
+    EXPECT_EQ((Rect{600, 68, 798, 596}), UserListRect(2, Size{800, 600}));
+}
+
+// UI type 0's list, a window of its own, beside the window where the work
+// area has room, else where the user put it, else over the pictures below
+// the window's buttons; never off the work area.
+TEST(ConfWindowLayout, UserListOfUiType0BesideTheWindowOrWhereTheUserPutIt)
+{
+    const Rect screen = {0, 0, 1280, 1004}, none = {0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Rect window, work, userPlace, want;
+    } cases[] = {
+        {"right of the window", {100, 40, 900, 640}, screen, none, {900, 40, 1100, 640}},
+        {"the user's place does not count where there is room", {100, 40, 900, 640}, screen, {5, 5, 205, 505},
+         {900, 40, 1100, 640}},
+        {"left of it when the right has no room", {300, 40, 1100, 640}, screen, none, {100, 40, 300, 640}},
+        {"as high as the window within the work area", {300, -30, 1100, 1100}, screen, none, {100, 0, 300, 1004}},
+        {"where the user put it", {0, 0, 1280, 1004}, screen, {700, 300, 900, 800}, {700, 300, 900, 800}},
+        {"where the user put it, moved into the work area", {0, 0, 1280, 1004}, screen, {1200, 900, 1400, 1400},
+         {1080, 504, 1280, 1004}},
+        {"over the pictures, below the buttons", {0, 0, 968, 548}, {0, 0, 968, 548}, none, {768, 68, 968, 548}},
+        {"a work area that does not begin at 0", {100, 50, 1000, 600}, {100, 50, 1000, 700}, none,
+         {800, 118, 1000, 600}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, UserListBeside(c.window, c.work, c.userPlace)) << c.name;
 }
 
 TEST(ConfWindowLayout, ToolButtonsFollowTheState)

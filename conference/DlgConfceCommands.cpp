@@ -98,6 +98,28 @@ bool CDlgConfceEx::LoginAllowedByCamera() const
     return false;
 }
 
+void CDlgConfceEx::ReleaseCursorClip()
+{
+    // Wine clips the cursor to a window that covers the whole screen while
+    // it is in front, with an input window over the screen that grabs the
+    // pointer. Under a window manager that clip is not given up when another
+    // window comes in front, and a menu's grab leaves the input window over
+    // the screen without its grab: every click goes there, none to a window
+    // or to a title bar (docs/platform.md). A clip of the program's own,
+    // given up at once, puts it away; Wine clips anew while a full-screen
+    // window is in front. The clip leaves out a screen edge the pointer is
+    // not at, so that the pointer does not move.
+    POINT pointer = {};
+    ::GetCursorPos(&pointer);
+    RECT screen = {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    if (pointer.x < screen.right - 1)
+        --screen.right;
+    else
+        ++screen.left;
+    ::ClipCursor(&screen);
+    ::ClipCursor(nullptr);
+}
+
 HMENU CDlgConfceEx::BuildDrawToolMenu() const
 {
     HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONFCE_MENU));
@@ -122,6 +144,7 @@ void CDlgConfceEx::TrackMenu(HMENU popup)
     ::GetCursorPos(&cursor);
     ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_hWnd, nullptr);
     ::DestroyMenu(popup);
+    ReleaseCursorClip();
 }
 
 void CDlgConfceEx::SetDrawTool(int drawType)

@@ -145,6 +145,7 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_peerEnded(0),
       m_userListShown(0),
       m_userListShownBeforeHiding(false),
+      m_userListUserPlace{0, 0, 0, 0},
       m_lossShown(false),
       m_conferenceAvailable(1),
       m_toolBarShown(1),
@@ -477,6 +478,8 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         for (CDlgVideoFrame* frame : m_videoFrame)
             if (frame != nullptr && frame->GetPane() != nullptr)
                 frame->GetPane()->PositionOverlay();
+        if (m_userList != nullptr && m_userList->m_hWnd != nullptr && m_userList->IsWindowVisible())
+            PlaceUserListBeside(false);
         break;
     case WM_ENABLE:
         if (m_userList != nullptr && m_userList->m_hWnd != nullptr)
@@ -511,6 +514,37 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         if (!wParam)
             SetUserListTopmost(FALSE);
         break;
+    case WM_GETMINMAXINFO: {
+        // Maximized, the window leaves the desktop's panels free (the work
+        // area), as a window with a caption does. Without a caption it would
+        // cover the whole screen, which Wine and the window manager treat as
+        // a full-screen game: kept above the program's own dialogs, the
+        // pointer clipped to it.
+        MONITORINFO monitor = {sizeof(monitor)};
+        if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
+            MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMaxPosition.x = monitor.rcWork.left - monitor.rcMonitor.left;
+            info->ptMaxPosition.y = monitor.rcWork.top - monitor.rcMonitor.top;
+            info->ptMaxSize.x = monitor.rcWork.right - monitor.rcWork.left;
+            info->ptMaxSize.y = monitor.rcWork.bottom - monitor.rcWork.top;
+        }
+        break;
+    }
+    case WM_ACTIVATE:
+        // A window manager raises the activated window over the drawings,
+        // which are pop-ups of their own that it does not manage.
+        if (LOWORD(wParam) != WA_INACTIVE)
+            SetTimer(kTimerRaiseDrawings, kRaiseDrawingsDelayMs);
+        // A window in front of this one, when it covers the screen (a dialog,
+        // a box), gets the clicks, on its title bar too: once it is in front.
+        else
+            PostMessage(WM_RELEASE_CURSOR_CLIP);
+        break;
+    case WM_RELEASE_CURSOR_CLIP:
+        if (::GetForegroundWindow() != m_hWnd)
+            ReleaseCursorClip();
+        result = 0;
+        return true;
     }
     return CDlgSkin::OnMessage(message, wParam, lParam, result);
 }
@@ -553,6 +587,15 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         // The question box of an inviter who has gone closes as soon as it shows.
         if (m_inviterId.IsEmpty() || AnswerBox(IDS_INVITATION_CAPTION, IDNO))
             KillTimer(kTimerInviterGone);
+        break;
+    case kTimerRaiseDrawings:
+        KillTimer(kTimerRaiseDrawings);
+        // Not over a window that came in front meanwhile (a dialog).
+        if (::GetForegroundWindow() != m_hWnd)
+            break;
+        for (CDlgVideoFrame* frame : m_videoFrame)
+            if (frame != nullptr && frame->GetPane() != nullptr)
+                frame->GetPane()->RaiseOverlay();
         break;
     case kTimerCloseEndBox:
         if (AnswerBox(IDS_MEETING_TERMINATED_CAPTION, IDOK))
@@ -965,14 +1008,37 @@ void CDlgConfceEx::ShowUserListWindow()
         m_userList = nullptr;
         return;
     }
-    CRect client, window;
+    if (g_nUiType == 0) {
+        PlaceUserListBeside(true);
+        return;
+    }
+    CRect client;
     GetClientRect(&client);
-    GetWindowRect(&window);
-    const Rect r = UserListRect(g_nUiType, Size{client.Width(), client.Height()},
-                                Rect{window.left, window.top, window.right, window.bottom},
-                                ::GetSystemMetrics(SM_CXSCREEN));
+    const Rect r = UserListRect(g_nUiType, Size{client.Width(), client.Height()});
     m_userList->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+}
+
+void CDlgConfceEx::PlaceUserListBeside(bool show)
+{
+    if (g_nUiType != 0 || m_userList == nullptr || m_userList->m_hWnd == nullptr || ::IsIconic(m_hWnd))
+        return;
+    CRect window;
+    GetWindowRect(&window);
+    MONITORINFO monitor = {sizeof(monitor)};
+    if (!::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        ::SetRect(&monitor.rcWork, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
+    const RECT& work = monitor.rcWork;
+    const RECT& user = m_userListUserPlace;
+    const Rect r = UserListBeside(Rect{window.left, window.top, window.right, window.bottom},
+                                  Rect{work.left, work.top, work.right, work.bottom},
+                                  Rect{user.left, user.top, user.right, user.bottom});
+    m_userList->PlaceAt(RECT{r.left, r.top, r.right, r.bottom}, show);
+}
+
+void CDlgConfceEx::OnUserListMoved(const RECT& rect)
+{
+    m_userListUserPlace = rect;
 }
 
 void CDlgConfceEx::ShowUserListAgain()
@@ -989,6 +1055,7 @@ void CDlgConfceEx::ShowUserListAgain()
             OnToolButton(kFirstToolCommand + 11);
         return;
     }
+    PlaceUserListBeside(false);
     m_userList->ShowWindow(::IsIconic(m_userList->m_hWnd) ? SW_RESTORE : SW_SHOW);
     m_userList->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
@@ -1651,7 +1718,12 @@ LayoutInput CDlgConfceEx::LayoutState() const
     in.remote = Size{m_remoteSize.cx, m_remoteSize.cy};
     const CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
     in.camera = Size{camera->width, camera->height};
-    in.screen = Size{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    // The screen the window has: the work area, without the desktop's panels.
+    MONITORINFO monitor = {sizeof(monitor)};
+    if (m_hWnd != nullptr && ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        in.screen = Size{monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
+    else
+        in.screen = Size{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     in.maximized = m_hWnd != nullptr && ::IsZoomed(m_hWnd);
     in.layoutMode = m_layoutMode;
     in.toolBarShown = m_toolBarShown != 0;
@@ -1824,4 +1896,6 @@ void CDlgConfceEx::OnSize(int cx, int)
         m_toolBar->SetWindowPos(nullptr, 0, m_toolBarTop, cx, m_toolBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     ArrangeLayout(0, 0);
     PlaceCaptionButtons();
+    if (m_userList != nullptr && m_userList->m_hWnd != nullptr && m_userList->IsWindowVisible())
+        PlaceUserListBeside(false);
 }

@@ -44,6 +44,8 @@ const UINT WM_RELAY_STREAM_BROKEN = WM_USER + 167;
 // Posted to itself once the window is up: the own pane, the audio engine
 // and the camera start (StartOwnMedia).
 const UINT WM_START_OWN_MEDIA = WM_USER + 168;
+// Posted when another window came in front: Wine's cursor clip is put away.
+const UINT WM_RELEASE_CURSOR_CLIP = WM_USER + 169;
 
 // Timers of the window.
 enum ConfceTimer {
@@ -53,8 +55,12 @@ enum ConfceTimer {
     kTimerRecordButton = 4,
     kTimerLoginAtStart = 5,
     kTimerCloseEndBox = 6,
-    kTimerInviterGone = 7
+    kTimerInviterGone = 7,
+    kTimerRaiseDrawings = 8
 };
+// How long after its activation the window raises the drawings over its
+// pictures again: the window manager raises the window in that time.
+const UINT kRaiseDrawingsDelayMs = 200;
 // How soon a timer that answers a box looks again while the box does not show.
 const UINT kBoxRetryMs = 250;
 
@@ -97,6 +103,11 @@ public:
     void OnLoginButton();
     void OnLoginStateChanged();
     void ShowUserListWindow();
+    // Puts away Wine's cursor clip of a full-screen window (DlgConfceCommands.cpp).
+    static void ReleaseCursorClip();
+    // UI type 0: the list, a window of its own, beside the window
+    // (conflayout::UserListBeside), shown there when show is set.
+    void PlaceUserListBeside(bool show);
     // Logged in: brings back a user list the user hid (its close button, or
     // the list button of UI type 2).
     void ShowUserListAgain();
@@ -108,6 +119,7 @@ public:
     // 1 when the conference started.
     int InviteUser(const wchar_t* userId) override;
     void EndConference() override;
+    void OnUserListMoved(const RECT& rect) override;
 
     // Server events, from the event dispatcher on the UI thread.
     void OnUserLogin(const wchar_t* userId) override;
@@ -321,6 +333,7 @@ private:
     int m_peerEnded;
     int m_userListShown;
     bool m_userListShownBeforeHiding;  // what RestoreWindows brings back
+    RECT m_userListUserPlace;          // UI type 0: where the user last put the list; empty: nowhere
     bool m_lossShown;         // a lost connection logged the user out; no login since
     int m_conferenceAvailable;
     int m_toolBarShown;

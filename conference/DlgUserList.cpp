@@ -64,6 +64,9 @@ bool CEditSearch::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
 CDlgUserList::CDlgUserList(CWnd* parent, CUserListOwner& owner)
     : CDlgSkin(IDD_DLGUSERLIST, parent),
       m_owner(owner),
+      m_place{0, 0, 0, 0},
+      m_placeUntil(0),
+      m_userMoving(false),
       m_buttons(),
       m_list(nullptr),
       m_images(nullptr),
@@ -95,6 +98,25 @@ BOOL CDlgUserList::CreateList(CWnd* conferenceWindow, bool child)
         ::SetWindowLongPtrW(m_hWnd, GWLP_ID, IDD_DLGUSERLIST);
     }
     return TRUE;
+}
+
+namespace {
+
+// Posted when a move that was not the user's is to be undone.
+const UINT WM_PLACE_AGAIN = WM_APP + 41;
+// How long after PlaceAt a window manager's own placing of the new window is undone.
+const DWORD kPlaceKeptMs = 3000;
+
+}  // namespace
+
+void CDlgUserList::PlaceAt(const RECT& rect, bool show)
+{
+    m_place = rect;
+    m_placeUntil = GetTickCount() + kPlaceKeptMs;
+    if (m_placeUntil == 0)
+        m_placeUntil = 1;
+    SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (show ? SWP_SHOWWINDOW : 0));
 }
 
 CDlgUserList::Placement CDlgUserList::LayoutFor(int uiType, int cx, int cy, int searchWidth, int callWidth)
@@ -163,6 +185,30 @@ bool CDlgUserList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_SIZING:
         ApplySizingLimits(UINT(wParam), *reinterpret_cast<RECT*>(lParam));
         break;
+    case WM_ENTERSIZEMOVE:
+        m_userMoving = true;
+        break;
+    case WM_EXITSIZEMOVE:
+        m_userMoving = false;
+        if ((GetStyle() & WS_CHILD) == 0) {
+            RECT rect = {};
+            ::GetWindowRect(m_hWnd, &rect);
+            m_placeUntil = 0;
+            m_owner.OnUserListMoved(rect);
+        }
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        const WINDOWPOS* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (!m_userMoving && m_placeUntil != 0 && static_cast<LONG>(GetTickCount() - m_placeUntil) < 0 &&
+            (pos->flags & SWP_NOMOVE) == 0 && (pos->x != m_place.left || pos->y != m_place.top))
+            PostMessage(WM_PLACE_AGAIN);
+        break;
+    }
+    case WM_PLACE_AGAIN:
+        SetWindowPos(nullptr, m_place.left, m_place.top, m_place.right - m_place.left, m_place.bottom - m_place.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        result = 0;
+        return true;
     case WM_LBUTTONDOWN:
         if (UiType() == 0) {
             // A press on a border resizes; anywhere else it moves the window,

@@ -86,6 +86,13 @@ public:
     int CallSelected();
     void UpdateCallButton();
 
+    // A window of its own (UI type 0): puts it at the screen rectangle, and
+    // shows it there without taking the activation when show is set. A
+    // window manager may put a window it maps where it likes, whatever place
+    // it was given (fluxbox does): what moves the list in the first seconds,
+    // other than the user, is undone. Where the user moves it goes to the owner.
+    void PlaceAt(const RECT& rect, bool show);
+
 protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     BOOL OnInitDialog() override;
@@ -101,6 +108,9 @@ private:
     void SetMark(int row, int mark);
 
     CUserListOwner& m_owner;
+    RECT m_place;          // where PlaceAt put the list, on the screen
+    DWORD m_placeUntil;    // tick until which a move not by the user is undone; 0: none
+    bool m_userMoving;     // between the start and the end of the user's move
     CBtnSkin* m_buttons[ButtonCount];
     CEditSearch m_search;
     HWND m_list;

@@ -1,6 +1,8 @@
 // What the user list asks of the conference window, which creates it.
 #pragma once
 
+#include <windows.h>
+
 class CUserListOwner
 {
 public:
@@ -8,6 +10,8 @@ public:
     virtual int InviteUser(const wchar_t* userId) = 0;
     // Ends the running conference.
     virtual void EndConference() = 0;
+    // The user moved the list, a window of its own, to the screen rectangle.
+    virtual void OnUserListMoved(const RECT& rect) = 0;
 
 protected:
     ~CUserListOwner() {}

@@ -274,6 +274,12 @@ int CDevicePack::MicVolumeControl(bool on, HWND slider, int device)
     m_micSlider = slider;
     ::SendMessageW(slider, TBM_SETRANGEMIN, FALSE, 0);
     ::SendMessageW(slider, TBM_SETRANGEMAX, TRUE, 65535);
+    // The microphone starts at the volume the program saved, the user's last
+    // choice, also where the device has no volume control: Wine's capture
+    // mixer keeps no level of its own and reports 0, where the slider
+    // started at its minimum.
+    const DWORD saved = static_cast<DWORD>(g_wizardSettings.micVolume);
+    SetSliderPosition(slider, static_cast<int>(saved));
     long source = -1;
     if (!EnumWaveInSourceLines(static_cast<UINT>(device), &CDevicePack::EnumInputLineProc,
                                reinterpret_cast<DWORD_PTR>(&source)) ||
@@ -283,9 +289,8 @@ int CDevicePack::MicVolumeControl(bool on, HWND slider, int device)
     if (!m_micVolumeCtl.IsReady())
         return 0;
     m_micVolumeCtl.SetChangeCallback(&CDevicePack::MasterMicChanged, 0);
-    const DWORD volume = m_micVolumeCtl.GetVolume();
-    if (volume != kVolumeUnavailable)
-        SetSliderPosition(slider, static_cast<int>(volume));
+    if (m_micVolumeCtl.GetVolume() != saved)
+        m_micVolumeCtl.SetVolume(saved);
     return 1;
 }
 

@@ -24,6 +24,31 @@ HFONT SkinFontOf(int slot)
     return g_skinLayout.Font(slot).font;
 }
 
+// A list given up to a label's text keeps at least this width.
+const int kListMinWidth = 100;
+
+RECT RectIn(HWND window, HWND dialog)
+{
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The width of the window's text in its font.
+int TextWidth(HWND window)
+{
+    wchar_t text[256] = {};
+    const int length = ::GetWindowTextW(window, text, 256);
+    HDC dc = ::GetDC(window);
+    HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(window, WM_GETFONT, 0, 0)));
+    SIZE size = {};
+    ::GetTextExtentPoint32W(dc, text, length, &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(window, dc);
+    return size.cx;
+}
+
 }  // namespace
 
 RECT WizardClientRect()
@@ -136,6 +161,113 @@ void CWizardPage::CreateControls(HWND dialog, const PageControlDef* controls, in
         control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(SkinFontOf(font)), FALSE);
         m_controls[def.id] = std::move(control);
     }
+    FitLabels();
+}
+
+void CWizardPage::FitLabels()
+{
+    for (auto& entry : m_controls) {
+        auto* label = dynamic_cast<CStaticColorEx*>(entry.second.get());
+        if (label == nullptr || label->m_hWnd == nullptr)
+            continue;
+        if ((label->m_textFormat & DT_SINGLELINE) == 0) {
+            FitTextBox(*label);
+            continue;
+        }
+        const RECT place = RectIn(label->m_hWnd, m_dialog);
+        const int needed = TextWidth(label->m_hWnd) + 2;
+        if (needed <= place.right - place.left)
+            continue;
+        // The list that begins just right of the label on its row.
+        CWnd* list = nullptr;
+        RECT listPlace = {};
+        for (auto& other : m_controls) {
+            wchar_t name[16] = {};
+            ::GetClassNameW(other.second->m_hWnd, name, 16);
+            const RECT r = RectIn(other.second->m_hWnd, m_dialog);
+            if (lstrcmpiW(name, L"ComboBox") == 0 && r.top < place.bottom && r.bottom > place.top &&
+                r.left >= place.right - 2 && r.left - place.right <= 12) {
+                list = other.second.get();
+                listPlace = r;
+            }
+        }
+        if (list == nullptr)
+            continue;
+        const int gap = listPlace.left - place.right;
+        const int listLeft = place.left + needed + gap;
+        if (listPlace.right - listLeft < kListMinWidth)
+            continue;
+        label->SetWindowPos(nullptr, place.left, place.top, needed, place.bottom - place.top,
+                            SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT dropped = {};
+        ::SendMessageW(list->m_hWnd, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&dropped));
+        // A drop-down list is placed with the height of its open list; only its left edge moves.
+        list->SetWindowPos(nullptr, listLeft, listPlace.top, listPlace.right - listLeft, dropped.bottom - dropped.top,
+                           SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+namespace {
+
+// The height the text needs in the font at the width, margins included.
+int TextHeight(const CStaticColorEx& box, HFONT font, int width, const wchar_t* text, int length)
+{
+    HDC dc = ::GetDC(box.m_hWnd);
+    HGDIOBJ old = ::SelectObject(dc, font);
+    RECT needed = {0, 0, width, 0};
+    // As the box draws it.
+    ::DrawTextW(dc, text, length, &needed,
+                (box.m_textFormat & ~static_cast<UINT>(DT_VCENTER)) | DT_WORDBREAK | DT_EXTERNALLEADING |
+                    DT_EDITCONTROL | DT_CALCRECT);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(box.m_hWnd, dc);
+    return needed.bottom + box.m_margins.top + box.m_margins.bottom;
+}
+
+}  // namespace
+
+void CWizardPage::FitTextBox(CStaticColorEx& box)
+{
+    // A text of more lines than its box shows grows the box down, up to the
+    // control below it; where that is not enough, its face gets smaller, a
+    // point at a time, down to three points less.
+    const RECT place = RectIn(box.m_hWnd, m_dialog);
+    const int width = place.right - place.left - box.m_margins.left - box.m_margins.right;
+    wchar_t text[1024] = {};
+    const int length = ::GetWindowTextW(box.m_hWnd, text, 1024);
+    if (width <= 0 || length == 0)
+        return;
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(box.m_hWnd, WM_GETFONT, 0, 0));
+    const int height = TextHeight(box, font, width, text, length);
+    if (height <= place.bottom - place.top)
+        return;
+    int limit = place.top + height;
+    for (auto& other : m_controls) {
+        if (other.second.get() == &box || !::IsWindow(other.second->m_hWnd))
+            continue;
+        const RECT r = RectIn(other.second->m_hWnd, m_dialog);
+        if (r.left < place.right && r.right > place.left && r.top >= place.bottom - 1 && r.top - 2 < limit)
+            limit = r.top - 2;
+    }
+    if (limit > place.bottom)
+        box.SetWindowPos(nullptr, 0, 0, place.right - place.left, limit - place.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    const int room = (limit > place.bottom ? limit : place.bottom) - place.top;
+    LOGFONTW face = {};
+    if (height <= room || font == nullptr || ::GetObjectW(font, sizeof(face), &face) == 0)
+        return;
+    const LONG step = face.lfHeight < 0 ? 1 : -1;  // a point smaller, whichever way the height is given
+    for (int smaller = 1; smaller <= 3; ++smaller) {
+        face.lfHeight += step;
+        std::unique_ptr<CFont> fitted(new CFont);
+        if (!fitted->CreateFontIndirect(&face))
+            return;
+        if (TextHeight(box, *fitted, width, text, length) <= room || smaller == 3) {
+            box.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(*fitted)), TRUE);
+            m_fittedFonts.push_back(std::move(fitted));
+            return;
+        }
+    }
 }
 
 void CWizardPage::DestroyControls()
@@ -169,6 +301,7 @@ void CWizardPage::Reset(int code)
             control.second->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left,
                                          rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
     }
+    FitLabels();
 }
 
 void CWizardPage::Show(std::initializer_list<int> ids)
@@ -217,6 +350,7 @@ void CWizardPage::PlaceAt(int id, int layoutId)
         control->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                               SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    FitLabels();
 }
 
 void CWizardPage::PlaceTexts(SkinPage page, int code, std::initializer_list<int> ids)

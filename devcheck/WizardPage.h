@@ -9,7 +9,9 @@
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <vector>
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/Wnd.h"
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/WizardSteps.h"
@@ -36,6 +38,8 @@ struct PageControlDef
 };
 
 const COLORREF kHighlightColour = RGB(235, 241, 255);
+
+class CStaticColorEx;
 
 class CWizardPage
 {
@@ -85,8 +89,15 @@ protected:
 
 private:
     RECT ItemRect(int layoutId) const;
+    // A one-line label whose text is wider than its place (a face wider
+    // than the skin's, the other language) takes the room it needs from the
+    // list beside it on its row, which keeps its right edge.
+    void FitLabels();
+    void FitTextBox(CStaticColorEx& box);
 
     std::map<int, std::unique_ptr<CWnd>> m_controls;
+    // The smaller faces FitTextBox gave texts; they live as long as the page.
+    std::vector<std::unique_ptr<CFont>> m_fittedFonts;
 };
 
 struct StepState;

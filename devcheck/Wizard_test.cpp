@@ -589,6 +589,71 @@ TEST_F(Wizard, SpeaksTheCallersLanguage)
     }
 }
 
+// Every label beside a list shows its whole text, in both languages (the
+// face that stands in for the skin's is wider than it): the label takes the
+// room from its list, which keeps its right edge. The three tests'
+// explanations show all their lines.
+TEST_F(Wizard, LabelsAndExplanationsShowTheirWholeText)
+{
+    for (LANGID language : {LANGID(1042), LANGID(1033)}) {
+        SCOPED_TRACE(language);
+        CallInput in;
+        in.language = language;
+        Run(WizardKind::CheckDevice, in, [&](WizardDriver& w) {
+            for (int id : {4260, 4261, 4262}) {
+                HWND box = w.Item(id);
+                RECT rect = {};
+                GetClientRect(box, &rect);
+                const std::wstring text = w.Text(id);
+                HDC dc = GetDC(box);
+                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)));
+                RECT needed = {0, 0, rect.right - 8, 0};  // the box's margins: 4 each side
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                          DT_WORDBREAK | DT_EXTERNALLEADING | DT_EDITCONTROL | DT_CALCRECT);
+                SelectObject(dc, old);
+                ReleaseDC(box, dc);
+                EXPECT_LE(needed.bottom + 8, rect.bottom) << "explanation " << id << " is cut";
+            }
+            const struct {
+                int step, label, list;
+            } rows[] = {{4245, 4273, 4274}, {4246, 4289, 4290}, {4247, 4324, 4325}};
+            for (const auto& row : rows) {
+                w.Click(row.step);
+                ASSERT_TRUE(w.Visible(row.label) && w.Visible(row.list)) << row.label;
+                HWND label = w.Item(row.label);
+                RECT labelRect = {}, listRect = {};
+                GetWindowRect(label, &labelRect);
+                GetWindowRect(w.Item(row.list), &listRect);
+                HDC dc = GetDC(label);
+                HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+                const std::wstring text = w.Text(row.label);
+                SIZE size = {};
+                GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+                SelectObject(dc, old);
+                ReleaseDC(label, dc);
+                EXPECT_LE(size.cx, labelRect.right - labelRect.left) << "label " << row.label << " is cut";
+                EXPECT_LE(labelRect.right, listRect.left) << "label " << row.label << " runs under its list";
+                EXPECT_GE(listRect.right - listRect.left, 100) << "list " << row.list;
+            }
+            w.Shot(std::string("labels_") + std::to_string(language));
+            w.Escape();
+        });
+    }
+}
+
+// The microphone starts at the volume the program saved (the call's 0..255,
+// held as 0..65535): Wine's capture mixer keeps no level and reported 0.
+TEST_F(Wizard, MicrophoneSliderStartsAtTheSavedVolume)
+{
+    CallInput in;
+    in.mic = 128;
+    Run(WizardKind::CheckDevice, in, [&](WizardDriver& w) {
+        w.Click(4246);
+        EXPECT_NEAR(128 * 65535 / 255, w.SliderPosition(4288), 65535 / 100);
+        w.Escape();
+    });
+}
+
 // --- CheckDevice2 --------------------------------------------------------------------
 
 TEST_F(Wizard, Check2PlaysTheSoundAtOnceAndHearsTheMicrophone)

@@ -42,8 +42,10 @@ void RunDeviceCheck(CConfigStore& store, int useStoredAuto)
     LONG micVolume = audio->inputvolume;
     LONG speakerVolume = audio->outputvolume;
     SHORT autoOption = useStoredAuto ? static_cast<SHORT>(option->general_device_check) : 0;
-    // The program's own language, which the wizard speaks when it can.
-    const SHORT language = static_cast<SHORT>(option->general_lang_langid);
+    // The program's own language, which the wizard speaks when it can: the
+    // language the program chose at its start (UI type 1 speaks English
+    // whatever the setting says), which its thread's locale carries.
+    const SHORT language = static_cast<SHORT>(LANGIDFROMLCID(::GetThreadLocale()));
 
     HRESULT result = wizard->CheckDevice(&cameraIndex, &cameraName, &width, &height, &input, &output, &micVolume,
                                          &speakerVolume, &autoOption, kVdType, language);

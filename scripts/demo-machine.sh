@@ -189,7 +189,7 @@ demo_servers_start() {
   OUTSIDE_RELAYSERVER_LOG=$(demo_winpath "$demo_dir/relay.transcript") \
     demo_serve_free "relay server" demo_relay_port "$demo_dir/relayserver.log" \
     's|^RelayServer listening on [0-9.]+ stream/udp ([0-9]+).*|\1|p' \
-    "$VISTELLE_WINE" "$tests/RelayServer.exe" 127.0.0.1 0 || return 1
+    "$VISTELLE_WINE" "$tests/RelayServer.exe" 127.0.0.1 0 --relay-port 0 || return 1
   OUTSIDE_FAXSERVICE_LOG=$(demo_winpath "$demo_dir/fax.transcript") \
     demo_serve_free "fax service" demo_fax_port "$demo_dir/faxservice.log" \
     's/^FaxService listening on [0-9.]+ login ([0-9]+).*/\1/p' \

@@ -245,26 +245,51 @@ winenv_start_display() {
   winenv_started_displays+=("$!")
   for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   winenv_display=$n
-  [ "${VISTELLE_WM:-0}" = 1 ] && winenv_start_wm "$n"
+  [ "${VISTELLE_WM:-1}" = 1 ] && winenv_start_wm "$n"
   return 0
 }
 
 # A window manager on display $1, as a user's desktop has one: without one,
 # Wine waits about 2 s for the display to withdraw each active window it
-# destroys or hides. Its settings live in the run's folder; its PID joins
-# winenv_started_wms. VISTELLE_WM=1 puts one on every display started here.
+# destroys or hides, and a user's desktop places, frames and stacks the
+# windows as the tests must see them. Its settings live in the run's folder;
+# its PID joins winenv_started_wms. Every display started here has one;
+# VISTELLE_WM=0 leaves them bare.
+# True once the window manager on display $1 keeps part of the screen for
+# its tool bar: the work area is lower than the screen.
+winenv_work_area_set() {
+  local area screen
+  area=$(DISPLAY=":$1" xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *[0-9]*, *[0-9]*, *[0-9]*, *\([0-9]*\).*/\1/p')
+  screen=$(DISPLAY=":$1" xdotool getdisplaygeometry 2>/dev/null | cut -d' ' -f2)
+  [ -n "$area" ] && [ -n "$screen" ] && [ "$area" -lt "$screen" ]
+}
+
 winenv_start_wm() {
   local home=$winenv_tmp/wm/$1
-  mkdir -p "$home"
+  mkdir -p "$home/.fluxbox"
   if ! command -v fluxbox >/dev/null 2>&1; then
     echo "winenv: fluxbox is missing (scripts/setup.sh installs it); display :$1 has no window manager" >&2
     return 0
   fi
+  # Debian's style sets a wallpaper through fbsetbg, which tells in an
+  # xmessage window on the desktop that it could not: no wallpaper. The tool
+  # bar stays, as a user's desktop has a panel: Wine takes the work area
+  # without it from the window manager (a maximized window ends above it).
+  printf 'background: none\n' >"$home/.fluxbox/overlay"
+  cat >"$home/.fluxbox/init" <<INIT
+session.styleFile: /usr/share/fluxbox/styles/Squared_for_Debian
+session.styleOverlay: $home/.fluxbox/overlay
+session.configVersion: 13
+session.screen0.rootCommand:
+INIT
   HOME=$home DISPLAY=":$1" fluxbox </dev/null >"$home/fluxbox.log" 2>&1 &
   winenv_started_wms+=("$!")
-  # Ready once it owns the screen's window manager selection.
+  # Ready once it owns the screen's window manager selection and has set the
+  # work area without its tool bar (Wine reads it once, when the desktop of a
+  # prefix starts).
   for _ in $(seq 1 50); do
-    DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+      winenv_work_area_set "$1" && return 0
     sleep 0.1
   done
   echo "winenv: the window manager on :$1 did not come up within 5 s" >&2

@@ -17,7 +17,8 @@ using testsupport::PumpFor;
 class ColourWindow
 {
 public:
-    // A visible popup at (left, top) in screen coordinates, width by height.
+    // A visible popup at (left, top) in screen coordinates, width by height,
+    // not activated.
     ColourWindow(COLORREF colour, int left, int top, int width, int height)
     {
         WNDCLASSW windowClass = {};
@@ -30,7 +31,10 @@ public:
                                    nullptr, nullptr, windowClass.hInstance, nullptr);
         if (m_window != nullptr) {
             SetWindowLongW(m_window, 0, LONG(colour));
-            ShowWindow(m_window, SW_SHOW);
+            // Shown without the activation: an activated pop-up becomes a
+            // window that the window manager places, frames and stacks; this
+            // one stays where it was put, above the others.
+            ShowWindow(m_window, SW_SHOWNOACTIVATE);
             UpdateWindow(m_window);
         }
     }

@@ -50,6 +50,7 @@ CDlgDraw::CDlgDraw(CWnd* parent)
       m_previous{0, 0, 0, 0},
       m_result{0, 0, 0, 0},
       m_mouseDown(FALSE),
+      m_lastPoint{0, 0},
       m_pictureRect{0, 0, 0, 0}
 {
 }
@@ -82,10 +83,21 @@ bool CDlgDraw::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
         OnLButtonDown(wParam, x, y);
         break;
     case WM_MOUSEMOVE:
-        OnMouseMove(wParam, x, y);
+        // The button came up where this window did not see it (another
+        // window, or the capture lost on the way): the stroke ends here.
+        if (m_mouseDown && (wParam & MK_LBUTTON) == 0)
+            OnLButtonUp(wParam, x, y);
+        else
+            OnMouseMove(wParam, x, y);
         break;
     case WM_LBUTTONUP:
         OnLButtonUp(wParam, x, y);
+        break;
+    case WM_CAPTURECHANGED:
+        // Another window took the mouse (a menu, a box, the window manager):
+        // the stroke ends where it was, and the mouse stays with the other.
+        if (m_mouseDown && reinterpret_cast<HWND>(lParam) != m_hWnd)
+            EndStroke(m_lastPoint.x, m_lastPoint.y);
         break;
     case WM_LBUTTONDBLCLK:
         OnLButtonDblClk(wParam, lParam);
@@ -129,6 +141,7 @@ void CDlgDraw::OnLButtonDown(WPARAM, int x, int y)
     if (host.GetWindow() != nullptr)
         host.SetUserListTopmost(TRUE);
     m_mouseDown = TRUE;
+    m_lastPoint = POINT{x, y};
     ::SetCapture(m_hWnd);
 
     const int tool = g_drawingState.drawType;
@@ -173,6 +186,7 @@ void CDlgDraw::OnMouseMove(WPARAM, int x, int y)
         return;
 
     const POINT point = {x, y};
+    m_lastPoint = point;
     CClientDC dc(m_hWnd);
     switch (tool) {
     case DRAW_NONE:
@@ -197,10 +211,17 @@ void CDlgDraw::OnMouseMove(WPARAM, int x, int y)
 
 void CDlgDraw::OnLButtonUp(WPARAM, int x, int y)
 {
-    ::ReleaseCapture();
-    if (!m_mouseDown)
-        return;
+    // The stroke ends before the capture goes: releasing it tells this
+    // window that the capture changed, and the stroke must not end twice.
+    if (m_mouseDown)
+        EndStroke(x, y);
+    if (::GetCapture() == m_hWnd)
+        ::ReleaseCapture();
+}
 
+void CDlgDraw::EndStroke(int x, int y)
+{
+    m_mouseDown = FALSE;
     const int tool = g_drawingState.drawType;
     const COLORREF colour = g_drawingState.penColor;
     const int width = g_drawingState.penWidth;
@@ -228,7 +249,6 @@ void CDlgDraw::OnLButtonUp(WPARAM, int x, int y)
             m_sync.SendShape(tool, colour, width, r.left, r.top, r.right, r.bottom);
         }
     }
-    m_mouseDown = FALSE;
 }
 
 void CDlgDraw::OnLButtonDblClk(WPARAM flags, LPARAM point)

@@ -58,6 +58,9 @@ private:
     void OnLButtonDown(WPARAM flags, int x, int y);
     void OnMouseMove(WPARAM flags, int x, int y);
     void OnLButtonUp(WPARAM flags, int x, int y);
+    // Ends the stroke, line or shape at the point: drawn, sent, the pan
+    // ended. The capture is the caller's.
+    void EndStroke(int x, int y);
     void OnLButtonDblClk(WPARAM flags, LPARAM point);
     void OnPaint();
     // Draws one history or received record of the given type.
@@ -74,6 +77,7 @@ private:
     RECT m_previous;
     RECT m_result;
     BOOL m_mouseDown;
+    POINT m_lastPoint;  // where the pointer was last seen while the button was down
     std::unique_ptr<CNMemDC> m_picture;  // UI thread only
     RECT m_pictureRect;
 };

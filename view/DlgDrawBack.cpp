@@ -100,6 +100,17 @@ void CDlgDrawBack::PlaceOver(const RECT& picture, const RECT& visible)
     OnSize(shown.right - shown.left, shown.bottom - shown.top);
 }
 
+void CDlgDrawBack::RaiseOnScreen()
+{
+    if (m_hWnd == nullptr)
+        return;
+    // The first of the z-order already is not raised again: it goes to the
+    // bottom first, without a step on the display, and then to the top.
+    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, keep);
+    SetWindowPos(HWND_TOP, 0, 0, 0, 0, keep);
+}
+
 void CDlgDrawBack::OnDestroy()
 {
     if (m_draw != nullptr) {

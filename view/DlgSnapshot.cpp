@@ -3,14 +3,14 @@
 #include <windowsx.h>
 #include <gdiplus.h>
 
+#include <memory>
+
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
-#include "foundation/NMemDC.h"
 #include "imageview/mvImage.h"
-#include "interfaces/ruvoscrcap.h"
 #include "resources/resource.h"
 
 namespace {
@@ -115,7 +115,8 @@ void CDlgSnapshotSub::Save()
     wchar_t file[1000] = L"noname.bmp";
     OPENFILENAMEW request = {};
     request.lStructSize = sizeof(request);
-    request.hwndOwner = nullptr;
+    // Owned by the viewer: it shows in front of it, and the viewer waits.
+    request.hwndOwner = ::GetParent(m_hWnd);
     request.lpstrFilter = L"bmp Files (*.bmp)\0*.bmp\0\0";
     request.lpstrFile = file;
     request.nMaxFile = 1000;
@@ -127,12 +128,25 @@ void CDlgSnapshotSub::Save()
     if (!chosen || !IsReady())
         return;
     file[999] = L'\0';
-    CNMemDC* view = m_engine->CreateViewDC();
-    if (view == nullptr)
-        return;
-    if (!RuvoScrCap_SaveDCToBitmap(m_hWnd, view->m_hDC, file))
-        LogWriteln(0, L"CDlgSnapshotSub::Save : RuvoScrCap_SaveDCToBitmap failed for %s", file);
-    delete view;
+    if (!SavePicture(file))
+        LogWriteln(0, L"CDlgSnapshotSub::Save : the picture could not be saved to %s", file);
+}
+
+bool CDlgSnapshotSub::SavePicture(const wchar_t* file) const
+{
+    // The picture itself, not the view: the pane is as wide as the viewer's
+    // row of buttons and shows white beside a narrower picture, and a zoom
+    // would change what the file holds.
+    std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromFile(m_path, FALSE));
+    CLSID bmp = {};
+    if (picture == nullptr || picture->GetLastStatus() != Gdiplus::Ok || mvImage::FindEncoder(L"image/bmp", &bmp) < 0)
+        return false;
+    const float turn = m_engine->view.rotation;
+    if (turn != 0.0f)
+        picture->RotateFlip(turn == 90.0f    ? Gdiplus::Rotate90FlipNone
+                            : turn == 180.0f ? Gdiplus::Rotate180FlipNone
+                                             : Gdiplus::Rotate270FlipNone);
+    return picture->Save(file, &bmp, nullptr) == Gdiplus::Ok;
 }
 
 bool CDlgSnapshotSub::HasScrollBars(bool* horizontal, bool* vertical) const
@@ -316,7 +330,7 @@ void CDlgSnpahot::OnCommand(UINT id)
         break;
     case IDC_SNAPSHOT_FAX:
         if (g_fax != nullptr)
-            g_fax(m_path);
+            g_fax(m_path, this);
         else
             LogWriteln(0, L"CDlgSnpahot : no fax dialog for %s", m_path.GetString());
         break;

@@ -28,7 +28,8 @@ public:
     void Zoom(bool in);
     // 1 turns right, 0 turns back left.
     void Rotate(int right);
-    // Asks for a bitmap file and saves the view into it.
+    // Asks for a bitmap file, in a dialog owned by the viewer, and saves the
+    // picture into it at its own size, turned as it shows.
     void Save();
 
     mvImage* GetEngine() const { return m_engine; }
@@ -38,6 +39,7 @@ protected:
 
 private:
     bool IsReady() const;
+    bool SavePicture(const wchar_t* file) const;
     bool HasScrollBars(bool* horizontal, bool* vertical) const;
     void OnMouseMove(POINT point);
 
@@ -80,6 +82,7 @@ typedef BOOL (*SnapshotSaveChooser)(OPENFILENAMEW* request);
 SnapshotSaveChooser SetSnapshotSaveChooser(SnapshotSaveChooser chooser);
 
 // The Send Fax button's dialog (the fax dialog with the snapshot path; the
-// program installs it at start). Until one is installed the button only logs.
-typedef void (*SnapshotFaxFunction)(const wchar_t* path);
+// program installs it at start), owned by the viewer so that it shows in
+// front of it. Until one is installed the button only logs.
+typedef void (*SnapshotFaxFunction)(const wchar_t* path, CWnd* viewer);
 SnapshotFaxFunction SetSnapshotFaxFunction(SnapshotFaxFunction fax);

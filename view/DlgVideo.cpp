@@ -177,6 +177,9 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         PositionOverlay();
         return true;
     case WM_LBUTTONDOWN:
+        // The click reached the picture: the window manager may have raised
+        // the window over the drawing, which the stroke must show on.
+        RaiseOverlay();
         ForwardButton(message, wParam, lParam);
         LogWriteln(0, L"OnLButtonDown");
         break;
@@ -692,7 +695,7 @@ void CDlgVideo::RaiseOverlay()
 {
     // The z-order only: the user's active window (the chat, say) stays active.
     if (m_overlay != nullptr && m_overlay->m_hWnd != nullptr)
-        m_overlay->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        m_overlay->RaiseOnScreen();
 }
 
 void CDlgVideo::TakeSnapshot()
@@ -708,22 +711,33 @@ void CDlgVideo::TakeSnapshot()
     GetClientRect(&paneClient);
     const int x = m_visibleRect.left > 0 ? m_visibleRect.left : 0;
     const int y = m_visibleRect.top > 0 ? m_visibleRect.top : 0;
-    const int width = frameClient.Width() < paneClient.Width() ? frameClient.Width() : paneClient.Width();
-    const int height = (frameClient.Height() < paneClient.Height() ? frameClient.Height() : paneClient.Height()) - 1;
+    int width = frameClient.Width() < paneClient.Width() ? frameClient.Width() : paneClient.Width();
+    int height = (frameClient.Height() < paneClient.Height() ? frameClient.Height() : paneClient.Height()) - 1;
     if (width <= 0 || height <= 0)
         return;
 
     int targetWidth = width, targetHeight = height;
+    int videoWidth = 0, videoHeight = 0;
+    GetVideoSize(&videoWidth, &videoHeight);
+    if (paneClient.Width() == videoWidth + 1 && paneClient.Height() == videoHeight + 1 &&
+        width == paneClient.Width() && height == videoHeight) {
+        // A small picture shows at its own size in a pane one pixel larger:
+        // the snapshot is the picture, at its own size.
+        width = paneClient.Width();
+        height = paneClient.Height();
+        targetWidth = videoWidth;
+        targetHeight = videoHeight;
+    }
     const int device = CameraDevice();
     if (g_nUiType == 2 && !GetModuleStarter().VideoIsZedCamera(device)) {
-        targetWidth = 2 * width;
-        targetHeight = 2 * height;
+        targetWidth = 2 * targetWidth;
+        targetHeight = 2 * targetHeight;
         wchar_t name[256] = {};
         if (GetModuleStarter().VideoGetName(device, name)) {
             for (const SnapshotSize& size : kSnapshotSizes) {
                 if (wcscmp(name, size.camera) == 0) {
-                    targetWidth = size.width != 0 ? size.width : width;
-                    targetHeight = size.height != 0 ? size.height : height;
+                    targetWidth = size.width != 0 ? size.width : targetWidth / 2;
+                    targetHeight = size.height != 0 ? size.height : targetHeight / 2;
                 }
             }
         }

@@ -138,6 +138,50 @@ TEST_F(OverlayTest, StrokeDrawnWithThePointerShowsOverTheVideoAndIsSent)
     }
 }
 
+// The button-up of a stroke may never reach the drawing window (released
+// over another window, or the capture taken by a menu or the window
+// manager): the stroke ends where it was last seen, is sent whole, and the
+// mouse is free again for every window. Without that, every later click went
+// to the drawing window.
+TEST_F(OverlayTest, AStrokeWhoseButtonUpGoesElsewhereEndsAndFreesTheMouse)
+{
+    struct Case {
+        const char* name;
+        bool captureTaken;  // else the next move comes without the button
+    } cases[] = {{"a move without the button", false}, {"the capture taken by another window", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(640, 480);
+        conference->inRoom = TRUE;
+        g_drawingState.drawType = DRAW_PEN;
+        Mouse(WM_LBUTTONDOWN, 100, 100);
+        Mouse(WM_MOUSEMOVE, 150, 100);
+        ASSERT_TRUE(PumpUntil([&] { return GetCapture() == Draw()->m_hWnd; }, 3000)) << "the stroke holds the mouse";
+        if (c.captureTaken)
+            SetCapture(conference->window.m_hWnd);
+        else
+            Draw()->PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(160, 100));
+        PumpFor(200);
+        EXPECT_NE(Draw()->m_hWnd, GetCapture());
+        ReleaseCapture();
+        // The stroke went out whole: its last record ends it.
+        std::vector<std::vector<uint8_t>> sent = media.SentRecords();
+        ASSERT_EQ(1u, sent.size());
+        DrawRecord record;
+        ASSERT_TRUE(ParseDrawRecord(sent[0].data(), sent[0].size(), &record));
+        PenPayload pen;
+        ASSERT_TRUE(DecodePen(record.payload, record.length, &pen));
+        EXPECT_EQ(3, pen.count);
+        // A move with the button seen down again draws nothing: no stroke runs.
+        Mouse(WM_MOUSEMOVE, 400, 300);
+        PumpFor(200);
+        EXPECT_TRUE(OverlayShows(POINT{300, 300}, kOverlayKeyColour));
+        EXPECT_EQ(1u, media.SentRecords().size());
+        TearDown();
+        media.ClearCalls();
+    }
+}
+
 TEST_F(OverlayTest, OnTheScreenKeyColourShowsTheVideoAndTheStrokeCoversIt)
 {
     // A corner of the display where the other test programs' windows seldom are.

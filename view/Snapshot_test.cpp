@@ -78,10 +78,12 @@ std::vector<uint8_t> ViewPixels(mvImage* engine, int* width = nullptr, int* heig
 
 std::wstring g_savePath;
 DWORD g_saveFlags = 0;
+HWND g_saveOwner = nullptr;
 
 BOOL AnswerSave(OPENFILENAMEW* request)
 {
     g_saveFlags = request->Flags;
+    g_saveOwner = request->hwndOwner;
     lstrcpynW(request->lpstrFile, g_savePath.c_str(), int(request->nMaxFile));
     return TRUE;
 }
@@ -89,10 +91,12 @@ BOOL AnswerSave(OPENFILENAMEW* request)
 // The fax dialog stand-in: the path it was given and whether the file was there.
 std::wstring g_faxPath;
 bool g_faxFileThere = false;
-void RecordFax(const wchar_t* path)
+CWnd* g_faxOwner = nullptr;
+void RecordFax(const wchar_t* path, CWnd* viewer)
 {
     g_faxPath = path;
     g_faxFileThere = testsupport::FileExists(path);
+    g_faxOwner = viewer;
 }
 
 using testsupport::RecordBox;
@@ -198,21 +202,19 @@ TEST_F(Snapshot, OpensTurnsSavesAndDeletesItsFile)
     std::string saved = testsupport::ReadBytes(g_savePath);
     ASSERT_GE(saved.size(), 54u);
     EXPECT_EQ("BM", saved.substr(0, 2));
-    int32_t width = 0, height = 0;
-    memcpy(&width, &saved[18], 4);
-    memcpy(&height, &saved[22], 4);
-    pane->GetClientRect(&client);
-    EXPECT_EQ(client.right, width);
-    EXPECT_EQ(client.bottom, height);
+    EXPECT_EQ(viewer.m_hWnd, g_saveOwner) << "the file dialog shows in front of the viewer";
     const testsupport::Picture view = testsupport::ReadPicture(g_savePath);
-    EXPECT_EQ(0x0000FFu, view.At(width * 3 / 4, height / 2)) << "blue at the right, as the picture shows";
+    EXPECT_EQ(640, view.width);
+    EXPECT_EQ(120, view.height);
+    EXPECT_EQ(0x0000FFu, view.At(view.width * 3 / 4, view.height / 2)) << "blue at the right, as the picture shows";
 
-    // Send Fax hands the snapshot itself to the fax dialog.
+    // Send Fax hands the snapshot itself to the fax dialog, which the viewer owns.
     SetSnapshotFaxFunction(RecordFax);
     Press(viewer, IDC_SNAPSHOT_FAX);
     SetSnapshotFaxFunction(nullptr);
     EXPECT_EQ(path, g_faxPath);
     EXPECT_TRUE(g_faxFileThere);
+    EXPECT_EQ(&viewer, g_faxOwner);
 
     Press(viewer, IDCANCEL);
     EXPECT_FALSE(viewer.IsWindow());
@@ -241,6 +243,42 @@ TEST_F(Snapshot, SaveKeepsTheCamerasPicture)
     std::string why;
     EXPECT_TRUE(ShowsTestPatternBars(saved.width, saved.height, [&](int x, int y) { return saved.At(x, y); }, &why))
         << why;
+    Press(viewer, IDCANCEL);
+}
+
+// A picture narrower than the viewer's row of buttons (a 320 x 240 camera)
+// is saved at its own size, without the white the view shows beside it,
+// whatever the zoom, and turned as the viewer shows it.
+TEST_F(Snapshot, SaveWritesThePictureAtItsOwnSizeTurnedAsItShows)
+{
+    const std::wstring path = m_temp + L"\\narrow.bmp";
+    ASSERT_TRUE(testsupport::WriteBytes(path, BitmapFile(320, 240)));
+    CDlgSnpahot viewer(path.c_str(), nullptr);
+    ASSERT_NE(nullptr, OpenFitted(viewer));
+    RECT client = {};
+    viewer.GetPane()->GetClientRect(&client);
+    ASSERT_GT(client.right, 320) << "the viewer is wider than the picture";
+    viewer.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    // The picture's lower part is red at the left; turned right, its bottom
+    // left corner comes to the top left.
+    const struct {
+        const char* what;
+        const wchar_t* name;
+        int width, height, y;
+    } rows[] = {{"upright", L"upright.bmp", 320, 240, 120}, {"turned", L"turned.bmp", 240, 320, 80}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        g_savePath = m_folder.File(row.name);
+        Press(viewer, IDC_SNAPSHOT_SAVE);
+        const testsupport::Picture saved = testsupport::ReadPicture(g_savePath);
+        EXPECT_EQ(row.width, saved.width);
+        EXPECT_EQ(row.height, saved.height);
+        if (saved.width > 0) {
+            EXPECT_EQ(0xFF0000u, saved.At(2, row.y));
+        }
+        Press(viewer, IDC_SNAPSHOT_ROTATE);
+        testsupport::PumpFor(100);
+    }
     Press(viewer, IDCANCEL);
 }
 

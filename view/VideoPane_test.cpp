@@ -308,6 +308,7 @@ struct SnapshotCase
     const wchar_t* camera;
     int width, height;
     bool viewerOpened;
+    int videoWidth = 640, videoHeight = 480;  // the picture the pane shows in its 640 x 480 frame
 };
 
 class SnapshotTest : public PaneTest, public ::testing::WithParamInterface<SnapshotCase>
@@ -331,9 +332,15 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
     const std::wstring paintLog = logs.File(L"mspaint.log");
     ASSERT_TRUE(CopyIntoSystemFolder(testsupport::TestFolder() + L"\\mspaint.exe", L"mspaint.exe"));
     SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", paintLog.c_str());
+    if (c.videoWidth != 640 || c.videoHeight != 480)
+        frames[0] = OpenFrame(conference, 0, RECT{0, 0, 640, 480}, c.videoWidth, c.videoHeight);
     ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
-    // The test camera's picture, its bars moved on by 13 frames: green at the middle.
-    ASSERT_TRUE(Streams(0, CameraFrame(640, 480, 13), POINT{320, 240}, RGB(0, 255, 0)));
+    // The test camera's picture, its bars moved on by 13 frames, shows: the
+    // colour of its middle there.
+    const TestFrame camera = CameraFrame(c.videoWidth, c.videoHeight, 13);
+    const int stride = (c.videoWidth * 3 + 3) & ~3;
+    const uint8_t* middle = &camera.bits[size_t(c.videoHeight / 2) * stride + size_t(c.videoWidth / 2) * 3];
+    ASSERT_TRUE(Streams(0, camera, POINT{c.videoWidth / 2, c.videoHeight / 2}, RGB(middle[2], middle[1], middle[0])));
 
     frames[0]->TakeSnapshot();
     const CStringW path = Pane(0)->GetSnapshotPath();
@@ -372,10 +379,13 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
     testsupport::DeleteOutput(path.GetString());
 }
 
-// The pane fills its 640 x 480 frame: the visible size is 640 x 479.
+// The pane fills its 640 x 480 frame: the visible size is 640 x 479. A
+// small picture shows at its own size in a pane one pixel larger: the
+// snapshot is the picture's size.
 INSTANTIATE_TEST_SUITE_P(
     Cameras, SnapshotTest,
     ::testing::Values(SnapshotCase{"VisibleSize", 0, 0, L"Some Camera", 640, 479, true},
+                      SnapshotCase{"SmallPictureAtItsOwnSize", 0, 0, L"Some Camera", 320, 240, true, 320, 240},
                       SnapshotCase{"TwiceInUiTypeTwo", 2, 0, L"Some Camera", 1280, 958, false},
                       SnapshotCase{"ZedCameraAtTheVisibleSize", 2, 1, L"Some Camera", 640, 479, false},
                       SnapshotCase{"SmallModelAtTheVisibleSize", 2, 0, L"Vistelle VT-150", 640, 479, false},

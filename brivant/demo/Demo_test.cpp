@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "testsupport/PointerHand.h"
 #include "testsupport/Prerequisite.h"
 #include "testsupport/Regsvr32.h"
+#include "testsupport/ScreenView.h"
 #include "testsupport/TestFolders.h"
 #include "testsupport/UnixShell.h"
 
@@ -195,7 +198,28 @@ struct Command {
     std::function<bool()> appeared;
     std::function<bool()> close;
     bool asks = false;  // what appears is the program's question, answered by close
+    // The window that appeared, which the user must see whole (on the screen,
+    // not covered, its title bar reachable); null: none to look at.
+    std::function<HWND()> seen = [] { return static_cast<HWND>(nullptr); };
 };
+
+// The screen saved as a PNG picture beside the demo's logs, for a person to look at.
+void KeepScreen(const std::string& name)
+{
+    testsupport::RunUnixCommand("import -window root '" + testsupport::UnixPath(DemoFile(L"")) + "screen-" + name +
+                                    ".png'",
+                                DemoFile(L"keep.rc"), 30000);
+}
+
+// The window's X window, activated through the window manager, as the user
+// does on the task bar: a window restored this way comes back as it was.
+bool ActivateThroughWindowManager(HWND window)
+{
+    const ULONG_PTR xid = reinterpret_cast<ULONG_PTR>(GetPropW(window, L"__wine_x11_whole_window"));
+    return xid != 0 &&
+           testsupport::RunUnixCommand("xdotool windowactivate " + std::to_string(xid), DemoFile(L"activate.rc"),
+                                       30000) == 0;
+}
 
 class Demo : public ::testing::Test
 {
@@ -311,14 +335,17 @@ protected:
         if (ui == 0) {
             table = {
                 {"Local button", "the Local menu", [&] { return Press(0); }, menuShows, escape},
-                {"Local > User List", "the user list", [&] { return Choose(0, 2); },
-                 dialogWith(IDC_USERLIST_LIST, L"SysListView32"), noClose},
+                {"Local > User List", "the user list beside the window, over none of its buttons",
+                 [&] { return Choose(0, 2); },
+                 [&] { return dialogWith(IDC_USERLIST_LIST, L"SysListView32")() && ButtonsFree(dialog); }, noClose,
+                 false, [&] { return dialog; }},
                 {"Local > Camera Setting", "the camera dialog", [&] { return Choose(0, 3); },
-                 dialogWith(IDC_CAMERA_LIST, L"ComboBox"), closeDialog},
+                 dialogWith(IDC_CAMERA_LIST, L"ComboBox"), closeDialog, false, [&] { return dialog; }},
                 {"Local > Configuration", "the configuration dialog", [&] { return Choose(0, 4); },
-                 dialogWith(IDC_CONFIG_GENERAL, L"Button"), closeDialog},
+                 dialogWith(IDC_CONFIG_GENERAL, L"Button"), closeDialog, false, [&] { return dialog; }},
                 {"Local > Exit Program", "the leave question, answered No", [&] { return Choose(0, 6); },
-                 [&] { return (dialog = FindQuestionBox()) != nullptr; }, [&] { return CloseDialog(dialog, IDNO); }, true},
+                 [&] { return (dialog = FindQuestionBox()) != nullptr; }, [&] { return CloseDialog(dialog, IDNO); }, true,
+                 [&] { return dialog; }},
                 {"Rotate button", "the own picture turned",
                  [&] { return ScreenRect(FindFramePane(m_window, 0), pane) && Press(1); },
                  [&] {
@@ -332,14 +359,21 @@ protected:
                             }, kAppearMs);
                  }},
                 {"Capture button", "the snapshot viewer", [&] { return Press(kOwnSnapshotButton); },
-                 [&] { return (viewer = ShownDialog(m_process, IDC_SNAPSHOT_FAX, L"Button")) != nullptr; }, noClose},
-                {"viewer: Save", "the file dialog", [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_SAVE); },
-                 [&] { return (dialog = ShownFileDialog(m_process)) != nullptr; }, closeDialog},
-                {"viewer: Send Fax", "the fax dialog, whose Send the fax service takes",
+                 [&] { return (viewer = ShownDialog(m_process, IDC_SNAPSHOT_FAX, L"Button")) != nullptr; }, noClose,
+                 false, [&] { return viewer; }},
+                {"viewer: Save", "the file dialog, in front of the viewer",
+                 [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_SAVE); },
+                 [&] { return (dialog = ShownFileDialog(m_process)) != nullptr && GetWindow(dialog, GW_OWNER) == viewer; },
+                 closeDialog, false, [&] { return dialog; }},
+                {"viewer: Send Fax", "the fax dialog in front of the viewer, whose Send the fax service takes",
                  [&] { return PressDialogButton(viewer, IDC_SNAPSHOT_FAX); },
                  [&] {
                      if (!WaitFor(dialogWith(IDC_FAX_NUMBER, L"Edit"), kAppearMs))
                          return false;
+                     // As the user sees it: owned by the viewer, in front of it, whole.
+                     m_seen = GetWindow(dialog, GW_OWNER) == viewer ? testsupport::UserSees(dialog)
+                                                                    : std::string("not owned by the viewer");
+                     KeepScreen("ui0-fax");
                      testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_NUMBER), L"0233334444");
                      testsupport::TypeText(GetDlgItem(dialog, IDC_FAX_CALLBACK), L"0211112222");
                      WaitFor([&] { return testsupport::WindowText(GetDlgItem(dialog, IDC_FAX_CALLBACK)) == L"0211112222"; },
@@ -349,7 +383,8 @@ protected:
                             WaitFor([&] {
                                 return !IsWindow(dialog) &&
                                        Count(testsupport::ReadBytes(DemoFile(L"fax.transcript")), "stored reg") > stored;
-                            }, 60000);
+                            }, 60000) &&
+                            m_seen.empty();
                  },
                  noClose},
                 {"viewer: Close", "the viewer closed", [&] { return PressDialogButton(viewer, IDCANCEL); },
@@ -362,7 +397,7 @@ protected:
                  [&] { return Choose(kDrawToolButton, 2) && StrokeByHand(); }, strokeShows,
                  [&] { return Press(kEraseButton) && strokeGone() && Choose(kDrawToolButton, 2); }},
                 {"Draw > Pen Setup", "the pen dialog", [&] { return Choose(kDrawToolButton, 3); },
-                 dialogWith(IDC_PEN_SIZE, L"ComboBox"), closeDialog},
+                 dialogWith(IDC_PEN_SIZE, L"ComboBox"), closeDialog, false, [&] { return dialog; }},
             };
         } else {
             table = {
@@ -371,24 +406,44 @@ protected:
                  [&] {
                      PostMessageW(dialog, WM_CLOSE, 0, 0);
                      return WaitFor([&] { return !IsWindow(dialog) && IsWindowVisible(m_window); }, 60000);
-                 }},
+                 },
+                 false, [&] { return dialog; }},
+                {"Device check, every step", "speaker, microphone, both, the camera's picture, passed",
+                 [&] {
+                     // A click the window took while it came back is given again, as a user does.
+                     for (int attempt = 0; attempt < 2; ++attempt)
+                         if (Press(12) && WaitFor([&] { return (dialog = ShownWizard(m_process)) != nullptr; }, 15000))
+                             return StepThroughTheWizard(dialog);
+                     return false;
+                 },
+                 [&] { return true; },
+                 [&] { return WaitFor([&] { return !IsWindow(dialog) && IsWindowVisible(m_window); }, 60000); }},
             };
         }
         // Both types: the window's own size buttons, the login button that logs
         // out and in again. (The recording buttons wait for a meeting or a camera
         // that records itself: the test camera is neither.)
-        table.push_back({"Minimise button", "the window minimised", [&] { return Press(14); },
-                         [&] { return IsIconic(m_window) != FALSE; },
+        // Restored from the task bar, through the window manager, as a user does.
+        table.push_back({"Minimise button", "the window minimised, then back from the task bar, whole",
+                         [&] { return Press(14); }, [&] { return IsIconic(m_window) != FALSE; },
                          [&] {
-                             ShowWindow(m_window, SW_RESTORE);
-                             return WaitFor([&] { return !IsIconic(m_window); }, kAppearMs);
+                             return ActivateThroughWindowManager(m_window) &&
+                                    WaitFor([&] { return !IsIconic(m_window); }, kAppearMs) &&
+                                    WaitFor([&] { return (m_seen = testsupport::UserSees(m_window)).empty(); }, 10000,
+                                            500);
                          }});
-        table.push_back({"Maximise button", "the window maximised", [&] { return Press(15); },
-                         [&] { return IsZoomed(m_window) != FALSE; },
+        // The button turns a maximized window back and a restored one maximized.
+        table.push_back({"Maximise button", "the window restored or maximized, and back",
                          [&] {
-                             return Press(15) && WaitFor([&] { return !IsZoomed(m_window); }, kAppearMs) &&
-                                    WaitFor([&] { return Place(m_window, 0, 0, 640, 480); }, kAppearMs);
-                         }});
+                             m_wasZoomed = IsZoomed(m_window) != FALSE;
+                             return Press(15);
+                         },
+                         [&] { return (IsZoomed(m_window) != FALSE) != m_wasZoomed; },
+                         [&] {
+                             return Press(15) &&
+                                    WaitFor([&] { return (IsZoomed(m_window) != FALSE) == m_wasZoomed; }, kAppearMs);
+                         },
+                         false, [&] { return m_window; }});
         // UI type 1 has no login button: it logs in at start.
         if (ui == 0)
             table.push_back({"Login button, logged in", "logged out, and in again by the same button",
@@ -406,6 +461,7 @@ protected:
     // text when all went as it should, else what went wrong.
     std::string Run(const Command& row)
     {
+        m_seen.clear();
         if (!row.give())
             return std::string(row.command) + ": the user could not give it\n" + Narrow(DescribeWindows());
         const bool appeared = WaitFor(row.appeared, kAppearMs);
@@ -415,8 +471,16 @@ protected:
             trouble += std::string(row.appears) + " did not appear\n";
         if (!box.empty())
             trouble += "an error box: " + box + "\n";
+        if (appeared) {
+            HWND seen = row.seen();
+            const std::string sees = seen != nullptr ? testsupport::UserSees(seen) : std::string();
+            if (!sees.empty())
+                trouble += std::string("not seen whole: ") + sees + "\n";
+            if (seen != nullptr)
+                KeepScreen("ui" + std::to_string(UiType()) + "-" + FileNameOf(row.command));
+        }
         if (appeared && !row.close())
-            trouble += "what opened did not close\n";
+            trouble += "what opened did not close" + (m_seen.empty() ? std::string() : ": " + m_seen) + "\n";
         const std::string late = UnexpectedBox();
         if (!late.empty())
             trouble += "a box after it closed: " + late + "\n";
@@ -452,6 +516,81 @@ protected:
         }
     }
 
+    // None of the window's shown buttons lies under the window (the user list).
+    bool ButtonsFree(HWND over) const
+    {
+        RECT rect = {};
+        if (over == nullptr || !GetWindowRect(over, &rect))
+            return false;
+        for (int index = 0; index < 17; ++index) {
+            HWND button = FindToolButton(m_window, index);
+            if (button != nullptr && IsWindowVisible(button)) {
+                const POINT middle = testsupport::MiddleOf(button);
+                if (PtInRect(&rect, middle))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The device check's every step as a user goes through it, answering
+    // yes: the speaker plays its sound, the microphone's level shows, both
+    // together, and the camera's picture shows in the preview; then OK.
+    bool StepThroughTheWizard(HWND wizard)
+    {
+        auto click = [&](int id) {
+            HWND control = nullptr;
+            const bool ready = WaitFor([&] {
+                control = GetDlgItem(wizard, id);
+                return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
+            }, kAppearMs);
+            if (!ready)
+                printf("demo: wizard control %d does not show\n", id);
+            return ready && ClickByHand(control) && (testsupport::PumpFor(500), true);
+        };
+        // Speaker: the test sound, the question, yes; microphone: yes; both
+        // together: finished; the camera.
+        if (!click(4245) || !click(4266) || !click(4267) || !click(4270) || !click(4282) || !click(4285) ||
+            !click(4297) || !click(4296))
+            return false;
+        HWND preview = GetDlgItem(wizard, 4320);
+        RECT rect = {};
+        const bool shows = preview != nullptr && WaitFor([&] {
+            if (!GetWindowRect(preview, &rect))
+                return false;
+            return DistinctColours(Screen(rect, L"preview.bmp")) >= 4;
+        }, 20000, 500);
+        KeepScreen("ui1-wizard-video");
+        if (!shows) {
+            printf("demo: the wizard's preview shows no camera picture\n");
+            return false;
+        }
+        return click(4315) && click(4243);
+    }
+
+    // How many strongly coloured hues the picture shows (the camera's bars: several).
+    static int DistinctColours(const testsupport::Picture& picture)
+    {
+        std::vector<unsigned> seen;
+        for (unsigned pixel : picture.pixels) {
+            const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            const unsigned hue = (r > 160 ? 4u : 0u) | (g > 160 ? 2u : 0u) | (b > 160 ? 1u : 0u);
+            if (hue != 0 && hue != 7 && std::find(seen.begin(), seen.end(), hue) == seen.end())
+                seen.push_back(hue);
+        }
+        return static_cast<int>(seen.size());
+    }
+
+    static std::string FileNameOf(const char* command)
+    {
+        std::string name;
+        for (const char* c = command; *c != '\0'; ++c)
+            name += isalnum(static_cast<unsigned char>(*c)) ? static_cast<char>(tolower(*c)) : '-';
+        return name;
+    }
+
+    bool m_wasZoomed = false;
+    std::string m_seen;
     HWND m_viewer = nullptr;
     HWND m_dialog = nullptr;
     RECT m_pane = {};

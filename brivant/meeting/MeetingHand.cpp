@@ -341,8 +341,11 @@ std::wstring DescribeWindows()
     for (HWND window : TopLevelWindows()) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
+        wchar_t styles[64] = {};
+        swprintf(styles, 64, L" style %08lX/%08lX", static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+                 static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)));
         text += L"process " + std::to_wstring(process) + L" " + ClassOf(window) + L" \"" + TextOf(window) + L"\" at " +
-                PlaceOf(window) + L"\n";
+                PlaceOf(window) + styles + L"\n";
         EnumChildWindows(window, &DescribeChild, reinterpret_cast<LPARAM>(&text));
     }
     return text;

@@ -104,11 +104,12 @@ std::wstring DescribeWindows();
 
 namespace meeting_hand {
 
-// Makes this prefix a participant's machine: the test camera registered,
-// the 'X264' codec installed, the group and the name of the last login in
-// the registry, and the user's password with automatic login in the user
-// file that the program folder's product file leads to. The camera and the
-// codec come from the tests' folder.
+// Makes this prefix a participant's machine: the test camera registered with
+// the colour converter its preview needs (Windows brings one, Wine does
+// not), the 'X264' codec installed, the group and the name of the last
+// login in the registry, and the user's password with automatic login in
+// the user file that the program folder's product file leads to. The camera
+// and the codec come from the tests' folder.
 bool PrepareMachine(const std::wstring& testsFolder, const std::wstring& programFolder, const std::wstring& group,
                     const std::wstring& name, const std::wstring& password);
 

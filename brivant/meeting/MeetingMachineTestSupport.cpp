@@ -1,8 +1,8 @@
 #include "brivant/meeting/MeetingHand.h"
 
 #include "foundation/ConfigStore.h"
+#include "outside/vcam/VcamTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
-#include "testsupport/Regsvr32.h"
 
 namespace meeting_hand {
 
@@ -20,7 +20,9 @@ bool WriteRegistryText(const wchar_t* name, const std::wstring& value)
 bool PrepareMachine(const std::wstring& testsFolder, const std::wstring& programFolder, const std::wstring& group,
                     const std::wstring& name, const std::wstring& password)
 {
-    if (testsupport::RunRegsvr32(testsFolder + L"\\vcam.ax", false) != 0)
+    // The test camera, and the colour converter a user's machine has for it
+    // (Windows brings one, Wine does not; the device check's preview needs it).
+    if (RegisterTestCameras(L"rgb,colour", std::wstring(), testsFolder + L"\\vcam.ax") != 0)
         return false;
     if (!InstallX264CodecForTests((testsFolder + L"\\X264Codec.dll").c_str()))
         return false;
