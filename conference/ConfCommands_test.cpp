@@ -425,6 +425,10 @@ TEST_F(ConfCommandsTest, RemoteSizeAndRotationReachTheWindow)
 {
     Open(0);
     EnterMeeting();
+    // A maximized window keeps the screen (a window manager holds it there);
+    // the window takes the picture's shape when it is not maximized.
+    ShowWindow(m_window->m_hWnd, SW_RESTORE);
+    PumpFor(200);
     RECT before;
     GetWindowRect(*m_window->GetVideoFrame(1), &before);
     CDlgConfceEx::OnRemoteResolution(320, 240, 90);
