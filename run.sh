@@ -22,6 +22,26 @@ bin="$build/bin"
 # A display started here gets a window manager, as a user's desktop has one
 # (VISTELLE_WM=0 leaves it bare).
 export VISTELLE_WM=${VISTELLE_WM:-1}
+ui=${VISTELLE_UI_TYPE:-1}
+
+# In a meeting each participant's machine shows its programs on a screen of
+# its own, a Wine desktop, as large as the UI type's meeting window with its
+# user list: UI type 0 lists the users beside its window, UI type 2 in a
+# panel of its own, UI type 1 inside the window. A display started here is
+# wide enough for the two screens side by side, with the window manager's
+# frames and tool bar.
+case $ui in
+  0) screen=1170x560 ;;
+  2) screen=1186x604 ;;
+  *) screen=768x548 ;;
+esac
+if [ "$mode" = meeting ] && [ -z "${DISPLAY:-}" ]; then
+  export VISTELLE_SCREEN=$((2 * ${screen%x*} + 40))x$((${screen#*x} + 80))
+fi
+if [ "$ui" = 2 ]; then
+  echo "run: UI type 2 logs in only with the product's own camera models; this machine gets the test camera" \
+    "that stands in for one of them (Test Zed Camera)"
+fi
 . "$root/scripts/winenv.sh"
 
 second=
@@ -38,14 +58,11 @@ winenv_start
 demo=$build/demo
 mkdir -p "$demo"
 demo_servers_start "$build" "$demo" || exit 1
-demo_install alice "${VISTELLE_UI_TYPE:-1}" || exit 1
+demo_install alice "$ui" || exit 1
 
-# In a meeting each participant's machine shows its programs on a screen of
-# its own, a Wine desktop: the program centres its window on its screen
-# whenever the meeting changes, so the two stay apart. Side by side where
-# the display is wide enough for two windows of UI type 1 (767 x 544 in a
-# meeting); on a smaller one Alice's screen takes the top right corner and
-# Bob's the bottom left, over a corner of Alice's picture only.
+# The two screens side by side where the display is wide enough, their
+# window manager's frames beside each other; on a smaller display Alice's
+# screen takes the top right corner and Bob's the bottom left.
 own_screen() {
   local name=$1 left=$2 top=$3 width=$4 height=$5
   "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$name" /f </dev/null >/dev/null 2>&1 &&
@@ -73,12 +90,12 @@ wait_for() {  # wait_for <seconds> <command...>
 
 if [ "$mode" = meeting ]; then
   read -r screen_width screen_height < <(xdotool getdisplaygeometry 2>/dev/null || echo "1280 1024")
-  if [ $((screen_width / 2)) -ge 768 ]; then
-    screen=$((screen_width / 2))x$screen_height
-    alice_at="0 0" bob_at="$((screen_width / 2)) 0"
+  if [ $((2 * ${screen%x*} + 20)) -le "$screen_width" ]; then
+    alice_at="0 0" bob_at="$((${screen%x*} + 20)) 0"
   else
-    screen=768x548
-    alice_at="$((screen_width - 768)) 0" bob_at="0 $((screen_height - 548))"
+    alice_at="$((screen_width - ${screen%x*})) 0" bob_at="0 $((screen_height - ${screen#*x} - 40))"
+    echo "run: the display ($screen_width x $screen_height) is smaller than two screens of $screen side by side:" \
+      "Bob's covers a corner of Alice's"
   fi
   own_screen alice $alice_at ${screen%x*} ${screen#*x}
 fi
@@ -105,14 +122,21 @@ if [ "$mode" = meeting ]; then
   # display, installed the same way; he starts Brivant himself.
   second=$(mktemp -d /tmp/vistelle-run.XXXXXX)
   winenv_machine "$second" "$bin/tests/WarmUp.exe" || exit 1
-  (winenv_machine_env "$second" && demo_install bob "${VISTELLE_UI_TYPE:-1}" &&
+  (winenv_machine_env "$second" && demo_install bob "$ui" &&
     own_screen bob $bob_at ${screen%x*} ${screen#*x} &&
     cd "$demo/bob" && OUTSIDE_LOGGER_FILE=$(demo_winpath "$demo/bob.log") "$VISTELLE_WINE" Brivant.exe \
       </dev/null >"$demo/bob.out" 2>&1 &) ||
     { echo "run: the second participant could not be started" >&2; exit 1; }
+  hand() { "$VISTELLE_WINE" "$bin/tests/MeetingHand.exe" "$@" </dev/null >/dev/null 2>&1; }
+  bob_hand() { (winenv_machine_env "$second" && hand "$@"); }
+  # UI types 0 and 2 log in from their login button, which each presses
+  # once the window shows, as a user does; UI type 1 logs in at start.
+  if [ "$ui" != 1 ]; then
+    wait_for 120 hand button 10 || echo "run: Alice's login button could not be pressed" >&2
+    wait_for 120 bob_hand button 10 || echo "run: Bob's login button could not be pressed" >&2
+  fi
   # Once both are logged in, Alice invites Bob from her user list and confirms.
   if wait_for 120 logged_in alice && wait_for 120 logged_in bob; then
-    hand() { "$VISTELLE_WINE" "$bin/tests/MeetingHand.exe" "$@" </dev/null >/dev/null 2>&1; }
     wait_for 30 hand invite bob && wait_for 30 hand answer-boxes
   else
     echo "run: the participants did not log in ($demo/alice.log, $demo/bob.log)" >&2

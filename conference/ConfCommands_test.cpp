@@ -425,10 +425,10 @@ TEST_F(ConfCommandsTest, RemoteSizeAndRotationReachTheWindow)
 {
     Open(0);
     EnterMeeting();
-    // A maximized window keeps the screen (a window manager holds it there);
-    // the window takes the picture's shape when it is not maximized.
+    // A maximized window keeps its frames whatever the picture: restored,
+    // as the user has it beside other windows, it sizes itself after it.
     ShowWindow(m_window->m_hWnd, SW_RESTORE);
-    PumpFor(200);
+    PumpUntil([&] { return !IsZoomed(m_window->m_hWnd); }, 5000);
     RECT before;
     GetWindowRect(*m_window->GetVideoFrame(1), &before);
     CDlgConfceEx::OnRemoteResolution(320, 240, 90);

@@ -342,6 +342,14 @@ Rect UserListRect(int uiType, Size client)
     return R(client.w - 200, 68, client.w - 2, client.h - 4);
 }
 
+Rect MovedInto(Rect r, Rect area)
+{
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    const int left = Max(area.left, Min(r.left, area.right - width));
+    const int top = Max(area.top, Min(r.top, area.bottom - height));
+    return R(left, top, left + width, top + height);
+}
+
 Rect UserListBeside(Rect window, Rect workArea, Rect userPlace)
 {
     const int top = Max(window.top, workArea.top), bottom = Min(window.bottom, workArea.bottom);
@@ -351,12 +359,9 @@ Rect UserListBeside(Rect window, Rect workArea, Rect userPlace)
         return R(window.left - kUserListWidth, top, window.left, bottom);
     if (!userPlace.Empty()) {
         // Moved, not shrunk, into the work area; a list higher than it is cut.
-        Rect r = userPlace;
-        const int width = Min(r.right - r.left, workArea.right - workArea.left);
-        const int height = Min(r.bottom - r.top, workArea.bottom - workArea.top);
-        r.left = Max(workArea.left, Min(r.left, workArea.right - width));
-        r.top = Max(workArea.top, Min(r.top, workArea.bottom - height));
-        return R(r.left, r.top, r.left + width, r.top + height);
+        const int width = Min(userPlace.right - userPlace.left, workArea.right - workArea.left);
+        const int height = Min(userPlace.bottom - userPlace.top, workArea.bottom - workArea.top);
+        return MovedInto(R(userPlace.left, userPlace.top, userPlace.left + width, userPlace.top + height), workArea);
     }
     const int below = Max(window.top + kButtonBandHeight, workArea.top);
     return R(workArea.right - kUserListWidth, below, workArea.right, Max(below, bottom));

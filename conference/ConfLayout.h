@@ -140,4 +140,10 @@ const int kUserListWidth = 200;
 const int kButtonBandHeight = 68;
 Rect UserListBeside(Rect window, Rect workArea, Rect userPlace);
 
+// The rectangle moved, not resized, into the area: as far as it lies beyond
+// the area's right or bottom edge it goes left or up, but never beyond its
+// left or top edge (a rectangle larger than the area keeps the area's
+// top-left corner, so a window's title bar stays reachable).
+Rect MovedInto(Rect r, Rect area);
+
 }  // namespace conflayout

@@ -232,6 +232,24 @@ TEST(ConfWindowLayout, UserListOfUiType0BesideTheWindowOrWhereTheUserPutIt)
         EXPECT_EQ(c.want, UserListBeside(c.window, c.work, c.userPlace)) << c.name;
 }
 
+// A window grown beyond the work area's right or bottom edge goes back into
+// it; one larger than the work area keeps its title bar on the screen.
+TEST(ConfWindowLayout, AWindowIsMovedIntoTheWorkArea)
+{
+    const Rect work = {0, 0, 1186, 584};
+    struct Case {
+        const char* name;
+        Rect window, want;
+    } cases[] = {
+        {"within: stays", {10, 20, 810, 520}, {10, 20, 810, 520}},
+        {"below the bottom: up", {0, 200, 1186, 700}, {0, 84, 1186, 584}},
+        {"beyond the right: left", {600, 10, 1400, 510}, {386, 10, 1186, 510}},
+        {"larger than the work area: its top-left corner", {-50, -40, 1250, 700}, {0, 0, 1300, 740}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, MovedInto(c.window, work)) << c.name;
+}
+
 TEST(ConfWindowLayout, ToolButtonsFollowTheState)
 {
     ToolPlacement p = PlaceToolButtons(0, 2);

@@ -1019,6 +1019,22 @@ void CDlgConfceEx::ShowUserListWindow()
                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
+void CDlgConfceEx::KeepWithinWorkArea()
+{
+    if (m_hWnd == nullptr || ::IsZoomed(m_hWnd) || ::IsIconic(m_hWnd))
+        return;
+    CRect window;
+    GetWindowRect(&window);
+    MONITORINFO monitor = {sizeof(monitor)};
+    if (!::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    const Rect r = MovedInto(Rect{window.left, window.top, window.right, window.bottom},
+                             Rect{work.left, work.top, work.right, work.bottom});
+    if (r.left != window.left || r.top != window.top)
+        SetWindowPos(nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void CDlgConfceEx::PlaceUserListBeside(bool show)
 {
     if (g_nUiType != 0 || m_userList == nullptr || m_userList->m_hWnd == nullptr || ::IsIconic(m_hWnd))
@@ -1757,6 +1773,9 @@ void CDlgConfceEx::ArrangeLayout(int resizeToCamera, int resizeToRemote)
         if (resizeToRemote) {
             const Size size = ConferenceWindowSize(LayoutState());
             SetWindowPos(nullptr, 0, 0, size.w, size.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            // Grown where it was centred while smaller, it would reach past
+            // the screen's bottom: the invited side's picture and buttons cut.
+            KeepWithinWorkArea();
         }
         const Children children = PlaceChildren(LayoutState());
         if (m_chat != nullptr) {

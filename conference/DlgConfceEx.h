@@ -105,6 +105,9 @@ public:
     void ShowUserListWindow();
     // Puts away Wine's cursor clip of a full-screen window (DlgConfceCommands.cpp).
     static void ReleaseCursorClip();
+    // Moves the window, not maximized, back within the work area where it
+    // reaches past it (conflayout::MovedInto).
+    void KeepWithinWorkArea();
     // UI type 0: the list, a window of its own, beside the window
     // (conflayout::UserListBeside), shown there when show is set.
     void PlaceUserListBeside(bool show);

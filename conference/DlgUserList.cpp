@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "conference/MngrLoggedInUserList.h"
@@ -140,7 +142,9 @@ CDlgUserList::Placement CDlgUserList::LayoutFor(int uiType, int cx, int cy, int 
     p.nameWidth = cx - 2;
     if (uiType == 2) {
         p.search = {cx - searchWidth - 13, 42};
-        p.searchBox = {2, 35, 2 + cx - 44, 35 + 27};
+        // Ends before a search button wider than the box leaves room for,
+        // which it would cover with its label.
+        p.searchBox = {2, 35, std::max(2, std::min(2 + cx - 44, static_cast<int>(p.search.x) - 2)), 35 + 27};
     } else {
         p.search = {cx - searchWidth - 2, 33};
         p.searchBox = {2, 35, 2 + cx - 94, 35 + 27};

@@ -373,6 +373,8 @@ TEST_F(UserListTest, LayoutAndSizingLimits)
     EXPECT_EQ(32, one.searchBox.left);
     const CDlgUserList::Placement two = CDlgUserList::LayoutFor(2, 234, 600, 64, 64);
     EXPECT_EQ(234 - 64 - 13, two.search.x);
+    EXPECT_LE(two.searchBox.right, two.search.x) << "the search box covers the search button's label";
+    EXPECT_EQ(2 + 234 - 44, CDlgUserList::LayoutFor(2, 234, 600, 20, 64).searchBox.right);
     EXPECT_EQ(572, two.call.y);
     const CDlgUserList::Placement narrow = CDlgUserList::LayoutFor(0, 40, 600, 64, 64);
     EXPECT_EQ(0, narrow.call.x) << "a call button wider than the window starts at 0";

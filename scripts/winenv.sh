@@ -236,12 +236,13 @@ winenv_desktops() {
 }
 
 # Starts an Xvfb on the next free display number: winenv_display is the
-# number; its PID joins winenv_started_displays.
+# number; its PID joins winenv_started_displays. VISTELLE_SCREEN sets its
+# size (1280x1024 by default).
 winenv_display=
 winenv_start_display() {
   local n=90
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${VISTELLE_SCREEN:-1280x1024}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
   winenv_started_displays+=("$!")
   for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
   winenv_display=$n

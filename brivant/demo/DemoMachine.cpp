@@ -81,8 +81,11 @@ bool Install(const std::wstring& folder, std::map<std::wstring, std::wstring> va
         if (testsupport::RunRegsvr32(folder + L"\\" + name, false) != 0)
             done = Fail("regsvr32 failed on " + Narrow(name));
     // The camera, the 'X264' codec, the last login's group and name, the
-    // password and automatic login.
-    if (!meeting_hand::PrepareMachine(folder, folder, values[L"group"], values[L"name"], secret))
+    // password and automatic login. UI type 2 logs in only with the
+    // product's own camera models: its machine gets the test camera that
+    // stands in for one of them.
+    const wchar_t* camera = values[L"ui"] == L"2" ? L"zed" : L"rgb";
+    if (!meeting_hand::PrepareMachine(folder, folder, values[L"group"], values[L"name"], secret, camera))
         done = Fail("the camera, the codec or the user's settings could not be installed");
     // The screen recorder's library, which the installation puts into the system folder.
     if (!CopyIntoSystemFolder(folder + L"\\TSCRec3.dll", L"TSCRec3.dll"))

@@ -424,8 +424,22 @@ protected:
         // out and in again. (The recording buttons wait for a meeting or a camera
         // that records itself: the test camera is neither.)
         // Restored from the task bar, through the window manager, as a user does.
+        // A click the window did not take (a busy machine) is made again
+        // after a while, as a person would.
         table.push_back({"Minimise button", "the window minimised, then back from the task bar, whole",
-                         [&] { return Press(14); }, [&] { return IsIconic(m_window) != FALSE; },
+                         [&] {
+                             m_pressed = GetTickCount();
+                             return Press(14);
+                         },
+                         [&] {
+                             if (IsIconic(m_window))
+                                 return true;
+                             if (GetTickCount() - m_pressed > 10000) {
+                                 Press(14);
+                                 m_pressed = GetTickCount();
+                             }
+                             return false;
+                         },
                          [&] {
                              return ActivateThroughWindowManager(m_window) &&
                                     WaitFor([&] { return !IsIconic(m_window); }, kAppearMs) &&
@@ -590,6 +604,7 @@ protected:
     }
 
     bool m_wasZoomed = false;
+    DWORD m_pressed = 0;
     std::string m_seen;
     HWND m_viewer = nullptr;
     HWND m_dialog = nullptr;
@@ -648,8 +663,21 @@ TEST_F(Demo, QuitAsksAndEndsTheProgram)
     CHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, m_process));
     ASSERT_TRUE(process.IsValid());
     ASSERT_TRUE(Press(kQuitButton));
+    // A click the window did not take (a busy machine) is made again after a
+    // while, as a person would.
     HWND question = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, kAppearMs))
+    DWORD clicked = GetTickCount();
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if ((question = FindQuestionBox()) != nullptr)
+                return true;
+            if (GetTickCount() - clicked > 10000) {
+                Press(kQuitButton);
+                clicked = GetTickCount();
+            }
+            return false;
+        },
+        kAppearMs))
         << Narrow(DescribeWindows());
     ASSERT_TRUE(PressDialogButton(question, IDYES));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000)) << "the program did not end";

@@ -131,12 +131,12 @@ bool Place(HWND conference, int x, int y, int width, int height)
 {
     if (conference == nullptr)
         return false;
-    if (IsZoomed(conference))
+    if (IsZoomed(conference) || IsIconic(conference))
         ShowWindow(conference, SW_RESTORE);
     return SetWindowPos(conference, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
 
-bool InviteFromUserList(const std::wstring& name)
+HWND FindUserList()
 {
     // A child of the conference window, or a window of its own beside it.
     HWND list = nullptr;
@@ -145,7 +145,13 @@ bool InviteFromUserList(const std::wstring& name)
         if (found != nullptr && ClassOf(found) == WC_LISTVIEWW)
             list = found;
     }
-    HWND dialog = list != nullptr ? GetParent(list) : nullptr;
+    return list != nullptr ? GetParent(list) : nullptr;
+}
+
+bool InviteFromUserList(const std::wstring& name)
+{
+    HWND dialog = FindUserList();
+    HWND list = dialog != nullptr ? GetDlgItem(dialog, IDC_USERLIST_LIST) : nullptr;
     HWND search = dialog != nullptr ? GetDlgItem(dialog, IDC_USERLIST_SEARCH) : nullptr;
     if (search == nullptr)
         return false;
@@ -312,21 +318,27 @@ bool DrawStroke(HWND conference, int index, int fromX, int toX, int y)
 {
     // The user draws once the drawing window shows over the picture: after
     // the window was moved its overlay follows a moment later.
+    HWND pane = nullptr;
     HWND draw = nullptr;
-    WaitFor([&] { return (draw = DrawingWindowOver(FindFramePane(conference, index))) != nullptr; }, 15000, 50);
-    RECT client;
-    if (draw == nullptr || !GetClientRect(draw, &client) || client.right <= 0 || client.bottom <= 0)
+    WaitFor([&] { return (draw = DrawingWindowOver(pane = FindFramePane(conference, index))) != nullptr; }, 15000, 50);
+    RECT rect = {};
+    if (draw == nullptr || !ScreenRect(pane, rect))
         return false;
-    auto at = [&client](int x, int y) {
-        return MAKELPARAM(client.right * x / 1000, client.bottom * y / 1000);
+    auto at = [&rect](int x, int y) {
+        return POINT{rect.left + (rect.right - rect.left) * x / 1000, rect.top + (rect.bottom - rect.top) * y / 1000};
     };
-    PostMessageW(draw, WM_LBUTTONDOWN, MK_LBUTTON, at(fromX, y));
-    const int step = fromX < toX ? 10 : -10;
-    for (int x = fromX + step; step > 0 ? x < toX : x > toX; x += step)
-        PostMessageW(draw, WM_MOUSEMOVE, MK_LBUTTON, at(x, y));
-    PostMessageW(draw, WM_MOUSEMOVE, MK_LBUTTON, at(toX, y));
-    PostMessageW(draw, WM_LBUTTONUP, 0, at(toX, y));
-    return true;
+    // The display's own pointer, pressed, moved and released there: the
+    // input goes where the display sends it, as a user's mouse does.
+    return testsupport::DragPointer(at(fromX, y), at(toX, y), 16);
+}
+
+RECT ChatBoxRect(HWND conference)
+{
+    RECT rect = {};
+    HWND box = conference != nullptr ? FindDescendant(conference, IDC_CHAT_BOX) : nullptr;
+    if (box == nullptr || !IsWindowVisible(box) || !ScreenRect(box, rect))
+        SetRectEmpty(&rect);
+    return rect;
 }
 
 bool ScreenRect(HWND window, RECT& rect)

@@ -27,9 +27,13 @@ const int kQuitButton = 16;
 // top-level window that holds the two video frames. Null when none shows.
 HWND FindConferenceWindow();
 
-// Restores the window and puts it at the rectangle, as a user drags it.
+// Restores the window (maximized or minimized) and puts it at the
+// rectangle, as a user drags it.
 bool Place(HWND conference, int x, int y, int width, int height);
 
+// The shown user list's dialog: a child of the conference window or a
+// window of its own; null when none shows.
+HWND FindUserList();
 // Searches the user list for the name and calls the one user found, as a
 // user does with the search box, the keyboard and the call button. False
 // when the list is missing or the search does not find exactly one user.
@@ -79,10 +83,13 @@ std::wstring ChatText(HWND conference);
 bool ChooseDrawingTool(HWND conference, UINT command);
 // A stroke with the pointer over the picture of video frame index, pressed
 // at (fromX, y), moved and released at (toX, y), in thousandths of the
-// picture's width and height: mouse messages on the frame's drawing window,
-// once that lies over the picture (it follows a moved window a moment
-// later). False when it did not within some seconds.
+// picture's width and height: the display's own pointer, moved by the
+// host's hand (testsupport/PointerHand.h), once the frame's drawing window
+// lies over the picture (it follows a moved window a moment later). False
+// when it did not within some seconds or the hand could not act.
 bool DrawStroke(HWND conference, int index, int fromX, int toX, int y);
+// Where the chat box is on the screen; empty when the window shows none.
+RECT ChatBoxRect(HWND conference);
 
 // The window's rectangle on the screen; false when it has none. The screen
 // is the display's root window: both prefixes' windows share it.
@@ -110,7 +117,8 @@ namespace meeting_hand {
 // login in the registry, and the user's password with automatic login in
 // the user file that the program folder's product file leads to. The camera
 // and the codec come from the tests' folder.
+// cameras: the test camera instances registered (outside/vcam/VcamInstances.h).
 bool PrepareMachine(const std::wstring& testsFolder, const std::wstring& programFolder, const std::wstring& group,
-                    const std::wstring& name, const std::wstring& password);
+                    const std::wstring& name, const std::wstring& password, const wchar_t* cameras = L"rgb");
 
 }  // namespace meeting_hand

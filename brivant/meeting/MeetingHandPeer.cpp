@@ -4,6 +4,7 @@
 //   MeetingHand.exe prepare <program folder> <group> <name> <password file>
 //   MeetingHand.exe wait-window <ms>
 //   MeetingHand.exe place <x> <y> <width> <height>
+//   MeetingHand.exe minimize                out of the way of the other's window
 //   MeetingHand.exe invite <name>
 //   MeetingHand.exe button <index>
 //   MeetingHand.exe answer-boxes
@@ -12,6 +13,7 @@
 //                                           participant's, when none is given) on the screen
 //   MeetingHand.exe say <word>...           the words, one space apart, said in the chat
 //   MeetingHand.exe chat-text               what the chat box shows
+//   MeetingHand.exe chat-rect               where the chat box is on the screen
 //   MeetingHand.exe draw-tool <command>     the drawing tool of that menu command
 //   MeetingHand.exe stroke <frame> <from x> <to x> <y>
 //                                           a stroke over the frame's picture (thousandths)
@@ -63,6 +65,10 @@ int wmain(int argc, wchar_t** argv)
     }
     if (action == L"place" && argc == 6)
         return Place(conference, _wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5])) ? 0 : 1;
+    if (action == L"minimize") {
+        ShowWindow(conference, SW_MINIMIZE);
+        return IsIconic(conference) ? 0 : 1;
+    }
     if (action == L"invite" && argc == 3)
         return InviteFromUserList(argv[2]) ? 0 : 1;
     if (action == L"button" && argc == 3)
@@ -83,6 +89,13 @@ int wmain(int argc, wchar_t** argv)
         for (int i = 3; i < argc; ++i)
             line += std::wstring(L" ") + argv[i];
         return SayInChat(conference, line) ? 0 : 1;
+    }
+    if (action == L"chat-rect") {
+        const RECT rect = ChatBoxRect(conference);
+        if (IsRectEmpty(&rect))
+            return 1;
+        printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
+        return 0;
     }
     if (action == L"chat-text") {
         printf("%s", Narrow(ChatText(conference)).c_str());

@@ -18,11 +18,11 @@ bool WriteRegistryText(const wchar_t* name, const std::wstring& value)
 }  // namespace
 
 bool PrepareMachine(const std::wstring& testsFolder, const std::wstring& programFolder, const std::wstring& group,
-                    const std::wstring& name, const std::wstring& password)
+                    const std::wstring& name, const std::wstring& password, const wchar_t* cameras)
 {
     // The test camera, and the colour converter a user's machine has for it
     // (Windows brings one, Wine does not; the device check's preview needs it).
-    if (RegisterTestCameras(L"rgb,colour", std::wstring(), testsFolder + L"\\vcam.ax") != 0)
+    if (RegisterTestCameras(std::wstring(cameras) + L",colour", std::wstring(), testsFolder + L"\\vcam.ax") != 0)
         return false;
     if (!InstallX264CodecForTests((testsFolder + L"\\X264Codec.dll").c_str()))
         return false;

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "brivant/meeting/MeetingHand.h"
 #include "outside/gipsvoice/ToneAnalysis.h"
 #include "outside/vcam/TestPattern.h"
+#include "outside/vcam/VcamTestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/AviFrames.h"
 #include "testsupport/AviWalk.h"
@@ -42,6 +44,7 @@
 #include "testsupport/KeyboardHand.h"
 #include "testsupport/PeerTestSupport.h"
 #include "testsupport/Regsvr32.h"
+#include "testsupport/ScreenView.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -451,10 +454,23 @@ protected:
         return ReadPicture(path);
     }
 
-    // Alice invites Bob from her user list; both end in the meeting.
-    static void Meet();
+    // Alice invites Bob from her user list; both end in the meeting, her
+    // screen kept under the name given (ShowAlicesScreen) before the two
+    // windows are put apart.
+    static void Meet(const wchar_t* screen = nullptr);
     // Bob leaves the meeting; both end logged in.
     static void BobLeaves();
+    // The language of Alice's program from its next start (1042 Korean, 1033 English).
+    static bool SetAlicesLanguage(int language);
+    // Bob's window out of the way, Alice's shown as her program shows it:
+    // her window on the screen, its buttons not covered, her user list,
+    // where it is a window of its own, seen whole; the screen kept as
+    // screen-<name>.bmp beside the logs.
+    static void ShowAlicesScreen(const std::wstring& name);
+    // Alice says a line in the chat, then Bob: each reads the other's line
+    // under the speaker's name in the chat box, and both boxes show the ink
+    // of the lines on the screen (in screenshots named by tag).
+    static void EachSaysALine(const std::wstring& aliceLine, const std::wstring& bobLine, const std::wstring& tag);
     // Alice clicks her quit button and answers its question yes: her
     // program ends with code 0.
     static void AliceQuitsByHand();
@@ -520,8 +536,39 @@ protected:
     // remote picture arrives.
     static void Apart()
     {
+        // Above the window manager's tool bar at the screen's bottom (20 pixels).
         Place(FindConferenceWindow(), 0, 0, 640, 500);
-        ASSERT_EQ(0, BobHand(L"place 0 512 640 500"));
+        ASSERT_EQ(0, BobHand(L"place 0 504 640 500"));
+    }
+    // Where each side's chat box shows on the screen.
+    static bool ChatRects(RECT& alice, RECT& bob)
+    {
+        std::string out;
+        alice = ChatBoxRect(FindConferenceWindow());
+        return !IsRectEmpty(&alice) && BobHand(L"chat-rect", &out) == 0 &&
+               sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
+    }
+    // The pixels of a chat box that differ from its background (its most
+    // common colour): the ink of its lines.
+    static int Ink(const Picture& box)
+    {
+        std::map<unsigned, int> counts;
+        for (unsigned pixel : box.pixels)
+            ++counts[pixel];
+        unsigned background = 0;
+        int most = 0;
+        for (const auto& count : counts)
+            if (count.second > most)
+                most = count.second, background = count.first;
+        int ink = 0;
+        for (unsigned pixel : box.pixels) {
+            int difference = 0;
+            for (int shift : {0, 8, 16})
+                difference += std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                       static_cast<int>((background >> shift) & 0xFF));
+            ink += difference > 120 ? 1 : 0;
+        }
+        return ink;
     }
 
     static bool s_ready;
@@ -714,13 +761,15 @@ void MeetingTest::TearDownTestSuite()
     WSACleanup();
 }
 
-void MeetingTest::Meet()
+void MeetingTest::Meet(const wchar_t* screen)
 {
     ASSERT_TRUE(WaitFor([] { return InviteFromUserList(L"bob"); }, 30000))
         << "Bob is not in Alice's user list";
     // Alice confirms the invitation's question.
     ASSERT_TRUE(WaitFor([] { return AnswerMessageBoxes() > 0; }, 30000)) << Diagnosis();
     ASSERT_TRUE(BothInState(2)) << "the meeting did not start on both sides" << Diagnosis();
+    if (screen != nullptr)
+        ShowAlicesScreen(screen);
     Apart();
 }
 
@@ -728,6 +777,109 @@ void MeetingTest::BobLeaves()
 {
     ASSERT_EQ(0, BobHand(L"button 10"));
     ASSERT_TRUE(BothInState(1)) << "both did not return to the logged-in view" << Diagnosis();
+}
+
+bool MeetingTest::SetAlicesLanguage(int language)
+{
+    CConfigLocations places;
+    places.productFile = File(L"alice\\config\\kirvs.rvo").c_str();
+    CConfigStore config(places);
+    config.LoadUserSettings();
+    config.GetOptionConfig()->general_lang_langid = static_cast<unsigned short>(language);
+    return config.SaveUserSettings();
+}
+
+void MeetingTest::ShowAlicesScreen(const std::wstring& name)
+{
+    ASSERT_EQ(0, BobHand(L"minimize")) << Diagnosis();
+    // What the user would miss, asked of the display; the window lays
+    // itself out a moment after a login or a meeting's start.
+    std::string trouble;
+    const bool seen = WaitFor(
+        [&] {
+            HWND conference = FindConferenceWindow();
+            std::vector<POINT> buttons;
+            for (int index = 0; index <= kQuitButton; ++index) {
+                HWND button = FindToolButton(conference, index);
+                RECT rect;
+                if (button != nullptr && IsWindowVisible(button) && GetWindowRect(button, &rect))
+                    buttons.push_back(POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+            }
+            const testsupport::ScreenView view = testsupport::ViewOnScreen(conference, buttons);
+            std::ostringstream found;
+            if (!view.known || !view.viewable)
+                found << "her window does not show; ";
+            else if (view.frame.left < 0 || view.frame.top < 0 || view.frame.right > view.screen.cx ||
+                     view.frame.bottom > view.screen.cy)
+                found << "her window " << view.frame.left << "," << view.frame.top << "-" << view.frame.right
+                      << "," << view.frame.bottom << " is off the screen; ";
+            for (const std::string& covered : view.covered)
+                found << "a button covered at " << covered << "; ";
+            HWND list = FindUserList();
+            if (list != nullptr && GetAncestor(list, GA_ROOT) != conference) {
+                const std::string listTrouble = testsupport::UserSees(list);
+                if (!listTrouble.empty())
+                    found << "her user list: " << listTrouble;
+            }
+            trouble = found.str();
+            return trouble.empty();
+        },
+        20000, 1000);
+    Screen((L"screen-" + name + L".bmp").c_str());
+    EXPECT_TRUE(seen) << Narrow(name) << ": " << trouble << Diagnosis();
+}
+
+void MeetingTest::EachSaysALine(const std::wstring& aliceLine, const std::wstring& bobLine, const std::wstring& tag)
+{
+    // Both chat boxes show on the screen, high enough for lines; what they
+    // show before the lines is the measure of the ink the lines add.
+    Apart();
+    RECT aliceBox = {}, bobBox = {};
+    ASSERT_TRUE(WaitFor([&] { return ChatRects(aliceBox, bobBox); }, 30000)) << Diagnosis();
+    for (const RECT& box : {aliceBox, bobBox})
+        EXPECT_GE(box.bottom - box.top, 40) << "a chat box too low for a line: " << box.top << "-" << box.bottom;
+    const Picture before = Screen((L"screen-" + tag + L"-chat-before.bmp").c_str());
+    const int aliceInk = Ink(Crop(before, aliceBox)), bobInk = Ink(Crop(before, bobBox));
+
+    // Alice types a line and releases Enter; it shows in Bob's chat box
+    // under her name.
+    ASSERT_TRUE(WaitFor([&] { return SayInChat(FindConferenceWindow(), aliceLine); }, 30000)) << Diagnosis();
+    std::string bobReads;
+    EXPECT_TRUE(WaitFor(
+        [&] { return BobHand(L"chat-text", &bobReads) == 0 && bobReads.find(Narrow(aliceLine)) != std::string::npos; },
+        30000))
+        << "Bob's chat box: " << bobReads;
+    const size_t aliceAt = bobReads.find(Narrow(aliceLine));
+    EXPECT_NE(std::string::npos, bobReads.rfind("alice", aliceAt)) << "no speaker above the line: " << bobReads;
+
+    // Bob answers the same way; Alice reads his line under his name.
+    ASSERT_EQ(0, BobHand(L"say " + bobLine));
+    std::wstring aliceReads;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            aliceReads = ChatText(FindConferenceWindow());
+            return aliceReads.find(bobLine) != std::wstring::npos;
+        },
+        30000))
+        << "Alice's chat box: " << Narrow(aliceReads);
+    const size_t bobAt = aliceReads.find(bobLine);
+    EXPECT_NE(std::wstring::npos, aliceReads.rfind(L"bob", bobAt)) << Narrow(aliceReads);
+
+    // The lines can be read on the screen: each box shows the ink of two
+    // more lines (a speaker's name and the line, twice) than before.
+    int aliceNow = 0, bobNow = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            if (!ChatRects(aliceBox, bobBox))
+                return false;
+            const Picture screen = Screen((L"screen-" + tag + L"-chat.bmp").c_str());
+            aliceNow = Ink(Crop(screen, aliceBox));
+            bobNow = Ink(Crop(screen, bobBox));
+            return aliceNow >= aliceInk + 150 && bobNow >= bobInk + 150;
+        },
+        10000))
+        << "ink in the chat boxes: Alice's " << aliceInk << " -> " << aliceNow << ", Bob's " << bobInk << " -> "
+        << bobNow << Diagnosis();
 }
 
 TEST_F(MeetingTest, BothLogIn)
@@ -748,11 +900,13 @@ TEST_F(MeetingTest, BothLogIn)
         ASSERT_EQ(1u, connections.size()) << user << transcript;
         EXPECT_TRUE(InOrder(connections[0], {226, 9, 15, 173})) << user << ": " << Show(connections[0]);
     }
+    // The user sees her window whole, in UI type 0 and Korean.
+    ShowAlicesScreen(L"ui0-ko-out");
 }
 
 TEST_F(MeetingTest, AliceInvitesBobFromHerUserListAndBobAccepts)
 {
-    Meet();
+    Meet(L"ui0-ko-meeting");
     // Bob tells the room he is in once his side is up.
     WaitFor(
         [] {
@@ -773,29 +927,7 @@ TEST_F(MeetingTest, AliceInvitesBobFromHerUserListAndBobAccepts)
 
 TEST_F(MeetingTest, EachSaysALineInTheChatAndTheOtherReadsIt)
 {
-    // Alice types a line and releases Enter; it shows in Bob's chat box
-    // under her name.
-    ASSERT_TRUE(WaitFor([] { return SayInChat(FindConferenceWindow(), L"good morning"); }, 30000)) << Diagnosis();
-    std::string bobReads;
-    EXPECT_TRUE(WaitFor(
-        [&] { return BobHand(L"chat-text", &bobReads) == 0 && bobReads.find("good morning") != std::string::npos; },
-        30000))
-        << "Bob's chat box: " << bobReads;
-    const size_t aliceLine = bobReads.find("good morning");
-    EXPECT_NE(std::string::npos, bobReads.rfind("alice", aliceLine)) << "no speaker above the line: " << bobReads;
-
-    // Bob answers the same way; Alice reads his line under his name.
-    ASSERT_EQ(0, BobHand(L"say good evening"));
-    std::wstring aliceReads;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            aliceReads = ChatText(FindConferenceWindow());
-            return aliceReads.find(L"good evening") != std::wstring::npos;
-        },
-        30000))
-        << "Alice's chat box: " << Narrow(aliceReads);
-    const size_t bobLine = aliceReads.find(L"good evening");
-    EXPECT_NE(std::wstring::npos, aliceReads.rfind(L"bob", bobLine)) << Narrow(aliceReads);
+    EachSaysALine(L"good morning", L"good evening", L"ui0-ko");
 }
 
 TEST_F(MeetingTest, AStrokeDrawnOverTheOwnPictureShowsInTheOthersRemoteFrame)
@@ -1205,50 +1337,65 @@ TEST_F(MeetingTest, AliceQuitsDuringAMeetingAfterHerQuestionAndEndsCleanly)
     EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
 }
 
-TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInAndOutsideAMeetingAfterHerQuestion)
+TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInEachLanguageInAndOutsideAMeetingAfterHerQuestion)
 {
-    // Her program starts anew in the UI type and reaches the state (0 not
-    // logged in, 1 logged in, 2 in a meeting that Bob invited her to and she
-    // answered by herself), then quits. UI type 2 logs in only with the
-    // cameras it was made for, not with the test camera.
+    // Her program starts anew in the UI type and the language, logs in, is
+    // invited by Bob and answers by herself, and quits in the meeting or
+    // after Bob left it. Logged in and in the meeting, the user sees her
+    // window on the screen with its buttons and its user list uncovered,
+    // and the screen is kept (screen-ui<type>[-<language>]-<out|meeting>.bmp);
+    // in the meeting she says a line in the chat that both read on the
+    // screen (UI type 1 shows no chat). UI type 0 in Korean is the meeting
+    // of the cases before; UI type 1 speaks English whatever the setting
+    // says; UI type 2 logs in only with the product's own camera models:
+    // her machine gets the test camera that stands in for one of them.
     struct Case {
         int uiType;
-        int state;
-    } cases[] = {{0, 1}, {1, 1}, {1, 2}, {2, 0}};
+        int language;
+        bool quitInMeeting;
+    } cases[] = {{0, 1033, false}, {1, 1042, true}, {2, 1042, true}, {2, 1033, false}};
     int started = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE("UI type " + std::to_string(c.uiType) + ", state " + std::to_string(c.state));
+        const std::wstring tag = L"ui" + std::to_wstring(c.uiType) +
+                                 (c.uiType == 1 ? L"" : c.language == 1033 ? L"-en" : L"-ko");
+        SCOPED_TRACE(Narrow(tag));
         // Each run of her program logs into a file of its own; the earlier
         // ones stay for a look.
         const std::wstring earlier = File(L"alice-" + std::to_wstring(++started) + L".log");
         ASSERT_TRUE(MoveFileW(File(L"alice.log").c_str(), earlier.c_str()));
         ASSERT_TRUE(WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", std::to_wstring(c.uiType).c_str(),
                                                File(L"alice\\config\\kirvs.rvo").c_str()));
+        ASSERT_TRUE(SetAlicesLanguage(c.language));
+        ASSERT_EQ(0, RegisterTestCameras(c.uiType == 2 ? L"zed,colour" : L"rgb,colour", std::wstring(),
+                                         testsupport::TestFolder() + L"\\vcam.ax"));
         ASSERT_TRUE(StartAlice());
         ASSERT_TRUE(WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000)) << Diagnosis();
-        if (c.state >= 1) {
-            // UI type 1 opens its login box at once, which confirms itself;
-            // UI type 0 logs in from the login button.
-            if (c.uiType == 0) {
-                ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
-            }
-            ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+        // UI type 1 opens its login box at once, which confirms itself;
+        // UI types 0 and 2 log in from the login button.
+        if (c.uiType != 1) {
+            ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
         }
-        if (c.state == 2) {
-            ASSERT_TRUE(WaitFor([] { return BobHand(L"invite alice") == 0; }, 30000))
-                << "Alice is not in Bob's user list" << Diagnosis();
-            ASSERT_TRUE(WaitFor(
-                [] {
-                    BobHand(L"answer-boxes");
-                    return LastState(AliceLog()) == 2 && LastState(BobLog()) == 2;
-                },
-                60000))
-                << "the meeting did not start on both sides" << Diagnosis();
+        ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+        ShowAlicesScreen(tag + L"-out");
+
+        ASSERT_TRUE(WaitFor([] { return BobHand(L"invite alice") == 0; }, 30000))
+            << "Alice is not in Bob's user list" << Diagnosis();
+        ASSERT_TRUE(WaitFor(
+            [] {
+                BobHand(L"answer-boxes");
+                return LastState(AliceLog()) == 2 && LastState(BobLog()) == 2;
+            },
+            60000))
+            << "the meeting did not start on both sides" << Diagnosis();
+        ShowAlicesScreen(tag + L"-meeting");
+        if (c.uiType != 1) {
+            EachSaysALine(L"hello from " + tag, L"hello " + tag, tag);
+        }
+        if (!c.quitInMeeting) {
+            BobLeaves();
         }
         AliceQuitsByHand();
-        if (c.state == 2) {
-            EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
-        }
+        EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
     }
 }
 

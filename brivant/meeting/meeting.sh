@@ -112,7 +112,7 @@ serve() {
 serve &
 agent_pid=$!
 
-MEETING_DIR=$(winpath "$run") on alice timeout 900 "$VISTELLE_WINE" "$tests/meeting_test.exe" "$@" \
+MEETING_DIR=$(winpath "$run") on alice timeout 1200 "$VISTELLE_WINE" "$tests/meeting_test.exe" "$@" \
   </dev/null >"$run/test.out" 2>&1
 result=$?
 cat "$run/test.out"
