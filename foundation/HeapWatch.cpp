@@ -37,7 +37,8 @@ struct WineBlockHeader
 };
 static_assert(sizeof(WineBlockHeader) == 8, "Wine's block header");
 const WORD kHeldBackBlock = 0xdead;
-const size_t kBlockUnit = 16;
+// Wine keeps block sizes in units of two pointers.
+const size_t kBlockUnit = 2 * sizeof(void*);
 
 // A damaged block found by the walk, copied while the heap's lock was held.
 struct FoundBlock
@@ -86,6 +87,25 @@ bool ThreadStack(DWORD threadId, uintptr_t& low, uintptr_t& high)
     low = reinterpret_cast<uintptr_t>(tib.StackLimit);
     high = reinterpret_cast<uintptr_t>(tib.StackBase);
     return true;
+}
+
+// Where a suspended thread is, on either processor the program is built for.
+static uintptr_t InstructionPointer(const CONTEXT& context)
+{
+#ifdef _WIN64
+    return context.Rip;
+#else
+    return context.Eip;
+#endif
+}
+
+static uintptr_t StackPointer(const CONTEXT& context)
+{
+#ifdef _WIN64
+    return context.Rsp;
+#else
+    return context.Esp;
+#endif
 }
 
 // "Brivant.exe+0x1a2b" for an address inside a loaded module; empty otherwise.
@@ -347,7 +367,7 @@ void CHeapWatch::ReportPointersInto(const void* block, size_t size)
                 got = GetThreadContext(handle, &context) != FALSE;
                 ResumeThread(handle);
             }
-            at = got ? ModuleOffset(context.Rip) : L"?";
+            at = got ? ModuleOffset(InstructionPointer(context)) : L"?";
         }
         Line(L"heap check:   thread %lu, stack %p to %p, at %s", threads[t], reinterpret_cast<void*>(stackLow[t]),
              reinterpret_cast<void*>(stackHigh[t]), at.c_str());
@@ -393,8 +413,8 @@ void CHeapWatch::ReportStack(DWORD threadId, uintptr_t from, uintptr_t stackHigh
         ResumeThread(thread);
         if (got)
             Line(L"heap check:   thread %lu is at %s, its stack pointer %p (the word is %s it)", threadId,
-                 ModuleOffset(context.Rip).c_str(), reinterpret_cast<void*>(context.Rsp),
-                 from < context.Rsp ? L"below: a frame that has returned" : L"above: a frame still running");
+                 ModuleOffset(InstructionPointer(context)).c_str(), reinterpret_cast<void*>(StackPointer(context)),
+                 from < StackPointer(context) ? L"below: a frame that has returned" : L"above: a frame still running");
     }
     uintptr_t low = from > 0x200 ? from - 0x200 : from;
     const uintptr_t high = from + 0x1000 < stackHigh ? from + 0x1000 : stackHigh;
