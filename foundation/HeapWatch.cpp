@@ -39,6 +39,15 @@ static_assert(sizeof(WineBlockHeader) == 8, "Wine's block header");
 const WORD kHeldBackBlock = 0xdead;
 // Wine keeps block sizes in units of two pointers.
 const size_t kBlockUnit = 2 * sizeof(void*);
+// A free block starts with its header and its free-list links, kept aligned to
+// two pointers; the fill starts after that, while HeapWalk's data starts
+// right after the links: on 64-bit, the walk's first 8 bytes of a free block
+// are not the fill's and hold whatever was there before.
+const size_t kFreeLinks = sizeof(WineBlockHeader) + 2 * sizeof(void*);
+const size_t kFreeFillGap = (kFreeLinks + 2 * sizeof(void*) - 1) / (2 * sizeof(void*)) * (2 * sizeof(void*)) - kFreeLinks;
+// How long a failed validation is repeated, with the heap held, for a fill
+// that Wine's free was still writing.
+const DWORD kFillWaitMs = 1000;
 
 // A damaged block found by the walk, copied while the heap's lock was held.
 struct FoundBlock
@@ -133,7 +142,7 @@ CHeapWatch::CHeapWatch() : CHeapWatch([](const std::wstring& line) { LogWriteln(
 }
 
 CHeapWatch::CHeapWatch(LineSink sink)
-    : m_sink(std::move(sink)), m_freeChecking(FreeCheckingOn()), m_passes(0), m_lastCleanTick(0)
+    : m_sink(std::move(sink)), m_freeChecking(FreeCheckingOn()), m_passes(0), m_lastCleanTick(0), m_fillsInProgress(0)
 {
 }
 
@@ -215,9 +224,26 @@ bool CHeapWatch::ValidateAll()
         // block freed long enough ago is freed for good with the next frees,
         // and filled anew, and the write it showed would be gone.
         HeapLock(heaps[i]);
-        const bool valid = HeapValidate(heaps[i], 0, nullptr) != FALSE;
+        bool valid = HeapValidate(heaps[i], 0, nullptr) != FALSE;
+        // Wine's free marks a block held back and writes its fill before it
+        // takes the heap's lock, so a validation can meet a fill half
+        // written that nothing else touched. While the heap is held, only
+        // that fill can make a changed fill whole again: any other write stays
+        // until the heap lets the block go.
+        const DWORD failedAt = GetTickCount();
+        const bool failed = !valid;
+        while (!valid && m_freeChecking && GetTickCount() - failedAt < kFillWaitMs) {
+            Sleep(1);
+            valid = HeapValidate(heaps[i], 0, nullptr) != FALSE;
+        }
         const size_t found = valid || !m_freeChecking ? 0 : CopyDamagedBlocks(heaps[i]);
         HeapUnlock(heaps[i]);
+        if (failed && valid) {
+            ++m_fillsInProgress;
+            Line(L"heap check: a freed block's fill was still being written by its free (heap %p, whole again after "
+                 L"%lu ms with the heap held): no write",
+                 heaps[i], GetTickCount() - failedAt);
+        }
         if (!valid) {
             Report(heaps[i], i, count, found);
             return false;
@@ -240,7 +266,8 @@ size_t CHeapWatch::CopyDamagedBlocks(HANDLE heap)
         size_t size = 0;
         if (free) {
             // A free block ends with the pointer back to its own start, outside the fill.
-            size = entry.cbData > sizeof(void*) ? entry.cbData - sizeof(void*) : 0;
+            bytes += kFreeFillGap;
+            size = entry.cbData > sizeof(void*) + kFreeFillGap ? entry.cbData - sizeof(void*) - kFreeFillGap : 0;
         } else {
             const WineBlockHeader* header = reinterpret_cast<const WineBlockHeader*>(bytes) - 1;
             if ((entry.wFlags & PROCESS_HEAP_ENTRY_MOVEABLE) != 0 || header->type != kHeldBackBlock)

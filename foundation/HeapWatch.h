@@ -4,15 +4,18 @@
 // With Wine's free checking on (GlobalFlag 0x20 in the prefix), every freed
 // block is filled and held back from reuse for a while, so a late write
 // through a stale pointer lands in the fill. A thread validates every heap
-// of the process each 100 to 150 ms; the first failed validation is logged
+// of the process each 100 to 150 ms. Wine writes a freed block's fill
+// before it takes the heap's lock, so a pass can meet a fill half written: a
+// failed validation is repeated for a moment with the heap held, and passes
+// when it was only that. The first validation that stays failed is logged
 // ("heap check: ..." lines: the heap, the time, the block whose fill was
 // overwritten with the changed bytes, their offsets and values, and what
 // the pointer-sized values point into) and the program ends at once with
 // STATUS_HEAP_CORRUPTION, close to the write and before the damage spreads.
 //
 // Only the heap's own validation runs while the program runs: the watch
-// takes no lock of its own across a call, and takes a heap's lock itself
-// only to find the damaged block once the validation has failed.
+// takes no lock of its own across a call, and holds a heap's lock only from
+// its validation until a failure is confirmed and the damaged block copied.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +50,9 @@ public:
     bool ValidateAll();
     // Whether Wine fills freed blocks in this process (GlobalFlag 0x20).
     static bool FreeCheckingOn();
+    // Failed validations that passed again with the heap held: Wine's free
+    // was still writing the fill of a block it holds back.
+    DWORD FillsMetInProgress() const { return m_fillsInProgress; }
 
 private:
     static DWORD WINAPI ThreadMain(void* self);
@@ -68,4 +74,5 @@ private:
     CManualResetEvent m_stop;
     DWORD m_passes;
     DWORD m_lastCleanTick;
+    DWORD m_fillsInProgress;
 };

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "classlib/Handle.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -71,6 +76,53 @@ TEST_F(HeapWatchTest, StartsOnlyWhenTheEnvironmentAsks)
     EXPECT_EQ(CHeapWatch::FreeCheckingOn(), Reported(L"freed blocks filled"));
     Sleep(400);
     m_watch.Stop();
+}
+
+// With free checking on, Wine's free writes the fill of a block it holds back
+// before it takes the heap's lock, and a validation that meets it half
+// written fails though nothing wrote there. The probe (heapfreerace.exe)
+// runs with GlobalFlag 0x20 set for it alone (Image File Execution Options):
+// it frees blocks in one thread, validates in another, and runs the watch.
+TEST(HeapWatchFill, AFillWineIsStillWritingIsNoWriteAndAStaleWriteStillFails)
+{
+    const wchar_t* kOptions =
+        L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\heapfreerace.exe";
+    CRegKey options;
+    ASSERT_EQ(ERROR_SUCCESS, options.Create(HKEY_LOCAL_MACHINE, kOptions, KEY_SET_VALUE));
+    const DWORD freeCheck = 0x20;
+    ASSERT_EQ(ERROR_SUCCESS, options.SetValue(L"GlobalFlag", REG_DWORD, &freeCheck, sizeof(freeCheck)));
+
+    const std::wstring result = testsupport::TempPath(L"heapfreerace-" + std::to_wstring(GetCurrentProcessId()) + L".txt");
+    DeleteFileW(result.c_str());
+    std::wstring line = L"\"" + testsupport::TestFolder() + L"\\heapfreerace.exe\" \"" + result + L"\"";
+    std::vector<wchar_t> commandLine(line.begin(), line.end());
+    commandLine.push_back(0);
+    CProcess probe;
+    const bool started = probe.Create(nullptr, commandLine.data());
+    DWORD code = STILL_ACTIVE;
+    if (started && probe.Wait(120000) == WAIT_OBJECT_0)
+        probe.GetExitCode(&code);
+    else if (started)
+        probe.Terminate(1);
+    options.DeleteValue(L"GlobalFlag");
+    ASSERT_TRUE(started);
+    ASSERT_EQ(0u, code);
+
+    std::map<std::string, long> values;
+    std::istringstream text(testsupport::ReadBytes(result));
+    std::string name;
+    long value = 0;
+    while (text >> name >> value)
+        values[name] = value;
+    DeleteFileW(result.c_str());
+    ASSERT_EQ(1, values["free_checking"]) << "GlobalFlag 0x20 did not reach the probe";
+    // Wine's own fill, met half written, and whole again while the heap was held.
+    EXPECT_GT(values["validations_failed"], 0) << "free cycles: " << values["free_cycles"];
+    EXPECT_EQ(values["validations_failed"], values["whole_again_with_heap_held"]);
+    // The watch passes over those fills, and fails on a write.
+    EXPECT_EQ(0, values["watch_failed"]);
+    EXPECT_GT(values["watch_fills_in_progress"], 0);
+    EXPECT_EQ(1, values["stale_write_fails_watch"]);
 }
 
 }  // namespace
