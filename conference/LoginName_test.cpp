@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "conference/DlgLogin.h"
 #include "conference/LoginName.h"
 #include "foundation/AppGlobals.h"
+#include "foundation/ConfigStore.h"
 #include "foundation/LoadResString.h"
 #include "brivant/BrivantApp.h"
 #include "conference/WindowTestSupport.h"
 #include "resources/resource.h"
+#include "testsupport/TestFolders.h"
 
 using brivant_test::BoxRecorder;
 
@@ -60,32 +63,41 @@ std::wstring ItemText(HWND dialog, int id)
     return text;
 }
 
+// The dialog works on a user file of its own: the tests of other programs in
+// the same machine read and write the product's user file meanwhile.
 class LoginDialogTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_user = *theApp.m_config.GetUserConfig();
-        m_option = *theApp.m_config.GetOptionConfig();
+        CConfigLocations places;
+        places.productFile = theApp.m_config.GetProductFilePath();
+        places.documentsRoot = m_folder.Path().c_str();
+        places.commonRoot = m_folder.Path().c_str();
+        places.registryKey = L"SOFTWARE\\Tamsell\\LoginNameTest";
+        m_store.reset(new CConfigStore(places));
+        m_previous = g_pAppConfig;
+        g_pAppConfig = m_store.get();
         m_group = g_strGroup;
         m_locale = GetThreadLocale();
         SetThreadLocale(MAKELCID(1033, SORT_DEFAULT));
         g_strGroup = L"Sales";
-        lstrcpynW(theApp.m_config.GetUserConfig()->alias, L"kim", 40);
-        theApp.m_config.GetOptionConfig()->general_login_auto_login = 0;
+        lstrcpynW(Config().GetUserConfig()->alias, L"kim", 40);
+        Config().GetOptionConfig()->general_login_auto_login = 0;
     }
     void TearDown() override
     {
-        *theApp.m_config.GetUserConfig() = m_user;
-        *theApp.m_config.GetOptionConfig() = m_option;
-        theApp.m_config.SaveUserSettings();
+        g_pAppConfig = m_previous;
+        m_store.reset();
         g_strGroup = m_group;
         SetThreadLocale(m_locale);
     }
+    static CConfigStore& Config() { return *g_pAppConfig; }
 
 private:
-    CUserConfig m_user;
-    COptionConfig m_option;
+    testsupport::ScratchFolder m_folder{L"loginname"};  // goes after the store
+    std::unique_ptr<CConfigStore> m_store;
+    CConfigStore* m_previous = nullptr;
     CStringW m_group;
     LCID m_locale;
 };
@@ -144,10 +156,10 @@ TEST_F(LoginDialogTest, TickingAutomaticLoginIsSaved)
     ASSERT_TRUE(dialog.Create(IDD_DLGLOGIN));
     CheckDlgButton(dialog, IDC_LOGIN_AUTO, BST_CHECKED);
     Click(dialog, IDC_LOGIN_AUTO);
-    EXPECT_EQ(1, theApp.m_config.GetOptionConfig()->general_login_auto_login);
-    theApp.m_config.GetOptionConfig()->general_login_auto_login = 7;
-    theApp.m_config.LoadUserSettings();
-    EXPECT_EQ(1, theApp.m_config.GetOptionConfig()->general_login_auto_login) << "saved to the user file";
+    EXPECT_EQ(1, Config().GetOptionConfig()->general_login_auto_login);
+    Config().GetOptionConfig()->general_login_auto_login = 7;
+    Config().LoadUserSettings();
+    EXPECT_EQ(1, Config().GetOptionConfig()->general_login_auto_login) << "saved to the user file";
     dialog.DestroyWindow();
 }
 
@@ -195,7 +207,7 @@ bool ModalScript::stillOpen = false;
 
 TEST_F(LoginDialogTest, AutomaticLoginConfirmsAfterTwoSecondsUnlessUnticked)
 {
-    theApp.m_config.GetOptionConfig()->general_login_auto_login = 1;
+    Config().GetOptionConfig()->general_login_auto_login = 1;
     {
         CDlgLogin dialog;
         DWORD start = GetTickCount();
@@ -211,7 +223,7 @@ TEST_F(LoginDialogTest, AutomaticLoginConfirmsAfterTwoSecondsUnlessUnticked)
         KillTimer(nullptr, untick);
         KillTimer(nullptr, cancel);
         EXPECT_TRUE(ModalScript::stillOpen) << "open 2.5 s after unticking";
-        EXPECT_EQ(0, theApp.m_config.GetOptionConfig()->general_login_auto_login);
+        EXPECT_EQ(0, Config().GetOptionConfig()->general_login_auto_login);
     }
 }
 
