@@ -15,11 +15,15 @@ CPaneHooks& CPaneHooks::Get()
 
 void CPaneHooks::Install(CDlgVideo* pane)
 {
-    if (m_keyboard.IsSet() || m_mouse.IsSet())
+    if (m_hookedBy != nullptr && m_hookedBy != pane)
         return;
-    m_keyboard.Set(WH_KEYBOARD_LL, &CPaneHooks::KeyboardProc, GetModuleHandleW(nullptr), 0);
-    m_mouse.Set(WH_MOUSE_LL, &CPaneHooks::MouseProc, GetModuleHandleW(nullptr), 0);
-    m_hookedBy = pane;
+    // A hook the system refused before is asked for again.
+    if (!m_keyboard.IsSet())
+        m_keyboard.Set(WH_KEYBOARD_LL, &CPaneHooks::KeyboardProc, GetModuleHandleW(nullptr), 0);
+    if (!m_mouse.IsSet())
+        m_mouse.Set(WH_MOUSE_LL, &CPaneHooks::MouseProc, GetModuleHandleW(nullptr), 0);
+    if (m_keyboard.IsSet() || m_mouse.IsSet())
+        m_hookedBy = pane;
 }
 
 void CPaneHooks::Remove(CDlgVideo* pane)

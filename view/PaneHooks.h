@@ -27,8 +27,9 @@ public:
     // The program's one set of hooks.
     static CPaneHooks& Get();
 
-    // Hooks the keyboard and the mouse for this pane; nothing while hooks
-    // are set. Remove takes them out only for the pane that set them.
+    // Hooks the keyboard and the mouse for this pane; nothing while another
+    // pane's hooks are set, since one set serves every pane. Remove takes
+    // them out only for the pane that set them.
     void Install(CDlgVideo* pane);
     void Remove(CDlgVideo* pane);
     bool IsHookedBy(const CDlgVideo* pane) const { return m_hookedBy == pane && m_keyboard.IsSet() && m_mouse.IsSet(); }
