@@ -13,15 +13,11 @@
 #include "brivant/BrivantDlg.h"
 #include "media/bindings/MngrAudioLib.h"
 #include "media/bindings/MngrVideoLib.h"
-#include "view/DlgVideo.h"
 
 // 1. The conference window's lock.
 MULTITHREAD_SYNC_LOCK(CDlgConfceEx);
-// 2. The video pane's pointer-tracking points; they need no destructor.
-POINT g_ptTrackStart = {0, 0};
-POINT g_ptTrackLast = {0, 0};
-// 3. The video pane's lock.
-MULTITHREAD_SYNC_LOCK(CDlgVideo);
+// 2 and 3: none; each video pane keeps its locks, and the pane hooks their
+// drag (view/PaneHooks.h).
 // 4. Titles and the conference identity: foundation/AppGlobals.cpp, read by
 // no constructor or destructor here.
 // 5 to 12. The conference client's objects.

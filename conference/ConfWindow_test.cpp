@@ -447,7 +447,7 @@ TEST_F(ConfWindowTest, TheVideoThreadLooksForTheSendersFrameUnderThePaneLock)
     std::atomic<int> found(-2);
     std::thread look;
     {
-        CDlgVideo::CSyncGuard writing;
+        CDlgVideo::CPaneLock writing(*m_window->GetVideoFrame(1)->GetPane());
         look = std::thread([&] { found = m_window->FindFrameByUserId(kPeer); });
         Sleep(300);
         EXPECT_EQ(-2, found.load()) << "the look did not wait for the pane's writer";

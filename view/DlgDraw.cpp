@@ -11,6 +11,7 @@
 #include "view/DlgDrawBack.h"
 #include "view/DlgVideo.h"
 #include "view/DrawPacket.h"
+#include "view/PaneHooks.h"
 
 namespace {
 
@@ -146,12 +147,9 @@ void CDlgDraw::OnLButtonDown(WPARAM, int x, int y)
 
     const int tool = g_drawingState.drawType;
     if (tool == DRAW_NONE) {
-        g_bPanMode = TRUE;
-        if (m_pane != nullptr) {
+        if (m_pane != nullptr)
             SetToolCursor(m_pane->IsFrameZoomed() ? IDC_CURSOR_DRAGGING : 0);
-            SetActivePane(m_pane);
-            m_pane->ForwardPan(0, x, y);
-        }
+        CPaneHooks::Get().Press(m_pane, x, y);
     } else if (tool == DRAW_PEN) {
         SetToolCursor(IDC_CURSOR_PEN);
         m_start = POINT{x, y};
@@ -191,7 +189,7 @@ void CDlgDraw::OnMouseMove(WPARAM, int x, int y)
     switch (tool) {
     case DRAW_NONE:
         if (m_pane != nullptr)
-            SetActivePane(m_pane);  // the drag itself follows the pane's mouse hook
+            CPaneHooks::Get().SetActivePane(m_pane);  // the drag itself follows the mouse hook
         break;
     case DRAW_PEN:
         m_primitives.PenSegment(dc, m_start.x, m_start.y, x, y);
@@ -230,9 +228,7 @@ void CDlgDraw::EndStroke(int x, int y)
     m_sync.SetPane(m_paneIndex);
     if (tool == DRAW_NONE) {
         SetToolCursor(m_pane != nullptr && m_pane->IsFrameZoomed() ? IDC_CURSOR_DRAGGABLE : 0);
-        g_bPanMode = FALSE;
-        if (m_pane != nullptr)
-            m_pane->ForwardPan(2, x, y);
+        CPaneHooks::Get().Release(m_pane, x, y);
     } else if (tool == DRAW_PEN) {
         // The release point ends the stroke; the receivers draw it.
         m_sync.SendPenPoint(DRAW_PEN, colour, width, x, y, 1);
@@ -255,7 +251,7 @@ void CDlgDraw::OnLButtonDblClk(WPARAM flags, LPARAM point)
 {
     m_mouseDown = FALSE;
     if (m_pane != nullptr) {
-        SetActivePane(m_pane);
+        CPaneHooks::Get().SetActivePane(m_pane);
         m_pane->PostMessage(WM_LBUTTONDBLCLK, flags, point);
     }
 }

@@ -22,19 +22,11 @@
 #include "view/DlgDraw.h"
 #include "view/DlgDrawBack.h"
 #include "view/DlgVideoFrame.h"
-#include "view/VideoTurn.h"
-
-CDlgVideo* g_pActivePane = nullptr;
-BOOL g_bPanMode = FALSE;
+#include "view/PaneHooks.h"
 
 namespace {
 
 SnapshotViewerFunction g_snapshotViewer = nullptr;
-
-// DrawDib flags: the same drawing parameters as the last call; and for
-// drawing, a background palette as well.
-const UINT kBeginFlags = 0x0008;
-const UINT kDrawFlags = 0x0208;
 
 const COLORREF kPaneBackground = RGB(47, 49, 57);
 
@@ -72,11 +64,6 @@ bool SaveBitmap(HBITMAP bitmap, const wchar_t* path)
 
 }  // namespace
 
-void SetActivePane(CDlgVideo* pane)
-{
-    g_pActivePane = pane;
-}
-
 SnapshotViewerFunction SetSnapshotViewer(SnapshotViewerFunction viewer)
 {
     SnapshotViewerFunction previous = g_snapshotViewer;
@@ -88,25 +75,16 @@ CDlgVideo::CDlgVideo(int paneIndex, CDlgVideoFrame* frame)
     : CDialogEx(IDD_DLGVIDEO, frame),
       m_fullScreen(FALSE),
       m_overlay(nullptr),
+      m_frame(frame),
+      m_paneIndex(paneIndex),
       m_videoWidth(320),
       m_videoHeight(240),
       m_forceSize(FALSE),
-      m_frame(frame),
       m_rotation(0),
       m_paused(FALSE),
-      m_paneIndex(paneIndex),
       m_inUse(FALSE),
       m_local(FALSE),
-      m_drawingDC(nullptr),
-      m_drawDib(nullptr),
-      m_lastWidth(0),
-      m_lastHeight(0),
-      m_lastBitCount(0),
       m_resetRequest(TRUE),
-      m_lastRotation(0),
-      m_frozenTaken(FALSE),
-      m_keyboardHook(nullptr),
-      m_mouseHook(nullptr),
       m_dead(false)
 {
     if (g_nUiType == 2)
@@ -121,12 +99,6 @@ CDlgVideo::~CDlgVideo()
 BOOL CDlgVideo::CreatePane(CWnd* frame)
 {
     return Create(IDD_DLGVIDEO, frame);
-}
-
-BOOL CDlgVideo::OnInitDialog()
-{
-    CDialogEx::OnInitDialog();
-    return TRUE;
 }
 
 bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -226,7 +198,10 @@ void CDlgVideo::OnCreate()
         delete overlay;
         return;
     }
-    m_overlay = overlay;
+    {
+        CCriticalSectionLock drawing(m_renderer.Lock());
+        m_overlay = overlay;
+    }
     RaiseOverlay();
     g_pVideoPane[m_paneIndex] = overlay;
     if (CDlgDraw* draw = overlay->GetDrawWindow())
@@ -239,22 +214,16 @@ void CDlgVideo::OnDestroy()
     CDlgDrawBack* overlay = nullptr;
     {
         // No frame or record may be drawn into what goes now.
-        CSyncGuard guard;
-        m_dead = true;
+        CCriticalSectionLock drawing(m_renderer.Lock());
+        {
+            CPaneLock lock(*this);
+            m_dead = true;
+        }
         overlay = m_overlay;
         m_overlay = nullptr;
-        m_frozenHeader.clear();
-        m_frozenBits.clear();
-        m_frozenTaken = FALSE;
-        CloseDrawDib();
-        if (m_drawingDC != nullptr) {
-            ::ReleaseDC(m_hWnd, m_drawingDC);
-            m_drawingDC = nullptr;
-        }
+        m_renderer.Close();
     }
-    RemoveHooks();
-    if (g_pActivePane == this)
-        g_pActivePane = nullptr;
+    CPaneHooks::Get().Forget(this);
     if (overlay != nullptr) {
         if (g_pVideoPane[m_paneIndex] == overlay)
             g_pVideoPane[m_paneIndex] = nullptr;
@@ -298,7 +267,7 @@ void CDlgVideo::StartCamera(int widthCode, int fps)
     g_mngrVideoLib.SetFPS(rate);
 
     {
-        CSyncGuard guard;
+        CPaneLock lock(*this);
         m_videoWidth = camera->width;
         m_videoHeight = camera->height;
         m_resetRequest = TRUE;
@@ -316,8 +285,8 @@ BOOL CDlgVideo::AddRemoteUser(const wchar_t* userId, BOOL local)
     if (m_inUse)
         RemoveRemoteUser();
 
-    // The libraries are called without the pane lock: the video library holds
-    // its own locks while it hands a frame to DrawFrame.
+    // The libraries are called without the pane's locks: the video library
+    // holds its own locks while it hands a frame to DrawFrame.
     CConferenceHost& host = GetConferenceHost();
     CStringW name;
     if (local) {
@@ -339,9 +308,9 @@ BOOL CDlgVideo::AddRemoteUser(const wchar_t* userId, BOOL local)
     }
 
     {
-        CSyncGuard guard;
-        if (m_drawingDC == nullptr)
-            m_drawingDC = ::GetDC(m_hWnd);
+        CCriticalSectionLock drawing(m_renderer.Lock());
+        m_renderer.Open(m_hWnd);
+        CPaneLock lock(*this);
         m_displayName = name;
         m_userId = userId;
         m_inUse = TRUE;
@@ -349,7 +318,7 @@ BOOL CDlgVideo::AddRemoteUser(const wchar_t* userId, BOOL local)
     }
     ShowOverlay();
     if (local)
-        InstallHooks();
+        CPaneHooks::Get().Install(this);
     return TRUE;
 }
 
@@ -358,16 +327,15 @@ void CDlgVideo::RemoveRemoteUser()
     CStringW userId;
     BOOL wasLocal;
     {
-        CSyncGuard guard;
-        m_inUse = FALSE;
-        userId = m_userId;
-        wasLocal = m_local;
-        CloseDrawDib();
-        if (m_drawingDC != nullptr) {
-            ::ReleaseDC(m_hWnd, m_drawingDC);
-            m_drawingDC = nullptr;
+        // A frame being drawn for the user is finished first.
+        CCriticalSectionLock drawing(m_renderer.Lock());
+        {
+            CPaneLock lock(*this);
+            m_inUse = FALSE;
+            userId = m_userId;
+            wasLocal = m_local;
         }
-        m_lastWidth = m_lastHeight = 0;
+        m_renderer.Release();
     }
     if (!wasLocal && !userId.IsEmpty()) {
         g_mngrVideoLib.RemoveAtRmtUser(userId);
@@ -378,240 +346,70 @@ void CDlgVideo::RemoveRemoteUser()
         m_overlay->ShowWindow(SW_HIDE);
     ClearDrawing();
     {
-        CSyncGuard guard;
+        CPaneLock lock(*this);
         m_userId.Empty();
         m_local = FALSE;
     }
     if (wasLocal)
-        RemoveHooks();
+        CPaneHooks::Get().Remove(this);
     Invalidate(TRUE);
-}
-
-void CDlgVideo::InstallHooks()
-{
-    if (m_keyboardHook == nullptr)
-        m_keyboardHook = SetWindowsHookExW(WH_KEYBOARD_LL, &CDlgVideo::KeyboardHook, GetModuleHandleW(nullptr), 0);
-    if (m_mouseHook == nullptr)
-        m_mouseHook = SetWindowsHookExW(WH_MOUSE_LL, &CDlgVideo::MouseHook, GetModuleHandleW(nullptr), 0);
-}
-
-void CDlgVideo::RemoveHooks()
-{
-    if (m_keyboardHook != nullptr) {
-        UnhookWindowsHookEx(m_keyboardHook);
-        m_keyboardHook = nullptr;
-    }
-    if (m_mouseHook != nullptr) {
-        UnhookWindowsHookEx(m_mouseHook);
-        m_mouseHook = nullptr;
-    }
-}
-
-LRESULT CALLBACK CDlgVideo::KeyboardHook(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION) {
-        const KBDLLHOOKSTRUCT* key = reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam);
-        CDlgVideo* pane = g_pActivePane;
-        // Esc released (and only that: an injected or extended key has other flags).
-        if (key->vkCode == VK_ESCAPE && key->flags == LLKHF_UP && pane != nullptr && pane->m_fullScreen &&
-            pane->m_frame != nullptr)
-            pane->m_frame->ToggleFullScreen();
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-LRESULT CALLBACK CDlgVideo::MouseHook(int code, WPARAM wParam, LPARAM lParam)
-{
-    if (code == HC_ACTION) {
-        const MSLLHOOKSTRUCT* mouse = reinterpret_cast<const MSLLHOOKSTRUCT*>(lParam);
-        CDlgVideo* pane = g_pActivePane;
-        if (pane != nullptr && pane->m_frame != nullptr) {
-            if (wParam == WM_MOUSEMOVE && g_bPanMode)
-                pane->m_frame->Pan(1, mouse->pt.x, mouse->pt.y);
-            else if (wParam == WM_MOUSEWHEEL)
-                ::SetFocus(pane->m_frame->m_hWnd);
-        }
-    }
-    return CallNextHookEx(nullptr, code, wParam, lParam);
-}
-
-bool CDlgVideo::OpenDrawDib(const BITMAPINFOHEADER* header)
-{
-    m_drawDib = DrawDibOpen();
-    if (m_drawDib == nullptr)
-        return false;
-    HDC dc = ::GetDC(m_hWnd);
-    BOOL begun = DrawDibBegin(m_drawDib, dc, 0, 0, const_cast<BITMAPINFOHEADER*>(header), header->biWidth,
-                              std::abs(header->biHeight), kBeginFlags);
-    ::ReleaseDC(m_hWnd, dc);
-    if (!begun) {
-        CloseDrawDib();
-        return false;
-    }
-    m_lastWidth = header->biWidth;
-    m_lastHeight = header->biHeight;
-    m_lastBitCount = header->biBitCount;
-    m_resetRequest = FALSE;
-    return true;
-}
-
-void CDlgVideo::CloseDrawDib()
-{
-    if (m_drawDib == nullptr)
-        return;
-    DrawDibStop(m_drawDib);
-    DrawDibClose(m_drawDib);
-    m_drawDib = nullptr;
-}
-
-void CDlgVideo::TakeFrozenCopy(const BITMAPINFOHEADER* header, const BYTE* bits)
-{
-    DropFrozenCopy();
-    m_frozenTaken = TRUE;
-    if (header->biSize < sizeof(BITMAPINFOHEADER) || header->biSize > sizeof(BITMAPV5HEADER) || bits == nullptr)
-        return;
-    const bool uncompressed = header->biCompression == BI_RGB || header->biCompression == BI_BITFIELDS;
-    uint32_t imageBytes = FrameImageBytes(header->biWidth, header->biHeight, header->biBitCount, uncompressed,
-                                          header->biSizeImage);
-    if (imageBytes == 0)
-        return;
-    uint32_t headerBytes = FrameHeaderBytes(header->biSize, header->biCompression == BI_BITFIELDS,
-                                            header->biBitCount, header->biClrUsed);
-    const uint8_t* block = reinterpret_cast<const uint8_t*>(header);
-    m_frozenHeader.assign(block, block + headerBytes);
-    m_frozenBits.assign(bits, bits + imageBytes);
-    // The copy states its own size, whatever the frame said.
-    reinterpret_cast<BITMAPINFOHEADER*>(m_frozenHeader.data())->biSizeImage = imageBytes;
-}
-
-void CDlgVideo::DropFrozenCopy()
-{
-    m_frozenHeader.clear();
-    m_frozenBits.clear();
-    m_frozenTaken = FALSE;
 }
 
 void CDlgVideo::DrawFrame(const BITMAPINFOHEADER* header, const BYTE* bits)
 {
-    if (header == nullptr)
-        return;
-    CSyncGuard guard;
-    DrawFrameLocked(header, bits);
+    if (header != nullptr)
+        DrawFrameFor(nullptr, header, bits);
 }
 
 BOOL CDlgVideo::DrawFrameOf(const wchar_t* userId, const BITMAPINFOHEADER* header, const BYTE* bits)
 {
-    if (header == nullptr)
-        return FALSE;
-    CSyncGuard guard;
-    if (!ShowsUserLocked(userId))
-        return FALSE;
-    DrawFrameLocked(header, bits);
-    return TRUE;
+    return header != nullptr && userId != nullptr && DrawFrameFor(userId, header, bits);
 }
 
-void CDlgVideo::DrawFrameLocked(const BITMAPINFOHEADER* header, const BYTE* bits)
+bool CDlgVideo::DrawFrameFor(const wchar_t* userId, const BITMAPINFOHEADER* header, const BYTE* bits)
 {
-    // A free pane has no drawing context, and a dying one draws nothing.
-    if (m_dead || m_drawingDC == nullptr)
-        return;
-
-    if (m_paused) {
-        if (!m_frozenTaken)
-            TakeFrozenCopy(header, bits);
-        if (m_frozenBits.empty())
-            return;
-        header = reinterpret_cast<const BITMAPINFOHEADER*>(m_frozenHeader.data());
-        bits = m_frozenBits.data();
-    } else if (m_frozenTaken) {
-        DropFrozenCopy();
+    CCriticalSectionLock drawing(m_renderer.Lock());
+    bool paused, inUse;
+    int rotation;
+    CStringW caption;
+    {
+        CPaneLock lock(*this);
+        if (userId != nullptr && !ShowsUserLocked(userId))
+            return false;
+        paused = m_paused != FALSE;
+        rotation = m_rotation;
+        inUse = m_inUse != FALSE;
+        if (inUse)
+            caption = m_displayName;
+        if (m_resetRequest) {
+            m_renderer.RequestReset();
+            m_resetRequest = FALSE;
+        }
     }
-    if (bits == nullptr)
-        return;
-
-    CRect client;
-    GetClientRect(&client);
-
-    // The turned picture is drawn upright; DrawDib keeps one format while the rotation stays.
-    const int frameWidth = header->biWidth;
-    const int frameHeight = header->biHeight;
-    const int rotation = m_rotation;
-    std::vector<uint8_t> turnedHeader;
-    const BITMAPINFOHEADER* drawHeader = header;
-    const BYTE* drawBits = bits;
-    bool turned = false;
-    int32_t turnedWidth = 0, turnedHeight = 0;
-    if (rotation != 0 && header->biCompression == BI_RGB &&
-        TurnFrame(bits, frameWidth, frameHeight, header->biBitCount, rotation, &m_turned, &turnedWidth,
-                  &turnedHeight)) {
-        turnedHeader.assign(reinterpret_cast<const uint8_t*>(header),
-                            reinterpret_cast<const uint8_t*>(header) + sizeof(BITMAPINFOHEADER));
-        BITMAPINFOHEADER* h = reinterpret_cast<BITMAPINFOHEADER*>(turnedHeader.data());
-        h->biSize = sizeof(BITMAPINFOHEADER);
-        h->biWidth = turnedWidth;
-        h->biHeight = turnedHeight;
-        h->biSizeImage = static_cast<DWORD>(m_turned.size());
-        drawHeader = h;
-        drawBits = m_turned.data();
-        turned = true;
+    int layoutWidth = 0, layoutHeight = 0;
+    if (!m_renderer.Prepare(header, bits, paused, rotation, &layoutWidth, &layoutHeight))
+        return true;
+    bool newSize = false;
+    {
+        CPaneLock lock(*this);
+        if (m_forceSize || m_videoWidth != layoutWidth || m_videoHeight != layoutHeight) {
+            m_forceSize = FALSE;
+            m_videoWidth = layoutWidth;
+            m_videoHeight = layoutHeight;
+            newSize = true;
+        }
     }
-
-    if (m_drawDib == nullptr || m_resetRequest || drawHeader->biWidth != m_lastWidth ||
-        drawHeader->biHeight != m_lastHeight || drawHeader->biBitCount != m_lastBitCount) {
-        // Only DrawDib is opened again; the drawing context stays.
-        CloseDrawDib();
-        if (!OpenDrawDib(drawHeader))
-            return;
-    }
-
-    const bool rotationChanged = rotation != m_lastRotation;
-    const bool clientChanged = client != m_lastClient;
-    m_lastRotation = rotation;
-    m_lastClient = client;
-
-    // The pane is laid out square while the picture stands on its side.
-    const int layoutWidth = frameWidth;
-    const int layoutHeight = (rotation == 90 || rotation == 270) ? frameWidth : std::abs(frameHeight);
-    if (m_forceSize || m_videoWidth != layoutWidth || m_videoHeight != layoutHeight) {
-        m_forceSize = FALSE;
-        m_videoWidth = layoutWidth;
-        m_videoHeight = layoutHeight;
-        // The frame moves windows: that is the UI thread's work.
-        if (m_frame != nullptr && m_frame->m_hWnd != nullptr)
-            m_frame->PostMessage(WM_FRAME_LAYOUT);
-    }
-
-    TurnPlacement place = turned ? PlaceTurnedPicture(rotation, client.Width(), client.Height(), frameWidth,
-                                                      frameHeight)
-                                 : TurnPlacement{0, 0, client.Width(), client.Height()};
-    if (turned && (rotation == 90 || rotation == 270) && clientChanged) {
-        const RECT left = {0, 0, place.left, client.Height()};
-        const RECT right = {place.left + place.width, 0, client.Width(), client.Height()};
-        ::InvalidateRect(m_hWnd, &left, TRUE);
-        ::InvalidateRect(m_hWnd, &right, TRUE);
-    }
-    DrawDibDraw(m_drawDib, m_drawingDC, client.left + place.left, client.top + place.top, place.width, place.height,
-                const_cast<BITMAPINFOHEADER*>(drawHeader), const_cast<BYTE*>(drawBits), 0, 0, drawHeader->biWidth,
-                std::abs(drawHeader->biHeight), kDrawFlags);
-
-    if (rotationChanged) {
-        ::InvalidateRect(m_hWnd, nullptr, TRUE);
-        if (m_frame != nullptr && m_frame->m_hWnd != nullptr)
-            ::InvalidateRect(m_frame->m_hWnd, nullptr, TRUE);
-    }
-
-    if (m_inUse) {
-        CRect caption(client);
-        caption.InflateRect(-3, -3);
-        DrawTextWithFont(m_drawingDC, m_displayName, caption, RGB(0, 0, 0), 10, FALSE, DT_SINGLELINE);
-        caption.InflateRect(-1, -1);
-        DrawTextWithFont(m_drawingDC, m_displayName, caption, RGB(255, 255, 255), 10, FALSE, DT_SINGLELINE);
-    }
+    const HWND frame = m_frame != nullptr ? m_frame->m_hWnd : nullptr;
+    // The frame moves windows: that is the UI thread's work.
+    if (newSize && frame != nullptr)
+        ::PostMessageW(frame, WM_FRAME_LAYOUT, 0, 0);
+    m_renderer.Draw(frame, inUse ? caption.GetString() : nullptr);
+    return true;
 }
 
 void CDlgVideo::SyncRender()
 {
-    CSyncGuard guard;
+    CCriticalSectionLock drawing(m_renderer.Lock());
 }
 
 void CDlgVideo::UpdatePreviewRect()
@@ -658,20 +456,21 @@ bool CDlgVideo::ShowsUserLocked(const wchar_t* userId) const
 
 BOOL CDlgVideo::IsShowingUser(const wchar_t* userId) const
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     return ShowsUserLocked(userId);
 }
 
 BOOL CDlgVideo::IsShowingParticipant(const wchar_t* userId) const
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     return ShowsUserLocked(userId) && !m_local;
 }
 
 void CDlgVideo::OnDrawData(const void* record, int length)
 {
-    CSyncGuard guard;
-    if (m_dead || m_overlay == nullptr)
+    // The overlay stays while its record is drawn.
+    CCriticalSectionLock drawing(m_renderer.Lock());
+    if (m_overlay == nullptr)
         return;
     CDlgDraw* draw = m_overlay->GetDrawWindow();
     if (draw != nullptr && draw->m_hWnd != nullptr)
@@ -779,7 +578,7 @@ void CDlgVideo::RotateView()
     const int wrap = GetModuleStarter().VideoIsZedCamera(device) ? 360 : 180;
     int rotation;
     {
-        CSyncGuard guard;
+        CPaneLock lock(*this);
         m_rotation += 90;
         if (m_rotation >= wrap)
             m_rotation = 0;
@@ -790,19 +589,19 @@ void CDlgVideo::RotateView()
 
 void CDlgVideo::SetRotation(int degrees)
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     m_rotation = degrees;
 }
 
 int CDlgVideo::GetRotation() const
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     return m_rotation;
 }
 
 void CDlgVideo::SetPaused(int value)
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     if (value == 0 || value == 1)
         m_paused = value;
     else if (value == -1)
@@ -811,20 +610,14 @@ void CDlgVideo::SetPaused(int value)
 
 BOOL CDlgVideo::IsPaused() const
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     return m_paused;
 }
 
 void CDlgVideo::RequestBufferReset()
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     m_resetRequest = TRUE;
-}
-
-void CDlgVideo::ForwardPan(int code, int x, int y)
-{
-    if (m_frame != nullptr)
-        m_frame->Pan(code, x, y);
 }
 
 BOOL CDlgVideo::IsFrameZoomed() const
@@ -834,20 +627,20 @@ BOOL CDlgVideo::IsFrameZoomed() const
 
 void CDlgVideo::GetVideoSize(int* width, int* height) const
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     *width = m_videoWidth;
     *height = m_videoHeight;
 }
 
 void CDlgVideo::SetVideoSize(int width, int height)
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     m_videoWidth = width;
     m_videoHeight = height;
 }
 
 void CDlgVideo::SetForceSize()
 {
-    CSyncGuard guard;
+    CPaneLock lock(*this);
     m_forceSize = TRUE;
 }

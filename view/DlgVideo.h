@@ -3,27 +3,38 @@
 // (CDlgVideoFrame), with a drawing overlay (CDlgDrawBack) laid over it.
 //
 // Frames arrive on the video library's threads through DrawFrame and are
-// drawn with DrawDib into a device context kept for the purpose. One lock,
-// the pane lock shared by both panes, guards the panes' own fields; the
-// pane never calls another library while it holds it, because the video
-// library holds its own locks while it delivers a frame. A pane that is
-// free or being destroyed draws nothing.
+// drawn with DrawDib (CPaneRenderer). Each pane has two locks of its own:
+// - the pane lock guards what the video threads and the UI thread share of
+//   the pane: the user it shows and whether it is in use or going, its
+//   pause, rotation, video size and reset request. Every value another
+//   thread reads of the pane is read under it, or handed over as a copy
+//   taken under it; it is held only for those reads and writes, never while
+//   drawing and never across a call into another library or a box;
+// - the drawing lock (the renderer's) is held while one frame or whiteboard
+//   record is drawn, and by the UI thread while it takes or gives back what
+//   is drawn with (the device context, DrawDib, the overlay). It is taken
+//   before the pane lock, never after it, and likewise never across a call
+//   into the media libraries or a box, because the video library holds its
+//   own locks while it delivers a frame.
+// A frame of a user is drawn only while the pane shows that user: the look
+// and the drawing are under one hold of the drawing lock, and the pane lets
+// its user go only under it. A pane that is free or being destroyed draws
+// nothing. The UI thread alone writes the user, the in-use flag and the
+// name, and reads them without a lock; the fields no other thread touches
+// (the overlay's place, full screen, the visible part) have no lock.
 //
-// The own-camera pane also installs the low-level keyboard and mouse hooks
+// The own-camera pane installs the keyboard and mouse hooks (CPaneHooks)
 // that leave full screen on Esc and drag a zoomed picture.
 #pragma once
 
 #include <windows.h>
-#include <vfw.h>
-
-#include <cstdint>
-#include <vector>
 
 #include "classlib/String.h"
+#include "classlib/Sync.h"
 #include "classlib/window/Dialog.h"
 #include "classlib/window/Gdi.h"
 #include "classlib/window/Types.h"
-#include "foundation/MultiThreadSync.h"
+#include "view/PaneRenderer.h"
 
 class CDlgDrawBack;
 class CDlgVideoFrame;
@@ -33,11 +44,18 @@ const UINT WM_OPEN_SNAPSHOT = WM_USER + 1030;
 // Commands of the pane's menu: the camera settings; two that do nothing.
 const UINT ID_VIDEO_CAMERA_SETTING = 32771;
 
-class CDlgVideo : public CDialogEx, public CMultiThreadSync<CDlgVideo>
+class CDlgVideo : public CDialogEx
 {
 public:
     CDlgVideo(int paneIndex, CDlgVideoFrame* frame);
     ~CDlgVideo() override;
+
+    // Holds the pane lock for a scope.
+    class CPaneLock : public CCriticalSectionLock
+    {
+    public:
+        explicit CPaneLock(const CDlgVideo& pane) : CCriticalSectionLock(pane.m_lock) {}
+    };
 
     // Creates the pane's window inside the frame.
     BOOL CreatePane(CWnd* frame);
@@ -55,10 +73,8 @@ public:
     // One frame, on the video library's threads.
     void DrawFrame(const BITMAPINFOHEADER* header, const BYTE* bits);
     // One frame of this user, on the video library's threads: drawn, and
-    // TRUE, only while the pane shows that user (the own identifier too);
-    // the pane lock covers both the look at the user and the drawing.
+    // TRUE, only while the pane shows that user (the own identifier too).
     BOOL DrawFrameOf(const wchar_t* userId, const BITMAPINFOHEADER* header, const BYTE* bits);
-    BOOL IsBusy() const { return FALSE; }
     // Returns once a frame being drawn is finished.
     void SyncRender();
     void UpdatePreviewRect();
@@ -79,7 +95,7 @@ public:
     // 0 or 1 sets, -1 toggles.
     void SetPaused(int value);
     BOOL IsPaused() const;
-    void OnRemoteVideoInfo(int) {}
+    // UI thread.
     BOOL IsInUse() const { return m_inUse; }
     // TRUE when the pane shows this user, the own camera's identifier too
     // (ignoring case); any thread.
@@ -87,13 +103,10 @@ public:
     // TRUE when the pane shows this participant of the room (ignoring case);
     // any thread.
     BOOL IsShowingParticipant(const wchar_t* userId) const;
-    BOOL IsLocal() const { return m_local; }
     void RequestBufferReset();
-    void ForwardPan(int code, int x, int y);
     BOOL IsFrameZoomed() const;
 
     // What the frame reads and writes.
-    int GetPaneIndex() const { return m_paneIndex; }
     CDlgVideoFrame* GetFrame() const { return m_frame; }
     CDlgDrawBack* GetOverlay() const { return m_overlay; }
     void GetVideoSize(int* width, int* height) const;
@@ -104,17 +117,10 @@ public:
     void SetVisibleRect(const RECT& rect) { m_visibleRect = rect; }
     const CRect& GetVisibleRect() const { return m_visibleRect; }
     const CStringW& GetSnapshotPath() const { return m_snapshotPath; }
-    const CStringW& GetUserId() const { return m_userId; }
     const CStringW& GetDisplayName() const { return m_displayName; }
 
-    BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
-
-    // The hook procedures of the own-camera pane (public for the tests).
-    static LRESULT CALLBACK KeyboardHook(int code, WPARAM wParam, LPARAM lParam);
-    static LRESULT CALLBACK MouseHook(int code, WPARAM wParam, LPARAM lParam);
-    BOOL HasHooks() const { return m_keyboardHook != nullptr && m_mouseHook != nullptr; }
 
 protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
@@ -123,55 +129,38 @@ private:
     void OnCreate();
     void OnDestroy();
     void ForwardButton(UINT message, WPARAM wParam, LPARAM lParam);
+    // A frame of the user shown, or of whoever the pane shows when userId
+    // is null: false when the pane does not show that user.
+    bool DrawFrameFor(const wchar_t* userId, const BITMAPINFOHEADER* header, const BYTE* bits);
     // With the pane lock held.
-    void DrawFrameLocked(const BITMAPINFOHEADER* header, const BYTE* bits);
     bool ShowsUserLocked(const wchar_t* userId) const;
-    void TakeFrozenCopy(const BITMAPINFOHEADER* header, const BYTE* bits);
-    void DropFrozenCopy();
-    bool OpenDrawDib(const BITMAPINFOHEADER* header);
-    void CloseDrawDib();
-    void InstallHooks();
-    void RemoveHooks();
 
+    // The UI thread's.
     BOOL m_fullScreen;
-    CDlgDrawBack* m_overlay;
+    CDlgDrawBack* m_overlay;  // written under the drawing lock too
+    CDlgVideoFrame* m_frame;
+    CRect m_visibleRect;
+    int m_paneIndex;
+    CStringW m_snapshotPath;
+    CBrush m_background;
+
+    // Under the pane lock.
+    mutable CCriticalSection m_lock;
     int m_videoWidth;
     int m_videoHeight;
     BOOL m_forceSize;
-    CDlgVideoFrame* m_frame;
     int m_rotation;
     BOOL m_paused;
-    CRect m_visibleRect;
-    int m_paneIndex;
     BOOL m_inUse;
     BOOL m_local;
     CStringW m_userId;
     CStringW m_displayName;
-    CStringW m_snapshotPath;
-    HDC m_drawingDC;
-    HDRAWDIB m_drawDib;
-    int m_lastWidth;           // the picture DrawDib was begun for
-    int m_lastHeight;
-    int m_lastBitCount;
     BOOL m_resetRequest;
-    int m_lastRotation;
-    CRect m_lastClient;
-    std::vector<uint8_t> m_frozenHeader;
-    std::vector<uint8_t> m_frozenBits;
-    BOOL m_frozenTaken;
-    std::vector<uint8_t> m_turned;     // the turned pixels of the frame being drawn
-    CBrush m_background;
-    HHOOK m_keyboardHook;
-    HHOOK m_mouseHook;
-    bool m_dead;               // the window is being destroyed: draw nothing
-};
+    bool m_dead;  // the window is being destroyed: shows no one
 
-// The pane on which the user last pressed or moved the mouse in pointer
-// mode, read by the hooks; the left button is held in pointer mode while
-// g_bPanMode is set. UI thread only.
-extern CDlgVideo* g_pActivePane;
-extern BOOL g_bPanMode;
-void SetActivePane(CDlgVideo* pane);
+    // Under its own lock, the drawing lock.
+    CPaneRenderer m_renderer;
+};
 
 // The snapshot viewer that a pane opens on its snapshot (modally); none
 // until the viewer is installed. Returns the previous one.

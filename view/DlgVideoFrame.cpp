@@ -7,8 +7,7 @@
 #include "view/DlgDrawBack.h"
 #include "view/DlgVideo.h"
 #include "view/FrameLayout.h"
-
-BOOL g_bPanStart = FALSE;
+#include "view/PaneHooks.h"
 
 namespace {
 
@@ -28,8 +27,7 @@ CDlgVideoFrame::CDlgVideoFrame(int paneIndex, CWnd* parent)
       m_pane(nullptr),
       m_paneIndex(paneIndex),
       m_zoom(100),
-      m_pan{0, 0},
-      m_lastDrag{0, 0}
+      m_pan{0, 0}
 {
     if (g_nUiType == 2)
         m_background.CreateSolidBrush(kFrameBackground);
@@ -215,30 +213,23 @@ void CDlgVideoFrame::Pan(int code, int x, int y)
 {
     if (IsRecording() || m_zoom <= 100 || m_pane == nullptr)
         return;
+    PanDrag& drag = CPaneHooks::Get().Drag();
     if (code == 0) {
-        g_bPanStart = TRUE;
+        drag.Start();
         return;
     }
-    if (code != 1)
-        return;
-    const POINT point = {x, y};
-    if (g_bPanStart) {
-        m_lastDrag = point;
-        g_bPanStart = FALSE;
-        return;
-    }
-    if (point.x == m_lastDrag.x && point.y == m_lastDrag.y)
+    int32_t dx = 0, dy = 0;
+    if (code != 1 || !drag.Follow(x, y, &dx, &dy))
         return;
     CRect frame, pane;
     GetClientRect(&frame);
     m_pane->GetClientRect(&pane);
     int32_t panX = m_pan.x, panY = m_pan.y;
-    const int paneX = PanAxis(frame.Width(), pane.Width(), &panX, point.x - m_lastDrag.x);
-    const int paneY = PanAxis(frame.Height(), pane.Height(), &panY, point.y - m_lastDrag.y);
+    const int paneX = PanAxis(frame.Width(), pane.Width(), &panX, dx);
+    const int paneY = PanAxis(frame.Height(), pane.Height(), &panY, dy);
     m_pan = POINT{panX, panY};
     m_pane->SetWindowPos(nullptr, paneX, paneY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_pane->SetVisibleRect(CRect(-paneX, -paneY, frame.Width(), frame.Height()));
-    m_lastDrag = point;
 }
 
 void CDlgVideoFrame::ToggleFullScreen()
@@ -301,7 +292,8 @@ void CDlgVideoFrame::StartLocalCamera(int widthCode, int fps)
 
 BOOL CDlgVideoFrame::IsBusy() const
 {
-    return m_pane != nullptr ? m_pane->IsBusy() : FALSE;
+    // Frames are drawn as they come: a pane is never busy.
+    return FALSE;
 }
 
 void CDlgVideoFrame::SyncRender()
@@ -368,8 +360,7 @@ void CDlgVideoFrame::UpdatePreviewRect()
         m_pane->UpdatePreviewRect();
 }
 
-void CDlgVideoFrame::OnRemoteVideoInfo(int value)
+void CDlgVideoFrame::OnRemoteVideoInfo(int)
 {
-    if (m_pane != nullptr)
-        m_pane->OnRemoteVideoInfo(value);
+    // The sender's video information changes nothing here.
 }

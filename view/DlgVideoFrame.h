@@ -30,6 +30,7 @@ public:
     void SetZoom(int percent);
     int GetZoom() const { return m_zoom; }
     // code 0 starts a drag, 1 moves it to the screen point; others do nothing.
+    // The drag is CPaneHooks' (one at a time).
     void Pan(int code, int x, int y);
     void ToggleFullScreen();
     void SetFullScreen(BOOL on);
@@ -71,10 +72,6 @@ private:
     int m_paneIndex;
     int m_zoom;
     POINT m_pan;
-    POINT m_lastDrag;
     CRect m_savedRect;
     CBrush m_background;
 };
-
-// Set when the next drag point starts a drag. UI thread only.
-extern BOOL g_bPanStart;

@@ -20,6 +20,7 @@
 #include "view/DrawGeometry.h"
 #include "view/DrawPacket.h"
 #include "view/DrawPrimitives.h"
+#include "view/PaneHooks.h"
 #include "view/ViewTestSupport.h"
 
 using namespace view_test;
@@ -53,7 +54,7 @@ protected:
     {
         frame.reset();
         conference.reset();
-        g_pActivePane = nullptr;
+        CPaneHooks::Get().SetActivePane(nullptr);
     }
 
     CDlgVideo* Pane() { return frame->GetPane(); }

@@ -15,6 +15,7 @@
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "view/FrameLayout.h"
+#include "view/PaneHooks.h"
 #include "view/ViewTestSupport.h"
 
 using namespace view_test;
@@ -189,7 +190,7 @@ protected:
     {
         for (auto& frame : frames)
             frame.reset();
-        g_pActivePane = nullptr;
+        CPaneHooks::Get().SetActivePane(nullptr);
         g_nUiType = 0;
     }
 
@@ -208,7 +209,7 @@ protected:
         KBDLLHOOKSTRUCT event = {};
         event.vkCode = key;
         event.flags = flags;
-        CDlgVideo::KeyboardHook(HC_ACTION, (flags & LLKHF_UP) ? WM_KEYUP : WM_KEYDOWN,
+        CPaneHooks::KeyboardProc(HC_ACTION, (flags & LLKHF_UP) ? WM_KEYUP : WM_KEYDOWN,
                                 reinterpret_cast<LPARAM>(&event));
     }
 
@@ -259,7 +260,7 @@ TEST_F(FrameWindowTest, DoubleClickGoesFullScreenAndEscComesBack)
 {
     RECT before;
     frames[0]->GetWindowRect(&before);
-    EXPECT_TRUE(Pane(0)->HasHooks()) << "the own camera's pane hooks the keyboard and the mouse";
+    EXPECT_TRUE(CPaneHooks::Get().IsHookedBy(Pane(0))) << "the own camera's pane hooks the keyboard and the mouse";
 
     // Esc outside full screen does nothing.
     Key(VK_ESCAPE, LLKHF_UP);
@@ -267,7 +268,7 @@ TEST_F(FrameWindowTest, DoubleClickGoesFullScreenAndEscComesBack)
 
     DrawWindow(0)->PostMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(100, 100));
     ASSERT_TRUE(PumpUntil([&] { return Pane(0)->IsFullScreen() != FALSE; }));
-    EXPECT_EQ(Pane(0), g_pActivePane);
+    EXPECT_EQ(Pane(0), CPaneHooks::Get().GetActivePane());
     EXPECT_EQ(nullptr, GetParent(frames[0]->m_hWnd));
     RECT full;
     frames[0]->GetWindowRect(&full);

@@ -1,7 +1,7 @@
 // The video pane: the own camera in pane 0 and a participant in pane 1
 // through a stand-in of the media libraries; pausing; the snapshot's size
-// rule; rotations, on the pixels; attaching and detaching while frames
-// flow (a hang fails the test through a watchdog).
+// rule; rotations, on the pixels; each pane's own lock; attaching and
+// detaching while frames flow (a hang fails the test through a watchdog).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "foundation/DrawingState.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
+#include "view/PaneHooks.h"
 #include "view/VideoTurn.h"
 #include "testsupport/SystemFolder.h"
 #include "outside/vcam/TestPattern.h"
@@ -223,7 +224,7 @@ TEST_F(PaneTest, OwnCameraInPaneZeroAndAParticipantInPaneOne)
 
     media.ClearCalls();
     ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
-    EXPECT_TRUE(Pane(0)->HasHooks());
+    EXPECT_TRUE(CPaneHooks::Get().IsHookedBy(Pane(0)));
     EXPECT_EQ(L"Me", Pane(0)->GetDisplayName());
     EXPECT_EQ(1, Count(L"AudioStop"));
     EXPECT_EQ(1, Count(L"AudioStart"));
@@ -235,7 +236,7 @@ TEST_F(PaneTest, OwnCameraInPaneZeroAndAParticipantInPaneOne)
     EXPECT_EQ(0, Count(L"AddRmtUser")) << "no video for a participant that was refused";
     media.relayAccepts = 1;
     ASSERT_TRUE(Pane(1)->AddRemoteUser(L"peer", FALSE));
-    EXPECT_FALSE(Pane(1)->HasHooks()) << "only the own camera hooks";
+    EXPECT_FALSE(CPaneHooks::Get().IsHookedBy(Pane(1))) << "only the own camera hooks";
     EXPECT_EQ(L"Peer", Pane(1)->GetDisplayName());
     calls = media.Calls();
     const std::vector<std::wstring> attach(calls.end() - 3, calls.end());
@@ -259,7 +260,7 @@ TEST_F(PaneTest, OwnCameraInPaneZeroAndAParticipantInPaneOne)
     // The own camera attached twice hooks once.
     ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
     Pane(0)->RemoveRemoteUser();
-    EXPECT_FALSE(Pane(0)->HasHooks());
+    EXPECT_FALSE(CPaneHooks::Get().IsHookedBy(Pane(0)));
     EXPECT_FALSE(Pane(0)->IsInUse());
 }
 
@@ -538,6 +539,27 @@ TEST_F(PaneTest, AClosingPaneDrawsNoMoreFrames)
     EXPECT_EQ(480, height);
     // Nor does a pane being closed show a frame of the user it showed.
     EXPECT_FALSE(Pane(1)->DrawFrameOf(L"peer", &remote.header, remote.bits.data()));
+}
+
+// Each pane has its own lock: one pane held (its user being changed, say)
+// keeps neither the other pane's frames nor the look at its user waiting.
+TEST_F(PaneTest, OnePaneHeldLeavesTheOtherFree)
+{
+    ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
+    ASSERT_TRUE(Pane(1)->AddRemoteUser(L"peer", FALSE));
+    const TestFrame remote = SolidFrame(640, 480, kBlue);
+    std::atomic<int> answer(0);
+    std::thread receiveThread;
+    {
+        CDlgVideo::CPaneLock holding(*Pane(0));
+        receiveThread = std::thread([&] {
+            const bool drawn = Pane(1)->DrawFrameOf(L"peer", &remote.header, remote.bits.data()) != FALSE;
+            answer = drawn && Pane(1)->IsShowingParticipant(L"peer") ? 1 : -1;
+        });
+        EXPECT_TRUE(PumpUntil([&] { return answer != 0; })) << "the other pane waited for the held one";
+    }
+    receiveThread.join();
+    EXPECT_EQ(1, answer.load());
 }
 
 }  // namespace

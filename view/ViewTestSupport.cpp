@@ -11,13 +11,11 @@
 #include <cstdlib>
 
 #include "foundation/AppGlobals.h"
-#include "foundation/MultiThreadSync.h"
 #include "media/bindings/MngrAudioLib.h"
 #include "media/bindings/MngrVideoLib.h"
 #include "media/proxy/RelayPacket.h"
 #include "view/DlgVideo.h"
 
-MULTITHREAD_SYNC_LOCK(CDlgVideo);
 CMngrVideoLib g_mngrVideoLib;
 CMngrAudioLib g_mngrAudioLib;
 

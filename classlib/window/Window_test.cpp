@@ -1,7 +1,8 @@
 // Windows and dialogs of the class layer on a real display: messages reach
 // the class's own switch from the very first one, the dialog commands end or
 // destroy the dialog, the thread's pump feeds modeless dialogs their keys,
-// and every message box can be answered by a test.
+// a hook is called only while its owner holds it, and every message box can
+// be answered by a test.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "classlib/window/Controls.h"
 #include "classlib/window/Dialog.h"
+#include "classlib/window/Hook.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "classlib/window/window_test_resource.h"
@@ -301,6 +303,43 @@ int RecordBox(HWND, const wchar_t* text, const wchar_t* caption, UINT type)
 {
     g_boxes.push_back({text, caption, type});
     return g_boxAnswer;
+}
+
+int g_hookCalls = 0;
+
+LRESULT CALLBACK CountingHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    ++g_hookCalls;
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Calls of the thread's message hook for one posted message.
+int HookCallsForOneMessage()
+{
+    g_hookCalls = 0;
+    PostThreadMessageW(GetCurrentThreadId(), WM_TEST_PROBE, 0, 0);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    return g_hookCalls;
+}
+
+TEST(WindowsHook, CalledWhileHeldAndTakenOutWhenUnhookedOrGone)
+{
+    {
+        CWindowsHook hook;
+        ASSERT_TRUE(hook.Set(WH_GETMESSAGE, &CountingHook, nullptr, GetCurrentThreadId()));
+        EXPECT_TRUE(hook.IsSet());
+        EXPECT_GT(HookCallsForOneMessage(), 0);
+        EXPECT_TRUE(hook.Unhook());
+        EXPECT_FALSE(hook.IsSet());
+        EXPECT_EQ(0, HookCallsForOneMessage());
+        ASSERT_TRUE(hook.Set(WH_GETMESSAGE, &CountingHook, nullptr, GetCurrentThreadId()));
+        // Set again: the first hook is taken out, so one call per message.
+        ASSERT_TRUE(hook.Set(WH_GETMESSAGE, &CountingHook, nullptr, GetCurrentThreadId()));
+        EXPECT_EQ(1, HookCallsForOneMessage());
+    }
+    EXPECT_EQ(0, HookCallsForOneMessage()) << "the hook outlived its owner";
 }
 
 TEST(MessageBoxSeam, RecorderGetsTheBoxAndGivesTheScriptedAnswer)
