@@ -46,6 +46,8 @@ fi
 
 second=
 stop_all() {
+  # The participants leave before their servers and machines go.
+  demo_quit ${WINEPREFIX:+"$WINEPREFIX"} ${second:+"$second/prefix"}
   demo_machine_stop
   [ -n "$second" ] && winenv_machine_stop "$second"
   winenv_stop
@@ -73,14 +75,7 @@ own_screen() {
 }
 logged_in() { demo_logged_in "$1"; }
 # The launcher starts Brivant: a process of this machine whose command line names it.
-brivant_running() {
-  local p
-  for p in /proc/[0-9]*; do
-    grep -qsxzF "WINEPREFIX=$WINEPREFIX" "$p/environ" && tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Brivant\.exe' &&
-      return 0
-  done
-  return 1
-}
+brivant_running() { [ -n "$(demo_brivant_pids "$WINEPREFIX")" ]; }
 wait_for() {  # wait_for <seconds> <command...>
   local seconds=$1
   shift

@@ -18,6 +18,10 @@
 #       update server offers a newer version first, a signed package that
 #       the launcher downloads, checks and runs before it starts the program.
 #       demo_launcher_pid is the launcher's process.
+#   demo_quit <prefix>...
+#       the Brivant of each of these Wine machines leaves as a user leaves
+#       it, through its quit button and a yes to its question; waits until
+#       they have ended, at most 60 s.
 #   demo_machine_stop
 #       ends the servers and programs started here.
 #
@@ -279,6 +283,38 @@ demo_launch() {
 
 # True once the program logged in.
 demo_logged_in() { grep -qa "login state 1" "$demo_dir/${1:-alice}.log" 2>/dev/null; }
+
+# The processes of the Wine machine whose prefix is $1 that run Brivant.
+demo_brivant_pids() {
+  local environ p
+  # One grep reads every process's environment: a grep for each is slow on a busy machine.
+  for environ in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
+    p=${environ%/environ}
+    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Brivant\.exe' && echo "${p#/proc/}"
+  done
+}
+
+# Taking a machine down ends its threads one by one, in the middle of
+# whatever they do: the programs are left first, as a user's session ends
+# them, so that they log out of the servers and end by themselves.
+demo_quit() {
+  local prefix pid pids=() running
+  for prefix in "$@"; do
+    running=$(demo_brivant_pids "$prefix")
+    [ -n "$running" ] || continue
+    pids+=($running)
+    (WINEPREFIX=$prefix "$VISTELLE_WINE" "$demo_bin/tests/MeetingHand.exe" quit </dev/null >/dev/null 2>&1) ||
+      echo "demo: the program in $prefix did not ask whether to quit; the machine's stop ends it" >&2
+  done
+  for _ in $(seq 1 300); do
+    running=
+    for pid in "${pids[@]}"; do kill -0 "$pid" 2>/dev/null && running+=" $pid"; done
+    [ -z "$running" ] && return 0
+    sleep 0.2
+  done
+  echo "demo: Brivant (process$running) did not end within 60 s of its quit; the machine's stop ends it" >&2
+  return 1
+}
 
 demo_machine_stop() {
   local pid

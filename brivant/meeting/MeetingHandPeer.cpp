@@ -8,6 +8,7 @@
 //   MeetingHand.exe invite <name>
 //   MeetingHand.exe button <index>
 //   MeetingHand.exe answer-boxes
+//   MeetingHand.exe quit                    the quit button, then yes in its question
 //   MeetingHand.exe windows                 the shown windows, for a failure's message
 //   MeetingHand.exe frame-rect [index]      the picture of video frame index (1, the remote
 //                                           participant's, when none is given) on the screen
@@ -73,6 +74,15 @@ int wmain(int argc, wchar_t** argv)
         return InviteFromUserList(argv[2]) ? 0 : 1;
     if (action == L"button" && argc == 3)
         return PressToolButton(conference, _wtoi(argv[2])) ? 0 : 1;
+    if (action == L"quit") {
+        // As a user leaves the program: the quit button asks first.
+        if (!PressToolButton(conference, kQuitButton))
+            return 1;
+        HWND question = nullptr;
+        if (!WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, 30000))
+            return 1;
+        return PressDialogButton(question, IDYES) ? 0 : 1;
+    }
     if (action == L"answer-boxes") {
         printf("%d\n", AnswerMessageBoxes());
         return 0;
