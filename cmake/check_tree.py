@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the source tree against the suite's structure rules.
 
-  check_tree.py layering ROOT   every #include "..." against the layer rules
+  check_tree.py layering ROOT   every #include "..." against the layer rules, and
+                                no media library export called from the conference
+                                client or the camera view but through the bindings
   check_tree.py rawcalls ROOT   no raw handle, module, registry, lock, socket or
                                 GDI object calls outside the class layer (allow
                                 list aside)
@@ -156,22 +158,98 @@ PLANTED = (
 )
 
 
+def planted_breaches(cases, files_of, check, described):
+    """What is wrong with a rule on its planted cases (each ending in whether
+    it is to be refused): files_of makes a case's scratch tree."""
+    return ['planted %s: %s' % (described(*case[:-1]), 'not refused' if case[-1] else 'refused')
+            for case in cases if refused_in_scratch(files_of(*case[:-1]), check) != case[-1]]
+
+
 def check_planted():
-    found = []
-    for source, target, refused in PLANTED:
-        with tempfile.TemporaryDirectory() as root:
-            for path, text in ((target, ''), (source, '#include "%s"\n' % target)):
-                os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
-                with open(os.path.join(root, path), 'w', encoding='utf-8') as planted:
-                    planted.write(text)
-            if bool(check_tree_layering(root)) != refused:
-                found.append('planted %s including %s: %s' % (source, target,
-                                                              'not refused' if refused else 'refused'))
-    return found
+    return planted_breaches(PLANTED, lambda source, target: {target: '', source: '#include "%s"\n' % target},
+                            check_tree_layering, lambda source, target: '%s including %s' % (source, target))
 
 
 def check_layering(root):
-    return check_planted() + check_tree_layering(root)
+    return check_planted() + check_planted_media_calls() + check_tree_layering(root) + check_media_calls(root)
+
+
+def write_tree(root, files):
+    for path, text in files.items():
+        os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+        with open(os.path.join(root, path), 'w', encoding='utf-8') as planted:
+            planted.write(text)
+
+
+def refused_in_scratch(files, check):
+    """Whether a rule finds a breach in a scratch tree of only these files (path -> text)."""
+    with tempfile.TemporaryDirectory() as root:
+        write_tree(root, files)
+        return bool(check(root))
+
+
+STRING_OR_COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/|L?"(?:\\.|[^"\\\n])*"|L?\'(?:\\.|[^\'\\\n])*\'', re.S)
+
+
+def code_of(text):
+    """The text with comments and string and character literals blanked, lines kept."""
+    return STRING_OR_COMMENT.sub(lambda match: re.sub(r'[^\n]', ' ', match.group(0)), text)
+
+
+def read_code(root, source):
+    with open(os.path.join(root, source), encoding='utf-8', errors='replace') as text:
+        return code_of(text.read())
+
+
+# The media libraries, whose exports the conference client and the camera
+# view call only through the bindings (media/bindings/), where tests put in
+# their doubles. Their exports are the functions their headers declare with
+# the export macro.
+MEDIA_LIBRARIES = ('media/proxy/', 'media/audio/', 'media/video/', 'media/camdevice/')
+EXPORT_DECLARATION = re.compile(r'^[ \t]*RUVO\w*_(?:API|DECL)\b[^;(]*?\b([A-Za-z_]\w*)\s*\(', re.M)
+CALL = re.compile(r'(?<![\w.>])(?:::)?([A-Za-z_]\w*)\s*\(')
+
+
+def media_exports(root):
+    exports = set()
+    for source in source_files(root):
+        if source.startswith(MEDIA_LIBRARIES) and source.endswith('.h'):
+            exports.update(EXPORT_DECLARATION.findall(read_code(root, source)))
+    return exports
+
+
+def check_media_calls(root):
+    exports = media_exports(root)
+    found = []
+    for source in source_files(root):
+        if not source.startswith(UPPER) or is_test_code(source):
+            continue
+        code = read_code(root, source)
+        for match in CALL.finditer(code):
+            if match.group(1) in exports:
+                number = code.count('\n', 0, match.start()) + 1
+                found.append('%s:%d: calls %s: the conference client and the camera view call the media '
+                             'libraries through the bindings (%s)' % (source, number, match.group(1), BINDINGS))
+    return found
+
+
+# Calls planted in a scratch tree beside an export, and whether the rules refuse them.
+PLANTED_MEDIA_CALLS = (
+    ('conference/Planted.cpp', 'void Leave() { RuvoRUDProxy_Logout(); }', True),
+    ('view/Planted.cpp', 'void Leave()\n{\n    ::RuvoRUDProxy_Logout ();\n}', True),
+    ('conference/Planted.cpp', 'void Leave() { GetModuleStarter().ProxyLogout(); }', False),
+    ('conference/Planted.cpp', '// Once RuvoRUDProxy_Logout() returns the server forgets us.', False),
+    ('conference/Planted.cpp', 'void Leave() { Log(L"RuvoRUDProxy_Logout()"); }', False),
+    ('conference/Planted_test.cpp', 'void Leave() { RuvoRUDProxy_Logout(); }', False),
+    (BINDINGS + 'Planted.cpp', 'void Leave() { RuvoRUDProxy_Logout(); }', False),
+)
+
+
+def check_planted_media_calls():
+    export = 'RUVOPROXY_API void RuvoRUDProxy_Logout(void);\n'
+    return planted_breaches(PLANTED_MEDIA_CALLS,
+                            lambda source, code: {'media/proxy/RuvoProxy.h': export, source: code + '\n'},
+                            check_media_calls, lambda source, code: '%s with %r' % (source, code))
 
 
 def check_tree_layering(root):

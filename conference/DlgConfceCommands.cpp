@@ -20,6 +20,7 @@
 #include "foundation/OptionTables.h"
 #include "media/bindings/MngrAudioLib.h"
 #include "media/bindings/MngrVideoLib.h"
+#include "media/bindings/ModuleStarter.h"
 #include "media/proxy/RelayPacket.h"
 #include "media/proxy/RuvoProxy.h"
 #include "media/video/RuvoVideo.h"
@@ -309,17 +310,18 @@ void CDlgConfceEx::ShowRecordTime()
 
 void CDlgConfceEx::RegisterRelayAndVideoCallbacks()
 {
-    RuvoRUDProxy_SetCallback(dfUPROXY_CH_DRAW, reinterpret_cast<void*>(&CDlgConfceEx::OnDrawPacket));
-    RuvoRUDProxy_SetCallback(dfUPROXY_CB_STREAM_BROKEN, reinterpret_cast<void*>(&CDlgConfceEx::OnRelayStreamBroken));
-    RuvoVideo_SetCallbackRemoteResolution(reinterpret_cast<void*>(&CDlgConfceEx::OnRemoteResolution));
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_DRAW, reinterpret_cast<void*>(&CDlgConfceEx::OnDrawPacket));
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CB_STREAM_BROKEN,
+                                        reinterpret_cast<void*>(&CDlgConfceEx::OnRelayStreamBroken));
+    g_mngrVideoLib.SetCallbackRemoteResolution(reinterpret_cast<void*>(&CDlgConfceEx::OnRemoteResolution));
 }
 
 void CDlgConfceEx::UnregisterRelayAndVideoCallbacks()
 {
     // Each returns once a callback that runs has returned.
-    RuvoRUDProxy_SetCallback(dfUPROXY_CH_DRAW, nullptr);
-    RuvoRUDProxy_SetCallback(dfUPROXY_CB_STREAM_BROKEN, nullptr);
-    RuvoVideo_SetCallbackRemoteResolution(nullptr);
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_DRAW, nullptr);
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CB_STREAM_BROKEN, nullptr);
+    g_mngrVideoLib.SetCallbackRemoteResolution(nullptr);
 }
 
 int __stdcall CDlgConfceEx::OnRelayStreamBroken(const char*, const void*, unsigned short)

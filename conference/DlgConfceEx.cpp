@@ -716,7 +716,7 @@ void CDlgConfceEx::Logout()
     SetDataSend(0);
     g_mngrServer.Disconnect();
     GetModuleStarter().ProxyConfExit();
-    RuvoRUDProxy_Logout();
+    GetModuleStarter().ProxyLogout();
     SetLoginState(0);
     UpdateLoginImage();
     OnLoginStateChanged();
@@ -755,7 +755,7 @@ LRESULT CDlgConfceEx::OnServerConnectionLost()
         m_peerId = L"";
         g_mngrConfce.ResetRoom();
         GetModuleStarter().ProxyConfExit();
-        RuvoRUDProxy_Logout();
+        GetModuleStarter().ProxyLogout();
         g_mngrServer.Disconnect();
     }
     ShowMessageBox(m_hWnd, LoadResString(IDS_SERVER_CONNECTION_LOST), g_strAppTitle, MB_OK | MB_ICONINFORMATION);
@@ -927,9 +927,9 @@ void CDlgConfceEx::SetQelExtensionUnits(int quality, int frame, int resolution, 
     };
     for (unsigned unit : {3u, 2u, 1u, 4u}) {
         unsigned value = 0;
-        RuvoVideo_GetQelExtentionUnit(unit, value);
+        g_mngrVideoLib.GetQelExtentionUnit(unit, value);
         if (value != targets[unit])
-            RuvoVideo_QelExtentionUnit(unit, targets[unit]);
+            g_mngrVideoLib.QelExtentionUnit(unit, targets[unit]);
     }
 }
 
