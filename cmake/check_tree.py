@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the source tree against the suite's structure rules.
 
-  check_tree.py layering ROOT   every #include "..." against the layer rules, and
-                                no media library export called from the conference
+  check_tree.py layering ROOT   every #include "..." against the layer rules,
+                                the foundation's forward declarations, and no
+                                media library export called from the conference
                                 client or the camera view but through the bindings
   check_tree.py rawcalls ROOT   no raw handle, module, registry, lock, socket or
                                 GDI object calls outside the class layer (allow
@@ -171,7 +172,8 @@ def check_planted():
 
 
 def check_layering(root):
-    return check_planted() + check_planted_media_calls() + check_tree_layering(root) + check_media_calls(root)
+    return (check_planted() + check_planted_declarations() + check_planted_media_calls()
+            + check_tree_layering(root) + check_forward_declarations(root) + check_media_calls(root))
 
 
 def write_tree(root, files):
@@ -199,6 +201,64 @@ def code_of(text):
 def read_code(root, source):
     with open(os.path.join(root, source), encoding='utf-8', errors='replace') as text:
         return code_of(text.read())
+
+
+# A class or struct with a body (a base list or its brace follows its name);
+# an export macro may stand between the keyword and the name.
+CLASS_DEFINITION = re.compile(r'\b(?:class|struct)\s+(?:[A-Z_]+_DECL\s+)?([A-Za-z_]\w*)\s*(?:final\s*)?(?=[:{])(?!::)')
+FORWARD_DECLARATION = re.compile(r'^[ \t]*(?:class|struct)\s+([A-Za-z_]\w*)\s*;', re.M)
+
+
+def class_homes(root):
+    """Where each class of the product is defined: name -> the files."""
+    homes = {}
+    for source in source_files(root):
+        if not source.endswith(('.h', '.hpp', '.cpp')) or is_test_code(source):
+            continue
+        for match in CLASS_DEFINITION.finditer(read_code(root, source)):
+            homes.setdefault(match.group(1), set()).add(source)
+    return homes
+
+
+def check_forward_declarations(root):
+    """A forward declaration names its class as an include of its header would:
+    the foundation may not name a class of a layer above it."""
+    homes = None
+    found = []
+    for source in source_files(root):
+        if not source.startswith('foundation/') or is_test_code(source):
+            continue
+        code = read_code(root, source)
+        for match in FORWARD_DECLARATION.finditer(code):
+            if homes is None:
+                homes = class_homes(root)
+            where = homes.get(match.group(1), set())
+            above = sorted(home for home in where if breaches_of(source, home))
+            # A name also defined within reach is taken to be that class.
+            if above and len(above) == len(where):
+                number = code.count('\n', 0, match.start()) + 1
+                found.append('%s:%d: declares class %s of %s: the foundation names no class above it'
+                             % (source, number, match.group(1), above[0]))
+    return found
+
+
+# Forward declarations planted in a scratch tree beside a class in each
+# place, and whether the rules refuse them.
+PLANTED_DECLARATIONS = (
+    ('foundation/Planted.h', 'conference/PlantedWindow.h', True),
+    ('foundation/Planted.h', PROGRAM + 'PlantedWindow.h', True),
+    ('foundation/Planted.h', 'classlib/PlantedWindow.h', False),
+    ('foundation/Planted.h', 'foundation/PlantedWindow.h', False),
+    ('foundation/Planted_test.cpp', 'conference/PlantedWindow.h', False),
+)
+
+
+def check_planted_declarations():
+    return planted_breaches(PLANTED_DECLARATIONS,
+                            lambda source, home: {home: 'class CPlantedWindow : public CWnd\n{\n};\n',
+                                                  source: '#pragma once\n\nclass CPlantedWindow;\n'},
+                            check_forward_declarations,
+                            lambda source, home: '%s declaring a class of %s' % (source, home))
 
 
 # The media libraries, whose exports the conference client and the camera

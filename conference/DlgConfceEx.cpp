@@ -41,6 +41,8 @@
 
 using namespace conflayout;
 
+CDlgConfceEx* g_pConfceDlg = nullptr;
+
 namespace {
 
 const int kButtonStates = 4;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "conference/DlgConfceEx.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"

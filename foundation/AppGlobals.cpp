@@ -3,8 +3,6 @@
 #include "foundation/ConfigStore.h"
 
 // Plain values: set before any code runs.
-CBrivantDlg* g_pMainDlg = nullptr;
-CDlgConfceEx* g_pConfceDlg = nullptr;
 CWnd* g_pVideoPane[2] = {nullptr, nullptr};
 std::atomic<HWND> g_hMainDlgWnd{nullptr};
 std::atomic<HWND> g_hConfceWnd{nullptr};

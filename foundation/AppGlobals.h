@@ -10,13 +10,9 @@
 
 #include "classlib/String.h"
 
-class CBrivantDlg;
 class CConfigStore;
-class CDlgConfceEx;
 class CWnd;
 
-extern CBrivantDlg* g_pMainDlg;         // the hidden main dialog while it can take events
-extern CDlgConfceEx* g_pConfceDlg;      // the conference window, from before its window exists
 extern CWnd* g_pVideoPane[2];           // the two video panes' windows, null when absent
 
 // The windows that the server library's thread posts to. They are stored as
