@@ -169,7 +169,7 @@ public:
     KeptWindowSettings& operator=(const KeptWindowSettings&) = delete;
 
 private:
-    int m_uiType;
+    UiType m_uiType;
     CStringW m_skins;
     CCameraConfig m_camera;
     CProductConfig m_product;
