@@ -279,7 +279,8 @@ BOOL CDlgConfceEx::OnInitDialog()
     g_mngrVideoLib.SetDataSend(0);
     g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
     g_mngrAudioLib.SetDataSend(0);
-    g_mngrVideoLib.Start();
+    if (!g_mngrVideoLib.Start())
+        LogWriteln(0, L"CDlgConfceEx : the remote video could not be started");
 
     MoveWindow(0, 0, 800, 600);
     CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
