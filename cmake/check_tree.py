@@ -240,7 +240,7 @@ def check_forward_declarations(root):
             above = sorted(home for home in where if breaches_of(source, home))
             # A name also defined within reach is taken to be that class.
             if above and len(above) == len(where):
-                number = code.count('\n', 0, match.start()) + 1
+                number = line_of(code, match.start())
                 found.append('%s:%d: declares class %s of %s: the foundation names no class above it'
                              % (source, number, match.group(1), above[0]))
     return found
@@ -291,7 +291,7 @@ def check_media_calls(root):
         code = read_code(root, source)
         for match in CALL.finditer(code):
             if match.group(1) in exports:
-                number = code.count('\n', 0, match.start()) + 1
+                number = line_of(code, match.start())
                 found.append('%s:%d: calls %s: the conference client and the camera view call the media '
                              'libraries through the bindings (%s)' % (source, number, match.group(1), BINDINGS))
     return found
