@@ -34,7 +34,8 @@ protected:
         m_product = *theApp.m_config.GetProductConfig();
         m_language = theApp.m_config.GetOptionConfig()->general_lang_langid;
         g_strSkinFolder = L"\\skins";
-        g_nUiType = g_nCustomType = 0;
+        g_nUiType = UiType::Standard;
+        g_nCustomType = 0;
         g_bCustomFlag = FALSE;
     }
     void TearDown() override
@@ -65,7 +66,7 @@ TEST_P(AppSettingsTest, ConfigurationDecidesLanguageSkinsCustomTypeAndTitle)
 
     EXPECT_EQ(c.expectedLanguage, LANGIDFROMLCID(GetThreadLocale()));
     EXPECT_EQ(CStringW(c.skinFolder), g_strSkinFolder);
-    EXPECT_EQ(c.uiType, g_nUiType);
+    EXPECT_EQ(c.uiType, static_cast<int>(g_nUiType));
     EXPECT_EQ(c.expectedCustomType, g_nCustomType);
     EXPECT_EQ(c.customFlag, g_bCustomFlag);
     EXPECT_EQ(c.title != nullptr ? CStringW(c.title) : LoadResString(IDS_APP_TITLE), g_strAppTitle);

@@ -45,11 +45,11 @@ void CBrivantApp::ApplyUiSettings()
 {
     LANGID language = static_cast<LANGID>(GetUserLanguage() & 0xFFFF);
     CProductConfig* product = m_config.GetProductConfig();
-    g_nUiType = product->option_ui_typeid;
-    if (g_nUiType == 1) {
+    g_nUiType = static_cast<UiType>(product->option_ui_typeid);
+    if (g_nUiType == UiType::SecondSkin) {
         g_strSkinFolder = L"\\skins1";
         language = 1033;
-    } else if (g_nUiType == 2) {
+    } else if (g_nUiType == UiType::Custom) {
         g_nCustomType = product->option_custom_typeid;
     }
     if (g_nCustomType == 2)
@@ -80,7 +80,7 @@ void CBrivantApp::StartLogging()
 void CBrivantApp::ChooseTitle()
 {
     CProductConfig* product = m_config.GetProductConfig();
-    if (g_nUiType == 2)
+    if (g_nUiType == UiType::Custom)
         g_strAppTitle = GetUserLanguage() == 1033 ? product->option_app_title_e : product->option_app_title;
     else
         g_strAppTitle = LoadResString(IDS_APP_TITLE);

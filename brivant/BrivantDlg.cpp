@@ -25,6 +25,8 @@
 #include "media/tsfilter/VxMpeg2TS.h"
 #include "resources/resource.h"
 
+CBrivantDlg* g_pMainDlg = nullptr;
+
 CBrivantDlg::CBrivantDlg(CWnd* parent)
     : CDialogEx(IDD_BRIVANT_DIALOG, parent)
 {

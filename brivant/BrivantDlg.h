@@ -65,3 +65,6 @@ private:
     CHandle m_registration;  // the registration program, until it is waited for; the registrar's until joined
     bool m_filterRegisteredHere = false;  // found registered from this folder at the start
 };
+
+// The hidden main dialog while it can take events.
+extern CBrivantDlg* g_pMainDlg;

@@ -170,7 +170,7 @@ TEST_F(ChatPeersTest, TwoProgramsExchangeFormattedLinesBothWays)
     std::wstring aliceText, bobText;
     bool formatRead = false;
     ASSERT_TRUE(RunProgram({
-        {[] { return g_nLoginState == 0; }, [] { g_pConfceDlg->Login(); }},
+        {[] { return g_nLoginState == LoginState::LoggedOut; }, [] { g_pConfceDlg->Login(); }},
         {[&] { return State(1) && ServerTranscript().find("[grp(bob)] request 173") != std::string::npos; },
          [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
         {[&] {

@@ -288,7 +288,7 @@ TEST_F(ChatTest, LayoutByUiType)
     ::MapWindowPoints(nullptr, chat->m_hWnd, reinterpret_cast<POINT*>(&box), 2);
     RECT client;
     chat->GetClientRect(&client);
-    const CDlgChat::Layout now = CDlgChat::LayoutFor(g_nUiType, client.right, client.bottom);
+    const CDlgChat::Layout now = CDlgChat::LayoutFor(static_cast<int>(g_nUiType), client.right, client.bottom);
     EXPECT_EQ(now.chatBox.top, box.top);
     EXPECT_EQ(now.chatBox.bottom, box.bottom);
 }

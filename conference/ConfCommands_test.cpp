@@ -153,7 +153,7 @@ protected:
         UnhookWindowsHookEx(m_popupHook);
         KillTimer(nullptr, m_dialogWatch);
         g_bCustomFlag = FALSE;
-        g_nLoginState = g_nPrevLoginState = 0;
+        g_nLoginState = g_nPrevLoginState = LoginState::LoggedOut;
         g_drawingState.drawType = DRAW_NONE;
         g_mngrConfUserList.Clear();
         g_mngrLoggedInUserList.Clear();
@@ -161,9 +161,9 @@ protected:
 
     void Open(int uiType)
     {
-        g_nUiType = uiType;
+        g_nUiType = static_cast<UiType>(uiType);
         g_strSkinFolder = uiType == 1 ? L"\\skins1" : L"\\skins";
-        g_nLoginState = g_nPrevLoginState = 0;
+        g_nLoginState = g_nPrevLoginState = LoginState::LoggedOut;
         m_window = new CDlgConfceEx(nullptr);
         g_pConfceDlg = m_window;
         ASSERT_TRUE(m_window->CreateWindowFor(nullptr));
@@ -173,7 +173,7 @@ protected:
     {
         if (m_window == nullptr)
             return;
-        g_nLoginState = 0;
+        g_nLoginState = LoginState::LoggedOut;
         m_window->DestroyWindow();
         delete m_window;
         m_window = nullptr;
@@ -185,8 +185,8 @@ protected:
     {
         g_mngrLoggedInUserList.ParseRecord(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
         g_mngrConfUserList.ParseRecord(kPeerRecord, static_cast<int>(wcslen(kPeerRecord)));
-        g_nPrevLoginState = 1;
-        g_nLoginState = 2;
+        g_nPrevLoginState = LoginState::LoggedIn;
+        g_nLoginState = LoginState::InConference;
         m_window->OnLoginStateChanged();
         ASSERT_EQ(1, m_window->AttachRemoteUser(kPeer));
         m_window->ArrangeLayout(0, 1);
@@ -279,12 +279,12 @@ TEST_F(ConfCommandsTest, DrawingToolMenuOfTheUiType)
     EXPECT_EQ(L"Pen", ItemText(menu, ID_DRAW_PEN));
     EXPECT_EQ(-1, static_cast<int>(GetMenuState(menu, ID_DRAW_RECT, MF_BYCOMMAND)));
     DestroyMenu(menu);
-    g_nUiType = 2;
+    g_nUiType = UiType::Custom;
     menu = m_window->BuildDrawToolMenu();
     EXPECT_EQ(13, GetMenuItemCount(menu));
     EXPECT_EQ(L"Rectangle", ItemText(menu, ID_DRAW_RECT)) << "the shapes in the UI language";
     DestroyMenu(menu);
-    g_nUiType = 0;
+    g_nUiType = UiType::Standard;
 }
 
 // The login item names what the login button does next; the device check is
@@ -295,7 +295,7 @@ TEST_F(ConfCommandsTest, LocalMenuFollowsTheLoginState)
     const struct { int state; const wchar_t* login; bool deviceCheck; } table[] = {
         {0, L"Log-in...", true}, {1, L"Log-out...", false}, {2, L"Exit conference...", false}};
     for (const auto& row : table) {
-        g_nLoginState = row.state;
+        g_nLoginState = static_cast<LoginState>(row.state);
         HMENU menu = m_window->BuildLocalMenu();
         ASSERT_NE(nullptr, menu);
         EXPECT_EQ(row.login, ItemText(menu, ID_LOCAL_LOGIN));
@@ -304,7 +304,7 @@ TEST_F(ConfCommandsTest, LocalMenuFollowsTheLoginState)
         EXPECT_EQ(row.state == 0, Grayed(menu, ID_LOCAL_USER_LIST));
         DestroyMenu(menu);
     }
-    g_nLoginState = 0;
+    g_nLoginState = LoginState::LoggedOut;
 }
 
 // Logged out in UI type 2 the camera decides whether the login is offered.
@@ -385,7 +385,7 @@ TEST_F(ConfCommandsTest, LoginItemOpensTheLogin)
     Menu(ID_LOCAL_LOGIN);
     ASSERT_EQ(1u, g_dialogs.size());
     EXPECT_EQ(IDC_LOGIN_AUTO, g_dialogs[0]);
-    EXPECT_EQ(0, g_nLoginState);
+    EXPECT_EQ(LoginState::LoggedOut, g_nLoginState);
 }
 
 // Whiteboard records go to frame 1 when the sender drew over its own camera
@@ -507,7 +507,7 @@ TEST_F(ConfCommandsTest, CameraRecordingButtonStartsAndStopsARecording)
     m_boxes.texts.clear();
     EXPECT_EQ(0, m_window->InviteUser(kPeer));
     EXPECT_EQ(std::vector<std::wstring>{std::wstring(LoadResString(IDS_NO_INVITE_WHILE_RECORDING))}, m_boxes.texts);
-    EXPECT_EQ(0, g_nLoginState) << "no meeting began";
+    EXPECT_EQ(LoginState::LoggedOut, g_nLoginState) << "no meeting began";
 
     Click(7);
     EXPECT_FALSE(m_window->IsCameraRecording());
@@ -603,14 +603,14 @@ TEST_F(ConfCommandsTest, CameraSizeComesBackAfterAMeeting)
         camera->height = c.height;
         // Logged in, no meeting camera yet (a case before may have left one).
         g_bConferenceCamera = 0;
-        g_nPrevLoginState = 0;
-        g_nLoginState = 1;
+        g_nPrevLoginState = LoginState::LoggedOut;
+        g_nLoginState = LoginState::LoggedIn;
         m_window->OnLoginStateChanged();
         EnterMeeting();
         EXPECT_EQ(c.meetingWidth, camera->width) << "the meeting's size";
         m_window->LeaveConference();
         PumpFor(100);
-        EXPECT_EQ(1, g_nLoginState);
+        EXPECT_EQ(LoginState::LoggedIn, g_nLoginState);
         EXPECT_EQ(c.width, camera->width);
         EXPECT_EQ(c.height, camera->height);
         Close();

@@ -104,16 +104,16 @@ protected:
         Close();
         KillTimer(nullptr, m_loginWatch);
         g_strConfUserId = m_userId;
-        g_nLoginState = g_nPrevLoginState = 0;
+        g_nLoginState = g_nPrevLoginState = LoginState::LoggedOut;
         g_mngrConfUserList.Clear();
         g_mngrLoggedInUserList.Clear();
     }
 
     bool Open(int uiType)
     {
-        g_nUiType = uiType;
+        g_nUiType = static_cast<UiType>(uiType);
         g_strSkinFolder = uiType == 1 ? L"\\skins1" : L"\\skins";
-        g_nLoginState = g_nPrevLoginState = 0;
+        g_nLoginState = g_nPrevLoginState = LoginState::LoggedOut;
         m_window = new CDlgConfceEx(nullptr);
         g_pConfceDlg = m_window;
         if (!m_window->CreateWindowFor(nullptr)) {
@@ -132,7 +132,7 @@ protected:
     {
         if (m_window == nullptr)
             return;
-        g_nLoginState = 0;
+        g_nLoginState = LoginState::LoggedOut;
         m_window->DestroyWindow();
         delete m_window;
         m_window = nullptr;
@@ -143,15 +143,15 @@ protected:
     void EnterState(int state)
     {
         if (state == 1) {
-            g_nPrevLoginState = 0;
-            g_nLoginState = 1;
+            g_nPrevLoginState = LoginState::LoggedOut;
+            g_nLoginState = LoginState::LoggedIn;
             m_window->OnLoginStateChanged();
         }
         if (state == 2) {
             g_mngrLoggedInUserList.ParseRecordReplacing(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
             g_mngrConfUserList.ParseRecord(kPeerRecord, static_cast<int>(wcslen(kPeerRecord)));
-            g_nPrevLoginState = 1;
-            g_nLoginState = 2;
+            g_nPrevLoginState = LoginState::LoggedIn;
+            g_nLoginState = LoginState::InConference;
             m_window->OnLoginStateChanged();
             m_window->AttachRemoteUser(kPeer);
             m_window->ArrangeLayout(0, 1);
@@ -179,12 +179,12 @@ protected:
     LayoutInput Input() const
     {
         LayoutInput in;
-        in.uiType = g_nUiType;
-        in.loginState = g_nLoginState;
+        in.uiType = static_cast<int>(g_nUiType);
+        in.loginState = static_cast<int>(g_nLoginState);
         RECT client;
         GetClientRect(m_window->m_hWnd, &client);
         in.client = Size{client.right, client.bottom};
-        in.toolBarTop = g_nUiType == 2 ? 42 : 33;
+        in.toolBarTop = g_nUiType == UiType::Custom ? 42 : 33;
         in.userListShown = false;
         return in;
     }
@@ -432,7 +432,7 @@ TEST_F(ConfWindowTest, TheRemoteFrameIsClearedWhenTheConnectionIsLost)
     ASSERT_NE(CLR_INVALID, g_remoteWhileBoxed) << "the box showed";
     EXPECT_FALSE(Near(RGB(255, 0, 0), g_remoteWhileBoxed)) << "the last picture stays: " << std::hex << g_remoteWhileBoxed;
     EXPECT_FALSE(pane->IsInUse());
-    EXPECT_EQ(0, g_nLoginState);
+    EXPECT_EQ(LoginState::LoggedOut, g_nLoginState);
     EXPECT_FALSE(IsWindowVisible(*m_window->GetVideoFrame(1))) << "the logged-out view has no remote frame";
 }
 
@@ -526,7 +526,7 @@ TEST_F(ConfWindowTest, MissingButtonImageStopsTheStartWithItsText)
     HWND main = CreateWindowExW(0, L"STATIC", L"main", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     HWND previous = g_hMainDlgWnd;
     g_hMainDlgWnd = main;
-    g_nUiType = 0;
+    g_nUiType = UiType::Standard;
     g_strSkinFolder = L"\\no-skins";
     CDlgConfceEx* window = new CDlgConfceEx(nullptr);
     g_pConfceDlg = window;

@@ -12,7 +12,8 @@
 #include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/PathUtils.h"
-#include "media/proxy/RuvoProxy.h"
+#include "media/bindings/ModuleStarter.h"
+#include "media/proxy/RelayPacket.h"
 #include "resources/resource.h"
 
 namespace {
@@ -211,7 +212,7 @@ BOOL CDlgChat::OnInitDialog()
         box->SetTextFormat(font, kSystemColour);
         box->SetOtherTextFormat(font, kSystemColour);
     }
-    RuvoRUDProxy_SetCallback(dfUPROXY_CH_CHAT, reinterpret_cast<void*>(&CDlgChat::OnChatPacket));
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_CHAT, reinterpret_cast<void*>(&CDlgChat::OnChatPacket));
 
     CRect client;
     GetClientRect(&client);
@@ -224,7 +225,7 @@ void CDlgChat::OnDestroy()
     // No record is posted here from now on; once the registration is gone no
     // callback still runs; what was posted before is freed.
     SetReceiver(nullptr);
-    RuvoRUDProxy_SetCallback(dfUPROXY_CH_CHAT, nullptr);
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_CHAT, nullptr);
     MSG message;
     while (::PeekMessageW(&message, m_hWnd, WM_CHAT_RECORD, WM_CHAT_RECORD, PM_REMOVE))
         delete reinterpret_cast<ChatDelivery*>(message.lParam);
@@ -240,7 +241,7 @@ void CDlgChat::OnDestroy()
 
 void CDlgChat::OnSize(int cx, int cy)
 {
-    const Layout layout = LayoutFor(g_nUiType, cx, cy);
+    const Layout layout = LayoutFor(static_cast<int>(g_nUiType), cx, cy);
     const UINT keep = SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE;
     if (m_fontButton != nullptr && m_fontButton->m_hWnd != nullptr)
         m_fontButton->SetWindowPos(nullptr, layout.font.x, layout.font.y, 0, 0, keep);
@@ -321,7 +322,7 @@ void CDlgChat::SendChatText(const wchar_t* text, int length)
         return;
     std::vector<uint8_t> record = BuildChatRecord(room, ToU16(g_strConfUserId, size_t(g_strConfUserId.GetLength())),
                                                   FromTextFormat(m_inputBox.GetTextFormat()), ToU16(text, units));
-    RuvoRUDProxy_SendUDPPacket(dfUPROXY_CH_CHAT, reinterpret_cast<char*>(record.data()), int(record.size()));
+    GetModuleStarter().ProxySendUDPPacket(dfUPROXY_CH_CHAT, reinterpret_cast<char*>(record.data()), int(record.size()));
 }
 
 void CDlgChat::AppendNotice(const wchar_t* text)

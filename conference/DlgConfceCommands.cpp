@@ -20,6 +20,7 @@
 #include "foundation/OptionTables.h"
 #include "media/bindings/MngrAudioLib.h"
 #include "media/bindings/MngrVideoLib.h"
+#include "media/bindings/ModuleStarter.h"
 #include "media/proxy/RelayPacket.h"
 #include "media/proxy/RuvoProxy.h"
 #include "media/video/RuvoVideo.h"
@@ -56,9 +57,11 @@ int DrawTypeOfCommand(UINT command)
 }
 
 // The login item's text by the login state.
-UINT LoginItemText(int loginState)
+UINT LoginItemText(LoginState loginState)
 {
-    return loginState == 0 ? IDS_MENU_LOGIN : loginState == 1 ? IDS_MENU_LOGOUT : IDS_MENU_EXIT_CONFERENCE;
+    return loginState == LoginState::LoggedOut  ? IDS_MENU_LOGIN
+           : loginState == LoginState::LoggedIn ? IDS_MENU_LOGOUT
+                                                : IDS_MENU_EXIT_CONFERENCE;
 }
 
 }  // namespace
@@ -76,11 +79,11 @@ HMENU CDlgConfceEx::BuildLocalMenu() const
 
     ::ModifyMenuW(popup, ID_LOCAL_LOGIN, MF_BYCOMMAND | MF_STRING, ID_LOCAL_LOGIN,
                   LoadResString(LoginItemText(g_nLoginState)));
-    if (g_nLoginState != 0)
+    if (g_nLoginState != LoginState::LoggedOut)
         ::EnableMenuItem(popup, ID_LOCAL_DEVICE_CHECK, MF_BYCOMMAND | MF_GRAYED);
     else
         ::EnableMenuItem(popup, ID_LOCAL_USER_LIST, MF_BYCOMMAND | MF_GRAYED);
-    if (g_nLoginState == 0 && g_nUiType == 2)
+    if (g_nLoginState == LoginState::LoggedOut && g_nUiType == UiType::Custom)
         ::EnableMenuItem(popup, ID_LOCAL_LOGIN, MF_BYCOMMAND | (LoginAllowedByCamera() ? MF_ENABLED : MF_GRAYED));
     return popup;
 }
@@ -125,7 +128,7 @@ HMENU CDlgConfceEx::BuildDrawToolMenu() const
     HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_CONFCE_MENU));
     if (menu == nullptr)
         return nullptr;
-    const int position = g_nUiType == 2 ? 2 : 1;
+    const int position = g_nUiType == UiType::Custom ? 2 : 1;
     HMENU popup = ::GetSubMenu(menu, position);
     ::RemoveMenu(menu, position, MF_BYPOSITION);
     ::DestroyMenu(menu);
@@ -309,17 +312,18 @@ void CDlgConfceEx::ShowRecordTime()
 
 void CDlgConfceEx::RegisterRelayAndVideoCallbacks()
 {
-    RuvoRUDProxy_SetCallback(dfUPROXY_CH_DRAW, reinterpret_cast<void*>(&CDlgConfceEx::OnDrawPacket));
-    RuvoRUDProxy_SetCallback(dfUPROXY_CB_STREAM_BROKEN, reinterpret_cast<void*>(&CDlgConfceEx::OnRelayStreamBroken));
-    RuvoVideo_SetCallbackRemoteResolution(reinterpret_cast<void*>(&CDlgConfceEx::OnRemoteResolution));
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_DRAW, reinterpret_cast<void*>(&CDlgConfceEx::OnDrawPacket));
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CB_STREAM_BROKEN,
+                                        reinterpret_cast<void*>(&CDlgConfceEx::OnRelayStreamBroken));
+    g_mngrVideoLib.SetCallbackRemoteResolution(reinterpret_cast<void*>(&CDlgConfceEx::OnRemoteResolution));
 }
 
 void CDlgConfceEx::UnregisterRelayAndVideoCallbacks()
 {
     // Each returns once a callback that runs has returned.
-    RuvoRUDProxy_SetCallback(dfUPROXY_CH_DRAW, nullptr);
-    RuvoRUDProxy_SetCallback(dfUPROXY_CB_STREAM_BROKEN, nullptr);
-    RuvoVideo_SetCallbackRemoteResolution(nullptr);
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_DRAW, nullptr);
+    GetModuleStarter().ProxySetCallback(dfUPROXY_CB_STREAM_BROKEN, nullptr);
+    g_mngrVideoLib.SetCallbackRemoteResolution(nullptr);
 }
 
 int __stdcall CDlgConfceEx::OnRelayStreamBroken(const char*, const void*, unsigned short)
@@ -526,7 +530,7 @@ int CDlgConfceEx::FinishCameraRecordingStart(BOOL started)
 {
     if (!started) {
         m_cameraRecording = FALSE;
-        if (g_nLoginState != 2 && RestoreRecordedCameraSize()) {
+        if (g_nLoginState != LoginState::InConference && RestoreRecordedCameraSize()) {
             RestartCamera(0, 0);
             ArrangeLayout(1, 1);
         }
@@ -588,7 +592,7 @@ void CDlgConfceEx::StopCameraRecording()
     const CStringW problem = StopRecording();
     UpdateCameraRecordImage();
     EnableButton(7, false);
-    if (g_nLoginState != 2) {
+    if (g_nLoginState != LoginState::InConference) {
         RestoreRecordedCameraSize();
         if (IsQelCamera())
             PumpMessages(50, 10);

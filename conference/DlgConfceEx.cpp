@@ -41,15 +41,17 @@
 
 using namespace conflayout;
 
+CDlgConfceEx* g_pConfceDlg = nullptr;
+
 namespace {
 
 const int kButtonStates = 4;
 
-void SetLoginState(int state)
+void SetLoginState(LoginState state)
 {
     g_nPrevLoginState = g_nLoginState;
     g_nLoginState = state;
-    LogWriteln(0, L"CDlgConfceEx : login state %d", state);
+    LogWriteln(0, L"CDlgConfceEx : login state %d", static_cast<int>(state));
 }
 
 // The video library's frames, on its threads.
@@ -150,8 +152,8 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_conferenceAvailable(1),
       m_toolBarShown(1),
       m_toolBar(nullptr),
-      m_toolBarTop(g_nUiType == 2 ? 42 : 33),
-      m_toolBarHeight(g_nUiType == 2 ? 78 : 32),
+      m_toolBarTop(g_nUiType == UiType::Custom ? 42 : 33),
+      m_toolBarHeight(g_nUiType == UiType::Custom ? 78 : 32),
       m_host(nullptr)
 {
     m_videoFrame[0] = m_videoFrame[1] = nullptr;
@@ -187,13 +189,13 @@ int CDlgConfceEx::OnCreate()
         g_nZoomStep = 100;
         g_nZoomMax = 600;
     }
-    m_toolBarTop = g_nUiType == 2 ? 42 : 33;
-    m_toolBarHeight = g_nUiType == 2 ? 78 : 32;
+    m_toolBarTop = g_nUiType == UiType::Custom ? 42 : 33;
+    m_toolBarHeight = g_nUiType == UiType::Custom ? 78 : 32;
     if (g_pAppConfig->GetProductConfig()->login_login_method == 0)
         m_conferenceAvailable = 0;
 
     SkinPieces pieces;
-    if (!MainSkinPieces(g_nUiType, pieces))
+    if (!MainSkinPieces(static_cast<int>(g_nUiType), pieces))
         return -1;
 
     m_toolBar = new CDlgMenuBar(this);
@@ -208,7 +210,8 @@ int CDlgConfceEx::OnCreate()
     for (int i = 0; i < 8; ++i)
         m_bitmapMap.SetRect(i, pieces.piece[i].left, pieces.piece[i].top, pieces.piece[i].right,
                             pieces.piece[i].bottom);
-    SetBackgroundImage(ImagePath(IDS_SKIN_MAIN), SkinFrame, g_nUiType == 2 ? RGB(53, 53, 63) : RGB(0, 0, 0));
+    SetBackgroundImage(ImagePath(IDS_SKIN_MAIN), SkinFrame,
+                       g_nUiType == UiType::Custom ? RGB(53, 53, 63) : RGB(0, 0, 0));
 
     if (!CreateToolButtons()) {
         ShowMessageBox(m_hWnd, LoadResString(IDS_SKIN_LOAD_FAILED), g_strAppTitle, MB_OK | MB_ICONERROR);
@@ -241,14 +244,14 @@ bool CDlgConfceEx::CreateToolButtons()
     for (int i = 0; i < kToolButtonCount; ++i)
         images[i] = ImagePath(static_cast<UINT>(ToolButton(i).imageString));
     for (int i = 0; i < kToolButtonCount; ++i) {
-        if (!ToolButtonExists(g_nUiType, i, m_conferenceAvailable != 0))
+        if (!ToolButtonExists(static_cast<int>(g_nUiType), i, m_conferenceAvailable != 0))
             continue;
         const ToolButtonPlace& place = ToolButton(i);
         // In UI type 1 the device check button sits on the window below the
         // user list, where PlaceCaptionButtons puts it.
-        const bool onToolBar = place.onToolBar && !(g_nUiType == 1 && i == 12);
+        const bool onToolBar = place.onToolBar && !(g_nUiType == UiType::SecondSkin && i == 12);
         CWnd* parent = onToolBar ? static_cast<CWnd*>(m_toolBar) : static_cast<CWnd*>(this);
-        const POINT position = g_nUiType == 2 ? POINT{place.x2, place.y2} : POINT{place.x, place.y};
+        const POINT position = g_nUiType == UiType::Custom ? POINT{place.x2, place.y2} : POINT{place.x, place.y};
         CBtnSkin* button = new CBtnSkin;
         if (!button->CreateFromFile(WS_CHILD | WS_VISIBLE | WS_TABSTOP, position, images[i], kButtonStates, TRUE,
                                     IDC_CURSOR_HAND, parent, static_cast<UINT>(kFirstToolCommand + i))) {
@@ -256,7 +259,7 @@ bool CDlgConfceEx::CreateToolButtons()
             return false;
         }
         m_button[i] = button;
-        const bool shown = g_nUiType == 2 ? place.shown2 : place.shown;
+        const bool shown = g_nUiType == UiType::Custom ? place.shown2 : place.shown;
         button->ShowWindow(shown ? SW_SHOW : SW_HIDE);
     }
     return true;
@@ -276,7 +279,8 @@ BOOL CDlgConfceEx::OnInitDialog()
     g_mngrVideoLib.SetDataSend(0);
     g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
     g_mngrAudioLib.SetDataSend(0);
-    g_mngrVideoLib.Start();
+    if (!g_mngrVideoLib.Start())
+        LogWriteln(0, L"CDlgConfceEx : the remote video could not be started");
 
     MoveWindow(0, 0, 800, 600);
     CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
@@ -296,11 +300,11 @@ BOOL CDlgConfceEx::OnInitDialog()
 
     // The own media start once the window is up (they cost a good part of a
     // second); with the login at start, after it, while its box waits.
-    if (g_nUiType == 1) {
+    if (g_nUiType == UiType::SecondSkin) {
         ShowUserListWindow();
         SetTimer(kTimerLoginAtStart, 100);
     } else {
-        if (g_nUiType == 2) {
+        if (g_nUiType == UiType::Custom) {
             ShowUserListWindow();
             if (!m_userListShown && m_userList != nullptr)
                 m_userList->ShowWindow(SW_HIDE);
@@ -320,9 +324,9 @@ void CDlgConfceEx::OnDestroy()
     SetStatusText(L"");
     KillTimer(kTimerRecordButton);
     StopRecordingsAtExit();
-    if (g_nLoginState == 2)
+    if (g_nLoginState == LoginState::InConference)
         SendReply(m_peerId, dfCTRL_REPLY_LEFT);
-    if (g_nLoginState != 0)
+    if (g_nLoginState != LoginState::LoggedOut)
         Logout();
     // No server event may follow the window.
     RuvoServer_DisconnectFromServer();
@@ -396,7 +400,7 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         result = OnInvitationMessage(lParam);
         return true;
     case WM_LAYOUT_MODE:
-        if (g_nLoginState == 2) {
+        if (g_nLoginState == LoginState::InConference) {
             m_layoutMode = static_cast<int>(lParam);
             ArrangeLayout(0, 1);
         }
@@ -690,11 +694,11 @@ int CDlgConfceEx::Login()
         return 0;
     }
     LogWriteln(1, L"CDlgConfceEx::Login 10");
-    SetLoginState(1);
+    SetLoginState(LoginState::LoggedIn);
     LogWriteln(1, L"CDlgConfceEx::Login 11");
     OnLoginStateChanged();
     LogWriteln(1, L"CDlgConfceEx::Login 12");
-    if (g_nUiType == 2) {
+    if (g_nUiType == UiType::Custom) {
         m_userListShown = 1;
         if (m_userList != nullptr)
             m_userList->ShowWindow(SW_SHOW);
@@ -716,13 +720,13 @@ void CDlgConfceEx::Logout()
     SetDataSend(0);
     g_mngrServer.Disconnect();
     GetModuleStarter().ProxyConfExit();
-    RuvoRUDProxy_Logout();
-    SetLoginState(0);
+    GetModuleStarter().ProxyLogout();
+    SetLoginState(LoginState::LoggedOut);
     UpdateLoginImage();
     OnLoginStateChanged();
     if (m_userList != nullptr)
         m_userList->Clear();
-    if (g_nUiType == 2) {
+    if (g_nUiType == UiType::Custom) {
         m_userListShown = 0;
         if (m_userList != nullptr)
             m_userList->ShowWindow(SW_HIDE);
@@ -747,7 +751,7 @@ LRESULT CDlgConfceEx::OnServerConnectionLost()
         return 1;
     }
     SetDataSend(0);
-    const bool wasLoggedIn = g_nLoginState != 0;
+    const bool wasLoggedIn = g_nLoginState != LoginState::LoggedOut;
     if (wasLoggedIn) {
         m_lossShown = true;
         if (m_videoFrame[1] != nullptr)
@@ -755,15 +759,15 @@ LRESULT CDlgConfceEx::OnServerConnectionLost()
         m_peerId = L"";
         g_mngrConfce.ResetRoom();
         GetModuleStarter().ProxyConfExit();
-        RuvoRUDProxy_Logout();
+        GetModuleStarter().ProxyLogout();
         g_mngrServer.Disconnect();
     }
     ShowMessageBox(m_hWnd, LoadResString(IDS_SERVER_CONNECTION_LOST), g_strAppTitle, MB_OK | MB_ICONINFORMATION);
     if (!wasLoggedIn)
         return 1;
-    SetLoginState(1);
+    SetLoginState(LoginState::LoggedIn);
     OnLoginStateChanged();
-    SetLoginState(0);
+    SetLoginState(LoginState::LoggedOut);
     UpdateCaptureImages();
     OnLoginStateChanged();
     if (m_userList != nullptr)
@@ -773,7 +777,7 @@ LRESULT CDlgConfceEx::OnServerConnectionLost()
 
 LRESULT CDlgConfceEx::OnRelayStreamBrokenMessage()
 {
-    if (g_nLoginState == 0) {
+    if (g_nLoginState == LoginState::LoggedOut) {
         LogWriteln(0, L"CDlgConfceEx : relay stream broken while logged out");
         return 1;
     }
@@ -796,17 +800,17 @@ void CDlgConfceEx::LeaveConference()
     if (m_videoFrame[1] != nullptr)
         m_videoFrame[1]->RemoveRemoteUser();
     m_peerId = L"";
-    SetLoginState(1);
+    SetLoginState(LoginState::LoggedIn);
     OnLoginStateChanged();
 }
 
 void CDlgConfceEx::OnLoginButton()
 {
     switch (g_nLoginState) {
-    case 0:
+    case LoginState::LoggedOut:
         Login();
         break;
-    case 1:
+    case LoginState::LoggedIn:
         Logout();
         break;
     default:
@@ -828,14 +832,14 @@ void CDlgConfceEx::PumpMessages(int times, DWORD pauseMs)
 
 void CDlgConfceEx::OnLoginStateChanged()
 {
-    if (g_nLoginState == 0) {
+    if (g_nLoginState == LoginState::LoggedOut) {
         ShowLoggedOutView();
         ArrangeLayout(0, 1);
         m_savedCameraWidth = m_savedCameraHeight = -1;
         return;
     }
-    if (g_nLoginState == 1) {
-        if (g_nPrevLoginState == 2) {
+    if (g_nLoginState == LoginState::LoggedIn) {
+        if (g_nPrevLoginState == LoginState::InConference) {
             g_bConferenceCamera = 0;
             const bool qel = IsQelCamera();
             if (qel)
@@ -872,9 +876,9 @@ bool CDlgConfceEx::MeetingStillStarting(const wchar_t* step) const
     // connection (or the user's leave) can end the meeting: that handler has
     // already left the room and set the state; the start must not bring the
     // meeting back.
-    if (g_nLoginState == 2)
+    if (g_nLoginState == LoginState::InConference)
         return true;
-    LogWriteln(0, L"CDlgConfceEx : meeting start given up (%s), login state %d", step, g_nLoginState);
+    LogWriteln(0, L"CDlgConfceEx : meeting start given up (%s), login state %d", step, static_cast<int>(g_nLoginState));
     return false;
 }
 
@@ -927,15 +931,15 @@ void CDlgConfceEx::SetQelExtensionUnits(int quality, int frame, int resolution, 
     };
     for (unsigned unit : {3u, 2u, 1u, 4u}) {
         unsigned value = 0;
-        RuvoVideo_GetQelExtentionUnit(unit, value);
+        g_mngrVideoLib.GetQelExtentionUnit(unit, value);
         if (value != targets[unit])
-            RuvoVideo_QelExtentionUnit(unit, targets[unit]);
+            g_mngrVideoLib.QelExtentionUnit(unit, targets[unit]);
     }
 }
 
 void CDlgConfceEx::ShowLoggedOutView()
 {
-    if (g_nUiType == 0)
+    if (g_nUiType == UiType::Standard)
         DestroyUserList();
     DestroyChat();
     ShowButton(4, false);
@@ -962,7 +966,7 @@ void CDlgConfceEx::ShowLoggedInView()
 void CDlgConfceEx::ShowConferenceView()
 {
     DestroyChat();
-    if (g_nUiType == 0 || g_nUiType == 2) {
+    if (g_nUiType == UiType::Standard || g_nUiType == UiType::Custom) {
         m_chat = new CDlgChat(this);
         if (!m_chat->CreateChat(this)) {
             delete m_chat;
@@ -1003,18 +1007,18 @@ void CDlgConfceEx::ShowUserListWindow()
         return;
     }
     m_userList = new CDlgUserList(this, *this);
-    if (!m_userList->CreateList(this, g_nUiType != 0)) {
+    if (!m_userList->CreateList(this, g_nUiType != UiType::Standard)) {
         delete m_userList;
         m_userList = nullptr;
         return;
     }
-    if (g_nUiType == 0) {
+    if (g_nUiType == UiType::Standard) {
         PlaceUserListBeside(true);
         return;
     }
     CRect client;
     GetClientRect(&client);
-    const Rect r = UserListRect(g_nUiType, Size{client.Width(), client.Height()});
+    const Rect r = UserListRect(static_cast<int>(g_nUiType), Size{client.Width(), client.Height()});
     m_userList->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                              SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
@@ -1037,7 +1041,7 @@ void CDlgConfceEx::KeepWithinWorkArea()
 
 void CDlgConfceEx::PlaceUserListBeside(bool show)
 {
-    if (g_nUiType != 0 || m_userList == nullptr || m_userList->m_hWnd == nullptr || ::IsIconic(m_hWnd))
+    if (g_nUiType != UiType::Standard || m_userList == nullptr || m_userList->m_hWnd == nullptr || ::IsIconic(m_hWnd))
         return;
     CRect window;
     GetWindowRect(&window);
@@ -1059,13 +1063,13 @@ void CDlgConfceEx::OnUserListMoved(const RECT& rect)
 
 void CDlgConfceEx::ShowUserListAgain()
 {
-    if (g_nLoginState == 0)
+    if (g_nLoginState == LoginState::LoggedOut)
         return;
     if (m_userList == nullptr || m_userList->m_hWnd == nullptr) {
         ShowUserListWindow();
         return;
     }
-    if (g_nUiType == 2) {
+    if (g_nUiType == UiType::Custom) {
         // The list button's own way, which lays the window out for the list.
         if (!m_userListShown)
             OnToolButton(kFirstToolCommand + 11);
@@ -1197,7 +1201,7 @@ int CDlgConfceEx::InviteUser(const wchar_t* userId)
     // The partner is known before the state changes: an answer handled
     // while the view changes finds it.
     m_peerId = userId;
-    SetLoginState(2);
+    SetLoginState(LoginState::InConference);
     OnLoginStateChanged();
     if (!MeetingStillStarting(L"invitation"))
         return 0;
@@ -1307,7 +1311,7 @@ LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
     }
     // The meeting's video data identifier is the inviter's tick.
     g_nVideoDataId = invitation.tick;
-    SetLoginState(2);
+    SetLoginState(LoginState::InConference);
     OnLoginStateChanged();
     if (!MeetingStillStarting(L"joined room"))
         return 0;
@@ -1333,7 +1337,7 @@ void CDlgConfceEx::OnInviteReply(const wchar_t* senderId, int value)
     // Only the partner of this meeting, or the user our open invitation went
     // to, may end it; a stale answer about an earlier meeting is dropped.
     const bool fromPeer = !m_peerId.IsEmpty() && SameIdIgnoringCase(senderId, m_peerId);
-    if (!fromPeer || g_nLoginState != 2) {
+    if (!fromPeer || g_nLoginState != LoginState::InConference) {
         LogWriteln(0, L"CDlgConfceEx : answer from %s ignored", senderId);
         return;
     }
@@ -1373,7 +1377,7 @@ void CDlgConfceEx::OnInviteReply(const wchar_t* senderId, int value)
 
 void CDlgConfceEx::EndConference()
 {
-    if (g_nLoginState != 2)
+    if (g_nLoginState != LoginState::InConference)
         return;
     SendReply(m_peerId, dfCTRL_REPLY_LEFT);
     LeaveConference();
@@ -1566,7 +1570,7 @@ void CDlgConfceEx::OnToolButton(UINT id)
     const int index = static_cast<int>(id) - kFirstToolCommand;
     switch (index) {
     case 10:
-        if (g_nLoginState == 2)
+        if (g_nLoginState == LoginState::InConference)
             SendReply(m_peerId, dfCTRL_REPLY_LEFT);
         OnLoginButton();
         break;
@@ -1642,7 +1646,7 @@ void CDlgConfceEx::UpdateToolButtons()
     // Buttons the UI type keeps hidden until their state shows them.
     for (int i = 0; i < kToolButtonCount; ++i) {
         const ToolButtonPlace& place = ToolButton(i);
-        if (!(g_nUiType == 2 ? place.shown2 : place.shown) && i != 4 && i != 8)
+        if (!(g_nUiType == UiType::Custom ? place.shown2 : place.shown) && i != 4 && i != 8)
             ShowButton(i, false);
     }
     SetResizable(TRUE);
@@ -1656,7 +1660,7 @@ void CDlgConfceEx::UpdateToolButtons()
         EnableButton(8, m_windowRecording != FALSE);
     } else {
         ShowButton(10, true);
-        if (g_nUiType == 2) {
+        if (g_nUiType == UiType::Custom) {
             wchar_t name[256] = {};
             g_mngrVideoLib.GetName(g_pAppConfig->GetCameraConfig()->device, name);
             bool enabled = false;
@@ -1667,9 +1671,9 @@ void CDlgConfceEx::UpdateToolButtons()
             EnableButton(10, enabled);
         }
     }
-    if (g_nLoginState == 0)
+    if (g_nLoginState == LoginState::LoggedOut)
         EnableButton(11, false);
-    if (g_nLoginState != 2) {
+    if (g_nLoginState != LoginState::InConference) {
         EnableButton(4, false);
         ShowButton(4, false);
         ShowButton(8, false);
@@ -1686,15 +1690,16 @@ void CDlgConfceEx::UpdateToolButtons()
 
 void CDlgConfceEx::UpdateLoginImage()
 {
-    SetButtonImage(10, g_nLoginState == 0 ? IDS_BUTTON_LOGIN : g_nLoginState == 1 ? IDS_BUTTON_LOGOUT
-                                                                                  : IDS_BUTTON_EXIT_CONFERENCE);
+    SetButtonImage(10, g_nLoginState == LoginState::LoggedOut  ? IDS_BUTTON_LOGIN
+                       : g_nLoginState == LoginState::LoggedIn ? IDS_BUTTON_LOGOUT
+                                                               : IDS_BUTTON_EXIT_CONFERENCE);
     if (m_userList != nullptr)
-        m_userList->SetConferenceState(g_nLoginState == 2 ? 1 : 0);
+        m_userList->SetConferenceState(g_nLoginState == LoginState::InConference ? 1 : 0);
 }
 
 void CDlgConfceEx::UpdateCaptureImages()
 {
-    if (g_nLoginState != 2) {
+    if (g_nLoginState != LoginState::InConference) {
         SetButtonImage(3, IDS_BUTTON_CAPTURE0);
     } else {
         SetButtonImage(3, IDS_BUTTON_CAPTURE1);
@@ -1726,8 +1731,8 @@ void CDlgConfceEx::UpdateWindowRecordImage()
 LayoutInput CDlgConfceEx::LayoutState() const
 {
     LayoutInput in;
-    in.uiType = g_nUiType;
-    in.loginState = g_nLoginState;
+    in.uiType = static_cast<int>(g_nUiType);
+    in.loginState = static_cast<int>(g_nLoginState);
     CRect client;
     GetClientRect(&client);
     in.client = Size{client.Width(), client.Height()};
@@ -1767,7 +1772,7 @@ void CDlgConfceEx::ArrangeLayout(int resizeToCamera, int resizeToRemote)
 {
     if (m_hWnd == nullptr)
         return;
-    if (g_nLoginState == 2) {
+    if (g_nLoginState == LoginState::InConference) {
         if (m_savedClientRect.IsRectEmpty())
             GetClientRect(&m_savedClientRect);
         if (resizeToRemote) {
@@ -1850,7 +1855,8 @@ void CDlgConfceEx::PlaceCaptionButtons()
 
 void CDlgConfceEx::PlaceToolButtons()
 {
-    const ToolPlacement place = conflayout::PlaceToolButtons(g_nUiType, g_nLoginState);
+    const ToolPlacement place =
+        conflayout::PlaceToolButtons(static_cast<int>(g_nUiType), static_cast<int>(g_nLoginState));
     for (int i = 0; i < kToolButtonCount; ++i) {
         CBtnSkin* button = GetButton(i);
         if (button == nullptr)
@@ -1869,7 +1875,7 @@ void CDlgConfceEx::SetStatusText(const wchar_t* text)
     m_statusText = text != nullptr ? text : L"";
     const RecordingKind kind = m_cameraRecording ? CameraRecording : m_windowRecording ? WindowRecording : NoRecording;
     const Rect old = {m_statusRect.left, m_statusRect.top, m_statusRect.right, m_statusRect.bottom};
-    const Rect now = StatusRect(g_nUiType, g_nLoginState, kind, old);
+    const Rect now = StatusRect(static_cast<int>(g_nUiType), static_cast<int>(g_nLoginState), kind, old);
     m_statusRect = CRect(now.left, now.top, now.right, now.bottom);
     if (m_hWnd == nullptr)
         return;

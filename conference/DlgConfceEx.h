@@ -348,3 +348,7 @@ private:
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };
+
+// The conference window, from before its window exists (the program creates
+// and deletes it); its media callbacks find it here.
+extern CDlgConfceEx* g_pConfceDlg;

@@ -24,15 +24,15 @@ HWND CDlgMenuBar::GetSlider() const
 
 void CDlgMenuBar::SetUpSkin()
 {
-    const conflayout::SkinPieces pieces = conflayout::MenuBarSkinPieces(g_nUiType);
+    const conflayout::SkinPieces pieces = conflayout::MenuBarSkinPieces(static_cast<int>(g_nUiType));
     for (int i = 0; i < 8; ++i) {
         const conflayout::Rect& r = pieces.piece[i];
         m_bitmapMap.SetRect(i, r.left, r.top, r.right, r.bottom);
     }
     CStringW image = GetModuleFolderText() + g_strSkinFolder + LoadResString(IDS_SKIN_MENUBAR);
-    const COLORREF fill = g_nUiType == 2 ? RGB(47, 49, 57) : RGB(26, 26, 26);
+    const COLORREF fill = g_nUiType == UiType::Custom ? RGB(47, 49, 57) : RGB(26, 26, 26);
     SetBackgroundImage(image, SkinFrame, fill);
-    if (g_nUiType == 2)
+    if (g_nUiType == UiType::Custom)
         m_sliderBrush.CreateSolidBrush(RGB(33, 36, 40));
 }
 
@@ -45,7 +45,7 @@ BOOL CDlgMenuBar::OnInitDialog()
     // reports that zoom, which the window already has, and sends nothing.
     ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(g_nZoomMin, g_nZoomMax + 10));
     ::SendMessageW(slider, TBM_SETPOS, TRUE, g_nZoomMin);
-    if (g_nUiType == 2) {
+    if (g_nUiType == UiType::Custom) {
         ::SetWindowPos(slider, HWND_TOP, 118, 45, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
         ::SetWindowPos(picture, nullptr, 112, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_SHOWWINDOW);
     } else {

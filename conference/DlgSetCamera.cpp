@@ -15,7 +15,7 @@ const int kMaxFrameRate = 25;
 // Which capture sizes a camera of the maker's kind offers.
 bool QelSizeAllowed(int width)
 {
-    if (g_nUiType == 2)
+    if (g_nUiType == UiType::Custom)
         return width == 1280 || width == 1920;
     return width == 640 || width == 720 || width == 1280 || width == 1920;
 }

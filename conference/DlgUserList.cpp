@@ -34,9 +34,16 @@ const ButtonSpec kButtons[CDlgUserList::ButtonCount] = {
     {IDS_BUTTON_EXIT_CONFERENCE, {false, true, false}},
 };
 
-int UiType()
+// The UI type the list is laid out for: the standard one for a type unknown.
+UiType ListUiType()
 {
-    return g_nUiType >= 0 && g_nUiType <= 2 ? g_nUiType : 0;
+    switch (g_nUiType) {
+    case UiType::Standard:
+    case UiType::SecondSkin:
+    case UiType::Custom:
+        return g_nUiType;
+    }
+    return UiType::Standard;
 }
 
 CStringW SkinPath(unsigned stringId)
@@ -214,7 +221,7 @@ bool CDlgUserList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         result = 0;
         return true;
     case WM_LBUTTONDOWN:
-        if (UiType() == 0) {
+        if (ListUiType() == UiType::Standard) {
             // A press on a border resizes; anywhere else it moves the window,
             // which has no caption to drag.
             if (CDlgSkin::OnMessage(message, wParam, lParam, result))
@@ -256,8 +263,8 @@ bool CDlgUserList::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 
 int CDlgUserList::OnCreate()
 {
-    const int type = UiType();
-    if (type != 1)
+    const UiType type = ListUiType();
+    if (type != UiType::SecondSkin)
         SetResizable(TRUE);
     static const RECT kPieces[2][8] = {
         {{82, 0, 208, 74}, {82, 182, 208, 223}, {0, 74, 82, 182}, {208, 74, 234, 182}, {0, 0, 82, 74},
@@ -265,14 +272,14 @@ int CDlgUserList::OnCreate()
         {{140, 0, 144, 120}, {140, 190, 144, 223}, {0, 120, 140, 190}, {140, 120, 144, 190}, {0, 0, 140, 120},
          {140, 0, 144, 120}, {0, 190, 140, 223}, {140, 190, 144, 223}},
     };
-    const RECT* pieces = kPieces[type == 1 ? 1 : 0];
+    const RECT* pieces = kPieces[type == UiType::SecondSkin ? 1 : 0];
     for (int i = 0; i < 8; ++i)
         m_bitmapMap.SetRect(i, pieces[i].left, pieces[i].top, pieces[i].right, pieces[i].bottom);
     SetBackgroundImage(SkinPath(IDS_SKIN_USERLIST), SkinFrame, 0);
 
     const POINT origin = {0, 0};
     for (int i = 0; i < ButtonCount; ++i) {
-        if (!kButtons[i].inType[type])
+        if (!kButtons[i].inType[static_cast<int>(type)])
             continue;
         m_buttons[i] = new CBtnSkin;
         DWORD style = WS_CHILD | WS_TABSTOP;
@@ -324,7 +331,7 @@ BOOL CDlgUserList::OnInitDialog()
     Fill(nullptr);
     UpdateCallButton();
     SetWindowText(LoadResString(IDS_USERLIST_TITLE));
-    if (UiType() == 2)
+    if (ListUiType() == UiType::Custom)
         SetResizable(FALSE);
 
     CRect client;
@@ -357,7 +364,7 @@ void CDlgUserList::OnSize(int cx, int cy)
         return;
     const int searchWidth = m_buttons[SearchButton] ? m_buttons[SearchButton]->GetWidth() : 0;
     const int callWidth = m_buttons[Call] ? m_buttons[Call]->GetWidth() : 0;
-    const Placement p = LayoutFor(UiType(), cx, cy, searchWidth, callWidth);
+    const Placement p = LayoutFor(static_cast<int>(ListUiType()), cx, cy, searchWidth, callWidth);
     const UINT keep = SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE;
     const int size = (int)(sizeof(kButtons) / sizeof(kButtons[0]));
     for (int i = 0; i < size; ++i) {
@@ -578,7 +585,7 @@ void CDlgUserList::SetConferenceState(int inConference)
     m_inConference = inConference;
     CBtnSkin* call = m_buttons[Call];
     CBtnSkin* exit = m_buttons[ExitConference];
-    if (UiType() == 1) {
+    if (ListUiType() == UiType::SecondSkin) {
         if (inConference != 0) {
             if (call != nullptr)
                 call->ShowWindow(SW_HIDE);

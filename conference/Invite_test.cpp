@@ -160,12 +160,12 @@ TEST_F(InviteTest, EveryAnswerShowsItsTextAndEndsTheMeetingOnlyFromThePartner)
         steps.push_back({[] { return State(2); }, [this, answer] { SendCtrl(dave, L"grp(alice)", answer); }});
         ++answers;
         steps.push_back({taken(answers), [this, answer, &stateAfterStranger] {
-                             stateAfterStranger.push_back(g_nLoginState);
+                             stateAfterStranger.push_back(static_cast<int>(g_nLoginState));
                              SendCtrl(carol, L"grp(alice)", answer);
                          }});
         ++answers;
         steps.push_back({taken(answers), [&stateAfter, c] {
-                             stateAfter.push_back(g_nLoginState);
+                             stateAfter.push_back(static_cast<int>(g_nLoginState));
                              if (c.value == 8)
                                  g_pConfceDlg->EndConference();
                          }});
@@ -237,7 +237,7 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
         {[this] { return log.Starting(L"CDlgConfceEx : invitation answered").size() >= 3; },
          [&] {
              EXPECT_EQ(nullptr, CDlgConfceEx::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)));
-             EXPECT_EQ(1, g_nLoginState);
+             EXPECT_EQ(LoginState::LoggedIn, g_nLoginState);
              EXPECT_FALSE(g_mngrConfce.IsInRoom());
              // Accepted, then a second invitation during the meeting: busy.
              ASSERT_EQ(1, carol.Request(236, PacketText({L"grp(carol)", L"1"})));
@@ -401,7 +401,7 @@ TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
                              for (const std::wstring& text : boxes.texts)
                                  if (text != Named(IDS_INVITE_QUESTION, c.invited))
                                      s.texts.push_back(text);
-                             s.state = g_nLoginState;
+                             s.state = static_cast<int>(g_nLoginState);
                              s.inRoom = g_mngrConfce.IsInRoom();
                              if (c.after)
                                  c.after();
@@ -508,7 +508,7 @@ TEST_F(InviteTest, ConnectionLostWhileAMeetingStartsLeavesTheUserLoggedOut)
                          },
                          [&seen, i, afterLoss] {
                              Seen& s = seen[i];
-                             s.state = g_nLoginState;
+                             s.state = static_cast<int>(g_nLoginState);
                              s.inRoom = g_mngrConfce.IsInRoom();
                              s.remoteShown = g_pConfceDlg->GetVideoFrame(1)->IsInUse();
                              s.conferenceCamera = g_bConferenceCamera;
@@ -631,7 +631,7 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
              const std::vector<int> requests = RequestsOf(ServerTranscript(), bob);
              return std::count(requests.begin(), requests.end(), 51) > 0;
          },
-         [&] { stateAtEnd = g_nLoginState; }},
+         [&] { stateAtEnd = static_cast<int>(g_nLoginState); }},
     }, 90000)) << "steps taken: " << Progress().next << "\nthe second program's log:\n" << [&] {
         const std::wstring lines = testsupport::ReadUtf8(bobLog);
         return std::string(lines.begin(), lines.end());

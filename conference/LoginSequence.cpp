@@ -10,7 +10,7 @@
 #include "foundation/ConfigStore.h"
 #include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
-#include "media/proxy/RuvoProxy.h"
+#include "media/bindings/ModuleStarter.h"
 #include "resources/resource.h"
 
 namespace {
@@ -87,13 +87,13 @@ LoginOutcome CLoginSequence::Run(const wchar_t* confirmedName)
         return Failed(LoginResult::NoNetworkInfo, LoadResString(IDS_NETWORK_INFO_FAILED));
     }
     LogWriteln(1, L"CDlgConfceEx::Login 7");
-    RuvoRUDProxy_SetSelfInfo(g_strConfUserId);
-    RuvoRUDProxy_SetExchangeType(1);
+    GetModuleStarter().ProxySetSelfInfo(g_strConfUserId);
+    GetModuleStarter().ProxySetExchangeType(1);
     LogWriteln(1, L"CDlgConfceEx::Login 8");
     LogWriteln(1, L"CDlgConfceEx::Login 9-1 : %s", server->host);
     wchar_t publicIp[24] = {};
     unsigned publicPort = 0;
-    if (!RuvoRUDProxy_GetNATInfo(server->host, publicIp, publicPort))
+    if (!GetModuleStarter().ProxyGetNATInfo(server->host, publicIp, publicPort))
         return Failed(LoginResult::NoRelayAnswer, LoadResString(IDS_UDP_NO_RESPONSE));
     LogWriteln(1, L"CDlgConfceEx::Login 9-2");
     g_strPublicIp = publicIp;

@@ -265,7 +265,7 @@ TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
                                  dropper.join();
                              // A lost connection's box comes with the messages that follow.
                              testsupport::PumpFor(500);
-                             seen[i].state = g_nLoginState;
+                             seen[i].state = static_cast<int>(g_nLoginState);
                              seen[i].texts = boxes.texts;
                              // This client's requests: the new lines of the newest client.
                              const std::string added = ServerTranscript().substr(mark.size());

@@ -85,9 +85,9 @@ class RingingTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_nUiType = 0;
+        g_nUiType = UiType::Standard;
         g_strSkinFolder = L"\\skins";
-        g_nLoginState = g_nPrevLoginState = 0;
+        g_nLoginState = g_nPrevLoginState = LoginState::LoggedOut;
         CProductConfig* product = theApp.m_config.GetProductConfig();
         product->option_call_auto_answer = 0;
         product->option_call_auto_reject = 0;

@@ -153,7 +153,7 @@ inline bool RunProgram(std::vector<Step> steps, DWORD timeoutMs = 60000)
 
 inline bool State(int state)
 {
-    return g_nLoginState == state;
+    return g_nLoginState == static_cast<LoginState>(state);
 }
 
 class ServersTest : public ::testing::Test
@@ -217,14 +217,14 @@ protected:
         g_nUiType = m_uiType;
         g_strGroup = m_group;
         g_strSkinFolder = m_skins;
-        g_nLoginState = g_nPrevLoginState = 0;
+        g_nLoginState = g_nPrevLoginState = LoginState::LoggedOut;
         m_relay.Stop();
         m_server.Stop();
     }
 
     void UseUiType(int type)
     {
-        g_nUiType = type;
+        g_nUiType = static_cast<UiType>(type);
         g_strSkinFolder = type == 1 ? L"\\skins1" : L"\\skins";
     }
     void SetPassword(const char* password)
@@ -299,7 +299,7 @@ protected:
     COptionConfig m_option;
     CProductConfig m_product;
     CCameraConfig m_camera;
-    int m_uiType;
+    UiType m_uiType;
     CStringW m_group, m_skins;
 };
 

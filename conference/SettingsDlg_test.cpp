@@ -127,7 +127,7 @@ private:
     LCID m_locale;
     CCameraConfig m_camera;
     COptionConfig m_option;
-    int m_uiType;
+    UiType m_uiType;
     CStringW m_group;
 };
 
@@ -151,7 +151,7 @@ TEST_P(CameraSizesTest, ListsTheSizesAndRatesOfTheCameraKindAndUiType)
 {
     const SizeCase& c = GetParam();
     m_cameras.cameras = {{L"Test Camera", c.qel, c.qel ? kQelFormats : kWebcamFormats}};
-    g_nUiType = c.uiType;
+    g_nUiType = static_cast<UiType>(c.uiType);
     StoreCamera(0, 1280, 720, 15);
 
     CDlgSetCamera dialog(nullptr, &m_cameras);
@@ -273,7 +273,7 @@ TEST_F(SettingsTest, ListsTheVirtualCameraThroughTheVideoLibrary)
 {
     ASSERT_EQ(0, RegisterTestCameras(L"rgb"));
     ASSERT_EQ(1, RuvoVideo_Init(nullptr, 0, 1033));
-    g_nUiType = 0;
+    g_nUiType = UiType::Standard;
     StoreCamera(0, 640, 480, 15);
 
     // The sizes the library reports for the camera, in the dialog's order.

@@ -109,14 +109,14 @@ protected:
         host.DestroyWindow();
         g_pConfceDlg = nullptr;
         g_strConfUserId = L"Qel";
-        g_nUiType = 0;
+        g_nUiType = UiType::Standard;
         g_mngrLoggedInUserList.Clear();
         RuvoServer_TestUseMock(0);
     }
 
     void Create(int uiType)
     {
-        g_nUiType = uiType;
+        g_nUiType = static_cast<UiType>(uiType);
         list.reset(new CDlgUserList(&host, window));
         window.list = list.get();
         ASSERT_TRUE(list->CreateList(&host, uiType != 0));

@@ -1,7 +1,6 @@
 // The camera settings dialog's cameras from the video library.
 #include "conference/DlgSetCamera.h"
 #include "media/bindings/MngrVideoLib.h"
-#include "media/video/RuvoVideo.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ public:
     {
         return g_mngrVideoLib.GetFormat(camera, format, width, height);
     }
-    int IsQelCamera(int camera) override { return RuvoVideo_IsQelCamera(camera); }
+    int IsQelCamera(int camera) override { return g_mngrVideoLib.IsQelCamera(camera); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "conference/DlgConfceEx.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/LoggerBinding.h"
@@ -168,7 +169,7 @@ public:
     KeptWindowSettings& operator=(const KeptWindowSettings&) = delete;
 
 private:
-    int m_uiType;
+    UiType m_uiType;
     CStringW m_skins;
     CCameraConfig m_camera;
     CProductConfig m_product;

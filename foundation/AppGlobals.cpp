@@ -3,18 +3,16 @@
 #include "foundation/ConfigStore.h"
 
 // Plain values: set before any code runs.
-CBrivantDlg* g_pMainDlg = nullptr;
-CDlgConfceEx* g_pConfceDlg = nullptr;
 CWnd* g_pVideoPane[2] = {nullptr, nullptr};
 std::atomic<HWND> g_hMainDlgWnd{nullptr};
 std::atomic<HWND> g_hConfceWnd{nullptr};
-int g_nUiType = 0;
+UiType g_nUiType = UiType::Standard;
 int g_nCustomType = 0;
 BOOL g_bCustomFlag = FALSE;
 CConfigStore* g_pAppConfig = nullptr;
 int g_nVideoDataId = 0;
-int g_nLoginState = 0;
-int g_nPrevLoginState = 0;
+LoginState g_nLoginState = LoginState::LoggedOut;
+LoginState g_nPrevLoginState = LoginState::LoggedOut;
 int g_nPublicPort = 0;
 int g_bConferenceCamera = 0;
 int g_bCameraRecording = 0;

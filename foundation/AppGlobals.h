@@ -10,13 +10,9 @@
 
 #include "classlib/String.h"
 
-class CBrivantDlg;
 class CConfigStore;
-class CDlgConfceEx;
 class CWnd;
 
-extern CBrivantDlg* g_pMainDlg;         // the hidden main dialog while it can take events
-extern CDlgConfceEx* g_pConfceDlg;      // the conference window, from before its window exists
 extern CWnd* g_pVideoPane[2];           // the two video panes' windows, null when absent
 
 // The windows that the server library's thread posts to. They are stored as
@@ -28,8 +24,13 @@ extern std::atomic<HWND> g_hConfceWnd;
 
 extern CStringW g_strAppTitle;
 extern CStringW g_strGroup;
+// The UI type, the product file's option.ui_typeid as it stands: the
+// standard look; the second skin set and English; the product file's own
+// titles.
+enum class UiType : int { Standard = 0, SecondSkin = 1, Custom = 2 };
+
 extern CStringW g_strSkinFolder;       // "\\skins", or "\\skins1" for UI type 1
-extern int g_nUiType;
+extern UiType g_nUiType;
 extern int g_nCustomType;
 extern BOOL g_bCustomFlag;
 
@@ -38,10 +39,11 @@ extern CStringW g_strConfUserId;        // starts as "Qel"
 extern CStringW g_strConfUserName;
 extern CStringW g_strConfPassword;
 
-// Login states: 0 logged out, 1 logged in, 2 in a conference; the state
-// before the last change. Written by the conference window. UI thread.
-extern int g_nLoginState;
-extern int g_nPrevLoginState;
+// The login state, and the state before the last change. Written by the
+// conference window. UI thread.
+enum class LoginState : int { LoggedOut = 0, LoggedIn = 1, InConference = 2 };
+extern LoginState g_nLoginState;
+extern LoginState g_nPrevLoginState;
 // This host as the relay library sees it, and the second address text of
 // its primary network card; set at login.
 extern CStringW g_strPublicIp;

@@ -87,7 +87,7 @@ CDlgVideo::CDlgVideo(int paneIndex, CDlgVideoFrame* frame)
       m_resetRequest(TRUE),
       m_dead(false)
 {
-    if (g_nUiType == 2)
+    if (g_nUiType == UiType::Custom)
         m_background.CreateSolidBrush(kPaneBackground);
 }
 
@@ -528,7 +528,7 @@ void CDlgVideo::TakeSnapshot()
         targetHeight = videoHeight;
     }
     const int device = CameraDevice();
-    if (g_nUiType == 2 && !GetModuleStarter().VideoIsZedCamera(device)) {
+    if (g_nUiType == UiType::Custom && !GetModuleStarter().VideoIsZedCamera(device)) {
         targetWidth = 2 * targetWidth;
         targetHeight = 2 * targetHeight;
         wchar_t name[256] = {};
@@ -561,7 +561,7 @@ void CDlgVideo::TakeSnapshot()
         DeleteDC(memoryDC);
 
     if (saved) {
-        if (g_nUiType == 2) {
+        if (g_nUiType == UiType::Custom) {
             CStringW parameter;
             parameter.Format(L"\"%s\"", m_snapshotPath.GetString());
             ShellExecuteW(nullptr, L"open", L"mspaint.exe", parameter, nullptr, SW_SHOWNORMAL);

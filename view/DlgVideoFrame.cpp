@@ -29,7 +29,7 @@ CDlgVideoFrame::CDlgVideoFrame(int paneIndex, CWnd* parent)
       m_zoom(100),
       m_pan{0, 0}
 {
-    if (g_nUiType == 2)
+    if (g_nUiType == UiType::Custom)
         m_background.CreateSolidBrush(kFrameBackground);
 }
 
@@ -116,7 +116,7 @@ bool CDlgVideoFrame::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
 
 void CDlgVideoFrame::OnCreate()
 {
-    m_zoom = g_nUiType == 2 ? g_nZoomMin : 100;
+    m_zoom = g_nUiType == UiType::Custom ? g_nZoomMin : 100;
     SetWindowText(L"Video");
     m_pane = new CDlgVideo(m_paneIndex, this);
     if (m_pane->CreatePane(this))
@@ -182,7 +182,7 @@ void CDlgVideoFrame::ZoomStep(BOOL up)
 {
     // UI type 1 has no zoom slider: the wheel is the user's only way back
     // from the zoom that a camera setting starts with.
-    if ((g_nUiType != 1 && g_nUiType != 2) || m_pane == nullptr)
+    if ((g_nUiType != UiType::SecondSkin && g_nUiType != UiType::Custom) || m_pane == nullptr)
         return;
     int width, height;
     m_pane->GetVideoSize(&width, &height);

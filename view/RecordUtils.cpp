@@ -17,7 +17,7 @@
 #include "foundation/OptionTables.h"
 #include "foundation/PathUtils.h"
 #include "media/bindings/MngrAudioLib.h"
-#include "media/video/RuvoVideo.h"
+#include "media/bindings/MngrVideoLib.h"
 #include "view/ConferenceHost.h"
 
 namespace {
@@ -219,8 +219,8 @@ BOOL CRecordUtils::StartByMethod(HWND owner, const wchar_t* temporaryVideo, int 
         if (!GetWaveInName(UINT(audio->input), device))
             device = L"";
         std::wstring name(device.GetString());
-        return RuvoVideo_StartRecordH264(const_cast<wchar_t*>(temporaryVideo), outputPath, &name[0],
-                                         unsigned(audio->input)) != 0;
+        return g_mngrVideoLib.StartRecordH264(const_cast<wchar_t*>(temporaryVideo), outputPath, &name[0],
+                                              unsigned(audio->input)) != 0;
     }
     case RECMODE_COM_CAPTURE: {
         // Only the conference window is recorded this way.
@@ -321,7 +321,7 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
         return FinishScreenRecording(outputPath);
     case RECMODE_CAMERA_H264: {
         wchar_t unused[260] = {};
-        switch (RuvoVideo_StopRecordH264(unused)) {
+        switch (g_mngrVideoLib.StopRecordH264(unused)) {
         case 1:
             return RECORD_STOP_SAVED;
         case 2: {

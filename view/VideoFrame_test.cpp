@@ -171,7 +171,7 @@ protected:
     void SetUp() override
     {
         ResetDrawingDefaults();
-        g_nUiType = 2;
+        g_nUiType = UiType::Custom;
         g_nZoomMin = 120;
         g_nZoomStep = 50;
         g_nZoomMax = 500;
@@ -191,7 +191,7 @@ protected:
         for (auto& frame : frames)
             frame.reset();
         CPaneHooks::Get().SetActivePane(nullptr);
-        g_nUiType = 0;
+        g_nUiType = UiType::Standard;
     }
 
     CDlgVideo* Pane(int i) { return frames[i]->GetPane(); }

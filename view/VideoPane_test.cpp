@@ -161,7 +161,7 @@ protected:
     void SetUp() override
     {
         ResetDrawingDefaults();
-        g_nUiType = 0;
+        g_nUiType = UiType::Standard;
         conference.participants[L"peer"] = CRoomParticipant{L"Peer", L"192.168.0.2", L"10.0.0.2", 4000};
         conference.participants[L"neighbour"] = CRoomParticipant{L"Neighbour", L"192.168.0.3", L"10.0.0.1", 4001};
         for (int i = 0; i < 2; ++i) {
@@ -175,7 +175,7 @@ protected:
         for (auto& frame : frames)
             frame.reset();
         SetSnapshotViewer(nullptr);
-        g_nUiType = 0;
+        g_nUiType = UiType::Standard;
     }
 
     CDlgVideo* Pane(int i) { return frames[i]->GetPane(); }
@@ -323,7 +323,7 @@ std::wstring SnapshotTest::s_opened;
 TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
 {
     const SnapshotCase& c = GetParam();
-    g_nUiType = c.uiType;
+    g_nUiType = static_cast<UiType>(c.uiType);
     media.zedCamera = c.zedCamera;
     media.cameraName = c.camera;
     s_opened.clear();

@@ -50,6 +50,21 @@ int CMngrVideoLib::GetFormat(int camera, int format, int& width, int& height)
     return GetModuleStarter().VideoGetFormat(camera, format, width, height);
 }
 
+int CMngrVideoLib::IsQelCamera(int camera)
+{
+    return GetModuleStarter().VideoIsQelCamera(camera);
+}
+
+unsigned CMngrVideoLib::GetQelExtentionUnit(unsigned setting, unsigned& value)
+{
+    return RuvoVideo_GetQelExtentionUnit(setting, value);
+}
+
+unsigned CMngrVideoLib::QelExtentionUnit(unsigned setting, unsigned value)
+{
+    return RuvoVideo_QelExtentionUnit(setting, value);
+}
+
 int CMngrAudioLib::Init()
 {
     return GetModuleStarter().AudioInit();
@@ -218,6 +233,11 @@ void CMngrVideoLib::SetCallbakFunc(void* callback, int flag)
     RuvoVideo_SetCallbakFunc(callback, flag);
 }
 
+void CMngrVideoLib::SetCallbackRemoteResolution(void* callback)
+{
+    RuvoVideo_SetCallbackRemoteResolution(callback);
+}
+
 int CMngrVideoLib::Start()
 {
     return GetModuleStarter().VideoStart();
@@ -262,4 +282,15 @@ int CMngrVideoLib::StartRecord(wchar_t* path, HWND window, RECT rect, int camera
 void CMngrVideoLib::StopRecord()
 {
     RuvoVideo_StopRecord();
+}
+
+int CMngrVideoLib::StartRecordH264(wchar_t* temporaryVideoPath, wchar_t* outputPath, wchar_t* audioDeviceName,
+                                   unsigned audioDeviceIndex)
+{
+    return RuvoVideo_StartRecordH264(temporaryVideoPath, outputPath, audioDeviceName, audioDeviceIndex);
+}
+
+int CMngrVideoLib::StopRecordH264(wchar_t* text)
+{
+    return RuvoVideo_StopRecordH264(text);
 }

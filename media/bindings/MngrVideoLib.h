@@ -18,6 +18,12 @@ public:
     int GetFormatCount(int camera);
     // Non-zero, with width and height in pixels written, when the format exists.
     int GetFormat(int camera, int format, int& width, int& height);
+    // Non-zero when the camera is of the Qel kind.
+    int IsQelCamera(int camera);
+    // A Qel camera's extension unit setting: Get writes the value the
+    // camera holds, Set changes it.
+    unsigned GetQelExtentionUnit(unsigned setting, unsigned& value);
+    unsigned QelExtentionUnit(unsigned setting, unsigned value);
 
     // The camera of the own video pane.
     int StartCapture(HWND window, RECT rect, int camera, int width, int height, int fps);
@@ -31,6 +37,8 @@ public:
     void SetSelfInfo(const wchar_t* userId);
     // flag 1: the own camera's frames; 0: decoded remote frames.
     void SetCallbakFunc(void* callback, int flag);
+    // Told each accepted remote frame's coded size and rotation; null clears.
+    void SetCallbackRemoteResolution(void* callback);
     // Remote video.
     int Start();
     void Stop();
@@ -45,6 +53,11 @@ public:
     void SendVRVideo(BITMAPINFO* header, char* bits);
     int StartRecord(wchar_t* path, HWND window, RECT rect, int camera, int width, int height, int fps);
     void StopRecord();
+    // The H.264 camera's recording: each the export of the same name
+    // (RuvoVideo.h tells what StopRecordH264's result means).
+    int StartRecordH264(wchar_t* temporaryVideoPath, wchar_t* outputPath, wchar_t* audioDeviceName,
+                        unsigned audioDeviceIndex);
+    int StopRecordH264(wchar_t* text);
 };
 
 extern CMngrVideoLib g_mngrVideoLib;

@@ -39,6 +39,31 @@ int CModuleStarter::ProxyConfExit()
     return result;
 }
 
+void CModuleStarter::ProxyLogout()
+{
+    RuvoRUDProxy_Logout();
+}
+
+void CModuleStarter::ProxySetSelfInfo(const wchar_t* userId)
+{
+    RuvoRUDProxy_SetSelfInfo(userId);
+}
+
+void CModuleStarter::ProxySetExchangeType(int type)
+{
+    RuvoRUDProxy_SetExchangeType(type);
+}
+
+int CModuleStarter::ProxyGetNATInfo(const wchar_t* server, wchar_t* publicAddress, unsigned& publicPort)
+{
+    return RuvoRUDProxy_GetNATInfo(server, publicAddress, publicPort);
+}
+
+void CModuleStarter::ProxySetCallback(int slot, void* callback)
+{
+    RuvoRUDProxy_SetCallback(slot, callback);
+}
+
 int CModuleStarter::VideoInit(HWND window, int mode, int langId)
 {
     int result = RuvoVideo_Init(window, mode, static_cast<unsigned long>(langId));

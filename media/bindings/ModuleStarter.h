@@ -23,6 +23,17 @@ public:
     // conference of a meeting room.
     virtual int ProxyConfJoin(unsigned long room);
     virtual int ProxyConfExit();
+    // RuvoRUDProxy_Logout(): the relay server forgets this host.
+    virtual void ProxyLogout();
+    // The relay's login, each the export of the same name: RuvoRUDProxy_SetSelfInfo,
+    // RuvoRUDProxy_SetExchangeType and RuvoRUDProxy_GetNATInfo (1 with this
+    // host's address as the relay server sees it).
+    virtual void ProxySetSelfInfo(const wchar_t* userId);
+    virtual void ProxySetExchangeType(int type);
+    virtual int ProxyGetNATInfo(const wchar_t* server, wchar_t* publicAddress, unsigned& publicPort);
+    // RuvoRUDProxy_SetCallback(slot, callback): a channel's receive callback,
+    // or the broken-stream slot; null clears it.
+    virtual void ProxySetCallback(int slot, void* callback);
     // RuvoVideo_Init(window, mode, language) / RuvoVideo_Release().
     virtual int VideoInit(HWND window, int mode, int langId);
     virtual void VideoRelease();

@@ -36,18 +36,23 @@ int CMngrVideo::StartVideoEngine()
         return 1;
     std::shared_ptr<ReceiveContext> context = std::make_shared<ReceiveContext>();
     if (context->stop.m_handle == nullptr)
-        return 1;
+        return 0;
     ThreadStart* start = new ThreadStart{this, context};
-    HANDLE thread = CreateThread(nullptr, 0, VideoReceiveThread, start, 0, nullptr);
+    HANDLE thread = CreateReceiveThread(VideoReceiveThread, start);
     if (thread == nullptr) {
         delete start;
         LogWriteln(0, L"비디오 수신 스레드 생성 실패 : %lu", GetLastError());
-        return 1;
+        return 0;
     }
     m_thread.Attach(thread);
     m_context = context;
     RuvoRUDProxy_SetCallback(dfUPROXY_CH_VIDEO, reinterpret_cast<void*>(&CMngrVideo::OnVideoPacket));
     return 1;
+}
+
+HANDLE CMngrVideo::CreateReceiveThread(LPTHREAD_START_ROUTINE routine, void* argument)
+{
+    return CreateThread(nullptr, 0, routine, argument, 0, nullptr);
 }
 
 void CMngrVideo::StopVideoEngine()

@@ -28,11 +28,12 @@ public:
     enum { Slots = 2, QueueCapacity = 10000 };
 
     CMngrVideo();
-    ~CMngrVideo();
+    virtual ~CMngrVideo();
 
     CLocVideo& GetLocal() { return m_local; }
 
-    // 1; a start while the receive thread runs changes nothing.
+    // 1 when the receive thread runs (a start while it runs changes
+    // nothing); 0 when it could not be started.
     int StartVideoEngine();
     void StopVideoEngine();
     void Release();
@@ -51,6 +52,10 @@ public:
     {
         return m_queue.Push(sender, payload, length);
     }
+
+protected:
+    // CreateThread; tests stand in for a system that refuses the thread.
+    virtual HANDLE CreateReceiveThread(LPTHREAD_START_ROUTINE routine, void* argument);
 
 private:
     // What one start owns; the thread holds it, so a thread that outlives

@@ -49,7 +49,8 @@ RUVOVIDEO_API void RuvoVideo_RotateView(int rotation);
 // Clears the received packets and the frames being put together, then
 // switches sending on or off.
 RUVOVIDEO_API void RuvoVideo_SetDataSend(int on);
-// Starts receiving remote video: 1 (also when it runs already).
+// Starts receiving remote video: 1 (also when it runs already), or 0 when
+// its receive thread could not be started.
 RUVOVIDEO_API int  RuvoVideo_Start(void);
 // Stops receiving and the camera, and detaches the remote users.
 RUVOVIDEO_API void RuvoVideo_Stop(void);

@@ -443,3 +443,32 @@ TEST_F(VideoLoopTest, DataSendOffSendsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A manager on a system that refuses the receive thread while told to.
+class ThreadRefusingManager : public CMngrVideo
+{
+public:
+    bool refuse = true;
+
+protected:
+    HANDLE CreateReceiveThread(LPTHREAD_START_ROUTINE routine, void* argument) override
+    {
+        if (!refuse)
+            return CMngrVideo::CreateReceiveThread(routine, argument);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+TEST(VideoEngine, StartWithoutItsReceiveThreadFailsAndCanBeRepeated)
+{
+    ThreadRefusingManager manager;
+    EXPECT_EQ(0, manager.StartVideoEngine()) << "no thread receives";
+    manager.refuse = false;
+    EXPECT_EQ(1, manager.StartVideoEngine()) << "the failed start left nothing behind";
+    manager.StopVideoEngine();
+}
