@@ -378,7 +378,6 @@ SIZED = UPPER
 # class leaves the list once it is within the limits.
 CLASS_SIZE_ALLOWED = (
     'CDlgConfceEx',
-    'CDlgVideo',
 )
 
 
