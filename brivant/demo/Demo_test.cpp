@@ -59,6 +59,15 @@ std::string ProgramLog()
     return testsupport::ReadBytes(DemoFile(L"alice.log"));
 }
 
+std::string LastLines(const std::string& text, size_t lines)
+{
+    size_t at = text.size();
+    for (size_t seen = 0; at > 0 && seen <= lines; --at)
+        if (text[at - 1] == '\n')
+            ++seen;
+    return text.substr(at);
+}
+
 size_t Count(const std::string& text, const std::string& part)
 {
     size_t count = 0;
@@ -255,6 +264,18 @@ protected:
             return false;
         SetForegroundWindow(m_window);
         testsupport::PumpFor(200);
+        // A person clicks where the button is, not where it was: after a
+        // maximise or a restore the window manager may still be moving the
+        // window, and a click at the old place meets another window or none.
+        RECT before = {};
+        GetWindowRect(button, &before);
+        WaitFor([&] {
+            RECT now = {};
+            GetWindowRect(button, &now);
+            const bool still = EqualRect(&now, &before) != FALSE;
+            before = now;
+            return still && WindowFromPoint(testsupport::MiddleOf(button)) == button;
+        }, 10000, 300);
         return ClickByHand(button);
     }
 
@@ -504,7 +525,9 @@ protected:
         GetLocalTime(&now);
         printf("demo: %02d:%02d:%02d %-32s -> %s%s\n", now.wHour, now.wMinute, now.wSecond, row.command, row.appears,
                trouble.empty() ? "" : "  FAILED");
-        return trouble.empty() ? trouble : std::string(row.command) + ": " + trouble + Narrow(DescribeWindows());
+        return trouble.empty() ? trouble
+                               : std::string(row.command) + ": " + trouble + Narrow(DescribeWindows()) +
+                                     "the program's log ends:\n" + LastLines(ProgramLog(), 20);
     }
 
     static const Command* Find(const std::vector<Command>& table, const std::string& command)

@@ -15,6 +15,7 @@
 #include "classlib/window/Hook.h"
 #include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
+#include "classlib/window/WindowOwner.h"
 #include "classlib/window/window_test_resource.h"
 
 namespace {
@@ -231,6 +232,39 @@ TEST(PlainWindow, CreateFailureInWmCreateLeavesNoWindow)
     EXPECT_FALSE(window.CreateEx(0, nullptr, L"probe", 0, CRect(), HWND_MESSAGE, 0));
     EXPECT_EQ(1, window.creates);
     EXPECT_EQ(nullptr, window.m_hWnd);
+}
+
+// Counts its deletions, so that an owner's Reset shows what it did.
+class CCountedWindow : public CPlainWindow
+{
+public:
+    explicit CCountedWindow(int& deleted) : m_deleted(deleted) {}
+    ~CCountedWindow() override { ++m_deleted; }
+
+private:
+    int& m_deleted;
+};
+
+TEST(WindowOwner, DestroysTheWindowThenDeletesItsObjectOnceAlsoWhenTheWindowWentFirst)
+{
+    int deleted = 0;
+    HWND window = nullptr;
+    {
+        WindowOwner<CCountedWindow> owner(new CCountedWindow(deleted));
+        ASSERT_TRUE(owner->CreateEx(0, nullptr, L"probe", 0, CRect(), HWND_MESSAGE, 0));
+        window = owner->m_hWnd;
+        // Another object: the first window goes with its object.
+        owner.Reset(new CCountedWindow(deleted));
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(1, deleted);
+        ASSERT_TRUE(owner->CreateEx(0, nullptr, L"probe", 0, CRect(), HWND_MESSAGE, 0));
+        window = owner->m_hWnd;
+        EXPECT_TRUE(DestroyWindow(window));
+    }
+    EXPECT_EQ(2, deleted);
+    WindowOwner<CCountedWindow> empty;
+    EXPECT_FALSE(empty);
+    empty.Reset();
 }
 
 // A parent that answers one colour message itself, and a child control that
