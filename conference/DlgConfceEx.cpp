@@ -806,6 +806,7 @@ void CDlgConfceEx::LeaveConference()
 
 void CDlgConfceEx::OnLoginButton()
 {
+    LogWriteln(0, L"CDlgConfceEx : login button in login state %d", static_cast<int>(g_nLoginState));
     switch (g_nLoginState) {
     case LoginState::LoggedOut:
         Login();

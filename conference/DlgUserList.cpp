@@ -571,8 +571,11 @@ void CDlgUserList::UpdateCallButton()
 int CDlgUserList::CallSelected()
 {
     const int row = GetSelectedRow();
-    if (m_inConference != 0 || row < 0)
+    if (m_inConference != 0 || row < 0) {
+        LogWriteln(0, L"CDlgUserList::CallSelected : no call (%s)",
+                   m_inConference != 0 ? L"in a meeting" : L"no user selected");
         return 0;
+    }
     if (GetMark(row) == 1) {
         ShowMessageBox(m_hWnd, LoadResString(IDS_INVITE_IMPOSSIBLE), g_strAppTitle, MB_OK);
         return 0;

@@ -36,6 +36,8 @@ using namespace meeting_hand;
 namespace {
 
 const DWORD kAppearMs = 30000;
+// What the program logs for every press of its login button.
+const char* const kLoginPressed = "login button in login state";
 
 std::wstring Environment(const wchar_t* name)
 {
@@ -480,14 +482,29 @@ protected:
                          },
                          false, [&] { return m_window; }});
         // UI type 1 has no login button: it logs in at start.
+        // A click the program never took (its log names every press of the
+        // button) is made again after a while, as a person would; one it
+        // took is waited for.
         if (ui == 0)
             table.push_back({"Login button, logged in", "logged out, and in again by the same button",
                              [&] {
                                  m_logins = Count(ProgramLog(), "login state 1");
                                  m_logouts = Count(ProgramLog(), "login state 0");
+                                 m_presses = Count(ProgramLog(), kLoginPressed);
+                                 m_pressed = GetTickCount();
                                  return Press(kLoginButton);
                              },
-                             [&] { return Count(ProgramLog(), "login state 0") > m_logouts; },
+                             [&] {
+                                 const std::string log = ProgramLog();
+                                 if (Count(log, "login state 0") > m_logouts)
+                                     return true;
+                                 if (Count(log, kLoginPressed) == m_presses && GetTickCount() - m_pressed > 10000) {
+                                     printf("demo: the login button's click was not taken; clicked again\n");
+                                     Press(kLoginButton);
+                                     m_pressed = GetTickCount();
+                                 }
+                                 return false;
+                             },
                              [&] { return Press(kLoginButton) && loggedIn(); }});
         use(table);
     }
@@ -636,6 +653,7 @@ protected:
     DWORD m_process = 0;
     size_t m_logins = 0;
     size_t m_logouts = 0;
+    size_t m_presses = 0;
 };
 
 }  // namespace

@@ -163,6 +163,9 @@ bool InviteFromUserList(const std::wstring& name)
         return false;
     SendMessageW(list, WM_KEYDOWN, VK_HOME, 0);
     SendMessageW(list, WM_KEYUP, VK_HOME, 0);
+    // The call button calls the selected row: none selected, none called.
+    if (SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED) != 0)
+        return false;
     PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(kUserListFirstButton + kUserListCallButton, BN_CLICKED), 0);
     return true;
 }
