@@ -35,10 +35,13 @@ MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
 
 # The conference window's class: named only by its own files, by the program
 # that creates it, and by tests. Its children and the managers reach it
-# through the interfaces it implements (CUserListOwner, CConferenceEvents,
-# CSettingsDialogOwner) or the messages they send their parent.
+# through the interfaces it and its meeting implement (CUserListOwner,
+# CConferenceEvents, CSettingsDialogOwner) or the messages they send their
+# parent. Its own files include the parts of the window that live beside it
+# (the meeting).
 WINDOW_HEADER = 'conference/DlgConfceEx.h'
-WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp')
+WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp',
+                'conference/ConfMeeting.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and

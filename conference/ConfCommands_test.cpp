@@ -188,7 +188,7 @@ protected:
         g_nPrevLoginState = LoginState::LoggedIn;
         g_nLoginState = LoginState::InConference;
         m_window->OnLoginStateChanged();
-        ASSERT_EQ(1, m_window->AttachRemoteUser(kPeer));
+        ASSERT_EQ(1, m_window->Meeting().AttachRemoteUser(kPeer));
         m_window->ArrangeLayout(0, 1);
         PumpFor(200);
     }
@@ -236,7 +236,7 @@ std::vector<uint8_t> Stroke(int pane)
 
 int Deliver(const char* sender, const std::vector<uint8_t>& record)
 {
-    return CDlgConfceEx::OnDrawPacket(sender, record.data(), static_cast<unsigned short>(record.size()));
+    return CMeeting::OnDrawPacket(sender, record.data(), static_cast<unsigned short>(record.size()));
 }
 
 }  // namespace
@@ -409,11 +409,11 @@ TEST_F(ConfCommandsTest, WhiteboardRecordsOnlyFromThePeerAndByTheirPane)
     }
     // A record shorter than its header is dropped.
     const uint8_t shortRecord[4] = {1, 0, 0, 0};
-    EXPECT_EQ(1, CDlgConfceEx::OnDrawPacket("grp(bob)", shortRecord, 4));
+    EXPECT_EQ(1, CMeeting::OnDrawPacket("grp(bob)", shortRecord, 4));
     EXPECT_EQ(1, Strokes(1));
 
     // Once the peer left frame 1 its records are dropped too.
-    m_window->DetachRemoteUser(kPeer);
+    m_window->Meeting().DetachRemoteUser(kPeer);
     PumpFor(100);
     Deliver("grp(bob)", Stroke(1));
     EXPECT_EQ(1, Strokes(0));
@@ -431,7 +431,7 @@ TEST_F(ConfCommandsTest, RemoteSizeAndRotationReachTheWindow)
     PumpUntil([&] { return !IsZoomed(m_window->m_hWnd); }, 5000);
     RECT before;
     GetWindowRect(*m_window->GetVideoFrame(1), &before);
-    CDlgConfceEx::OnRemoteResolution(320, 240, 90);
+    CMeeting::OnRemoteResolution(320, 240, 90);
     PumpUntil([&] { return m_window->GetRemoteSize().cx == 320; }, 5000);
     EXPECT_EQ(CSize(320, 240), m_window->GetRemoteSize());
     EXPECT_EQ(90, Pane(1)->GetRotation());
@@ -444,7 +444,7 @@ TEST_F(ConfCommandsTest, RemoteSizeAndRotationReachTheWindow)
         << window.right << "," << window.bottom << (IsZoomed(m_window->m_hWnd) ? ", maximized" : "");
 
     // The same size again changes nothing; the rotation still arrives.
-    CDlgConfceEx::OnRemoteResolution(320, 240, 180);
+    CMeeting::OnRemoteResolution(320, 240, 180);
     PumpUntil([&] { return Pane(1)->GetRotation() == 180; }, 5000);
     RECT again;
     GetWindowRect(*m_window->GetVideoFrame(1), &again);
@@ -608,7 +608,7 @@ TEST_F(ConfCommandsTest, CameraSizeComesBackAfterAMeeting)
         m_window->OnLoginStateChanged();
         EnterMeeting();
         EXPECT_EQ(c.meetingWidth, camera->width) << "the meeting's size";
-        m_window->LeaveConference();
+        m_window->Meeting().LeaveConference();
         PumpFor(100);
         EXPECT_EQ(LoginState::LoggedIn, g_nLoginState);
         EXPECT_EQ(c.width, camera->width);

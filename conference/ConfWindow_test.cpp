@@ -153,7 +153,7 @@ protected:
             g_nPrevLoginState = LoginState::LoggedIn;
             g_nLoginState = LoginState::InConference;
             m_window->OnLoginStateChanged();
-            m_window->AttachRemoteUser(kPeer);
+            m_window->Meeting().AttachRemoteUser(kPeer);
             m_window->ArrangeLayout(0, 1);
         }
         PumpFor(300);
@@ -275,7 +275,7 @@ void ConfWindowStates::Check(const StateCase c)
     if (c.state == 2) {
         EXPECT_EQ(want.frame[1], ClientRectOf(*remote));
         EXPECT_TRUE(remote->IsInUse());
-        EXPECT_EQ(0, m_window->FindFrameByUserId(L"GRP(BOB)") - 1) << "frame 1 shows the peer, any case";
+        EXPECT_EQ(0, m_window->Meeting().FindFrameByUserId(L"GRP(BOB)") - 1) << "frame 1 shows the peer, any case";
     }
 
     // Chat in a meeting (not in UI type 1); user list once logged in (and
@@ -448,7 +448,7 @@ TEST_F(ConfWindowTest, TheVideoThreadLooksForTheSendersFrameUnderThePaneLock)
     std::thread look;
     {
         CDlgVideo::CPaneLock writing(*m_window->GetVideoFrame(1)->GetPane());
-        look = std::thread([&] { found = m_window->FindFrameByUserId(kPeer); });
+        look = std::thread([&] { found = m_window->Meeting().FindFrameByUserId(kPeer); });
         Sleep(300);
         EXPECT_EQ(-2, found.load()) << "the look did not wait for the pane's writer";
     }

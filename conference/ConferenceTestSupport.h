@@ -81,26 +81,34 @@ inline std::vector<unsigned short> SentCommands()
 }
 
 // A conference window without a window: notes every call of the dispatcher
-// and the control-text reader, then does what the window does.
-class CRecordingConfce : public CDlgConfceEx
+// and the control-text reader, then has its meeting do what it does. It takes
+// the events in its meeting's place for its lifetime.
+class CRecordingConfce : public CDlgConfceEx, public CConferenceEvents
 {
 public:
     std::vector<std::wstring> calls;
 
+    CRecordingConfce() { g_mngrCtrlPacket.SetWindow(this); }
+    ~CRecordingConfce()
+    {
+        if (g_mngrCtrlPacket.GetWindow() == this)
+            g_mngrCtrlPacket.SetWindow(nullptr);
+    }
+
     void OnUserLogin(const wchar_t* id) override
     {
         Note(L"login " + std::wstring(id));
-        CDlgConfceEx::OnUserLogin(id);
+        Meeting().OnUserLogin(id);
     }
     void OnUserLogout(const wchar_t* id) override
     {
         Note(L"logout " + std::wstring(id));
-        CDlgConfceEx::OnUserLogout(id);
+        Meeting().OnUserLogout(id);
     }
     void OnUserEnterRoom(int room, const wchar_t* id) override
     {
         Note(L"enter " + std::to_wstring(room) + L" " + id);
-        CDlgConfceEx::OnUserEnterRoom(room, id);
+        Meeting().OnUserEnterRoom(room, id);
     }
     void MarkUserRoom(const wchar_t* id, int room) override
     {
@@ -109,7 +117,7 @@ public:
     void OnUserLeaveRoom(int room, const wchar_t* id) override
     {
         Note(L"leave " + std::to_wstring(room) + L" " + id);
-        CDlgConfceEx::OnUserLeaveRoom(room, id);
+        Meeting().OnUserLeaveRoom(room, id);
     }
     void UnmarkUserRoom(const wchar_t* id, int room) override
     {
@@ -118,12 +126,12 @@ public:
     void OnInvitation(const wchar_t* id, int room, int tick) override
     {
         Note(L"invitation " + std::wstring(id) + L" " + std::to_wstring(room) + L" " + std::to_wstring(tick));
-        CDlgConfceEx::OnInvitation(id, room, tick);
+        Meeting().OnInvitation(id, room, tick);
     }
     void OnInviteReply(const wchar_t* id, int value) override
     {
         Note(L"reply " + std::wstring(id) + L" " + std::to_wstring(value));
-        CDlgConfceEx::OnInviteReply(id, value);
+        Meeting().OnInviteReply(id, value);
     }
 
 private:

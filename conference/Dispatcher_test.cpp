@@ -195,7 +195,7 @@ TEST_F(DispatcherTest, ReceivedControlTexts)
 // them over).
 TEST_F(DispatcherTest, InvitationDuringAMeetingKeepsTheMeetingsPeerAndVideoIdentifier)
 {
-    state.window.SetPeerId(L"grp(carol)");
+    state.window.Meeting().SetPeerId(L"grp(carol)");
     g_nVideoDataId = 777;
     std::wstring first = Packet({L"grp(bob)", L"-1", L"1,12,5000,"});
     std::wstring second = Packet({L"grp(dan)", L"-1", L"1,13,6000,"});
@@ -203,16 +203,16 @@ TEST_F(DispatcherTest, InvitationDuringAMeetingKeepsTheMeetingsPeerAndVideoIdent
     g_mngrCtrlPacket.DispatchServerEvent(854, 0, second.c_str(), static_cast<int>(second.size()));
 
     EXPECT_EQ(777, g_nVideoDataId);
-    EXPECT_EQ(std::wstring(L"grp(carol)"), std::wstring(state.window.GetPeerId()));
+    EXPECT_EQ(std::wstring(L"grp(carol)"), std::wstring(state.window.Meeting().GetPeerId()));
     CInvitation invitation;
-    ASSERT_TRUE(state.window.TakeInvitation(invitation));
+    ASSERT_TRUE(state.window.Meeting().TakeInvitation(invitation));
     EXPECT_EQ(std::wstring(L"grp(bob)"), std::wstring(invitation.inviterId));
     EXPECT_EQ(12, invitation.room);
     EXPECT_EQ(5000, invitation.tick);
     CInvitation later;
-    ASSERT_TRUE(state.window.TakeInvitation(later));
+    ASSERT_TRUE(state.window.Meeting().TakeInvitation(later));
     EXPECT_EQ(std::wstring(L"grp(dan)"), std::wstring(later.inviterId));
-    EXPECT_FALSE(state.window.TakeInvitation(later));
+    EXPECT_FALSE(state.window.Meeting().TakeInvitation(later));
 }
 
 // Two clients through the conference server stand-in: this program's core as

@@ -1,8 +1,6 @@
 // The conference window's commands: the tool buttons' actions that are not
 // the layout's, the menu of resource 133 and its commands, the camera and
-// window recordings with their time, the camera and device dialogs, and the
-// media callbacks for whiteboard records and the remote video's size and
-// rotation.
+// window recordings with their time, and the camera and device dialogs.
 #include "conference/DlgConfceEx.h"
 
 #include <windows.h>
@@ -306,83 +304,6 @@ void CDlgConfceEx::ShowRecordTime()
     text.Format(L"%02d:%02d:%02d", static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
                 static_cast<int>(seconds % 60));
     SetStatusText(text);
-}
-
-// ------------------------------------------------------------ media callbacks
-
-void CDlgConfceEx::RegisterRelayAndVideoCallbacks()
-{
-    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_DRAW, reinterpret_cast<void*>(&CDlgConfceEx::OnDrawPacket));
-    GetModuleStarter().ProxySetCallback(dfUPROXY_CB_STREAM_BROKEN,
-                                        reinterpret_cast<void*>(&CDlgConfceEx::OnRelayStreamBroken));
-    g_mngrVideoLib.SetCallbackRemoteResolution(reinterpret_cast<void*>(&CDlgConfceEx::OnRemoteResolution));
-}
-
-void CDlgConfceEx::UnregisterRelayAndVideoCallbacks()
-{
-    // Each returns once a callback that runs has returned.
-    GetModuleStarter().ProxySetCallback(dfUPROXY_CH_DRAW, nullptr);
-    GetModuleStarter().ProxySetCallback(dfUPROXY_CB_STREAM_BROKEN, nullptr);
-    g_mngrVideoLib.SetCallbackRemoteResolution(nullptr);
-}
-
-int __stdcall CDlgConfceEx::OnRelayStreamBroken(const char*, const void*, unsigned short)
-{
-    // The relay's receive thread: the window ends the meeting on its own.
-    if (HWND window = g_hConfceWnd)
-        ::PostMessageW(window, WM_RELAY_STREAM_BROKEN, 0, 0);
-    return 1;
-}
-
-int __stdcall CDlgConfceEx::OnDrawPacket(const char* senderId, const void* packet, unsigned short length)
-{
-    wchar_t sender[50] = {};
-    if (senderId != nullptr)
-        ::MultiByteToWideChar(CP_ACP, 0, senderId, -1, sender, 49);
-    LogWriteln(0, L"그리기 데이터가 수신 => ID : %s, 사이즈 : %d", sender, static_cast<int>(length));
-    CDlgConfceEx* window = g_pConfceDlg;
-    if (window == nullptr || packet == nullptr || length < DRAW_RECORD_HEADER)
-        return 1;
-    // Only the participant shown in frame 1 draws here: a record of anyone
-    // else in the relay room is dropped.
-    CDlgVideoFrame* peerFrame = window->GetVideoFrame(1);
-    CDlgVideo* peerPane = peerFrame != nullptr ? peerFrame->GetPane() : nullptr;
-    if (peerPane == nullptr || !peerPane->IsShowingParticipant(sender)) {
-        LogWriteln(0, L"CDlgConfceEx::OnDrawPacket : record of %s dropped, not the participant of frame 1", sender);
-        return 1;
-    }
-    const unsigned char* bytes = static_cast<const unsigned char*>(packet);
-    const int senderPane = bytes[2] | (bytes[3] << 8);
-    CDlgVideoFrame* target = window->GetVideoFrame(senderPane != 0 ? 0 : 1);
-    if (target != nullptr && target->GetPane() != nullptr)
-        target->GetPane()->OnDrawData(packet, length);
-    return 1;
-}
-
-void __stdcall CDlgConfceEx::OnRemoteResolution(int width, int height, int rotation)
-{
-    CDlgConfceEx* window = g_pConfceDlg;
-    HWND target = window != nullptr ? window->m_hWnd : nullptr;
-    if (target == nullptr)
-        return;
-    ::PostMessageW(target, WM_REMOTE_RESOLUTION, static_cast<WPARAM>(width), static_cast<LPARAM>(height));
-    ::PostMessageW(target, WM_REMOTE_ROTATION, static_cast<WPARAM>(rotation), 0);
-}
-
-LRESULT CDlgConfceEx::OnRemoteResolutionMessage(int width, int height)
-{
-    if (width != m_remoteSize.cx || height != m_remoteSize.cy) {
-        m_remoteSize = CSize(width, height);
-        ArrangeLayout(0, 1);
-    }
-    return 1;
-}
-
-LRESULT CDlgConfceEx::OnRemoteRotationMessage(int rotation)
-{
-    if (m_videoFrame[1] != nullptr && m_videoFrame[1]->GetPane() != nullptr)
-        m_videoFrame[1]->GetPane()->SetRotation(rotation);
-    return 1;
 }
 
 // ------------------------------------------------------------ recording

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <commctrl.h>
-#include <mmsystem.h>
 #include <wininet.h>
 
 #include "classlib/window/MessageBox.h"
@@ -46,13 +45,6 @@ CDlgConfceEx* g_pConfceDlg = nullptr;
 namespace {
 
 const int kButtonStates = 4;
-
-void SetLoginState(LoginState state)
-{
-    g_nPrevLoginState = g_nLoginState;
-    g_nLoginState = state;
-    LogWriteln(0, L"CDlgConfceEx : login state %d", static_cast<int>(state));
-}
 
 // The video library's frames, on its threads.
 void __stdcall OnLocalVideoFrame(const wchar_t*, BITMAPINFOHEADER* header, BYTE* bits)
@@ -121,7 +113,6 @@ private:
 
 CDlgConfceEx::CDlgConfceEx(CWnd* parent)
     : CDlgSkin(IDD_DLGCONFCEEX, parent),
-      m_inviteBusy(0),
       m_zoomPos(0),
       m_wasMaximized(0),
       m_zoomSlider(nullptr),
@@ -130,7 +121,6 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_cameraRecording(FALSE),
       m_windowRecording(FALSE),
       m_recorder(nullptr),
-      m_inviteCancel(0),
       m_cameraRecordIdle(1),
       m_windowRecordIdle(1),
       m_layoutMode(1),
@@ -142,30 +132,24 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_activeDialog(nullptr),
       m_remoteSize(1280, 720),
       m_recordMethod(0),
-      m_inviteStartTick(0),
-      m_inviteTimedOut(0),
-      m_peerEnded(0),
       m_userListShown(0),
       m_userListShownBeforeHiding(false),
       m_userListUserPlace{0, 0, 0, 0},
-      m_lossShown(false),
       m_conferenceAvailable(1),
       m_toolBarShown(1),
       m_toolBar(nullptr),
       m_toolBarTop(g_nUiType == UiType::Custom ? 42 : 33),
       m_toolBarHeight(g_nUiType == UiType::Custom ? 78 : 32),
+      m_meeting(*this),
       m_host(nullptr)
 {
     m_videoFrame[0] = m_videoFrame[1] = nullptr;
     for (CBtnSkin*& button : m_button)
         button = nullptr;
-    g_mngrCtrlPacket.SetWindow(this);
 }
 
 CDlgConfceEx::~CDlgConfceEx()
 {
-    if (g_mngrCtrlPacket.GetWindow() == this)
-        g_mngrCtrlPacket.SetWindow(nullptr);
     delete m_recorder;
     delete m_host;
 }
@@ -275,7 +259,7 @@ BOOL CDlgConfceEx::OnInitDialog()
     // The media callbacks and the modules.
     g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnLocalVideoFrame), 1);
     g_mngrVideoLib.SetCallbakFunc(reinterpret_cast<void*>(&OnRemoteVideoFrame), 0);
-    RegisterRelayAndVideoCallbacks();
+    CMeeting::RegisterRelayAndVideoCallbacks();
     g_mngrVideoLib.SetDataSend(0);
     g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
     g_mngrAudioLib.SetDataSend(0);
@@ -325,14 +309,14 @@ void CDlgConfceEx::OnDestroy()
     KillTimer(kTimerRecordButton);
     StopRecordingsAtExit();
     if (g_nLoginState == LoginState::InConference)
-        SendReply(m_peerId, dfCTRL_REPLY_LEFT);
+        m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
     if (g_nLoginState != LoginState::LoggedOut)
         Logout();
     // No server event may follow the window.
     RuvoServer_DisconnectFromServer();
     g_mngrVideoLib.SetCallbakFunc(nullptr, 1);
     g_mngrVideoLib.SetCallbakFunc(nullptr, 0);
-    UnregisterRelayAndVideoCallbacks();
+    CMeeting::UnregisterRelayAndVideoCallbacks();
     g_mngrAudioLib.Stop();
     g_mngrVideoLib.Stop();
 
@@ -381,6 +365,8 @@ void CDlgConfceEx::OnCancel()
 
 bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
+    if (m_meeting.OnMessage(message, wParam, lParam, result))
+        return true;
     switch (message) {
     case WM_CREATE:
         result = Default(message, wParam, lParam);
@@ -390,27 +376,12 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     case WM_DESTROY:
         OnDestroy();
         break;  // the skin's clean-up follows
-    case WM_SERVER_CONNECTION_LOST:
-        result = OnServerConnectionLost();
-        return true;
-    case WM_RELAY_STREAM_BROKEN:
-        result = OnRelayStreamBrokenMessage();
-        return true;
-    case WM_INVITATION:
-        result = OnInvitationMessage(lParam);
-        return true;
     case WM_LAYOUT_MODE:
         if (g_nLoginState == LoginState::InConference) {
             m_layoutMode = static_cast<int>(lParam);
             ArrangeLayout(0, 1);
         }
         result = 1;
-        return true;
-    case WM_REMOTE_RESOLUTION:
-        result = OnRemoteResolutionMessage(static_cast<int>(wParam), static_cast<int>(lParam));
-        return true;
-    case WM_REMOTE_ROTATION:
-        result = OnRemoteRotationMessage(static_cast<int>(wParam));
         return true;
     case WM_RUN_LOGIN_BUTTON:
         OnLoginButton();
@@ -555,28 +526,12 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 
 void CDlgConfceEx::OnTimer(UINT_PTR id)
 {
+    if (m_meeting.OnTimer(id))
+        return;
     switch (id) {
     case kTimerRecordTime:
         ShowRecordTime();
         break;
-    case kTimerAutoAnswer:
-        // The box may not show yet on a busy machine: ask again soon until
-        // it has its answer.
-        if (AnswerBox(IDS_INVITATION_CAPTION, IDYES))
-            KillTimer(kTimerAutoAnswer);
-        else
-            SetTimer(kTimerAutoAnswer, kBoxRetryMs);
-        break;
-    case kTimerAutoReject: {
-        const DWORD limit = static_cast<DWORD>(g_pAppConfig->GetProductConfig()->option_call_auto_reject) * 1000;
-        if (m_inviteTimedOut || GetTickCount() - m_inviteStartTick > limit) {
-            KillTimer(kTimerAutoAnswer);
-            m_inviteTimedOut = 1;
-            if (AnswerBox(IDS_INVITATION_CAPTION, IDNO))
-                KillTimer(kTimerAutoReject);
-        }
-        break;
-    }
     case kTimerRecordButton:
         KillTimer(kTimerRecordButton);
         EnableButton(7, true);
@@ -587,11 +542,6 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         // Handled in the login box's loop, behind the login's start.
         PostMessage(WM_START_OWN_MEDIA);
         break;
-    case kTimerInviterGone:
-        // The question box of an inviter who has gone closes as soon as it shows.
-        if (m_inviterId.IsEmpty() || AnswerBox(IDS_INVITATION_CAPTION, IDNO))
-            KillTimer(kTimerInviterGone);
-        break;
     case kTimerRaiseDrawings:
         KillTimer(kTimerRaiseDrawings);
         // Not over a window that came in front meanwhile (a dialog).
@@ -601,53 +551,7 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
             if (frame != nullptr && frame->GetPane() != nullptr)
                 frame->GetPane()->RaiseOverlay();
         break;
-    case kTimerCloseEndBox:
-        if (AnswerBox(IDS_MEETING_TERMINATED_CAPTION, IDOK))
-            KillTimer(kTimerCloseEndBox);
-        else
-            SetTimer(kTimerCloseEndBox, kBoxRetryMs);
-        break;
     }
-}
-
-namespace {
-
-struct BoxSearch {
-    const wchar_t* title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBoxTitle(HWND window, LPARAM data)
-{
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
-    wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, 256);
-    if (::IsWindowVisible(window) && lstrcmpW(text, search->title) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
-HWND CDlgConfceEx::FindBoxByTitle(const wchar_t* title)
-{
-    BoxSearch search = {title, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), &MatchBoxTitle, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool CDlgConfceEx::AnswerBox(UINT titleId, int button)
-{
-    // The button's command itself: a key press would go to whichever button
-    // has the focus, and a box of a program in the background has none.
-    HWND box = FindBoxByTitle(LoadResString(titleId));
-    LogWriteln(0, L"CDlgConfceEx : box %u %s %d", titleId, box != nullptr ? L"answered" : L"not shown for", button);
-    if (box == nullptr)
-        return false;
-    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-    return true;
 }
 
 // ------------------------------------------------------------ login
@@ -660,7 +564,7 @@ int CDlgConfceEx::Login()
                        MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) == IDNO)
         return 0;
     LogWriteln(1, L"CDlgConfceEx::Login 1");
-    m_lossShown = false;
+    m_meeting.ForgetLoss();
     CDlgLogin dialog(this);
     if (dialog.DoModal() != IDOK)
         return 0;
@@ -675,22 +579,22 @@ int CDlgConfceEx::Login()
     case LoginResult::LoggedIn:
         break;
     case LoginResult::IdInUse:
-        ShowBox(outcome.text, MB_TOPMOST | MB_ICONINFORMATION);
+        m_meeting.ShowBox(outcome.text, MB_TOPMOST | MB_ICONINFORMATION);
         return 0;
     case LoginResult::Refused:
-        ShowRequestFailure(outcome.text);
+        m_meeting.ShowRequestFailure(outcome.text);
         return 0;
     case LoginResult::AddressRefused:
         Logout();
-        ShowRequestFailure(outcome.text);
+        m_meeting.ShowRequestFailure(outcome.text);
         return 0;
     case LoginResult::NoRelayAnswer:
         Logout();
-        ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
+        m_meeting.ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
         return 0;
     case LoginResult::ServerUnreachable:
     case LoginResult::NoNetworkInfo:
-        ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
+        m_meeting.ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
         return 0;
     }
     LogWriteln(1, L"CDlgConfceEx::Login 10");
@@ -736,74 +640,6 @@ void CDlgConfceEx::Logout()
     }
 }
 
-LRESULT CDlgConfceEx::OnServerConnectionLost()
-{
-    LogWriteln(0, L"CDlgConfceEx : server connection lost");
-    // The meeting ends here, without a word to the server that is gone: the
-    // remote frame lets its user go, the room manager forgets the room and
-    // the relay leaves its conference and logs out. A new login then starts
-    // from nothing.
-    if (m_lossShown) {
-        // The relay's stream and the server's connection went down together:
-        // the first of the two logs the user out and says so (its box may
-        // still be open).
-        LogWriteln(0, L"CDlgConfceEx : the loss was shown already");
-        return 1;
-    }
-    SetDataSend(0);
-    const bool wasLoggedIn = g_nLoginState != LoginState::LoggedOut;
-    if (wasLoggedIn) {
-        m_lossShown = true;
-        if (m_videoFrame[1] != nullptr)
-            m_videoFrame[1]->RemoveRemoteUser();
-        m_peerId = L"";
-        g_mngrConfce.ResetRoom();
-        GetModuleStarter().ProxyConfExit();
-        GetModuleStarter().ProxyLogout();
-        g_mngrServer.Disconnect();
-    }
-    ShowMessageBox(m_hWnd, LoadResString(IDS_SERVER_CONNECTION_LOST), g_strAppTitle, MB_OK | MB_ICONINFORMATION);
-    if (!wasLoggedIn)
-        return 1;
-    SetLoginState(LoginState::LoggedIn);
-    OnLoginStateChanged();
-    SetLoginState(LoginState::LoggedOut);
-    UpdateCaptureImages();
-    OnLoginStateChanged();
-    if (m_userList != nullptr)
-        m_userList->Clear();
-    return 1;
-}
-
-LRESULT CDlgConfceEx::OnRelayStreamBrokenMessage()
-{
-    if (g_nLoginState == LoginState::LoggedOut) {
-        LogWriteln(0, L"CDlgConfceEx : relay stream broken while logged out");
-        return 1;
-    }
-    // Without the relay no picture, voice or drawing goes anywhere, and the
-    // proxy connects anew only at a login: the user is logged out as when the
-    // server connection is lost, and logs in again to meet.
-    LogWriteln(0, L"CDlgConfceEx : relay stream broken, logging out");
-    return OnServerConnectionLost();
-}
-
-void CDlgConfceEx::LeaveConference()
-{
-    if (m_windowRecording) {
-        StopRecordTime();
-        StopWindowRecording();
-    }
-    SetDataSend(0);
-    ShowWindow(SW_RESTORE);
-    g_mngrConfce.LeaveRoom();
-    if (m_videoFrame[1] != nullptr)
-        m_videoFrame[1]->RemoveRemoteUser();
-    m_peerId = L"";
-    SetLoginState(LoginState::LoggedIn);
-    OnLoginStateChanged();
-}
-
 void CDlgConfceEx::OnLoginButton()
 {
     LogWriteln(0, L"CDlgConfceEx : login button in login state %d", static_cast<int>(g_nLoginState));
@@ -815,7 +651,7 @@ void CDlgConfceEx::OnLoginButton()
         Logout();
         break;
     default:
-        LeaveConference();
+        m_meeting.LeaveConference();
         break;
     }
 }
@@ -863,24 +699,12 @@ void CDlgConfceEx::OnLoginStateChanged()
         ShowLoggedInView();
         return;
     }
-    ShowConferenceView();
+    m_meeting.ShowConferenceView();
     CentreOnDesktop();
     PumpMessages(1, 0);
-    if (!MeetingStillStarting(L"view"))
+    if (!m_meeting.MeetingStillStarting(L"view"))
         return;
     SetConferenceCamera();
-}
-
-bool CDlgConfceEx::MeetingStillStarting(const wchar_t* step) const
-{
-    // While the start of a meeting lets messages run, a lost server
-    // connection (or the user's leave) can end the meeting: that handler has
-    // already left the room and set the state; the start must not bring the
-    // meeting back.
-    if (g_nLoginState == LoginState::InConference)
-        return true;
-    LogWriteln(0, L"CDlgConfceEx : meeting start given up (%s), login state %d", step, static_cast<int>(g_nLoginState));
-    return false;
 }
 
 void CDlgConfceEx::SetConferenceCamera()
@@ -897,7 +721,7 @@ void CDlgConfceEx::SetConferenceCamera()
             CentreOnDesktop();
             PumpMessages(50, 10);
             restarted = true;
-            if (!MeetingStillStarting(L"camera"))
+            if (!m_meeting.MeetingStillStarting(L"camera"))
                 return;
         }
         SetQelExtensionUnits(option->conference_quality2, option->conference_frame2, option->conference_resolution2,
@@ -960,25 +784,6 @@ void CDlgConfceEx::ShowLoggedInView()
     LogWriteln(0, L"로그인 버튼 설정");
     UpdateCaptureImages();
     LogWriteln(0, L"완료");
-    PlaceToolButtons();
-    UpdateToolButtons();
-}
-
-void CDlgConfceEx::ShowConferenceView()
-{
-    DestroyChat();
-    if (g_nUiType == UiType::Standard || g_nUiType == UiType::Custom) {
-        m_chat = new CDlgChat(this);
-        if (!m_chat->CreateChat(this)) {
-            delete m_chat;
-            m_chat = nullptr;
-        }
-    }
-    ShowButton(4, true);
-    if (m_videoFrame[0] != nullptr)
-        m_videoFrame[0]->SetPaused(0);
-    UpdateLoginImage();
-    UpdateCaptureImages();
     PlaceToolButtons();
     UpdateToolButtons();
 }
@@ -1106,413 +911,6 @@ int CDlgConfceEx::RestartCamera(int width, int frameRate)
     return 1;
 }
 
-// ------------------------------------------------------------ invitations
-
-CStringW CDlgConfceEx::UserName(const wchar_t* userId) const
-{
-    const CLoggedInUserInfo* user = g_mngrLoggedInUserList.FindById(userId);
-    return user != nullptr ? CStringW(user->name) : CStringW(userId);
-}
-
-void CDlgConfceEx::ShowBox(const CStringW& text, UINT type)
-{
-    ShowMessageBox(m_hWnd, text, g_strAppTitle, MB_OK | type);
-}
-
-void CDlgConfceEx::ShowRequestFailure(const CStringW& text)
-{
-    if (g_mngrServer.GetLastEnd() == CMngrServer::ConnectionFailed) {
-        LogWriteln(0, L"CDlgConfceEx : \"%s\" left to the lost connection's box", static_cast<const wchar_t*>(text));
-        return;
-    }
-    ShowBox(text, MB_TOPMOST | MB_ICONERROR);
-}
-
-void CDlgConfceEx::AddChatLine(const CStringW& line)
-{
-    if (m_chat != nullptr)
-        m_chat->AppendNotice(line);
-}
-
-void CDlgConfceEx::SendReply(const wchar_t* targetId, int value)
-{
-    LogWriteln(0, L"CDlgConfceEx : reply %d to %s", value, targetId);
-    g_mngrCtrlPacket.SendInviteReply(targetId, value);
-}
-
-void CDlgConfceEx::SetMediaSelf()
-{
-    g_mngrVideoLib.SetSelfInfo(g_strConfUserId);
-    g_mngrAudioLib.SetSelfInfo(g_strConfUserId);
-}
-
-int CDlgConfceEx::InviteUser(const wchar_t* userId)
-{
-    if (m_videoFrame[1] == nullptr)
-        return 0;
-    if (m_cameraRecording) {
-        ShowBox(LoadResString(IDS_NO_INVITE_WHILE_RECORDING), MB_TOPMOST | MB_ICONERROR);
-        return 0;
-    }
-    if (g_mngrConfce.IsInRoom() && m_videoFrame[1]->IsInUse()) {
-        CStringW text;
-        text.Format(LoadResString(IDS_IN_MEETING), static_cast<const wchar_t*>(UserName(m_peerId)));
-        ShowBox(text, MB_TOPMOST | MB_ICONERROR);
-        return 0;
-    }
-    if (!g_mngrLoggedInUserList.Contains(userId)) {
-        ShowBox(LoadResString(IDS_INVITE_FAILED), MB_TOPMOST | MB_ICONERROR);
-        return 0;
-    }
-    const CStringW name = UserName(userId);
-    CStringW question;
-    question.Format(LoadResString(IDS_INVITE_QUESTION), static_cast<const wchar_t*>(name));
-    if (ShowMessageBox(m_hWnd, question, g_strAppTitle, MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) != IDYES)
-        return 0;
-    CStringW failed;
-    failed.Format(LoadResString(IDS_INVITE_SEND_FAILED), static_cast<const wchar_t*>(name));
-    if (g_mngrConfce.IsInRoom()) {
-        if (!g_mngrCtrlPacket.SendInvite(userId, g_mngrConfce.GetRoom())) {
-            ShowRequestFailure(failed);
-            return 0;
-        }
-    } else {
-        int room = 0;
-        if (!g_mngrServer.CreateRoom(g_strConfUserId, 1, room)) {
-            ShowRequestFailure(LoadResString(IDS_ROOM_NOT_ALLOCATED));
-            return 0;
-        }
-        if (!g_mngrConfce.JoinRoom(room)) {
-            ShowRequestFailure(LoadResString(IDS_ROOM_NOT_ALLOCATED));
-            return 0;
-        }
-        if (!g_mngrCtrlPacket.SendInvite(userId, room)) {
-            const CMngrServer::RequestEnd end = g_mngrServer.GetLastEnd();
-            // The room was made for this invitation: nobody will come.
-            g_mngrConfce.LeaveRoom();
-            if (end != CMngrServer::ConnectionFailed)
-                ShowBox(failed, MB_TOPMOST | MB_ICONERROR);
-            return 0;
-        }
-    }
-    if (!g_mngrConfce.NotifyRoom()) {
-        LeaveConference();
-        return 0;
-    }
-    // The partner is known before the state changes: an answer handled
-    // while the view changes finds it.
-    m_peerId = userId;
-    SetLoginState(LoginState::InConference);
-    OnLoginStateChanged();
-    if (!MeetingStillStarting(L"invitation"))
-        return 0;
-    CStringW line;
-    line.Format(LoadResString(IDS_INVITED), static_cast<const wchar_t*>(name));
-    AddChatLine(line);
-    SetMediaSelf();
-    g_mngrAudioLib.SetDataSend(1);
-    return 1;
-}
-
-void CDlgConfceEx::OnInvitation(const wchar_t* senderId, int room, int tick)
-{
-    CInvitation invitation;
-    invitation.inviterId = senderId;
-    invitation.room = room;
-    invitation.tick = tick;
-    m_invitations.push_back(invitation);
-    if (m_hWnd != nullptr)
-        PostMessage(WM_INVITATION, 0, room);
-}
-
-bool CDlgConfceEx::TakeInvitation(CInvitation& invitation)
-{
-    if (m_invitations.empty())
-        return false;
-    invitation = m_invitations.front();
-    m_invitations.pop_front();
-    return true;
-}
-
-LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
-{
-    CInvitation invitation;
-    if (!TakeInvitation(invitation))
-        return 0;
-    const CStringW inviter = invitation.inviterId;
-    LogWriteln(0, L"CDlgConfceEx : invitation from %s to room %d", static_cast<const wchar_t*>(inviter), invitation.room);
-    if (m_inviteBusy) {
-        SendReply(inviter, dfCTRL_REPLY_INVITED);
-        return 0;
-    }
-    m_inviteBusy = 1;
-    struct BusyEnd {
-        int& busy;
-        ~BusyEnd() { busy = 0; }
-    } busyEnd = {m_inviteBusy};
-
-    if (m_videoFrame[1] == nullptr)
-        return 0;
-    if (g_mngrConfce.IsInRoom() && m_videoFrame[1]->IsInUse()) {
-        SendReply(inviter, dfCTRL_REPLY_BUSY);
-        return 0;
-    }
-    if (m_cameraRecording) {
-        SendReply(inviter, dfCTRL_REPLY_RECORDING);
-        return 0;
-    }
-    if (!g_mngrLoggedInUserList.Contains(inviter)) {
-        // The inviter waits in its room for an answer: tell it none comes.
-        SendReply(inviter, dfCTRL_REPLY_NO_ANSWER);
-        return 0;
-    }
-
-    const CStringW ring = GetModuleFolderText() + L"\\files\\ringing.wav";
-    ::PlaySoundW(ring, nullptr, SND_FILENAME | SND_LOOP | SND_ASYNC | SND_NODEFAULT);
-    if (m_activeDialog != nullptr && m_activeDialog->m_hWnd != nullptr)
-        m_activeDialog->PostMessage(WM_CLOSE);
-    m_inviterId = inviter;
-    m_inviteCancel = 0;
-    m_inviteTimedOut = 0;
-    const CProductConfig* product = g_pAppConfig->GetProductConfig();
-    if (product->option_call_auto_answer != 0)
-        SetTimer(kTimerAutoAnswer, 3000);
-    if (product->option_call_auto_reject > 0) {
-        m_inviteStartTick = GetTickCount();
-        SetTimer(kTimerAutoReject, 1000);
-    }
-    CStringW question;
-    question.Format(LoadResString(IDS_INVITATION_QUESTION), static_cast<const wchar_t*>(UserName(inviter)));
-    const int answer = ShowMessageBox(m_hWnd, question, LoadResString(IDS_INVITATION_CAPTION),
-                                      MB_YESNO | MB_TOPMOST | MB_ICONQUESTION);
-    KillTimer(kTimerAutoAnswer);
-    KillTimer(kTimerAutoReject);
-    KillTimer(kTimerInviterGone);
-    LogWriteln(0, L"CDlgConfceEx : invitation answered %d", answer);
-    ::PlaySoundW(nullptr, nullptr, SND_PURGE | SND_NODEFAULT);
-    m_inviterId = L"";
-
-    if (answer != IDYES && m_inviteCancel == 0 && !m_inviteTimedOut) {
-        SendReply(inviter, dfCTRL_REPLY_REJECT);
-        return 0;
-    }
-    if (m_inviteCancel > 0)
-        return 0;
-    if (m_inviteTimedOut) {
-        SendReply(inviter, dfCTRL_REPLY_NO_ANSWER);
-        return 0;
-    }
-
-    ShowWindow(SW_RESTORE);
-    if (g_mngrConfce.IsInRoom())
-        LeaveConference();
-    if (!g_mngrConfce.JoinRoom(invitation.room)) {
-        SendReply(inviter, dfCTRL_REPLY_NO_ANSWER);
-        return 0;
-    }
-    // The meeting's video data identifier is the inviter's tick.
-    g_nVideoDataId = invitation.tick;
-    SetLoginState(LoginState::InConference);
-    OnLoginStateChanged();
-    if (!MeetingStillStarting(L"joined room"))
-        return 0;
-    SetMediaSelf();
-    for (int i = 0; i < g_mngrConfUserList.GetCount(); ++i)
-        if (const CConfUserInfo* user = g_mngrConfUserList.GetAt(i))
-            AttachRemoteUser(user->userId);
-    g_mngrAudioLib.SetDataSend(1);
-    if (!g_mngrConfce.NotifyRoom()) {
-        LeaveConference();
-        return 0;
-    }
-    m_peerId = inviter;
-    return 1;
-}
-
-void CDlgConfceEx::OnInviteReply(const wchar_t* senderId, int value)
-{
-    LogWriteln(0, L"CDlgConfceEx : answer %d to the invitation from %s", value, senderId);
-    const CLoggedInUserInfo* sender = g_mngrLoggedInUserList.FindById(senderId);
-    if (sender == nullptr)
-        return;
-    // Only the partner of this meeting, or the user our open invitation went
-    // to, may end it; a stale answer about an earlier meeting is dropped.
-    const bool fromPeer = !m_peerId.IsEmpty() && SameIdIgnoringCase(senderId, m_peerId);
-    if (!fromPeer || g_nLoginState != LoginState::InConference) {
-        LogWriteln(0, L"CDlgConfceEx : answer from %s ignored", senderId);
-        return;
-    }
-    UINT textId = 0;
-    switch (value) {
-    case dfCTRL_REPLY_BUSY:
-        textId = IDS_INVITE_BUSY;
-        break;
-    case dfCTRL_REPLY_REJECT:
-        textId = IDS_INVITE_REJECTED;
-        break;
-    case dfCTRL_REPLY_RECORDING:
-        textId = IDS_INVITE_RECORDING;
-        break;
-    case dfCTRL_REPLY_NO_ANSWER:
-        textId = IDS_INVITE_NO_ANSWER;
-        break;
-    case dfCTRL_REPLY_INVITED:
-        textId = IDS_INVITE_INVITED;
-        break;
-    case dfCTRL_REPLY_LEFT:
-        m_peerEnded = 1;
-        if (m_userList != nullptr)
-            m_userList->SetConferenceState(0);
-        return;
-    default:
-        return;
-    }
-    CStringW text;
-    text.Format(LoadResString(textId), sender->name);
-    AddChatLine(text);
-    ShowMessageBox(m_hWnd, text, g_strAppTitle, MB_OK | MB_ICONINFORMATION);
-    LeaveConference();
-    if (m_userList != nullptr)
-        m_userList->SetConferenceState(0);
-}
-
-void CDlgConfceEx::EndConference()
-{
-    if (g_nLoginState != LoginState::InConference)
-        return;
-    SendReply(m_peerId, dfCTRL_REPLY_LEFT);
-    LeaveConference();
-}
-
-int CDlgConfceEx::AttachRemoteUser(const wchar_t* userId)
-{
-    if (SameIdIgnoringCase(userId, g_strConfUserId))
-        return 1;
-    CDlgVideoFrame* frame = nullptr;
-    {
-        // The window's lock covers its look at the remote frame, never the
-        // media libraries and the relay that attaching calls.
-        CSyncGuard guard;
-        frame = m_videoFrame[1];
-        if (frame == nullptr || frame->IsInUse())
-            return 0;
-    }
-    if (!frame->AddRemoteUser(userId, FALSE))
-        return 0;
-    // The picture goes out first: the chat line and the buttons can wait,
-    // the peer's first picture should not.
-    g_mngrVideoLib.SetDataSend(1);
-    if (g_mngrLoggedInUserList.Contains(userId)) {
-        CStringW line;
-        line.Format(LoadResString(IDS_ENTERED_ROOM), static_cast<const wchar_t*>(UserName(userId)));
-        AddChatLine(line);
-    }
-    UpdateToolButtons();
-    m_peerEnded = 0;
-    return 1;
-}
-
-int CDlgConfceEx::DetachRemoteUser(const wchar_t* userId)
-{
-    // Our own identifier never leaves a frame: the own camera is frame 0's
-    // and stays; only the remote frame lets a user go.
-    if (SameIdIgnoringCase(userId, g_strConfUserId))
-        return 0;
-    CDlgVideoFrame* frame = nullptr;
-    {
-        // As in AttachRemoteUser: not held across the libraries or the box below.
-        CSyncGuard guard;
-        frame = m_videoFrame[1];
-        if (frame == nullptr || frame->GetPane() == nullptr || !frame->GetPane()->IsShowingUser(userId))
-            return 0;
-    }
-    CStringW line;
-    line.Format(LoadResString(IDS_LEFT_ROOM), static_cast<const wchar_t*>(UserName(userId)));
-    AddChatLine(line);
-    frame->RemoveRemoteUser();
-    if (m_peerEnded == 0) {
-        LogWriteln(0, L"CDlgConfceEx : meeting ended without its partner's word");
-        SetTimer(kTimerCloseEndBox, 5000);
-        ShowMessageBox(m_hWnd, LoadResString(IDS_MEETING_TERMINATED), LoadResString(IDS_MEETING_TERMINATED_CAPTION),
-                       MB_OK | MB_TOPMOST | MB_ICONEXCLAMATION);
-        KillTimer(kTimerCloseEndBox);
-    }
-    OnLoginButton();
-    UpdateToolButtons();
-    return 1;
-}
-
-void CDlgConfceEx::OnUserLogin(const wchar_t* userId)
-{
-    LogWriteln(0, L"사용자 로그인 => ID : %s", userId);
-    if (m_userList != nullptr)
-        m_userList->AddUser(userId);
-}
-
-void CDlgConfceEx::OnUserLogout(const wchar_t* userId)
-{
-    LogWriteln(0, L"사용자 로그아웃 => ID : %s", userId);
-    if (!m_inviterId.IsEmpty() && SameIdIgnoringCase(userId, m_inviterId)) {
-        m_inviteCancel = 1;
-        if (!AnswerBox(IDS_INVITATION_CAPTION, IDNO))
-            SetTimer(kTimerInviterGone, kBoxRetryMs);
-    }
-    if (m_userList != nullptr)
-        m_userList->RemoveUser(userId);
-    OnUserLeaveRoom(0, userId);
-}
-
-void CDlgConfceEx::OnUserEnterRoom(int room, const wchar_t* userId)
-{
-    LogWriteln(0, L"사용자 회의실 입장 => ID : %s, 룸번호 : %d", userId, room);
-    if (g_mngrConfce.AddUser(room, userId))
-        AttachRemoteUser(userId);
-}
-
-void CDlgConfceEx::MarkUserRoom(const wchar_t* userId, int room)
-{
-    if (m_userList != nullptr)
-        m_userList->SetInRoom(userId, room);
-}
-
-void CDlgConfceEx::OnUserLeaveRoom(int room, const wchar_t* userId)
-{
-    LogWriteln(0, L"사용자 회의실 퇴장 => ID : %s, 룸번호 : %d", userId, room);
-    g_mngrConfce.RemoveUser(room, userId);
-    DetachRemoteUser(userId);
-}
-
-void CDlgConfceEx::UnmarkUserRoom(const wchar_t* userId, int)
-{
-    if (!m_inviterId.IsEmpty() && SameIdIgnoringCase(userId, m_inviterId)) {
-        m_inviteCancel = 2;
-        if (!AnswerBox(IDS_INVITATION_CAPTION, IDNO))
-            SetTimer(kTimerInviterGone, kBoxRetryMs);
-    }
-    if (m_userList != nullptr)
-        m_userList->SetOutOfRoom(userId, 0);
-}
-
-// ------------------------------------------------------------ frames
-
-int CDlgConfceEx::FindFrameByUserId(const wchar_t* userId) const
-{
-    for (int i = 0; i < 2; ++i) {
-        const CDlgVideoFrame* frame = m_videoFrame[i];
-        if (frame != nullptr && frame->GetPane() != nullptr && frame->GetPane()->IsShowingUser(userId))
-            return i;
-    }
-    return -1;
-}
-
-int CDlgConfceEx::FindFreeFrame(int start) const
-{
-    for (int i = start < 0 ? 0 : start; i < 2; ++i)
-        if (m_videoFrame[i] != nullptr && !m_videoFrame[i]->IsInUse())
-            return i;
-    return -1;
-}
-
 void CDlgConfceEx::HideWindows()
 {
     // A picture in full screen hides the windows; coming back shows the
@@ -1572,7 +970,7 @@ void CDlgConfceEx::OnToolButton(UINT id)
     switch (index) {
     case 10:
         if (g_nLoginState == LoginState::InConference)
-            SendReply(m_peerId, dfCTRL_REPLY_LEFT);
+            m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
         OnLoginButton();
         break;
     case 11:

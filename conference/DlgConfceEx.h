@@ -1,20 +1,18 @@
 // The conference window, the user's main window: a skinned pop-up that holds
 // the tool bar, the tool buttons, the own camera's and the remote
 // participant's video frames, the chat and the user list, and draws the
-// recording time. It logs the user in and out, answers and sends
-// invitations, follows the server's user and room events, and lays itself
-// out for the UI type and the login state.
+// recording time. It logs the user in and out and lays itself out for the UI
+// type and the login state; its meeting (CMeeting, conference/ConfMeeting.h)
+// answers and sends invitations and follows the server's user and room events.
 //
 // UI thread, but for the class-wide lock that attaching and detaching the
 // remote participant take.
 #pragma once
 
-#include <deque>
-
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
 #include "conference/ConfLayout.h"
-#include "conference/ConferenceEvents.h"
+#include "conference/ConfMeeting.h"
 #include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
 #include "foundation/MultiThreadSync.h"
@@ -64,19 +62,10 @@ const UINT kRaiseDrawingsDelayMs = 200;
 // How soon a timer that answers a box looks again while the box does not show.
 const UINT kBoxRetryMs = 250;
 
-// An invitation received and not yet answered.
-struct CInvitation
-{
-    CStringW inviterId;
-    int room = 0;
-    int tick = 0;     // the inviter's video data identifier for the meeting
-};
-
-// The window takes the server's events from the dispatcher (g_mngrCtrlPacket)
-// from its construction to its destruction.
+// Its meeting (CMeeting) takes the server's events from the dispatcher
+// (g_mngrCtrlPacket) from the window's construction to its destruction.
 class CDlgConfceEx : public CDlgSkin,
                      public CUserListOwner,
-                     public CConferenceEvents,
                      public CSettingsDialogOwner,
                      public CMultiThreadSync<CDlgConfceEx>
 {
@@ -98,7 +87,6 @@ public:
     // 1 when logged in; 0 when cancelled or failed (after its message).
     int Login();
     void Logout();
-    void LeaveConference();
     // Logs in when logged out, out when logged in, leaves a conference.
     void OnLoginButton();
     void OnLoginStateChanged();
@@ -119,33 +107,13 @@ public:
     void StartOwnMedia();
 
     // ------------------------------------------------ invitations
+    // The meeting: invitations, the meeting's start and end, the server's
+    // events, the media callbacks.
+    CMeeting& Meeting() { return m_meeting; }
     // 1 when the conference started.
-    int InviteUser(const wchar_t* userId) override;
-    void EndConference() override;
+    int InviteUser(const wchar_t* userId) override { return m_meeting.InviteUser(userId); }
+    void EndConference() override { m_meeting.EndConference(); }
     void OnUserListMoved(const RECT& rect) override;
-
-    // Server events, from the event dispatcher on the UI thread.
-    void OnUserLogin(const wchar_t* userId) override;
-    // Also treats the user as leaving its room.
-    void OnUserLogout(const wchar_t* userId) override;
-    void OnUserEnterRoom(int room, const wchar_t* userId) override;
-    void MarkUserRoom(const wchar_t* userId, int room) override;
-    void OnUserLeaveRoom(int room, const wchar_t* userId) override;
-    void UnmarkUserRoom(const wchar_t* userId, int room) override;
-
-    // Control texts, from the control-text reader. An invitation waits,
-    // with its inviter and tick, until the window answers it: the meeting
-    // that runs keeps its peer and video data identifier meanwhile.
-    void OnInvitation(const wchar_t* senderId, int room, int tick) override;
-    void OnInviteReply(const wchar_t* senderId, int value) override;
-
-    // The oldest invitation not yet answered; false when none waits.
-    bool TakeInvitation(CInvitation& invitation);
-    const CStringW& GetPeerId() const { return m_peerId; }
-    void SetPeerId(const wchar_t* peerId) { m_peerId = peerId; }
-
-    int AttachRemoteUser(const wchar_t* userId);
-    int DetachRemoteUser(const wchar_t* userId);
 
     // ------------------------------------------------ layout
     void ArrangeLayout(int resizeToCamera, int resizeToRemote);
@@ -160,12 +128,6 @@ public:
     void UpdateLoginImage();
 
     // ------------------------------------------------ frames and others
-    // The frame index (0 or 1) whose pane is in use and shows the user
-    // (ignoring case), or -1.
-    int FindFrameByUserId(const wchar_t* userId) const;
-    // The first frame from start whose pane is not in use, or -1.
-    int FindFreeFrame(int start) const;
-    bool HasUserFrame(const wchar_t* userId) const { return FindFrameByUserId(userId) >= 0; }
     void HideWindows();
     void RestoreWindows();
     BOOL IsCameraRecording() const { return m_cameraRecording; }
@@ -201,15 +163,6 @@ public:
     // recording is simply saved.
     static CStringW RecordingStopText(const CRecordUtils& recorder);
 
-    // Whiteboard records of relay channel 3 (the relay's receive thread):
-    // only the participant of frame 1 draws; the record's sender-pane field
-    // picks the frame. The remote video's size and rotation (the video
-    // library's thread) are posted to the window.
-    static int __stdcall OnDrawPacket(const char* senderId, const void* packet, unsigned short length);
-    static void __stdcall OnRemoteResolution(int width, int height, int rotation);
-    // The stream to the relay server broke (the relay's thread): no media
-    // reach anyone any more, and every later meeting would fail.
-    static int __stdcall OnRelayStreamBroken(const char* senderId, const void* payload, unsigned short length);
     void OnZoomSliderMoved();
     void SetZoomSlider(HWND slider);
 
@@ -228,10 +181,6 @@ public:
     void OnOK() override {}
     void OnCancel() override;
 
-    // The inviter's question box and the box that reports the end of a
-    // meeting are found by their titles.
-    static HWND FindBoxByTitle(const wchar_t* title);
-
 protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     // The image file of a string-table image path: program folder, skin
@@ -249,10 +198,6 @@ private:
     void TrackMenu(HMENU popup);
     bool OnFrameToolButton(int index);
     void ShowRecordTime();
-    void RegisterRelayAndVideoCallbacks();
-    void UnregisterRelayAndVideoCallbacks();
-    LRESULT OnRemoteResolutionMessage(int width, int height);
-    LRESULT OnRemoteRotationMessage(int rotation);
     CRecordUtils& Recorder();
     bool AskRecordWithoutVoice();
     void StartRecordTime();
@@ -275,39 +220,19 @@ private:
     void CentreOnDesktop();
     void PumpMessages(int times, DWORD pauseMs);
 
-    LRESULT OnServerConnectionLost();
-    LRESULT OnRelayStreamBrokenMessage();
-    // Shows the failure of a server request, unless the request failed for a
-    // connection that is gone: the lost connection's own box says it.
-    void ShowRequestFailure(const CStringW& text);
-    LRESULT OnInvitationMessage(LPARAM room);
     void OnTimer(UINT_PTR id);
     void OnSizing(UINT edge, RECT* rect);
     void OnSize(int cx, int cy);
     void OnPaint();
-    // Answers a box of this thread that shows with titleId as if button
-    // were clicked; false while none shows.
-    bool AnswerBox(UINT titleId, int button);
 
     void ShowLoggedOutView();
     void ShowLoggedInView();
-    void ShowConferenceView();
     void SetConferenceCamera();
-    // False, with a log line, once the meeting being started has ended while
-    // its start let messages run (a lost server connection, a leave).
-    bool MeetingStillStarting(const wchar_t* step) const;
     void DestroyChat();
     void DestroyUserList();
-    void AddChatLine(const CStringW& line);
-    CStringW UserName(const wchar_t* userId) const;
-    void ShowBox(const CStringW& text, UINT type);
-    void SendReply(const wchar_t* targetId, int value);
-    void SetMediaSelf();
     void SetDataSend(int on);
 
-    CStringW m_inviterId;
     CDlgVideoFrame* m_videoFrame[2];
-    int m_inviteBusy;
     int m_zoomPos;
     int m_wasMaximized;
     HWND m_zoomSlider;
@@ -317,8 +242,6 @@ private:
     BOOL m_cameraRecording;   // a recording of the camera's picture runs
     BOOL m_windowRecording;   // a recording of the whole window runs
     CRecordUtils* m_recorder; // made at the first recording
-    CStringW m_peerId;
-    int m_inviteCancel;       // 1: the inviter logged out, 2: the inviter left its room
     int m_cameraRecordIdle;
     int m_windowRecordIdle;
     int m_layoutMode;
@@ -331,20 +254,18 @@ private:
     CWnd* m_activeDialog;
     CSize m_remoteSize;
     int m_recordMethod;
-    DWORD m_inviteStartTick;
-    int m_inviteTimedOut;
-    int m_peerEnded;
     int m_userListShown;
     bool m_userListShownBeforeHiding;  // what RestoreWindows brings back
     RECT m_userListUserPlace;          // UI type 0: where the user last put the list; empty: nowhere
-    bool m_lossShown;         // a lost connection logged the user out; no login since
     int m_conferenceAvailable;
     int m_toolBarShown;
     CDlgMenuBar* m_toolBar;
     int m_toolBarTop;
     int m_toolBarHeight;
 
-    std::deque<CInvitation> m_invitations;  // received, oldest first
+    // ------------------------------------------------ the meeting
+    friend class CMeeting;  // it works the window's frames, chat, views and recording
+    CMeeting m_meeting;
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };

@@ -228,7 +228,7 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
              SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5006,");
          }},
         // A second invitation while the box is open is answered 9 at once.
-        {[] { return CDlgConfceEx::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)) != nullptr; },
+        {[] { return CMeeting::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)) != nullptr; },
          [&] { SendCtrl(dave, L"grp(alice)", L"1,999,5005,"); }},
         // The inviter leaves its room: the box closes, with no answer and
         // no room joined.
@@ -236,7 +236,7 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
          [&] { ASSERT_EQ(1, carol.Request(51, PacketText({std::to_wstring(room), L"grp(carol)"}))); }},
         {[this] { return log.Starting(L"CDlgConfceEx : invitation answered").size() >= 3; },
          [&] {
-             EXPECT_EQ(nullptr, CDlgConfceEx::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)));
+             EXPECT_EQ(nullptr, CMeeting::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)));
              EXPECT_EQ(LoginState::LoggedIn, g_nLoginState);
              EXPECT_FALSE(g_mngrConfce.IsInRoom());
              // Accepted, then a second invitation during the meeting: busy.
@@ -255,7 +255,7 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
              // partner and its tick the video data identifier; neither the
              // declined ones before it nor the busy one after changed them.
              EXPECT_EQ(5003, g_nVideoDataId) << "the meeting keeps its inviter's tick";
-             EXPECT_EQ(std::wstring(L"grp(carol)"), std::wstring(g_pConfceDlg->GetPeerId()));
+             EXPECT_EQ(std::wstring(L"grp(carol)"), std::wstring(g_pConfceDlg->Meeting().GetPeerId()));
              SendCtrl(carol, L"grp(alice)", L"2,8,");
              ASSERT_EQ(1, carol.Request(51, PacketText({std::to_wstring(room), L"grp(carol)"})));
          }},

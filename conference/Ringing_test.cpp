@@ -138,7 +138,7 @@ TEST_F(RingingTest, TheQuestionRingsWithTheProgramsSoundUntilItIsAnswered)
     g_asked = false;
     g_whileAsked.clear();
     MessageBoxHandler previous = SetMessageBoxHandler(&ListenWhileAsked);
-    m_window->OnInvitation(L"grp(bob)", 5, 1);
+    m_window->Meeting().OnInvitation(L"grp(bob)", 5, 1);
     testsupport::PumpUntil([this] { return m_log.Contains(L"CDlgConfceEx : invitation answered"); }, 30000);
     SetMessageBoxHandler(previous);
     ASSERT_TRUE(g_asked) << "the invitation's question showed";

@@ -32,36 +32,48 @@ std::wstring User(const std::wstring& id, const std::wstring& name, int room = 0
 }
 
 // A conference window without a window: hands the server's events to the
-// list as the conference window does, and invites through the control texts.
-class CListConfce : public CDlgConfceEx
+// list as the conference window does (in its meeting's place), and invites
+// through the control texts.
+class CListConfce : public CDlgConfceEx, public CConferenceEvents
 {
 public:
     CDlgUserList* list = nullptr;
     std::vector<std::wstring> invited;
     int ended = 0;
 
+    CListConfce() { g_mngrCtrlPacket.SetWindow(this); }
+    ~CListConfce()
+    {
+        if (g_mngrCtrlPacket.GetWindow() == this)
+            g_mngrCtrlPacket.SetWindow(nullptr);
+    }
+
     void OnUserLogin(const wchar_t* id) override
     {
-        CDlgConfceEx::OnUserLogin(id);
+        Meeting().OnUserLogin(id);
         if (list != nullptr)
             list->AddUser(id);
     }
     void OnUserLogout(const wchar_t* id) override
     {
-        CDlgConfceEx::OnUserLogout(id);
+        Meeting().OnUserLogout(id);
         if (list != nullptr)
             list->RemoveUser(id);
     }
+    void OnUserEnterRoom(int room, const wchar_t* id) override { Meeting().OnUserEnterRoom(room, id); }
     void MarkUserRoom(const wchar_t* id, int room) override
     {
         if (list != nullptr)
             list->SetInRoom(id, room);
     }
+    void OnUserLeaveRoom(int room, const wchar_t* id) override { Meeting().OnUserLeaveRoom(room, id); }
     void UnmarkUserRoom(const wchar_t* id, int room) override
     {
         if (list != nullptr)
             list->SetOutOfRoom(id, room);
     }
+    void OnInvitation(const wchar_t* id, int room, int tick) override { Meeting().OnInvitation(id, room, tick); }
+    void OnInviteReply(const wchar_t* id, int value) override { Meeting().OnInviteReply(id, value); }
     int InviteUser(const wchar_t* id) override
     {
         invited.push_back(id);
