@@ -1,7 +1,6 @@
 #include "conference/ConfMeeting.h"
 
 #include <windows.h>
-#include <mmsystem.h>
 
 #include "classlib/window/MessageBox.h"
 #include "conference/DlgChat.h"
@@ -38,10 +37,8 @@ void SetLoginState(LoginState state)
 
 CMeeting::CMeeting(CDlgConfceEx& window)
     : m_window(window),
+      m_question(window, {kTimerAutoAnswer, kTimerAutoReject, kTimerInviterGone}),
       m_inviteBusy(0),
-      m_inviteCancel(0),
-      m_inviteStartTick(0),
-      m_inviteTimedOut(0),
       m_peerEnded(0),
       m_lossShown(false)
 {
@@ -81,77 +78,14 @@ bool CMeeting::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& re
 
 bool CMeeting::OnTimer(UINT_PTR id)
 {
-    switch (id) {
-    case kTimerAutoAnswer:
-        // The box may not show yet on a busy machine: ask again soon until
-        // it has its answer.
-        if (AnswerBox(IDS_INVITATION_CAPTION, IDYES))
-            m_window.KillTimer(kTimerAutoAnswer);
-        else
-            m_window.SetTimer(kTimerAutoAnswer, kBoxRetryMs);
+    if (m_question.OnTimer(id))
         return true;
-    case kTimerAutoReject:
-        if (invitation::RejectDue(m_inviteTimedOut != 0, m_inviteStartTick, GetTickCount(),
-                                  g_pAppConfig->GetProductConfig()->option_call_auto_reject)) {
-            m_window.KillTimer(kTimerAutoAnswer);
-            m_inviteTimedOut = 1;
-            if (AnswerBox(IDS_INVITATION_CAPTION, IDNO))
-                m_window.KillTimer(kTimerAutoReject);
-        }
-        return true;
-    case kTimerInviterGone:
-        // The question box of an inviter who has gone closes as soon as it shows.
-        if (m_inviterId.IsEmpty() || AnswerBox(IDS_INVITATION_CAPTION, IDNO))
-            m_window.KillTimer(kTimerInviterGone);
-        return true;
-    case kTimerCloseEndBox:
-        if (AnswerBox(IDS_MEETING_TERMINATED_CAPTION, IDOK))
-            m_window.KillTimer(kTimerCloseEndBox);
-        else
-            m_window.SetTimer(kTimerCloseEndBox, kBoxRetryMs);
-        return true;
-    default:
+    if (id != kTimerCloseEndBox)
         return false;
-    }
-}
-
-namespace {
-
-struct BoxSearch {
-    const wchar_t* title;
-    HWND found;
-};
-
-BOOL CALLBACK MatchBoxTitle(HWND window, LPARAM data)
-{
-    BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
-    wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, 256);
-    if (::IsWindowVisible(window) && lstrcmpW(text, search->title) == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-}  // namespace
-
-HWND CMeeting::FindBoxByTitle(const wchar_t* title)
-{
-    BoxSearch search = {title, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), &MatchBoxTitle, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-bool CMeeting::AnswerBox(UINT titleId, int button)
-{
-    // The button's command itself: a key press would go to whichever button
-    // has the focus, and a box of a program in the background has none.
-    HWND box = FindBoxByTitle(LoadResString(titleId));
-    LogWriteln(0, L"CDlgConfceEx : box %u %s %d", titleId, box != nullptr ? L"answered" : L"not shown for", button);
-    if (box == nullptr)
-        return false;
-    ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+    if (m_endBox.Answer(IDOK))
+        m_window.KillTimer(kTimerCloseEndBox);
+    else
+        m_window.SetTimer(kTimerCloseEndBox, invitation::kBoxRetryMs);
     return true;
 }
 
@@ -418,44 +352,13 @@ LRESULT CMeeting::OnInvitationMessage(LPARAM)
         return 0;
     }
 
-    const int answer = AskAboutInvitation(inviter);
     const invitation::AnswerStep step =
-        invitation::Answered({answer == IDYES, m_inviteCancel, m_inviteTimedOut != 0});
+        invitation::Answered(m_question.Ask(inviter, UserName(inviter), m_window.GetActiveDialog()));
     if (step.kind == invitation::AnswerStep::Reply)
         SendReply(inviter, step.reply);
     if (step.kind != invitation::AnswerStep::Join)
         return 0;
     return JoinInvitedMeeting(invitation, inviter);
-}
-
-int CMeeting::AskAboutInvitation(const CStringW& inviter)
-{
-    const CStringW ring = GetModuleFolderText() + L"\\files\\ringing.wav";
-    ::PlaySoundW(ring, nullptr, SND_FILENAME | SND_LOOP | SND_ASYNC | SND_NODEFAULT);
-    CWnd* activeDialog = m_window.GetActiveDialog();
-    if (activeDialog != nullptr && activeDialog->m_hWnd != nullptr)
-        activeDialog->PostMessage(WM_CLOSE);
-    m_inviterId = inviter;
-    m_inviteCancel = invitation::NotCancelled;
-    m_inviteTimedOut = 0;
-    const CProductConfig* product = g_pAppConfig->GetProductConfig();
-    if (product->option_call_auto_answer != 0)
-        m_window.SetTimer(kTimerAutoAnswer, invitation::kAutoAnswerDelayMs);
-    if (product->option_call_auto_reject > 0) {
-        m_inviteStartTick = GetTickCount();
-        m_window.SetTimer(kTimerAutoReject, invitation::kAutoRejectCheckMs);
-    }
-    CStringW question;
-    question.Format(LoadResString(IDS_INVITATION_QUESTION), static_cast<const wchar_t*>(UserName(inviter)));
-    const int answer = ShowMessageBox(m_window.m_hWnd, question, LoadResString(IDS_INVITATION_CAPTION),
-                                      MB_YESNO | MB_TOPMOST | MB_ICONQUESTION);
-    m_window.KillTimer(kTimerAutoAnswer);
-    m_window.KillTimer(kTimerAutoReject);
-    m_window.KillTimer(kTimerInviterGone);
-    LogWriteln(0, L"CDlgConfceEx : invitation answered %d", answer);
-    ::PlaySoundW(nullptr, nullptr, SND_PURGE | SND_NODEFAULT);
-    m_inviterId = L"";
-    return answer;
 }
 
 int CMeeting::JoinInvitedMeeting(const CInvitation& invitation, const CStringW& inviter)
@@ -582,8 +485,8 @@ int CMeeting::DetachRemoteUser(const wchar_t* userId)
     if (m_peerEnded == 0) {
         LogWriteln(0, L"CDlgConfceEx : meeting ended without its partner's word");
         m_window.SetTimer(kTimerCloseEndBox, invitation::kEndBoxCloseMs);
-        ShowMessageBox(m_window.m_hWnd, LoadResString(IDS_MEETING_TERMINATED),
-                       LoadResString(IDS_MEETING_TERMINATED_CAPTION), MB_OK | MB_TOPMOST | MB_ICONEXCLAMATION);
+        m_endBox.Show(m_window.m_hWnd, LoadResString(IDS_MEETING_TERMINATED),
+                      LoadResString(IDS_MEETING_TERMINATED_CAPTION), MB_OK | MB_TOPMOST | MB_ICONEXCLAMATION);
         m_window.KillTimer(kTimerCloseEndBox);
     }
     m_window.OnLoginButton();
@@ -603,7 +506,7 @@ void CMeeting::OnUserLogin(const wchar_t* userId)
 void CMeeting::OnUserLogout(const wchar_t* userId)
 {
     LogWriteln(0, L"사용자 로그아웃 => ID : %s", userId);
-    InviterGone(userId, invitation::InviterLoggedOut);
+    m_question.InviterGone(userId, invitation::InviterLoggedOut);
     if (CDlgUserList* list = m_window.GetUserList())
         list->RemoveUser(userId);
     // The user leaves its room too, as the events' receiver takes a leave
@@ -634,18 +537,9 @@ void CMeeting::OnUserLeaveRoom(int room, const wchar_t* userId)
 
 void CMeeting::UnmarkUserRoom(const wchar_t* userId, int)
 {
-    InviterGone(userId, invitation::InviterLeftRoom);
+    m_question.InviterGone(userId, invitation::InviterLeftRoom);
     if (CDlgUserList* list = m_window.GetUserList())
         list->SetOutOfRoom(userId, 0);
-}
-
-void CMeeting::InviterGone(const wchar_t* userId, int cancel)
-{
-    if (m_inviterId.IsEmpty() || !SameIdIgnoringCase(userId, m_inviterId))
-        return;
-    m_inviteCancel = cancel;
-    if (!AnswerBox(IDS_INVITATION_CAPTION, IDNO))
-        m_window.SetTimer(kTimerInviterGone, kBoxRetryMs);
 }
 
 // ------------------------------------------------------------ frames

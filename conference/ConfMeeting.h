@@ -1,5 +1,5 @@
 // The conference window's meeting: the invitations it sends and receives
-// (with the question, its ring and its automatic answers), the meeting's
+// (the question about one received is its CInvitationPrompt's), the meeting's
 // start and end, the server's user and room events, the loss of the server
 // connection or of the relay's stream, and the media callbacks for
 // whiteboard records and the remote video's size and rotation. Without a
@@ -18,6 +18,8 @@
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
 #include "conference/ConferenceEvents.h"
+#include "conference/InvitationPrompt.h"
+#include "conference/PromptBox.h"
 
 class CDlgConfceEx;
 enum class LoginState : int;
@@ -98,10 +100,6 @@ public:
     void AddChatLine(const CStringW& line);
     void SetMediaSelf();
 
-    // The inviter's question box and the box that reports the end of a
-    // meeting are found by their titles.
-    static HWND FindBoxByTitle(const wchar_t* title);
-
     // ------------------------------------------------ media callbacks
     static void RegisterRelayAndVideoCallbacks();
     static void UnregisterRelayAndVideoCallbacks();
@@ -119,28 +117,17 @@ private:
     LRESULT OnServerConnectionLost();
     LRESULT OnRelayStreamBrokenMessage();
     LRESULT OnInvitationMessage(LPARAM room);
-    // Asks the user about the invitation, ringing, with the automatic answers;
-    // the box's answer.
-    int AskAboutInvitation(const CStringW& inviter);
     // Joins the room of the invitation accepted; 1 when the meeting started.
     int JoinInvitedMeeting(const CInvitation& invitation, const CStringW& inviter);
     LRESULT OnRemoteResolutionMessage(int width, int height);
     LRESULT OnRemoteRotationMessage(int rotation);
-    // The open question's inviter went (an invitation::Cancel): the question
-    // closes as soon as it shows.
-    void InviterGone(const wchar_t* userId, int cancel);
-    // Answers a box of this thread that shows with titleId as if button
-    // were clicked; false while none shows.
-    bool AnswerBox(UINT titleId, int button);
 
     CDlgConfceEx& m_window;
-    CStringW m_inviterId;     // whose question is open; empty: none
-    int m_inviteBusy;         // the question is open
+    CInvitationPrompt m_question;  // about the invitation taken
+    CPromptBox m_endBox;           // the meeting ended without the partner's word
+    int m_inviteBusy;              // the question is open
     CStringW m_peerId;
-    int m_inviteCancel;       // an invitation::Cancel
-    DWORD m_inviteStartTick;
-    int m_inviteTimedOut;
-    int m_peerEnded;          // the partner said it leaves
-    bool m_lossShown;         // a lost connection logged the user out; no login since
+    int m_peerEnded;               // the partner said it leaves
+    bool m_lossShown;              // a lost connection logged the user out; no login since
     std::deque<CInvitation> m_invitations;  // received, oldest first
 };

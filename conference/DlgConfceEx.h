@@ -59,8 +59,6 @@ enum ConfceTimer {
 // How long after its activation the window raises the drawings over its
 // pictures again: the window manager raises the window in that time.
 const UINT kRaiseDrawingsDelayMs = 200;
-// How soon a timer that answers a box looks again while the box does not show.
-const UINT kBoxRetryMs = 250;
 
 // Its meeting (CMeeting) takes the server's events from the dispatcher
 // (g_mngrCtrlPacket) from the window's construction to its destruction.

@@ -18,6 +18,8 @@ namespace invitation {
 const unsigned kAutoAnswerDelayMs = 3000;
 const unsigned kAutoRejectCheckMs = 1000;
 const unsigned kEndBoxCloseMs = 5000;
+// How soon a timer that answers a box looks again while the box does not show.
+const unsigned kBoxRetryMs = 250;
 
 // ---------------------------------------------------------------- inviting
 

@@ -228,7 +228,7 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
              SendCtrl(carol, L"grp(alice)", L"1," + std::to_wstring(room) + L",5006,");
          }},
         // A second invitation while the box is open is answered 9 at once.
-        {[] { return CMeeting::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)) != nullptr; },
+        {[] { return FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)) != nullptr; },
          [&] { SendCtrl(dave, L"grp(alice)", L"1,999,5005,"); }},
         // The inviter leaves its room: the box closes, with no answer and
         // no room joined.
@@ -236,7 +236,7 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
          [&] { ASSERT_EQ(1, carol.Request(51, PacketText({std::to_wstring(room), L"grp(carol)"}))); }},
         {[this] { return log.Starting(L"CDlgConfceEx : invitation answered").size() >= 3; },
          [&] {
-             EXPECT_EQ(nullptr, CMeeting::FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)));
+             EXPECT_EQ(nullptr, FindBoxByTitle(LoadResString(IDS_INVITATION_CAPTION)));
              EXPECT_EQ(LoginState::LoggedIn, g_nLoginState);
              EXPECT_FALSE(g_mngrConfce.IsInRoom());
              // Accepted, then a second invitation during the meeting: busy.

@@ -1,6 +1,6 @@
 // What the main program's window tests share: the log oracle (the Logger
-// stand-in's file, testsupport/LogCapture.h), a message-box recorder and a
-// recording module starter. Included by the tests only.
+// stand-in's file, testsupport/LogCapture.h), a message-box recorder, a box
+// finder and a recording module starter. Included by the tests only.
 #pragma once
 
 #include <windows.h>
@@ -175,5 +175,28 @@ private:
     CProductConfig m_product;
     LCID m_locale;
 };
+
+// The visible window of this thread with that title (a box), or null.
+inline HWND FindBoxByTitle(const wchar_t* title)
+{
+    struct Search {
+        const wchar_t* title;
+        HWND found;
+    } search = {title, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            Search* search = reinterpret_cast<Search*>(data);
+            wchar_t text[256] = {};
+            GetWindowTextW(window, text, 256);
+            if (IsWindowVisible(window) && lstrcmpW(text, search->title) == 0) {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 }  // namespace brivant_test
