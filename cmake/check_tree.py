@@ -33,12 +33,14 @@ UPPER = (CONFERENCE, VIEW)
 BINDINGS = 'media/bindings/'
 MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
 
-# The conference window's class: named only by its own files, by the program
-# that creates it, and by tests. Its children and the managers reach it
-# through the interfaces it implements (CUserListOwner, CConferenceEvents,
-# CSettingsDialogOwner) or the messages they send their parent.
+# The conference window's class: named only by its own files (with the
+# windowless parts it is made of), by the program that creates it, and by
+# tests. Its children and the managers reach it through the interfaces it
+# implements (CUserListOwner, CConferenceEvents, CSettingsDialogOwner) or the
+# messages they send their parent.
 WINDOW_HEADER = 'conference/DlgConfceEx.h'
-WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp')
+WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp',
+                'conference/ConfLoginView.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and

@@ -12,11 +12,14 @@
 #include <deque>
 
 #include "classlib/String.h"
+#include "classlib/window/WindowOwner.h"
 #include "classlib/window/Types.h"
 #include "conference/ConfLayout.h"
+#include "conference/ConfLoginView.h"
 #include "conference/ConferenceEvents.h"
 #include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
+#include "conference/UserListPlace.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/library/controlslib/DlgSkin.h"
 
@@ -95,25 +98,9 @@ public:
     void LeaveProgram();
 
     // ------------------------------------------------ login and states
-    // 1 when logged in; 0 when cancelled or failed (after its message).
-    int Login();
-    void Logout();
     void LeaveConference();
-    // Logs in when logged out, out when logged in, leaves a conference.
-    void OnLoginButton();
-    void OnLoginStateChanged();
-    void ShowUserListWindow();
     // Puts away Wine's cursor clip of a full-screen window (DlgConfceCommands.cpp).
     static void ReleaseCursorClip();
-    // Moves the window, not maximized, back within the work area where it
-    // reaches past it (conflayout::MovedInto).
-    void KeepWithinWorkArea();
-    // UI type 0: the list, a window of its own, beside the window
-    // (conflayout::UserListBeside), shown there when show is set.
-    void PlaceUserListBeside(bool show);
-    // Logged in: brings back a user list the user hid (its close button, or
-    // the list button of UI type 2).
-    void ShowUserListAgain();
     int RestartCamera(int width, int frameRate);
     // The own user in frame 0 (which starts the audio engine) and the camera.
     void StartOwnMedia();
@@ -122,7 +109,7 @@ public:
     // 1 when the conference started.
     int InviteUser(const wchar_t* userId) override;
     void EndConference() override;
-    void OnUserListMoved(const RECT& rect) override;
+    void OnUserListMoved(const RECT& rect) override { m_userListPlace.OnUserListMoved(rect); }
 
     // Server events, from the event dispatcher on the UI thread.
     void OnUserLogin(const wchar_t* userId) override;
@@ -166,12 +153,9 @@ public:
     // The first frame from start whose pane is not in use, or -1.
     int FindFreeFrame(int start) const;
     bool HasUserFrame(const wchar_t* userId) const { return FindFrameByUserId(userId) >= 0; }
-    void HideWindows();
-    void RestoreWindows();
     BOOL IsCameraRecording() const { return m_cameraRecording; }
     BOOL IsWindowRecording() const { return m_windowRecording; }
     void SetZoomPos(int position);
-    void SetUserListTopmost(BOOL on);
 
     // From the tool bar.
     void OnToolButton(UINT id);
@@ -215,10 +199,15 @@ public:
 
     // What tests and the camera view look at.
     CBtnSkin* GetButton(int index) const { return index >= 0 && index < conflayout::kToolButtonCount ? m_button[index] : nullptr; }
-    CDlgVideoFrame* GetVideoFrame(int index) const { return index == 0 || index == 1 ? m_videoFrame[index] : nullptr; }
+    CDlgVideoFrame* GetVideoFrame(int index) const
+    {
+        return index == 0 || index == 1 ? m_videoFrame[index].Get() : nullptr;
+    }
     CDlgMenuBar* GetToolBar() const { return m_toolBar; }
-    CDlgUserList* GetUserList() const { return m_userList; }
-    CDlgChat* GetChat() const { return m_chat; }
+    // The login and the views by the login state, with the chat; the user
+    // list's window and its place.
+    CConfLoginView& LoginView() { return m_loginView; }
+    CUserListPlace& UserListPlace() { return m_userListPlace; }
     const CRect& GetStatusRect() const { return m_statusRect; }
     const CStringW& GetStatusText() const { return m_statusText; }
     int GetZoomPosValue() const { return m_zoomPos; }
@@ -273,7 +262,6 @@ private:
     conflayout::LayoutInput LayoutState() const;
     void MoveChild(CWnd* child, const conflayout::Rect& rect);
     void CentreOnDesktop();
-    void PumpMessages(int times, DWORD pauseMs);
 
     LRESULT OnServerConnectionLost();
     LRESULT OnRelayStreamBrokenMessage();
@@ -289,31 +277,23 @@ private:
     // were clicked; false while none shows.
     bool AnswerBox(UINT titleId, int button);
 
-    void ShowLoggedOutView();
-    void ShowLoggedInView();
     void ShowConferenceView();
     void SetConferenceCamera();
     // False, with a log line, once the meeting being started has ended while
     // its start let messages run (a lost server connection, a leave).
     bool MeetingStillStarting(const wchar_t* step) const;
-    void DestroyChat();
-    void DestroyUserList();
     void AddChatLine(const CStringW& line);
     CStringW UserName(const wchar_t* userId) const;
     void ShowBox(const CStringW& text, UINT type);
     void SendReply(const wchar_t* targetId, int value);
     void SetMediaSelf();
-    void SetDataSend(int on);
 
     CStringW m_inviterId;
-    CDlgVideoFrame* m_videoFrame[2];
+    WindowOwner<CDlgVideoFrame> m_videoFrame[2];
     int m_inviteBusy;
     int m_zoomPos;
-    int m_wasMaximized;
     HWND m_zoomSlider;
     CBtnSkin* m_button[conflayout::kToolButtonCount];
-    CDlgUserList* m_userList;
-    CDlgChat* m_chat;
     BOOL m_cameraRecording;   // a recording of the camera's picture runs
     BOOL m_windowRecording;   // a recording of the whole window runs
     CRecordUtils* m_recorder; // made at the first recording
@@ -334,9 +314,6 @@ private:
     DWORD m_inviteStartTick;
     int m_inviteTimedOut;
     int m_peerEnded;
-    int m_userListShown;
-    bool m_userListShownBeforeHiding;  // what RestoreWindows brings back
-    RECT m_userListUserPlace;          // UI type 0: where the user last put the list; empty: nowhere
     bool m_lossShown;         // a lost connection logged the user out; no login since
     int m_conferenceAvailable;
     int m_toolBarShown;
@@ -345,6 +322,10 @@ private:
     int m_toolBarHeight;
 
     std::deque<CInvitation> m_invitations;  // received, oldest first
+    // The login view and the user list's and chat's windows.
+    friend class CConfLoginView;
+    CUserListPlace m_userListPlace;
+    CConfLoginView m_loginView;
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };
