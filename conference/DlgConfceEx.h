@@ -12,8 +12,8 @@
 #include <deque>
 
 #include "classlib/String.h"
-#include "classlib/window/WindowOwner.h"
 #include "classlib/window/Types.h"
+#include "classlib/window/WindowOwner.h"
 #include "conference/ConfLayout.h"
 #include "conference/ConfLoginView.h"
 #include "conference/ConferenceEvents.h"
@@ -24,9 +24,7 @@
 #include "foundation/library/controlslib/DlgSkin.h"
 
 class CBtnSkin;
-class CDlgChat;
 class CDlgMenuBar;
-class CDlgUserList;
 class CDlgVideoFrame;
 class CRecordUtils;
 
