@@ -33,15 +33,14 @@ UPPER = (CONFERENCE, VIEW)
 BINDINGS = 'media/bindings/'
 MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
 
-# The conference window's class: named only by its own files, by the program
-# that creates it, and by tests. Its children and the managers reach it
-# through the interfaces it and its meeting implement (CUserListOwner,
-# CConferenceEvents, CSettingsDialogOwner) or the messages they send their
-# parent. Its own files include the parts of the window that live beside it
-# (the meeting).
+# The conference window's class: named only by its own files (with the
+# parts it is made of, which live beside it), by the program that creates it,
+# and by tests. Its children and the managers reach it through the interfaces
+# it and its parts implement (CUserListOwner, CConferenceEvents,
+# CSettingsDialogOwner) or the messages they send their parent.
 WINDOW_HEADER = 'conference/DlgConfceEx.h'
 WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp',
-                'conference/ConfMeeting.cpp')
+                'conference/ConfMeeting.cpp', 'conference/ConfLoginView.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and
@@ -415,7 +414,9 @@ def top_level_classes(code):
                 continue
             if depth == 0:
                 head = None
-                for match in CLASS_DEFINITION.finditer(code, max(0, index - 2000), index):
+                # The brace itself is in the range: a head without a base list
+                # looks ahead to it.
+                for match in CLASS_DEFINITION.finditer(code, max(0, index - 2000), index + 1):
                     head = match
                 # The head belongs to this brace when only a base list lies between.
                 if head is not None and re.fullmatch(r'\s*(?::[^;{}()]*)?\s*', code[head.end():index]) \
@@ -595,35 +596,37 @@ def check_class_sizes(root, allowed=CLASS_SIZE_ALLOWED):
     return found
 
 
-def planted_class(name, functions, lines):
+def planted_class(name, functions, lines, base=' : public CWnd'):
     """A class with that many member functions (half of them inline) whose
     out-of-line definitions make up about that many lines in all."""
     declared = ['    %s(int value);\n' % name, '    ~%s();\n' % name]
     declared += ['    int Inline%d() const { return %d; }\n' % (i, i) for i in range(functions // 2)]
     declared += ['    void Member%d();\n' % i for i in range(functions - 2 - functions // 2)]
-    header = ('class %s : public CWnd\n{\npublic:\n%s\nprivate:\n    int m_value{0};\n'
+    header = ('class %s%s\n{\npublic:\n%s\nprivate:\n    int m_value{0};\n'
               '    void (*m_callback)(int);\n    using Callback = void (*)(int);\n'
-              '    struct Part { int a; int b() const { return a; } };\n};\n' % (name, ''.join(declared)))
+              '    struct Part { int a; int b() const { return a; } };\n};\n' % (name, base, ''.join(declared)))
     body = max(0, lines - header.count('\n') - 10)
     source = ('#include "Planted.h"\n\n%s::%s(int value)\n    : m_value{value},\n      m_callback(nullptr)\n{\n'
               '%s}\n\n%s::~%s()\n{\n}\n' % (name, name, '    ++m_value;\n' * body, name, name))
     return header, source
 
 
-# Classes planted alone in a scratch tree, and whether the rule refuses them.
+# Classes planted alone in a scratch tree, and whether the rule refuses them;
+# one without a base class.
 PLANTED_CLASSES = (
-    ('conference/Planted', CLASS_MAX_FUNCTIONS + 1, 100, True),
-    ('view/Planted', 10, CLASS_MAX_LINES + 20, True),
-    ('conference/Planted', CLASS_MAX_FUNCTIONS, CLASS_MAX_LINES - 20, False),
-    ('foundation/Planted', CLASS_MAX_FUNCTIONS + 1, CLASS_MAX_LINES + 20, False),
+    ('conference/Planted', CLASS_MAX_FUNCTIONS + 1, 100, True, ' : public CWnd'),
+    ('conference/Planted', CLASS_MAX_FUNCTIONS + 1, 100, True, ''),
+    ('view/Planted', 10, CLASS_MAX_LINES + 20, True, ' : public CWnd'),
+    ('conference/Planted', CLASS_MAX_FUNCTIONS, CLASS_MAX_LINES - 20, False, ' : public CWnd'),
+    ('foundation/Planted', CLASS_MAX_FUNCTIONS + 1, CLASS_MAX_LINES + 20, False, ' : public CWnd'),
 )
 
 
 def check_planted_classes():
     found = []
-    for stem, functions, lines, refused in PLANTED_CLASSES:
+    for stem, functions, lines, refused, base in PLANTED_CLASSES:
         with tempfile.TemporaryDirectory() as root:
-            header, source = planted_class('CPlanted', functions, lines)
+            header, source = planted_class('CPlanted', functions, lines, base)
             write_tree(root, {stem + '.h': header, stem + '.cpp': source})
             sizes = class_sizes(root).get('CPlanted')
             if bool(check_class_sizes(root, ())) != refused or (stem.startswith(SIZED) and (

@@ -170,16 +170,16 @@ TEST_F(ChatPeersTest, TwoProgramsExchangeFormattedLinesBothWays)
     std::wstring aliceText, bobText;
     bool formatRead = false;
     ASSERT_TRUE(RunProgram({
-        {[] { return g_nLoginState == LoginState::LoggedOut; }, [] { g_pConfceDlg->Login(); }},
+        {[] { return g_nLoginState == LoginState::LoggedOut; }, [] { g_pConfceDlg->LoginView().Login(); }},
         {[&] { return State(1) && ServerTranscript().find("[grp(bob)] request 173") != std::string::npos; },
          [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
         {[&] {
              bobBox = FindControl(bob.m_processId, IDC_CHAT_BOX, L"RICHEDIT");
-             return State(2) && g_pConfceDlg->GetChat() != nullptr && g_pConfceDlg->GetVideoFrame(1)->IsInUse() &&
-                    bobBox != nullptr && RelayTranscript().find("sender grp(bob)") != std::string::npos;
+             return State(2) && g_pConfceDlg->LoginView().GetChat() != nullptr &&
+                    g_pConfceDlg->GetVideoFrame(1)->IsInUse() && bobBox != nullptr && RelayTranscript().find("sender grp(bob)") != std::string::npos;
          },
          [] {
-             CDlgChat* chat = g_pConfceDlg->GetChat();
+             CDlgChat* chat = g_pConfceDlg->LoginView().GetChat();
              LOGFONTW font = chat->GetSystemFormat().font;
              font.lfHeight = -16;
              font.lfWeight = FW_BOLD;
@@ -196,9 +196,9 @@ TEST_F(ChatPeersTest, TwoProgramsExchangeFormattedLinesBothWays)
              testsupport::TypeText(input, L"hi alice");
              testsupport::ReleaseEnter(input);
          }},
-        {[] { return g_pConfceDlg->GetChat()->GetText().Find(L"hi alice") >= 0; },
+        {[] { return g_pConfceDlg->LoginView().GetChat()->GetText().Find(L"hi alice") >= 0; },
          [&] {
-             CDlgChat* chat = g_pConfceDlg->GetChat();
+             CDlgChat* chat = g_pConfceDlg->LoginView().GetChat();
              aliceText = chat->GetText().GetString();
              FormatIn(GetCurrentProcess(), chat->GetChatBox(), L"hi alice", aliceSees);
              g_pConfceDlg->EndConference();

@@ -187,7 +187,7 @@ protected:
         g_mngrConfUserList.ParseRecord(kPeerRecord, static_cast<int>(wcslen(kPeerRecord)));
         g_nPrevLoginState = LoginState::LoggedIn;
         g_nLoginState = LoginState::InConference;
-        m_window->OnLoginStateChanged();
+        m_window->LoginView().OnLoginStateChanged();
         ASSERT_EQ(1, m_window->Meeting().AttachRemoteUser(kPeer));
         m_window->ArrangeLayout(0, 1);
         PumpFor(200);
@@ -605,7 +605,7 @@ TEST_F(ConfCommandsTest, CameraSizeComesBackAfterAMeeting)
         g_bConferenceCamera = 0;
         g_nPrevLoginState = LoginState::LoggedOut;
         g_nLoginState = LoginState::LoggedIn;
-        m_window->OnLoginStateChanged();
+        m_window->LoginView().OnLoginStateChanged();
         EnterMeeting();
         EXPECT_EQ(c.meetingWidth, camera->width) << "the meeting's size";
         m_window->Meeting().LeaveConference();

@@ -28,13 +28,6 @@
 #include "view/DlgVideoFrame.h"
 #include "view/DrawPacket.h"
 
-void SetLoginState(LoginState state)
-{
-    g_nPrevLoginState = g_nLoginState;
-    g_nLoginState = state;
-    LogWriteln(0, L"CDlgConfceEx : login state %d", static_cast<int>(state));
-}
-
 CMeeting::CMeeting(CDlgConfceEx& window)
     : m_window(window),
       m_question(window, {kTimerAutoAnswer, kTimerAutoReject, kTimerInviterGone}),
@@ -103,14 +96,7 @@ bool CMeeting::MeetingStillStarting(const wchar_t* step) const
 
 void CMeeting::ShowConferenceView()
 {
-    m_window.DestroyChat();
-    if (g_nUiType == UiType::Standard || g_nUiType == UiType::Custom) {
-        m_window.m_chat = new CDlgChat(&m_window);
-        if (!m_window.m_chat->CreateChat(&m_window)) {
-            delete m_window.m_chat;
-            m_window.m_chat = nullptr;
-        }
-    }
+    m_window.m_loginView.OpenChat();
     m_window.ShowButton(4, true);
     if (CDlgVideoFrame* own = m_window.GetVideoFrame(0))
         own->SetPaused(0);
@@ -136,7 +122,7 @@ LRESULT CMeeting::OnServerConnectionLost()
         LogWriteln(0, L"CDlgConfceEx : the loss was shown already");
         return 1;
     }
-    m_window.SetDataSend(0);
+    SetDataSend(0);
     const bool wasLoggedIn = g_nLoginState != LoginState::LoggedOut;
     if (wasLoggedIn) {
         m_lossShown = true;
@@ -153,11 +139,11 @@ LRESULT CMeeting::OnServerConnectionLost()
     if (!wasLoggedIn)
         return 1;
     SetLoginState(LoginState::LoggedIn);
-    m_window.OnLoginStateChanged();
+    m_window.m_loginView.OnLoginStateChanged();
     SetLoginState(LoginState::LoggedOut);
     m_window.UpdateCaptureImages();
-    m_window.OnLoginStateChanged();
-    if (CDlgUserList* list = m_window.GetUserList())
+    m_window.m_loginView.OnLoginStateChanged();
+    if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
         list->Clear();
     return 1;
 }
@@ -181,14 +167,14 @@ void CMeeting::LeaveConference()
         m_window.StopRecordTime();
         m_window.StopWindowRecording();
     }
-    m_window.SetDataSend(0);
+    SetDataSend(0);
     m_window.ShowWindow(SW_RESTORE);
     g_mngrConfce.LeaveRoom();
     if (CDlgVideoFrame* remote = m_window.GetVideoFrame(1))
         remote->RemoveRemoteUser();
     m_peerId = L"";
     SetLoginState(LoginState::LoggedIn);
-    m_window.OnLoginStateChanged();
+    m_window.m_loginView.OnLoginStateChanged();
 }
 
 // ------------------------------------------------------------ invitations
@@ -215,7 +201,7 @@ void CMeeting::ShowRequestFailure(const CStringW& text)
 
 void CMeeting::AddChatLine(const CStringW& line)
 {
-    if (CDlgChat* chat = m_window.GetChat())
+    if (CDlgChat* chat = m_window.m_loginView.GetChat())
         chat->AppendNotice(line);
 }
 
@@ -294,7 +280,7 @@ int CMeeting::InviteUser(const wchar_t* userId)
     // while the view changes finds it.
     m_peerId = userId;
     SetLoginState(LoginState::InConference);
-    m_window.OnLoginStateChanged();
+    m_window.m_loginView.OnLoginStateChanged();
     if (!MeetingStillStarting(L"invitation"))
         return 0;
     CStringW line;
@@ -373,7 +359,7 @@ int CMeeting::JoinInvitedMeeting(const CInvitation& invitation, const CStringW& 
     // The meeting's video data identifier is the inviter's tick.
     g_nVideoDataId = invitation.tick;
     SetLoginState(LoginState::InConference);
-    m_window.OnLoginStateChanged();
+    m_window.m_loginView.OnLoginStateChanged();
     if (!MeetingStillStarting(L"joined room"))
         return 0;
     SetMediaSelf();
@@ -409,7 +395,7 @@ void CMeeting::OnInviteReply(const wchar_t* senderId, int value)
         return;
     case invitation::ReplyStep::PeerLeft:
         m_peerEnded = 1;
-        if (CDlgUserList* list = m_window.GetUserList())
+        if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
             list->SetConferenceState(0);
         return;
     case invitation::ReplyStep::TellAndLeave: {
@@ -424,7 +410,7 @@ void CMeeting::OnInviteReply(const wchar_t* senderId, int value)
     AddChatLine(text);
     ShowMessageBox(m_window.m_hWnd, text, g_strAppTitle, MB_OK | MB_ICONINFORMATION);
     LeaveConference();
-    if (CDlgUserList* list = m_window.GetUserList())
+    if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
         list->SetConferenceState(0);
 }
 
@@ -489,7 +475,7 @@ int CMeeting::DetachRemoteUser(const wchar_t* userId)
                       LoadResString(IDS_MEETING_TERMINATED_CAPTION), MB_OK | MB_TOPMOST | MB_ICONEXCLAMATION);
         m_window.KillTimer(kTimerCloseEndBox);
     }
-    m_window.OnLoginButton();
+    m_window.m_loginView.OnLoginButton();
     m_window.UpdateToolButtons();
     return 1;
 }
@@ -499,7 +485,7 @@ int CMeeting::DetachRemoteUser(const wchar_t* userId)
 void CMeeting::OnUserLogin(const wchar_t* userId)
 {
     LogWriteln(0, L"사용자 로그인 => ID : %s", userId);
-    if (CDlgUserList* list = m_window.GetUserList())
+    if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
         list->AddUser(userId);
 }
 
@@ -507,7 +493,7 @@ void CMeeting::OnUserLogout(const wchar_t* userId)
 {
     LogWriteln(0, L"사용자 로그아웃 => ID : %s", userId);
     m_question.InviterGone(userId, invitation::InviterLoggedOut);
-    if (CDlgUserList* list = m_window.GetUserList())
+    if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
         list->RemoveUser(userId);
     // The user leaves its room too, as the events' receiver takes a leave
     // (this meeting, while it is registered).
@@ -524,7 +510,7 @@ void CMeeting::OnUserEnterRoom(int room, const wchar_t* userId)
 
 void CMeeting::MarkUserRoom(const wchar_t* userId, int room)
 {
-    if (CDlgUserList* list = m_window.GetUserList())
+    if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
         list->SetInRoom(userId, room);
 }
 
@@ -538,7 +524,7 @@ void CMeeting::OnUserLeaveRoom(int room, const wchar_t* userId)
 void CMeeting::UnmarkUserRoom(const wchar_t* userId, int)
 {
     m_question.InviterGone(userId, invitation::InviterLeftRoom);
-    if (CDlgUserList* list = m_window.GetUserList())
+    if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
         list->SetOutOfRoom(userId, 0);
 }
 

@@ -32,9 +32,6 @@ struct CInvitation
     int tick = 0;     // the inviter's video data identifier for the meeting
 };
 
-// Sets the login state, keeping the one before.
-void SetLoginState(LoginState state);
-
 class CMeeting : public CConferenceEvents
 {
 public:

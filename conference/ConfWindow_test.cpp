@@ -145,14 +145,14 @@ protected:
         if (state == 1) {
             g_nPrevLoginState = LoginState::LoggedOut;
             g_nLoginState = LoginState::LoggedIn;
-            m_window->OnLoginStateChanged();
+            m_window->LoginView().OnLoginStateChanged();
         }
         if (state == 2) {
             g_mngrLoggedInUserList.ParseRecordReplacing(kPeerLoggedIn, static_cast<int>(wcslen(kPeerLoggedIn)));
             g_mngrConfUserList.ParseRecord(kPeerRecord, static_cast<int>(wcslen(kPeerRecord)));
             g_nPrevLoginState = LoginState::LoggedIn;
             g_nLoginState = LoginState::InConference;
-            m_window->OnLoginStateChanged();
+            m_window->LoginView().OnLoginStateChanged();
             m_window->Meeting().AttachRemoteUser(kPeer);
             m_window->ArrangeLayout(0, 1);
         }
@@ -281,15 +281,15 @@ void ConfWindowStates::Check(const StateCase c)
     // Chat in a meeting (not in UI type 1); user list once logged in (and
     // from the start in UI types 1 and 2).
     const bool chat = c.state == 2 && c.uiType != 1;
-    EXPECT_EQ(chat, m_window->GetChat() != nullptr && IsWindowVisible(*m_window->GetChat()));
+    EXPECT_EQ(chat, m_window->LoginView().GetChat() != nullptr && IsWindowVisible(*m_window->LoginView().GetChat()));
     if (chat) {
-        EXPECT_EQ(want.chat, ClientRectOf(*m_window->GetChat()));
+        EXPECT_EQ(want.chat, ClientRectOf(*m_window->LoginView().GetChat()));
     }
     const bool list = c.state >= 1 || c.uiType != 0;
-    EXPECT_EQ(list, m_window->GetUserList() != nullptr);
+    EXPECT_EQ(list, m_window->UserListPlace().GetUserList() != nullptr);
     if (c.uiType == 1 && c.state == 1) {
         const CaptionPlacement place = PlaceCaptionButtons(Input(), 0, 0, 0);
-        EXPECT_EQ(place.userList, ClientRectOf(*m_window->GetUserList()));
+        EXPECT_EQ(place.userList, ClientRectOf(*m_window->UserListPlace().GetUserList()));
     }
 
     // UI type 1 offers the login at the start; the others wait for the button.
@@ -320,9 +320,9 @@ TEST_F(ConfWindowTest, ThePointerOverAButtonShowsTheHand)
 {
     ASSERT_TRUE(Open(0));
     EnterState(1);
-    ASSERT_NE(nullptr, m_window->GetUserList());
+    ASSERT_NE(nullptr, m_window->UserListPlace().GetUserList());
     CBtnSkin* buttons[] = {m_window->GetButton(0), m_window->GetButton(5),
-                           m_window->GetUserList()->GetButton(CDlgUserList::SearchButton)};
+                           m_window->UserListPlace().GetUserList()->GetButton(CDlgUserList::SearchButton)};
     for (CBtnSkin* button : buttons) {
         ASSERT_NE(nullptr, button);
         const HCURSOR hand = button->GetCursorHandle();
@@ -355,7 +355,7 @@ TEST_F(ConfWindowTest, TheUserListComesBackAfterFullScreenAndAfterItsClose)
         ASSERT_TRUE(Open(uiType));
         EnterState(1);
         EnterState(2);
-        CDlgUserList* list = m_window->GetUserList();
+        CDlgUserList* list = m_window->UserListPlace().GetUserList();
         ASSERT_NE(nullptr, list);
         ASSERT_TRUE(IsWindowVisible(*list));
         CDlgVideoFrame* own = m_window->GetVideoFrame(0);
@@ -807,7 +807,7 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
             SetThreadLocale(MAKELCID(language, SORT_DEFAULT));
             ASSERT_TRUE(Open(uiType));
             EnterState(2);
-            CDlgUserList* list = m_window->GetUserList();
+            CDlgUserList* list = m_window->UserListPlace().GetUserList();
             if (uiType == 1 && list != nullptr) {
                 // The search box beside the search button, not over it.
                 RECT box = {}, button = {}, both = {};
@@ -881,7 +881,7 @@ TEST_F(ConfWindowTest, UiType1InAMeetingShowsItsListAndButtonsWithoutThePointerO
     EnterState(1);
     EnterState(2);
     RestoreTo(900, 640);
-    CDlgUserList* list = m_window->GetUserList();
+    CDlgUserList* list = m_window->UserListPlace().GetUserList();
     ASSERT_NE(nullptr, list);
     CBtnSkin* exit = list->GetButton(CDlgUserList::ExitConference);
     ASSERT_NE(nullptr, exit);

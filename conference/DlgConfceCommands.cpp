@@ -178,13 +178,13 @@ bool CDlgConfceEx::OnMenuCommand(UINT id)
         return true;
     }
     case ID_LOCAL_LOGIN:
-        OnLoginButton();
+        m_loginView.OnLoginButton();
         return true;
     case ID_LOCAL_DEVICE_CHECK:
         OnDeviceCheck();
         return true;
     case ID_LOCAL_USER_LIST:
-        ShowUserListAgain();
+        m_userListPlace.ShowUserListAgain();
         return true;
     case ID_DRAW_NONE:
         g_drawingState.drawType = DRAW_NONE;
@@ -198,7 +198,7 @@ bool CDlgConfceEx::OnMenuCommand(UINT id)
 
 bool CDlgConfceEx::OnFrameToolButton(int index)
 {
-    CDlgVideoFrame* own = m_videoFrame[0];
+    CDlgVideoFrame* own = m_videoFrame[0].Get();
     switch (index) {
     case 0:
         TrackMenu(BuildLocalMenu());
@@ -217,15 +217,15 @@ bool CDlgConfceEx::OnFrameToolButton(int index)
             own->TakeSnapshot();
         return true;
     case 4:
-        if (m_videoFrame[1] != nullptr)
+        if (m_videoFrame[1])
             m_videoFrame[1]->TakeSnapshot();
         return true;
     case 5:
         TrackMenu(BuildDrawToolMenu());
         return true;
     case 6:
-        for (CDlgVideoFrame* frame : m_videoFrame)
-            if (frame != nullptr)
+        for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
+            if (frame)
                 frame->ClearDrawing(true);
         return true;
     case 7:
@@ -266,7 +266,7 @@ void CDlgConfceEx::OnCameraSetting()
         ::SendMessageW(m_zoomSlider, TBM_SETRANGE, FALSE, MAKELPARAM(g_nZoomMin, g_nZoomMax + 10));
         ::SendMessageW(m_zoomSlider, TBM_SETPOS, TRUE, g_nZoomMin);
     }
-    if (m_videoFrame[0] != nullptr && m_videoFrame[0]->m_hWnd != nullptr)
+    if (m_videoFrame[0] && m_videoFrame[0]->m_hWnd != nullptr)
         m_videoFrame[0]->PostMessage(WM_SET_ZOOM, static_cast<WPARAM>(g_nZoomMin), 0);
     UpdateToolButtons();
     ArrangeLayout(1, 1);
@@ -276,7 +276,7 @@ void CDlgConfceEx::OnCameraSetting()
 
 void CDlgConfceEx::OnDeviceCheck()
 {
-    CDlgVideoFrame* own = m_videoFrame[0];
+    CDlgVideoFrame* own = m_videoFrame[0].Get();
     if (own != nullptr) {
         own->StopCamera();
         own->RemoveRemoteUser();
@@ -497,7 +497,7 @@ int CDlgConfceEx::StartZedCameraRecording()
     CentreOnDesktop();
     // The own camera's picture on the screen.
     CRect rect(0, 0, 0, 0);
-    if (m_videoFrame[0] != nullptr && m_videoFrame[0]->GetPane() != nullptr &&
+    if (m_videoFrame[0] && m_videoFrame[0]->GetPane() != nullptr &&
         m_videoFrame[0]->GetPane()->m_hWnd != nullptr)
         m_videoFrame[0]->GetPane()->GetWindowRect(&rect);
     const BOOL started = Recorder().StartRecord(m_hWnd, rect.left, rect.top, rect.right, rect.bottom, m_recordMethod);

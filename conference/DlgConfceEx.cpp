@@ -2,15 +2,13 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <mmsystem.h>
 #include <wininet.h>
 
 #include "classlib/window/MessageBox.h"
-#include "classlib/window/WinApp.h"
 #include "conference/DlgChat.h"
-#include "conference/DlgLogin.h"
 #include "conference/DlgMenuBar.h"
 #include "conference/DlgUserList.h"
-#include "conference/LoginSequence.h"
 #include "conference/MngrConfUserList.h"
 #include "conference/MngrConfce.h"
 #include "conference/MngrCtrlPacket.h"
@@ -92,13 +90,13 @@ public:
     BOOL IsCameraRecording() override { return m_window->IsCameraRecording(); }
     BOOL IsWindowRecording() override { return m_window->IsWindowRecording(); }
     void SetZoomPos(int position) override { m_window->SetZoomPos(position); }
-    void HideWindows() override { m_window->HideWindows(); }
-    void RestoreWindows() override { m_window->RestoreWindows(); }
+    void HideWindows() override { m_window->m_userListPlace.HideWindows(); }
+    void RestoreWindows() override { m_window->m_userListPlace.RestoreWindows(); }
     void ArrangeLayout(int resizeToCamera, int resizeToRemote) override
     {
         m_window->ArrangeLayout(resizeToCamera, resizeToRemote);
     }
-    void SetUserListTopmost(BOOL on) override { m_window->SetUserListTopmost(on); }
+    void SetUserListTopmost(BOOL on) override { m_window->m_userListPlace.SetUserListTopmost(on); }
     BOOL IsInRoom() override { return g_mngrConfce.IsInRoom() ? TRUE : FALSE; }
     BOOL FindParticipant(const wchar_t* userId, CRoomParticipant* participant) override
     {
@@ -114,10 +112,7 @@ private:
 CDlgConfceEx::CDlgConfceEx(CWnd* parent)
     : CDlgSkin(IDD_DLGCONFCEEX, parent),
       m_zoomPos(0),
-      m_wasMaximized(0),
       m_zoomSlider(nullptr),
-      m_userList(nullptr),
-      m_chat(nullptr),
       m_cameraRecording(FALSE),
       m_windowRecording(FALSE),
       m_recorder(nullptr),
@@ -132,18 +127,16 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_activeDialog(nullptr),
       m_remoteSize(1280, 720),
       m_recordMethod(0),
-      m_userListShown(0),
-      m_userListShownBeforeHiding(false),
-      m_userListUserPlace{0, 0, 0, 0},
       m_conferenceAvailable(1),
       m_toolBarShown(1),
       m_toolBar(nullptr),
       m_toolBarTop(g_nUiType == UiType::Custom ? 42 : 33),
       m_toolBarHeight(g_nUiType == UiType::Custom ? 78 : 32),
       m_meeting(*this),
+      m_userListPlace(*this, *this),
+      m_loginView(*this, m_userListPlace),
       m_host(nullptr)
 {
-    m_videoFrame[0] = m_videoFrame[1] = nullptr;
     for (CBtnSkin*& button : m_button)
         button = nullptr;
 }
@@ -207,10 +200,9 @@ int CDlgConfceEx::OnCreate()
     m_host = new CHost(this);
     SetConferenceHost(m_host);
     for (int i = 0; i < 2; ++i) {
-        m_videoFrame[i] = new CDlgVideoFrame(i, this);
+        m_videoFrame[i].Reset(new CDlgVideoFrame(i, this));
         if (!m_videoFrame[i]->CreateFrame()) {
-            delete m_videoFrame[i];
-            m_videoFrame[i] = nullptr;
+            m_videoFrame[i].Reset();
             continue;
         }
         m_videoFrame[i]->ShowWindow(SW_HIDE);
@@ -285,13 +277,13 @@ BOOL CDlgConfceEx::OnInitDialog()
     // The own media start once the window is up (they cost a good part of a
     // second); with the login at start, after it, while its box waits.
     if (g_nUiType == UiType::SecondSkin) {
-        ShowUserListWindow();
+        m_userListPlace.ShowUserListWindow();
         SetTimer(kTimerLoginAtStart, 100);
     } else {
         if (g_nUiType == UiType::Custom) {
-            ShowUserListWindow();
-            if (!m_userListShown && m_userList != nullptr)
-                m_userList->ShowWindow(SW_HIDE);
+            m_userListPlace.ShowUserListWindow();
+            if (!m_userListPlace.IsShown())
+                m_userListPlace.SetShown(false);
         }
         PostMessage(WM_START_OWN_MEDIA);
     }
@@ -311,7 +303,7 @@ void CDlgConfceEx::OnDestroy()
     if (g_nLoginState == LoginState::InConference)
         m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
     if (g_nLoginState != LoginState::LoggedOut)
-        Logout();
+        m_loginView.Logout();
     // No server event may follow the window.
     RuvoServer_DisconnectFromServer();
     g_mngrVideoLib.SetCallbakFunc(nullptr, 1);
@@ -328,15 +320,10 @@ void CDlgConfceEx::OnDestroy()
             button = nullptr;
         }
     }
-    for (CDlgVideoFrame*& frame : m_videoFrame) {
-        if (frame != nullptr) {
-            frame->DestroyWindow();
-            delete frame;
-            frame = nullptr;
-        }
-    }
-    DestroyUserList();
-    DestroyChat();
+    for (WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
+        frame.Reset();
+    m_userListPlace.DestroyUserList();
+    m_loginView.DestroyChat();
     if (m_toolBar != nullptr) {
         m_toolBar->DestroyWindow();
         delete m_toolBar;
@@ -384,8 +371,7 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         result = 1;
         return true;
     case WM_RUN_LOGIN_BUTTON:
-        OnLoginButton();
-        result = 1;
+        result = m_loginView.OnRunLoginButton();
         return true;
     case WM_START_OWN_MEDIA:
         StartOwnMedia();
@@ -450,33 +436,28 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         result = 0;
         return true;
     case WM_MOVE:
-        for (CDlgVideoFrame* frame : m_videoFrame)
-            if (frame != nullptr && frame->GetPane() != nullptr)
+        for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
+            if (frame && frame->GetPane() != nullptr)
                 frame->GetPane()->PositionOverlay();
-        if (m_userList != nullptr && m_userList->m_hWnd != nullptr && m_userList->IsWindowVisible())
-            PlaceUserListBeside(false);
+        m_userListPlace.FollowWindow();
         break;
     case WM_ENABLE:
-        if (m_userList != nullptr && m_userList->m_hWnd != nullptr)
-            m_userList->EnableWindow(static_cast<BOOL>(wParam));
-        for (CDlgVideoFrame* frame : m_videoFrame)
-            if (frame != nullptr && frame->m_hWnd != nullptr)
+        if (CDlgUserList* list = m_userListPlace.GetUserList(); list != nullptr && list->m_hWnd != nullptr)
+            list->EnableWindow(static_cast<BOOL>(wParam));
+        for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
+            if (frame && frame->m_hWnd != nullptr)
                 frame->EnableWindow(static_cast<BOOL>(wParam));
         break;
     case WM_SHOWWINDOW:
-        if (!wParam) {
-            m_wasMaximized = ::IsZoomed(m_hWnd) ? 1 : 0;
-        } else if (m_wasMaximized && !::IsZoomed(m_hWnd)) {
-            ::PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-        }
+        m_userListPlace.OnWindowShown(wParam != 0);
         break;
     case WM_MOUSEWHEEL: {
         // A wheel turned over a picture while the focus is elsewhere in the
         // window (a button, the user list) zooms that picture.
         const POINT at = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        for (CDlgVideoFrame* frame : m_videoFrame) {
+        for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame) {
             RECT rect;
-            if (frame != nullptr && frame->m_hWnd != nullptr && ::IsWindowVisible(frame->m_hWnd) &&
+            if (frame && frame->m_hWnd != nullptr && ::IsWindowVisible(frame->m_hWnd) &&
                 ::GetWindowRect(frame->m_hWnd, &rect) && ::PtInRect(&rect, at)) {
                 frame->ZoomStep(GET_WHEEL_DELTA_WPARAM(wParam) >= 0);
                 result = 0;
@@ -487,7 +468,7 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
     }
     case WM_ACTIVATEAPP:
         if (!wParam)
-            SetUserListTopmost(FALSE);
+            m_userListPlace.SetUserListTopmost(FALSE);
         break;
     case WM_GETMINMAXINFO: {
         // Maximized, the window leaves the desktop's panels free (the work
@@ -537,175 +518,21 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         EnableButton(7, true);
         break;
     case kTimerLoginAtStart:
-        KillTimer(kTimerLoginAtStart);
-        PostMessage(WM_RUN_LOGIN_BUTTON);
-        // Handled in the login box's loop, behind the login's start.
-        PostMessage(WM_START_OWN_MEDIA);
+        m_loginView.OnLoginAtStartTimer();
         break;
     case kTimerRaiseDrawings:
         KillTimer(kTimerRaiseDrawings);
         // Not over a window that came in front meanwhile (a dialog).
         if (::GetForegroundWindow() != m_hWnd)
             break;
-        for (CDlgVideoFrame* frame : m_videoFrame)
-            if (frame != nullptr && frame->GetPane() != nullptr)
+        for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
+            if (frame && frame->GetPane() != nullptr)
                 frame->GetPane()->RaiseOverlay();
         break;
     }
 }
 
 // ------------------------------------------------------------ login
-
-int CDlgConfceEx::Login()
-{
-    DWORD flags = 0;
-    if (!InternetGetConnectedState(&flags, 0) &&
-        ShowMessageBox(m_hWnd, LoadResString(IDS_NO_INTERNET), g_strAppTitle,
-                       MB_YESNO | MB_TOPMOST | MB_ICONQUESTION) == IDNO)
-        return 0;
-    LogWriteln(1, L"CDlgConfceEx::Login 1");
-    m_meeting.ForgetLoss();
-    CDlgLogin dialog(this);
-    if (dialog.DoModal() != IDOK)
-        return 0;
-    HCURSOR previousCursor = ::SetCursor(::LoadCursorW(nullptr, IDC_WAIT));
-    struct CursorBack {
-        HCURSOR cursor;
-        ~CursorBack() { ::SetCursor(cursor); }
-    } cursorBack = {previousCursor};
-
-    const LoginOutcome outcome = CLoginSequence().Run(dialog.GetName());
-    switch (outcome.result) {
-    case LoginResult::LoggedIn:
-        break;
-    case LoginResult::IdInUse:
-        m_meeting.ShowBox(outcome.text, MB_TOPMOST | MB_ICONINFORMATION);
-        return 0;
-    case LoginResult::Refused:
-        m_meeting.ShowRequestFailure(outcome.text);
-        return 0;
-    case LoginResult::AddressRefused:
-        Logout();
-        m_meeting.ShowRequestFailure(outcome.text);
-        return 0;
-    case LoginResult::NoRelayAnswer:
-        Logout();
-        m_meeting.ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
-        return 0;
-    case LoginResult::ServerUnreachable:
-    case LoginResult::NoNetworkInfo:
-        m_meeting.ShowBox(outcome.text, MB_TOPMOST | MB_ICONERROR);
-        return 0;
-    }
-    LogWriteln(1, L"CDlgConfceEx::Login 10");
-    SetLoginState(LoginState::LoggedIn);
-    LogWriteln(1, L"CDlgConfceEx::Login 11");
-    OnLoginStateChanged();
-    LogWriteln(1, L"CDlgConfceEx::Login 12");
-    if (g_nUiType == UiType::Custom) {
-        m_userListShown = 1;
-        if (m_userList != nullptr)
-            m_userList->ShowWindow(SW_SHOW);
-        SetButtonImage(11, IDS_BUTTON_SHOWLIST1);
-        EnableButton(11, true);
-        ArrangeLayout(1, 1);
-    }
-    return 1;
-}
-
-void CDlgConfceEx::SetDataSend(int on)
-{
-    g_mngrAudioLib.SetDataSend(on);
-    g_mngrVideoLib.SetDataSend(on);
-}
-
-void CDlgConfceEx::Logout()
-{
-    SetDataSend(0);
-    g_mngrServer.Disconnect();
-    GetModuleStarter().ProxyConfExit();
-    GetModuleStarter().ProxyLogout();
-    SetLoginState(LoginState::LoggedOut);
-    UpdateLoginImage();
-    OnLoginStateChanged();
-    if (m_userList != nullptr)
-        m_userList->Clear();
-    if (g_nUiType == UiType::Custom) {
-        m_userListShown = 0;
-        if (m_userList != nullptr)
-            m_userList->ShowWindow(SW_HIDE);
-        SetButtonImage(11, IDS_BUTTON_SHOWLIST0);
-        EnableButton(11, false);
-        ArrangeLayout(1, 1);
-    }
-}
-
-void CDlgConfceEx::OnLoginButton()
-{
-    LogWriteln(0, L"CDlgConfceEx : login button in login state %d", static_cast<int>(g_nLoginState));
-    switch (g_nLoginState) {
-    case LoginState::LoggedOut:
-        Login();
-        break;
-    case LoginState::LoggedIn:
-        Logout();
-        break;
-    default:
-        m_meeting.LeaveConference();
-        break;
-    }
-}
-
-void CDlgConfceEx::PumpMessages(int times, DWORD pauseMs)
-{
-    for (int i = 0; i < times; ++i) {
-        // A quit met here stays posted for the loop that owns it.
-        if (!::PumpMessages())
-            return;
-        if (pauseMs > 0)
-            ::Sleep(pauseMs);
-    }
-}
-
-void CDlgConfceEx::OnLoginStateChanged()
-{
-    if (g_nLoginState == LoginState::LoggedOut) {
-        ShowLoggedOutView();
-        ArrangeLayout(0, 1);
-        m_savedCameraWidth = m_savedCameraHeight = -1;
-        return;
-    }
-    if (g_nLoginState == LoginState::LoggedIn) {
-        if (g_nPrevLoginState == LoginState::InConference) {
-            g_bConferenceCamera = 0;
-            const bool qel = IsQelCamera();
-            if (qel)
-                g_mngrVideoLib.StopCaptureH264();
-            const bool saved = m_savedCameraWidth >= 0 && m_savedCameraHeight >= 0;
-            if (saved) {
-                CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
-                camera->width = static_cast<unsigned short>(m_savedCameraWidth);
-                camera->height = static_cast<unsigned short>(m_savedCameraHeight);
-                g_pAppConfig->SaveUserSettings();
-            }
-            if (qel)
-                PumpMessages(50, 10);
-            if (saved) {
-                RestartCamera(0, 0);
-                ArrangeLayout(1, 1);
-                CentreOnDesktop();
-            }
-        }
-        ShowLoggedInView();
-        return;
-    }
-    m_meeting.ShowConferenceView();
-    CentreOnDesktop();
-    PumpMessages(1, 0);
-    if (!m_meeting.MeetingStillStarting(L"view"))
-        return;
-    SetConferenceCamera();
-}
 
 void CDlgConfceEx::SetConferenceCamera()
 {
@@ -762,133 +589,9 @@ void CDlgConfceEx::SetQelExtensionUnits(int quality, int frame, int resolution, 
     }
 }
 
-void CDlgConfceEx::ShowLoggedOutView()
-{
-    if (g_nUiType == UiType::Standard)
-        DestroyUserList();
-    DestroyChat();
-    ShowButton(4, false);
-    UpdateLoginImage();
-    UpdateCaptureImages();
-    PlaceToolButtons();
-    UpdateToolButtons();
-}
-
-void CDlgConfceEx::ShowLoggedInView()
-{
-    DestroyChat();
-    ShowUserListWindow();
-    ShowButton(4, false);
-    LogWriteln(0, L"비디오 설정");
-    UpdateLoginImage();
-    LogWriteln(0, L"로그인 버튼 설정");
-    UpdateCaptureImages();
-    LogWriteln(0, L"완료");
-    PlaceToolButtons();
-    UpdateToolButtons();
-}
-
-void CDlgConfceEx::DestroyChat()
-{
-    if (m_chat == nullptr)
-        return;
-    m_chat->DestroyWindow();
-    delete m_chat;
-    m_chat = nullptr;
-}
-
-void CDlgConfceEx::DestroyUserList()
-{
-    if (m_userList == nullptr)
-        return;
-    m_userList->DestroyWindow();
-    delete m_userList;
-    m_userList = nullptr;
-}
-
-void CDlgConfceEx::ShowUserListWindow()
-{
-    if (m_userList != nullptr) {
-        m_userList->Refresh();
-        return;
-    }
-    m_userList = new CDlgUserList(this, *this);
-    if (!m_userList->CreateList(this, g_nUiType != UiType::Standard)) {
-        delete m_userList;
-        m_userList = nullptr;
-        return;
-    }
-    if (g_nUiType == UiType::Standard) {
-        PlaceUserListBeside(true);
-        return;
-    }
-    CRect client;
-    GetClientRect(&client);
-    const Rect r = UserListRect(static_cast<int>(g_nUiType), Size{client.Width(), client.Height()});
-    m_userList->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                             SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}
-
-void CDlgConfceEx::KeepWithinWorkArea()
-{
-    if (m_hWnd == nullptr || ::IsZoomed(m_hWnd) || ::IsIconic(m_hWnd))
-        return;
-    CRect window;
-    GetWindowRect(&window);
-    MONITORINFO monitor = {sizeof(monitor)};
-    if (!::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
-        return;
-    const RECT& work = monitor.rcWork;
-    const Rect r = MovedInto(Rect{window.left, window.top, window.right, window.bottom},
-                             Rect{work.left, work.top, work.right, work.bottom});
-    if (r.left != window.left || r.top != window.top)
-        SetWindowPos(nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-void CDlgConfceEx::PlaceUserListBeside(bool show)
-{
-    if (g_nUiType != UiType::Standard || m_userList == nullptr || m_userList->m_hWnd == nullptr || ::IsIconic(m_hWnd))
-        return;
-    CRect window;
-    GetWindowRect(&window);
-    MONITORINFO monitor = {sizeof(monitor)};
-    if (!::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
-        ::SetRect(&monitor.rcWork, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
-    const RECT& work = monitor.rcWork;
-    const RECT& user = m_userListUserPlace;
-    const Rect r = UserListBeside(Rect{window.left, window.top, window.right, window.bottom},
-                                  Rect{work.left, work.top, work.right, work.bottom},
-                                  Rect{user.left, user.top, user.right, user.bottom});
-    m_userList->PlaceAt(RECT{r.left, r.top, r.right, r.bottom}, show);
-}
-
-void CDlgConfceEx::OnUserListMoved(const RECT& rect)
-{
-    m_userListUserPlace = rect;
-}
-
-void CDlgConfceEx::ShowUserListAgain()
-{
-    if (g_nLoginState == LoginState::LoggedOut)
-        return;
-    if (m_userList == nullptr || m_userList->m_hWnd == nullptr) {
-        ShowUserListWindow();
-        return;
-    }
-    if (g_nUiType == UiType::Custom) {
-        // The list button's own way, which lays the window out for the list.
-        if (!m_userListShown)
-            OnToolButton(kFirstToolCommand + 11);
-        return;
-    }
-    PlaceUserListBeside(false);
-    m_userList->ShowWindow(::IsIconic(m_userList->m_hWnd) ? SW_RESTORE : SW_SHOW);
-    m_userList->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
-
 void CDlgConfceEx::StartOwnMedia()
 {
-    CDlgVideoFrame* frame = m_videoFrame[0];
+    CDlgVideoFrame* frame = m_videoFrame[0].Get();
     if (frame == nullptr) {
         g_mngrAudioLib.StartConfigured();
         return;
@@ -903,31 +606,12 @@ int CDlgConfceEx::RestartCamera(int width, int frameRate)
 {
     if (g_mngrVideoLib.GetCount() <= 0)
         return 1;
-    for (CDlgVideoFrame* frame : m_videoFrame)
-        if (frame != nullptr)
+    for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
+        if (frame)
             frame->RequestBufferReset();
-    if (!g_bConferenceCamera && !g_bCameraRecording && m_videoFrame[0] != nullptr)
+    if (!g_bConferenceCamera && !g_bCameraRecording && m_videoFrame[0])
         m_videoFrame[0]->StartLocalCamera(width, frameRate);
     return 1;
-}
-
-void CDlgConfceEx::HideWindows()
-{
-    // A picture in full screen hides the windows; coming back shows the
-    // user list again as it was, in every UI type.
-    m_userListShownBeforeHiding = m_userList != nullptr && m_userList->m_hWnd != nullptr &&
-                                  (m_userList->GetStyle() & WS_VISIBLE) != 0;
-    if (m_userList != nullptr)
-        m_userList->ShowWindow(SW_HIDE);
-    ShowWindow(SW_HIDE);
-}
-
-void CDlgConfceEx::RestoreWindows()
-{
-    if (m_userListShownBeforeHiding && m_userList != nullptr && m_userList->m_hWnd != nullptr)
-        m_userList->ShowWindow(SW_RESTORE);
-    m_userListShownBeforeHiding = false;
-    ShowWindow(m_wasMaximized ? SW_SHOWMAXIMIZED : SW_RESTORE);
 }
 
 void CDlgConfceEx::SetZoomSlider(HWND slider)
@@ -952,16 +636,8 @@ void CDlgConfceEx::OnZoomSliderMoved()
     if (position == m_zoomPos)
         return;
     m_zoomPos = position;
-    if (m_videoFrame[0] != nullptr && m_videoFrame[0]->m_hWnd != nullptr)
+    if (m_videoFrame[0] && m_videoFrame[0]->m_hWnd != nullptr)
         m_videoFrame[0]->PostMessage(WM_SET_ZOOM, static_cast<WPARAM>(position), 0);
-}
-
-void CDlgConfceEx::SetUserListTopmost(BOOL on)
-{
-    if (m_userList == nullptr || m_userList->m_hWnd == nullptr || (on != FALSE) == (g_bUserListTopmost != 0))
-        return;
-    m_userList->SetWindowPos(on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    g_bUserListTopmost = on ? 1 : 0;
 }
 
 void CDlgConfceEx::OnToolButton(UINT id)
@@ -971,13 +647,11 @@ void CDlgConfceEx::OnToolButton(UINT id)
     case 10:
         if (g_nLoginState == LoginState::InConference)
             m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
-        OnLoginButton();
+        m_loginView.OnLoginButton();
         break;
     case 11:
-        m_userListShown = !m_userListShown;
-        if (m_userList != nullptr)
-            m_userList->ShowWindow(m_userListShown ? SW_SHOW : SW_HIDE);
-        SetButtonImage(11, m_userListShown ? IDS_BUTTON_SHOWLIST1 : IDS_BUTTON_SHOWLIST0);
+        m_userListPlace.SetShown(!m_userListPlace.IsShown());
+        SetButtonImage(11, m_userListPlace.IsShown() ? IDS_BUTTON_SHOWLIST1 : IDS_BUTTON_SHOWLIST0);
         ArrangeLayout(1, 1);
         break;
     case 13:
@@ -1078,7 +752,7 @@ void CDlgConfceEx::UpdateToolButtons()
         ShowButton(8, false);
         ShowButton(12, true);
     } else {
-        if (m_videoFrame[1] == nullptr || !m_videoFrame[1]->IsInUse())
+        if (!m_videoFrame[1] || !m_videoFrame[1]->IsInUse())
             EnableButton(4, false);
         EnableButton(0, false);
         ShowButton(2, false);
@@ -1092,8 +766,8 @@ void CDlgConfceEx::UpdateLoginImage()
     SetButtonImage(10, g_nLoginState == LoginState::LoggedOut  ? IDS_BUTTON_LOGIN
                        : g_nLoginState == LoginState::LoggedIn ? IDS_BUTTON_LOGOUT
                                                                : IDS_BUTTON_EXIT_CONFERENCE);
-    if (m_userList != nullptr)
-        m_userList->SetConferenceState(g_nLoginState == LoginState::InConference ? 1 : 0);
+    if (CDlgUserList* list = m_userListPlace.GetUserList())
+        list->SetConferenceState(g_nLoginState == LoginState::InConference ? 1 : 0);
 }
 
 void CDlgConfceEx::UpdateCaptureImages()
@@ -1108,7 +782,7 @@ void CDlgConfceEx::UpdateCaptureImages()
 
 void CDlgConfceEx::UpdatePauseImage()
 {
-    const bool paused = m_videoFrame[0] != nullptr && m_videoFrame[0]->GetPane() != nullptr &&
+    const bool paused = m_videoFrame[0] && m_videoFrame[0]->GetPane() != nullptr &&
                         m_videoFrame[0]->GetPane()->IsPaused();
     SetButtonImage(2, paused ? IDS_BUTTON_PREVIEW_PLAY : IDS_BUTTON_PREVIEW_PAUSE);
 }
@@ -1148,7 +822,7 @@ LayoutInput CDlgConfceEx::LayoutState() const
     in.layoutMode = m_layoutMode;
     in.toolBarShown = m_toolBarShown != 0;
     in.toolBarTop = m_toolBarTop;
-    in.userListShown = m_userListShown != 0;
+    in.userListShown = m_userListPlace.IsShown();
     in.conferenceAvailable = m_conferenceAvailable != 0;
     return in;
 }
@@ -1179,20 +853,20 @@ void CDlgConfceEx::ArrangeLayout(int resizeToCamera, int resizeToRemote)
             SetWindowPos(nullptr, 0, 0, size.w, size.h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             // Grown where it was centred while smaller, it would reach past
             // the screen's bottom: the invited side's picture and buttons cut.
-            KeepWithinWorkArea();
+            m_userListPlace.KeepWithinWorkArea();
         }
         const Children children = PlaceChildren(LayoutState());
-        if (m_chat != nullptr) {
+        if (CDlgChat* chat = m_loginView.GetChat()) {
             if (children.chatShown)
-                MoveChild(m_chat, children.chat);
+                MoveChild(chat, children.chat);
             else
-                m_chat->ShowWindow(SW_HIDE);
+                chat->ShowWindow(SW_HIDE);
         }
         const int small = m_layoutMode == 1 ? 0 : 1;
-        MoveChild(m_videoFrame[small], children.frame[small]);
-        if (small == 1 && m_videoFrame[1] != nullptr)
+        MoveChild(m_videoFrame[small].Get(), children.frame[small]);
+        if (small == 1 && m_videoFrame[1])
             m_videoFrame[1]->UpdatePreviewRect();
-        MoveChild(m_videoFrame[1 - small], children.frame[1 - small]);
+        MoveChild(m_videoFrame[1 - small].Get(), children.frame[1 - small]);
     } else {
         if (!m_savedClientRect.IsRectEmpty()) {
             m_savedClientRect.SetRectEmpty();
@@ -1213,11 +887,11 @@ void CDlgConfceEx::ArrangeLayout(int resizeToCamera, int resizeToRemote)
             if (g_pAppConfig->GetProductConfig()->option_record_method != 2)
                 CentreOnDesktop();
         }
-        if (m_videoFrame[1] != nullptr)
+        if (m_videoFrame[1])
             m_videoFrame[1]->ShowWindow(SW_HIDE);
         const Children children = PlaceChildren(LayoutState());
-        MoveChild(m_videoFrame[0], children.frame[0]);
-        if (m_videoFrame[0] != nullptr)
+        MoveChild(m_videoFrame[0].Get(), children.frame[0]);
+        if (m_videoFrame[0])
             m_videoFrame[0]->UpdatePreviewRect();
     }
     if (::IsZoomed(m_hWnd))
@@ -1237,10 +911,11 @@ void CDlgConfceEx::PlaceCaptionButtons()
         if (CBtnSkin* button = GetButton(14 + i))
             button->SetWindowPos(nullptr, place.captionX[i], place.captionY, 0, 0,
                                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (place.userListPlaced && m_userList != nullptr && m_userList->m_hWnd != nullptr)
-        m_userList->SetWindowPos(nullptr, place.userList.left, place.userList.top,
-                                 place.userList.right - place.userList.left,
-                                 place.userList.bottom - place.userList.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    CDlgUserList* userList = m_userListPlace.GetUserList();
+    if (place.userListPlaced && userList != nullptr && userList->m_hWnd != nullptr)
+        userList->SetWindowPos(nullptr, place.userList.left, place.userList.top,
+                               place.userList.right - place.userList.left,
+                               place.userList.bottom - place.userList.top, SWP_NOZORDER | SWP_NOACTIVATE);
     if (place.deviceButtonPlaced)
         if (CBtnSkin* device = GetButton(12))
             device->SetWindowPos(nullptr, place.deviceX, place.deviceY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -1320,6 +995,5 @@ void CDlgConfceEx::OnSize(int cx, int)
         m_toolBar->SetWindowPos(nullptr, 0, m_toolBarTop, cx, m_toolBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     ArrangeLayout(0, 0);
     PlaceCaptionButtons();
-    if (m_userList != nullptr && m_userList->m_hWnd != nullptr && m_userList->IsWindowVisible())
-        PlaceUserListBeside(false);
+    m_userListPlace.FollowWindow();
 }

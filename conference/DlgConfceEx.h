@@ -11,17 +11,19 @@
 
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
+#include "classlib/window/WindowOwner.h"
 #include "conference/ConfLayout.h"
+#include "conference/ConfLoginView.h"
 #include "conference/ConfMeeting.h"
+#include "conference/ConferenceEvents.h"
 #include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
+#include "conference/UserListPlace.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/library/controlslib/DlgSkin.h"
 
 class CBtnSkin;
-class CDlgChat;
 class CDlgMenuBar;
-class CDlgUserList;
 class CDlgVideoFrame;
 class CRecordUtils;
 
@@ -82,24 +84,8 @@ public:
     void LeaveProgram();
 
     // ------------------------------------------------ login and states
-    // 1 when logged in; 0 when cancelled or failed (after its message).
-    int Login();
-    void Logout();
-    // Logs in when logged out, out when logged in, leaves a conference.
-    void OnLoginButton();
-    void OnLoginStateChanged();
-    void ShowUserListWindow();
     // Puts away Wine's cursor clip of a full-screen window (DlgConfceCommands.cpp).
     static void ReleaseCursorClip();
-    // Moves the window, not maximized, back within the work area where it
-    // reaches past it (conflayout::MovedInto).
-    void KeepWithinWorkArea();
-    // UI type 0: the list, a window of its own, beside the window
-    // (conflayout::UserListBeside), shown there when show is set.
-    void PlaceUserListBeside(bool show);
-    // Logged in: brings back a user list the user hid (its close button, or
-    // the list button of UI type 2).
-    void ShowUserListAgain();
     int RestartCamera(int width, int frameRate);
     // The own user in frame 0 (which starts the audio engine) and the camera.
     void StartOwnMedia();
@@ -111,7 +97,7 @@ public:
     // 1 when the conference started.
     int InviteUser(const wchar_t* userId) override { return m_meeting.InviteUser(userId); }
     void EndConference() override { m_meeting.EndConference(); }
-    void OnUserListMoved(const RECT& rect) override;
+    void OnUserListMoved(const RECT& rect) override { m_userListPlace.OnUserListMoved(rect); }
 
     // ------------------------------------------------ layout
     void ArrangeLayout(int resizeToCamera, int resizeToRemote);
@@ -126,12 +112,9 @@ public:
     void UpdateLoginImage();
 
     // ------------------------------------------------ frames and others
-    void HideWindows();
-    void RestoreWindows();
     BOOL IsCameraRecording() const { return m_cameraRecording; }
     BOOL IsWindowRecording() const { return m_windowRecording; }
     void SetZoomPos(int position);
-    void SetUserListTopmost(BOOL on);
 
     // From the tool bar.
     void OnToolButton(UINT id);
@@ -166,10 +149,15 @@ public:
 
     // What tests and the camera view look at.
     CBtnSkin* GetButton(int index) const { return index >= 0 && index < conflayout::kToolButtonCount ? m_button[index] : nullptr; }
-    CDlgVideoFrame* GetVideoFrame(int index) const { return index == 0 || index == 1 ? m_videoFrame[index] : nullptr; }
+    CDlgVideoFrame* GetVideoFrame(int index) const
+    {
+        return index == 0 || index == 1 ? m_videoFrame[index].Get() : nullptr;
+    }
     CDlgMenuBar* GetToolBar() const { return m_toolBar; }
-    CDlgUserList* GetUserList() const { return m_userList; }
-    CDlgChat* GetChat() const { return m_chat; }
+    // The login and the views by the login state, with the chat; the user
+    // list's window and its place.
+    CConfLoginView& LoginView() { return m_loginView; }
+    CUserListPlace& UserListPlace() { return m_userListPlace; }
     const CRect& GetStatusRect() const { return m_statusRect; }
     const CStringW& GetStatusText() const { return m_statusText; }
     int GetZoomPosValue() const { return m_zoomPos; }
@@ -216,27 +204,18 @@ private:
     conflayout::LayoutInput LayoutState() const;
     void MoveChild(CWnd* child, const conflayout::Rect& rect);
     void CentreOnDesktop();
-    void PumpMessages(int times, DWORD pauseMs);
 
     void OnTimer(UINT_PTR id);
     void OnSizing(UINT edge, RECT* rect);
     void OnSize(int cx, int cy);
     void OnPaint();
 
-    void ShowLoggedOutView();
-    void ShowLoggedInView();
     void SetConferenceCamera();
-    void DestroyChat();
-    void DestroyUserList();
-    void SetDataSend(int on);
 
-    CDlgVideoFrame* m_videoFrame[2];
+    WindowOwner<CDlgVideoFrame> m_videoFrame[2];
     int m_zoomPos;
-    int m_wasMaximized;
     HWND m_zoomSlider;
     CBtnSkin* m_button[conflayout::kToolButtonCount];
-    CDlgUserList* m_userList;
-    CDlgChat* m_chat;
     BOOL m_cameraRecording;   // a recording of the camera's picture runs
     BOOL m_windowRecording;   // a recording of the whole window runs
     CRecordUtils* m_recorder; // made at the first recording
@@ -252,9 +231,6 @@ private:
     CWnd* m_activeDialog;
     CSize m_remoteSize;
     int m_recordMethod;
-    int m_userListShown;
-    bool m_userListShownBeforeHiding;  // what RestoreWindows brings back
-    RECT m_userListUserPlace;          // UI type 0: where the user last put the list; empty: nowhere
     int m_conferenceAvailable;
     int m_toolBarShown;
     CDlgMenuBar* m_toolBar;
@@ -264,6 +240,10 @@ private:
     // ------------------------------------------------ the meeting
     friend class CMeeting;  // it works the window's frames, chat, views and recording
     CMeeting m_meeting;
+    // The login view and the user list's and chat's windows.
+    friend class CConfLoginView;
+    CUserListPlace m_userListPlace;
+    CConfLoginView m_loginView;
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };

@@ -139,7 +139,7 @@ TEST_F(InviteTest, EveryAnswerShowsItsTextAndEndsTheMeetingOnlyFromThePartner)
         UINT textId;  // 0: no box, the meeting goes on until the partner leaves
     } cases[] = {{3, IDS_INVITE_BUSY}, {4, IDS_INVITE_REJECTED}, {6, IDS_INVITE_RECORDING},
                  {7, IDS_INVITE_NO_ANSWER}, {9, IDS_INVITE_INVITED}, {8, 0}};
-    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->Login(); }}};
+    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->LoginView().Login(); }}};
     std::vector<int> stateAfterStranger, stateAfter;
     int answers = 0;  // answers the window has taken
     auto taken = [this](int count) {
@@ -200,7 +200,7 @@ TEST_F(InviteTest, AsTheInvitedUserEachAnswerGoesBackWithItsValue)
     g_answer = IDNO;
     MessageBoxHandler previous = SetMessageBoxHandler(&ScriptedBox);
     std::vector<Step> steps = {
-        {nullptr, [] { g_pConfceDlg->Login(); }},
+        {nullptr, [] { g_pConfceDlg->LoginView().Login(); }},
         // Declined: the box answers No.
         {[] { return State(1); },
          [&] {
@@ -380,7 +380,7 @@ TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
         std::string added;
     };
     std::vector<Seen> seen(std::size(cases));
-    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->Login(); }}};
+    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->LoginView().Login(); }}};
     for (size_t i = 0; i < std::size(cases); ++i) {
         steps.push_back({[] { return State(1); }, [&, i] {
                              const Case& c = cases[i];
@@ -491,7 +491,7 @@ TEST_F(InviteTest, ConnectionLostWhileAMeetingStartsLeavesTheUserLoggedOut)
     };
     g_boxTexts.clear();
     MessageBoxHandler previous = SetMessageBoxHandler(&LoseConnectionOnQuestion);
-    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->Login(); }}};
+    std::vector<Step> steps = {{nullptr, [] { g_pConfceDlg->LoginView().Login(); }}};
     for (int i = 0; i < 2; ++i) {
         Case& c = cases[i];
         steps.push_back({[] { return State(1); }, [&c, &seen, i] {
@@ -513,7 +513,7 @@ TEST_F(InviteTest, ConnectionLostWhileAMeetingStartsLeavesTheUserLoggedOut)
                              s.remoteShown = g_pConfceDlg->GetVideoFrame(1)->IsInUse();
                              s.conferenceCamera = g_bConferenceCamera;
                              s.statesAfterLoss = afterLoss().states;
-                             g_pConfceDlg->OnLoginButton();
+                             g_pConfceDlg->LoginView().OnLoginButton();
                          }});
     }
     steps.push_back({[] { return State(1); }, nullptr});
@@ -615,7 +615,7 @@ TEST_F(InviteTest, AnotherBrivantAnswersByItselfMeetsAndIsLeftWithoutAnError)
 
     int tick = 0, stateAtEnd = -1;
     ASSERT_TRUE(RunProgram({
-        {nullptr, [] { g_pConfceDlg->Login(); }},
+        {nullptr, [] { g_pConfceDlg->LoginView().Login(); }},
         {[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
         // Both sides are in the meeting: A shows B, and B has told the room.
         {[&] {

@@ -60,7 +60,7 @@ TEST_F(LoginTest, UiType1LogsInAtStartInTheProtocolsOrderAndLogsOut)
     bool loggedIn = false;
     ASSERT_TRUE(RunProgram({
         {[] { return State(1); }, [&] { loggedIn = true; }},
-        {nullptr, [] { g_pConfceDlg->OnLoginButton(); }},
+        {nullptr, [] { g_pConfceDlg->LoginView().OnLoginButton(); }},
         {[] { return State(0); }, nullptr},
     }));
     EXPECT_TRUE(loggedIn);
@@ -168,7 +168,7 @@ TEST_F(LoginTest, AUserLoggingInOrOutWhileWeLogInIsListedAsTheServerHasIt)
                     m_server.Command("hold " + std::to_string(c.held) + " off");
                 });
             }
-            g_pConfceDlg->Login();
+            g_pConfceDlg->LoginView().Login();
             if (helper.joinable())
                 helper.join();
         }});
@@ -181,11 +181,11 @@ TEST_F(LoginTest, AUserLoggingInOrOutWhileWeLogInIsListedAsTheServerHasIt)
             for (int r = 0; r < g_mngrLoggedInUserList.GetCount(); ++r)
                 records[i] += lstrcmpiW(g_mngrLoggedInUserList.GetAt(r)->userId, L"grp(carol)") == 0;
             rows[i] = 0;
-            if (CDlgUserList* list = g_pConfceDlg->GetUserList()) {
+            if (CDlgUserList* list = g_pConfceDlg->UserListPlace().GetUserList()) {
                 for (int r = 0; r < list->GetCount(); ++r)
                     rows[i] += list->GetUserId(r).CompareNoCase(L"grp(carol)") == 0;
             }
-            g_pConfceDlg->OnLoginButton();
+            g_pConfceDlg->LoginView().OnLoginButton();
             if (!carolOut())
                 failures.push_back(std::string(c.name) + ": carol did not leave");
         }});
@@ -260,7 +260,7 @@ TEST_F(LoginTest, RefusalsShowTheirTextsAndLeaveTheUserLoggedOut)
                              c.before();
                              const std::string mark = ServerTranscript();
                              boxes.texts.clear();
-                             seen[i].result = g_pConfceDlg->Login();
+                             seen[i].result = g_pConfceDlg->LoginView().Login();
                              if (dropper.joinable())
                                  dropper.join();
                              // A lost connection's box comes with the messages that follow.
@@ -319,7 +319,7 @@ TEST_F(LoginTest, LostConnectionEndsTheMeetingHereAndTheNextLoginWorks)
     std::vector<Seen> seen(std::size(cases));
     std::vector<Step> steps;
     for (size_t i = 0; i < std::size(cases); ++i) {
-        steps.push_back({[] { return State(0); }, [] { g_pConfceDlg->Login(); }});
+        steps.push_back({[] { return State(0); }, [] { g_pConfceDlg->LoginView().Login(); }});
         steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }});
         steps.push_back({[] { return State(2); }, [&, i] {
                              seen[i].inRoomBeforeLoss = g_mngrConfce.IsInRoom();
@@ -331,11 +331,11 @@ TEST_F(LoginTest, LostConnectionEndsTheMeetingHereAndTheNextLoginWorks)
                              testsupport::PumpFor(1000);
                              seen[i].boxes = boxes.texts;
                              seen[i].roomAfterLoss = g_mngrConfce.IsInRoom();
-                             g_pConfceDlg->Login();
+                             g_pConfceDlg->LoginView().Login();
                          }});
         steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }});
         steps.push_back({[] { return State(2); }, [] { g_pConfceDlg->EndConference(); }});
-        steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->OnLoginButton(); }});
+        steps.push_back({[] { return State(1); }, [] { g_pConfceDlg->LoginView().OnLoginButton(); }});
     }
     steps.push_back({[] { return State(0); }, nullptr});
     ASSERT_TRUE(RunProgram(steps, 120000)) << "steps taken: " << Progress().next << "\n" << log.Bytes();
