@@ -39,6 +39,8 @@ MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
 # CSettingsDialogOwner) or the messages they send their parent.
 WINDOW_HEADER = 'conference/DlgConfceEx.h'
 WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp')
+# The window's tool buttons, tool bar and commands, which reach its state.
+WINDOW_FILES += ('conference/ConfToolButtons.cpp', 'conference/ConfCommands.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and
@@ -412,7 +414,9 @@ def top_level_classes(code):
                 continue
             if depth == 0:
                 head = None
-                for match in CLASS_DEFINITION.finditer(code, max(0, index - 2000), index):
+                # The search reaches the brace itself: a class without a base list
+                # is known by the brace after its name.
+                for match in CLASS_DEFINITION.finditer(code, max(0, index - 2000), index + 1):
                     head = match
                 # The head belongs to this brace when only a base list lies between.
                 if head is not None and re.fullmatch(r'\s*(?::[^;{}()]*)?\s*', code[head.end():index]) \
@@ -592,15 +596,15 @@ def check_class_sizes(root, allowed=CLASS_SIZE_ALLOWED):
     return found
 
 
-def planted_class(name, functions, lines):
+def planted_class(name, functions, lines, base=' : public CWnd'):
     """A class with that many member functions (half of them inline) whose
     out-of-line definitions make up about that many lines in all."""
     declared = ['    %s(int value);\n' % name, '    ~%s();\n' % name]
     declared += ['    int Inline%d() const { return %d; }\n' % (i, i) for i in range(functions // 2)]
     declared += ['    void Member%d();\n' % i for i in range(functions - 2 - functions // 2)]
-    header = ('class %s : public CWnd\n{\npublic:\n%s\nprivate:\n    int m_value{0};\n'
+    header = ('class %s%s\n{\npublic:\n%s\nprivate:\n    int m_value{0};\n'
               '    void (*m_callback)(int);\n    using Callback = void (*)(int);\n'
-              '    struct Part { int a; int b() const { return a; } };\n};\n' % (name, ''.join(declared)))
+              '    struct Part { int a; int b() const { return a; } };\n};\n' % (name, base, ''.join(declared)))
     body = max(0, lines - header.count('\n') - 10)
     source = ('#include "Planted.h"\n\n%s::%s(int value)\n    : m_value{value},\n      m_callback(nullptr)\n{\n'
               '%s}\n\n%s::~%s()\n{\n}\n' % (name, name, '    ++m_value;\n' * body, name, name))
@@ -613,14 +617,16 @@ PLANTED_CLASSES = (
     ('view/Planted', 10, CLASS_MAX_LINES + 20, True),
     ('conference/Planted', CLASS_MAX_FUNCTIONS, CLASS_MAX_LINES - 20, False),
     ('foundation/Planted', CLASS_MAX_FUNCTIONS + 1, CLASS_MAX_LINES + 20, False),
+    # A class without a base list.
+    ('conference/Planted', CLASS_MAX_FUNCTIONS + 1, 100, True, ''),
 )
 
 
 def check_planted_classes():
     found = []
-    for stem, functions, lines, refused in PLANTED_CLASSES:
+    for stem, functions, lines, refused, *base in PLANTED_CLASSES:
         with tempfile.TemporaryDirectory() as root:
-            header, source = planted_class('CPlanted', functions, lines)
+            header, source = planted_class('CPlanted', functions, lines, *base)
             write_tree(root, {stem + '.h': header, stem + '.cpp': source})
             sizes = class_sizes(root).get('CPlanted')
             if bool(check_class_sizes(root, ())) != refused or (stem.startswith(SIZED) and (

@@ -14,15 +14,14 @@
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
 #include "conference/ConfLayout.h"
+#include "conference/ConfToolButtons.h"
 #include "conference/ConferenceEvents.h"
 #include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
 #include "foundation/MultiThreadSync.h"
 #include "foundation/library/controlslib/DlgSkin.h"
 
-class CBtnSkin;
 class CDlgChat;
-class CDlgMenuBar;
 class CDlgUserList;
 class CDlgVideoFrame;
 class CRecordUtils;
@@ -103,8 +102,6 @@ public:
     void OnLoginButton();
     void OnLoginStateChanged();
     void ShowUserListWindow();
-    // Puts away Wine's cursor clip of a full-screen window (DlgConfceCommands.cpp).
-    static void ReleaseCursorClip();
     // Moves the window, not maximized, back within the work area where it
     // reaches past it (conflayout::MovedInto).
     void KeepWithinWorkArea();
@@ -149,15 +146,7 @@ public:
 
     // ------------------------------------------------ layout
     void ArrangeLayout(int resizeToCamera, int resizeToRemote);
-    void PlaceCaptionButtons();
-    void PlaceToolButtons();
     void SetStatusText(const wchar_t* text);
-    void UpdateToolButtons();
-    void UpdateCaptureImages();
-    void UpdatePauseImage();
-    void UpdateCameraRecordImage();
-    void UpdateWindowRecordImage();
-    void UpdateLoginImage();
 
     // ------------------------------------------------ frames and others
     // The frame index (0 or 1) whose pane is in use and shows the user
@@ -170,21 +159,7 @@ public:
     void RestoreWindows();
     BOOL IsCameraRecording() const { return m_cameraRecording; }
     BOOL IsWindowRecording() const { return m_windowRecording; }
-    void SetZoomPos(int position);
     void SetUserListTopmost(BOOL on);
-
-    // From the tool bar.
-    void OnToolButton(UINT id);
-    // A command of the window's menu (resource 133); false for another.
-    bool OnMenuCommand(UINT id);
-    // The "Local" pop-up for the login state, and the drawing-tool pop-up
-    // of the UI type with the current tool checked; the caller destroys them.
-    HMENU BuildLocalMenu() const;
-    HMENU BuildDrawToolMenu() const;
-    // Selects the drawing tool, or none when it is already selected.
-    static void SetDrawTool(int drawType);
-    void OnCameraSetting();
-    void OnDeviceCheck();
 
     // The recording buttons: the camera's picture (a camera of the maker's
     // or of the Zed kind) and the whole window, each on or off.
@@ -210,18 +185,13 @@ public:
     // The stream to the relay server broke (the relay's thread): no media
     // reach anyone any more, and every later meeting would fail.
     static int __stdcall OnRelayStreamBroken(const char* senderId, const void* payload, unsigned short length);
-    void OnZoomSliderMoved();
-    void SetZoomSlider(HWND slider);
 
     // What tests and the camera view look at.
-    CBtnSkin* GetButton(int index) const { return index >= 0 && index < conflayout::kToolButtonCount ? m_button[index] : nullptr; }
     CDlgVideoFrame* GetVideoFrame(int index) const { return index == 0 || index == 1 ? m_videoFrame[index] : nullptr; }
-    CDlgMenuBar* GetToolBar() const { return m_toolBar; }
     CDlgUserList* GetUserList() const { return m_userList; }
     CDlgChat* GetChat() const { return m_chat; }
     const CRect& GetStatusRect() const { return m_statusRect; }
     const CStringW& GetStatusText() const { return m_statusText; }
-    int GetZoomPosValue() const { return m_zoomPos; }
     CSize GetRemoteSize() const { return m_remoteSize; }
 
     BOOL OnInitDialog() override;
@@ -245,9 +215,6 @@ private:
     static void SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode);
     int OnCreate();
     void OnDestroy();
-    bool LoginAllowedByCamera() const;
-    void TrackMenu(HMENU popup);
-    bool OnFrameToolButton(int index);
     void ShowRecordTime();
     void RegisterRelayAndVideoCallbacks();
     void UnregisterRelayAndVideoCallbacks();
@@ -266,10 +233,6 @@ private:
     CStringW StopRecording();
     // A message box with that text, unless it is empty.
     void TellRecordingProblem(const CStringW& text);
-    bool CreateToolButtons();
-    void SetButtonImage(int index, UINT stringId);
-    void ShowButton(int index, bool shown);
-    void EnableButton(int index, bool enabled);
     conflayout::LayoutInput LayoutState() const;
     void MoveChild(CWnd* child, const conflayout::Rect& rect);
     void CentreOnDesktop();
@@ -308,10 +271,7 @@ private:
     CStringW m_inviterId;
     CDlgVideoFrame* m_videoFrame[2];
     int m_inviteBusy;
-    int m_zoomPos;
     int m_wasMaximized;
-    HWND m_zoomSlider;
-    CBtnSkin* m_button[conflayout::kToolButtonCount];
     CDlgUserList* m_userList;
     CDlgChat* m_chat;
     BOOL m_cameraRecording;   // a recording of the camera's picture runs
@@ -339,12 +299,17 @@ private:
     RECT m_userListUserPlace;          // UI type 0: where the user last put the list; empty: nowhere
     bool m_lossShown;         // a lost connection logged the user out; no login since
     int m_conferenceAvailable;
-    int m_toolBarShown;
-    CDlgMenuBar* m_toolBar;
-    int m_toolBarTop;
-    int m_toolBarHeight;
 
     std::deque<CInvitation> m_invitations;  // received, oldest first
+    // Tool buttons, menus, commands and zoom: the buttons, the tool bar and
+    // its slider (CToolButtons); the clicks and menu commands (CConfCommands,
+    // made where a command comes in). Both reach the window's state.
+    friend class CToolButtons;
+    friend class CConfCommands;
+    CToolButtons m_toolButtons;
+public:
+    CToolButtons& ToolButtons() { return m_toolButtons; }
+private:
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };
