@@ -40,7 +40,8 @@ MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
 # CSettingsDialogOwner) or the messages they send their parent.
 WINDOW_HEADER = 'conference/DlgConfceEx.h'
 WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp',
-                'conference/ConfMeeting.cpp', 'conference/ConfLoginView.cpp')
+                'conference/ConfMeeting.cpp', 'conference/ConfLoginView.cpp',
+                'conference/ConfToolButtons.cpp', 'conference/ConfCommands.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers), the shared packet tokenizer and

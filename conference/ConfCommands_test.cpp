@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "conference/ConfCommands.h"
 #include "conference/DlgConfceEx.h"
 #include "conference/MngrConfUserList.h"
 #include "conference/MngrLoggedInUserList.h"
@@ -195,7 +196,7 @@ protected:
     // The tool button's click as its parent receives it.
     void Click(int button)
     {
-        HWND control = m_window->GetButton(button) != nullptr ? m_window->GetButton(button)->m_hWnd : nullptr;
+        HWND control = m_window->ToolButtons().GetButton(button) != nullptr ? m_window->ToolButtons().GetButton(button)->m_hWnd : nullptr;
         ASSERT_NE(nullptr, control) << "button " << button;
         SendMessageW(GetParent(control), WM_COMMAND, MAKEWPARAM(4096 + button, BN_CLICKED),
                      reinterpret_cast<LPARAM>(control));
@@ -257,7 +258,7 @@ TEST_F(ConfCommandsTest, DrawingToolCommandsSelectAndDeselectTheirTool)
         SCOPED_TRACE(row.command);
         Menu(row.command);
         EXPECT_EQ(row.tool, g_drawingState.drawType);
-        HMENU menu = m_window->BuildDrawToolMenu();
+        HMENU menu = CConfCommands(*m_window).BuildDrawToolMenu();
         for (const auto& other : table)
             EXPECT_EQ(other.command == row.command, Checked(menu, other.command)) << other.command;
         DestroyMenu(menu);
@@ -273,14 +274,14 @@ TEST_F(ConfCommandsTest, DrawingToolCommandsSelectAndDeselectTheirTool)
 TEST_F(ConfCommandsTest, DrawingToolMenuOfTheUiType)
 {
     Open(0);
-    HMENU menu = m_window->BuildDrawToolMenu();
+    HMENU menu = CConfCommands(*m_window).BuildDrawToolMenu();
     ASSERT_NE(nullptr, menu);
     EXPECT_EQ(4, GetMenuItemCount(menu)) << "pen, line, a separator, pen setup";
     EXPECT_EQ(L"Pen", ItemText(menu, ID_DRAW_PEN));
     EXPECT_EQ(-1, static_cast<int>(GetMenuState(menu, ID_DRAW_RECT, MF_BYCOMMAND)));
     DestroyMenu(menu);
     g_nUiType = UiType::Custom;
-    menu = m_window->BuildDrawToolMenu();
+    menu = CConfCommands(*m_window).BuildDrawToolMenu();
     EXPECT_EQ(13, GetMenuItemCount(menu));
     EXPECT_EQ(L"Rectangle", ItemText(menu, ID_DRAW_RECT)) << "the shapes in the UI language";
     DestroyMenu(menu);
@@ -296,7 +297,7 @@ TEST_F(ConfCommandsTest, LocalMenuFollowsTheLoginState)
         {0, L"Log-in...", true}, {1, L"Log-out...", false}, {2, L"Exit conference...", false}};
     for (const auto& row : table) {
         g_nLoginState = static_cast<LoginState>(row.state);
-        HMENU menu = m_window->BuildLocalMenu();
+        HMENU menu = CConfCommands(*m_window).BuildLocalMenu();
         ASSERT_NE(nullptr, menu);
         EXPECT_EQ(row.login, ItemText(menu, ID_LOCAL_LOGIN));
         EXPECT_FALSE(Grayed(menu, ID_LOCAL_LOGIN)) << "only UI type 2 asks the camera";
@@ -323,7 +324,7 @@ TEST_F(ConfCommandsTest, LocalMenuLoginByCameraInUiType2)
         m_modules.zed = row.zed;
         g_bCustomFlag = row.custom;
         theApp.m_config.GetProductConfig()->login_login_method = row.loginMethod;
-        HMENU menu = m_window->BuildLocalMenu();
+        HMENU menu = CConfCommands(*m_window).BuildLocalMenu();
         EXPECT_EQ(!row.offered, Grayed(menu, ID_LOCAL_LOGIN));
         DestroyMenu(menu);
     }
@@ -461,7 +462,7 @@ TEST_F(ConfCommandsTest, CameraRecordingNeedsACameraThatCanAndTheUsersYes)
     EXPECT_FALSE(m_window->IsCameraRecording());
     EXPECT_EQ(nullptr, m_window->GetRecorder()) << "no recorder was even made";
     EXPECT_TRUE(m_boxes.texts.empty());
-    EXPECT_FALSE(IsWindowEnabled(*m_window->GetButton(7))) << "the button is disabled for such a camera";
+    EXPECT_FALSE(IsWindowEnabled(*m_window->ToolButtons().GetButton(7))) << "the button is disabled for such a camera";
 
     m_modules.zed = 1;
     Click(7);
@@ -499,7 +500,7 @@ TEST_F(ConfCommandsTest, CameraRecordingButtonStartsAndStopsARecording)
     ASSERT_NE(nullptr, m_window->GetRecorder());
     const std::wstring output = m_window->GetRecorder()->outputPath;
     EXPECT_EQ(0u, output.find(folder)) << "auto-saved into the recording folder";
-    EXPECT_FALSE(IsWindowEnabled(*m_window->GetButton(15))) << "no maximising while the camera records";
+    EXPECT_FALSE(IsWindowEnabled(*m_window->ToolButtons().GetButton(15))) << "no maximising while the camera records";
     EXPECT_TRUE(PumpUntil([&] { return m_window->GetStatusText() == L"00:00:01"; }, 5000))
         << "the time shows: " << std::wstring(m_window->GetStatusText());
 
@@ -513,8 +514,8 @@ TEST_F(ConfCommandsTest, CameraRecordingButtonStartsAndStopsARecording)
     EXPECT_FALSE(m_window->IsCameraRecording());
     EXPECT_EQ(0, g_bCameraRecording);
     EXPECT_EQ(L"", std::wstring(m_window->GetStatusText()));
-    EXPECT_FALSE(IsWindowEnabled(*m_window->GetButton(7))) << "the button rests";
-    EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(*m_window->GetButton(7)) != FALSE; }, 5000));
+    EXPECT_FALSE(IsWindowEnabled(*m_window->ToolButtons().GetButton(7))) << "the button rests";
+    EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(*m_window->ToolButtons().GetButton(7)) != FALSE; }, 5000));
     const std::string avi = testsupport::ReadBytes(output);
     ASSERT_GT(avi.size(), 12u) << "the recording is in the output";
     EXPECT_EQ("RIFF", avi.substr(0, 4));
@@ -641,15 +642,15 @@ TEST_F(ConfCommandsTest, FailedStartsLeaveNothingRunning)
     EXPECT_EQ(0, g_bCameraRecording);
     EXPECT_EQ(configured.width, theApp.m_config.GetCameraConfig()->width);
     EXPECT_EQ(configured.height, theApp.m_config.GetCameraConfig()->height);
-    EXPECT_TRUE(IsWindowEnabled(*m_window->GetButton(7)));
+    EXPECT_TRUE(IsWindowEnabled(*m_window->ToolButtons().GetButton(7)));
 
     EnterMeeting();
-    ASSERT_TRUE(IsWindowVisible(*m_window->GetButton(8)));
+    ASSERT_TRUE(IsWindowVisible(*m_window->ToolButtons().GetButton(8)));
     Click(8);
     EXPECT_FALSE(m_window->IsWindowRecording());
     EXPECT_EQ(0, GetWindowLongW(m_window->m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(L"", std::wstring(m_window->GetStatusText()));
-    EXPECT_TRUE(IsWindowEnabled(*m_window->GetButton(8)));
+    EXPECT_TRUE(IsWindowEnabled(*m_window->ToolButtons().GetButton(8)));
 
     SetRecordingSaveChooser(previous);
     *option = savedOption;

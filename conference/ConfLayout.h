@@ -45,6 +45,27 @@ enum {
     kLastToolCommand = kFirstToolCommand + kToolButtonCount - 1
 };
 
+// The tool buttons by index (ToolButton, the window's GetButton).
+enum ToolButtonIndex {
+    kToolFile = 0,          // the "Local" pop-up
+    kToolRotate = 1,
+    kToolPause = 2,         // the own picture paused or running
+    kToolCapture = 3,       // a snapshot of the own picture
+    kToolSaveCapture = 4,   // a snapshot of the remote picture, in a conference
+    kToolPen = 5,           // the drawing-tool pop-up
+    kToolErase = 6,
+    kToolCameraRecord = 7,
+    kToolWindowRecord = 8,
+    kToolAutofocus = 9,
+    kToolLogin = 10,
+    kToolUserList = 11,
+    kToolDeviceCheck = 12,
+    kToolMenu = 13,         // UI type 2: the tool bar shown or hidden
+    kToolMinimize = 14,
+    kToolMaximize = 15,
+    kToolQuit = 16
+};
+
 struct ToolButtonPlace {
     int imageString;      // string-table entry of the image path
     bool onToolBar;       // else on the window itself

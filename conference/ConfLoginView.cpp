@@ -108,7 +108,7 @@ void CConfLoginView::Logout()
     GetModuleStarter().ProxyConfExit();
     GetModuleStarter().ProxyLogout();
     SetLoginState(LoginState::LoggedOut);
-    m_window.UpdateLoginImage();
+    m_window.m_toolButtons.UpdateLoginImage();
     OnLoginStateChanged();
     if (CDlgUserList* list = m_userLists.GetUserList())
         list->Clear();
@@ -119,8 +119,8 @@ void CConfLoginView::Logout()
 void CConfLoginView::ShowListOfLogin(bool loggedIn)
 {
     m_userLists.SetShown(loggedIn);
-    m_window.SetButtonImage(11, loggedIn ? IDS_BUTTON_SHOWLIST1 : IDS_BUTTON_SHOWLIST0);
-    m_window.EnableButton(11, loggedIn);
+    m_window.m_toolButtons.SetButtonImage(11, loggedIn ? IDS_BUTTON_SHOWLIST1 : IDS_BUTTON_SHOWLIST0);
+    m_window.m_toolButtons.EnableButton(11, loggedIn);
     m_window.ArrangeLayout(1, 1);
 }
 
@@ -204,25 +204,25 @@ void CConfLoginView::ShowLoggedOutView()
     if (g_nUiType == UiType::Standard)
         m_userLists.DestroyUserList();
     DestroyChat();
-    m_window.ShowButton(4, false);
-    m_window.UpdateLoginImage();
-    m_window.UpdateCaptureImages();
-    m_window.PlaceToolButtons();
-    m_window.UpdateToolButtons();
+    m_window.m_toolButtons.ShowButton(4, false);
+    m_window.m_toolButtons.UpdateLoginImage();
+    m_window.m_toolButtons.UpdateCaptureImages();
+    m_window.m_toolButtons.PlaceToolButtons();
+    m_window.m_toolButtons.UpdateToolButtons();
 }
 
 void CConfLoginView::ShowLoggedInView()
 {
     DestroyChat();
     m_userLists.ShowUserListWindow();
-    m_window.ShowButton(4, false);
+    m_window.m_toolButtons.ShowButton(4, false);
     LogWriteln(0, L"비디오 설정");
-    m_window.UpdateLoginImage();
+    m_window.m_toolButtons.UpdateLoginImage();
     LogWriteln(0, L"로그인 버튼 설정");
-    m_window.UpdateCaptureImages();
+    m_window.m_toolButtons.UpdateCaptureImages();
     LogWriteln(0, L"완료");
-    m_window.PlaceToolButtons();
-    m_window.UpdateToolButtons();
+    m_window.m_toolButtons.PlaceToolButtons();
+    m_window.m_toolButtons.UpdateToolButtons();
 }
 
 void CConfLoginView::OpenChat()

@@ -97,13 +97,13 @@ bool CMeeting::MeetingStillStarting(const wchar_t* step) const
 void CMeeting::ShowConferenceView()
 {
     m_window.m_loginView.OpenChat();
-    m_window.ShowButton(4, true);
+    m_window.m_toolButtons.ShowButton(4, true);
     if (CDlgVideoFrame* own = m_window.GetVideoFrame(0))
         own->SetPaused(0);
-    m_window.UpdateLoginImage();
-    m_window.UpdateCaptureImages();
-    m_window.PlaceToolButtons();
-    m_window.UpdateToolButtons();
+    m_window.m_toolButtons.UpdateLoginImage();
+    m_window.m_toolButtons.UpdateCaptureImages();
+    m_window.m_toolButtons.PlaceToolButtons();
+    m_window.m_toolButtons.UpdateToolButtons();
 }
 
 // ------------------------------------------------------------ lost connections
@@ -141,7 +141,7 @@ LRESULT CMeeting::OnServerConnectionLost()
     SetLoginState(LoginState::LoggedIn);
     m_window.m_loginView.OnLoginStateChanged();
     SetLoginState(LoginState::LoggedOut);
-    m_window.UpdateCaptureImages();
+    m_window.m_toolButtons.UpdateCaptureImages();
     m_window.m_loginView.OnLoginStateChanged();
     if (CDlgUserList* list = m_window.m_userListPlace.GetUserList())
         list->Clear();
@@ -445,7 +445,7 @@ int CMeeting::AttachRemoteUser(const wchar_t* userId)
         line.Format(LoadResString(IDS_ENTERED_ROOM), static_cast<const wchar_t*>(UserName(userId)));
         AddChatLine(line);
     }
-    m_window.UpdateToolButtons();
+    m_window.m_toolButtons.UpdateToolButtons();
     m_peerEnded = 0;
     return 1;
 }
@@ -476,7 +476,7 @@ int CMeeting::DetachRemoteUser(const wchar_t* userId)
         m_window.KillTimer(kTimerCloseEndBox);
     }
     m_window.m_loginView.OnLoginButton();
-    m_window.UpdateToolButtons();
+    m_window.m_toolButtons.UpdateToolButtons();
     return 1;
 }
 

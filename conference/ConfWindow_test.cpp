@@ -20,6 +20,7 @@
 #include "classlib/window/MessageBox.h"
 #include "conference/ConfLayout.h"
 #include "conference/DlgChat.h"
+#include "conference/ConfCommands.h"
 #include "conference/DlgConfceEx.h"
 #include "conference/DlgMenuBar.h"
 #include "conference/DlgUserList.h"
@@ -253,8 +254,8 @@ void ConfWindowStates::Check(const StateCase c)
 
     // Buttons: exactly those of the UI type.
     for (int i = 0; i < kToolButtonCount; ++i)
-        EXPECT_EQ(ToolButtonExists(c.uiType, i, true), m_window->GetButton(i) != nullptr) << "button " << i;
-    auto visible = [&](int i) { return m_window->GetButton(i) != nullptr && IsWindowVisible(*m_window->GetButton(i)); };
+        EXPECT_EQ(ToolButtonExists(c.uiType, i, true), m_window->ToolButtons().GetButton(i) != nullptr) << "button " << i;
+    auto visible = [&](int i) { return m_window->ToolButtons().GetButton(i) != nullptr && IsWindowVisible(*m_window->ToolButtons().GetButton(i)); };
     if (c.uiType != 1) {
         EXPECT_TRUE(visible(10)) << "login button";
         EXPECT_EQ(c.state == 2, visible(8)) << "window recording shows only in a meeting";
@@ -297,7 +298,7 @@ void ConfWindowStates::Check(const StateCase c)
 
     // The window shows the buttons' own pictures: a pixel inside the quit
     // button's normal image, read back from the button's window.
-    CBtnSkin* quit = m_window->GetButton(16);
+    CBtnSkin* quit = m_window->ToolButtons().GetButton(16);
     ASSERT_NE(nullptr, quit);
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     PumpFor(100);
@@ -321,7 +322,7 @@ TEST_F(ConfWindowTest, ThePointerOverAButtonShowsTheHand)
     ASSERT_TRUE(Open(0));
     EnterState(1);
     ASSERT_NE(nullptr, m_window->UserListPlace().GetUserList());
-    CBtnSkin* buttons[] = {m_window->GetButton(0), m_window->GetButton(5),
+    CBtnSkin* buttons[] = {m_window->ToolButtons().GetButton(0), m_window->ToolButtons().GetButton(5),
                            m_window->UserListPlace().GetUserList()->GetButton(CDlgUserList::SearchButton)};
     for (CBtnSkin* button : buttons) {
         ASSERT_NE(nullptr, button);
@@ -375,10 +376,10 @@ TEST_F(ConfWindowTest, TheUserListComesBackAfterFullScreenAndAfterItsClose)
             list->SendMessage(WM_COMMAND, MAKEWPARAM(CDlgUserList::FirstButtonId + CDlgUserList::Close, BN_CLICKED), 0);
             PumpFor(100);
             EXPECT_FALSE(IsWindowVisible(*list)) << "closed";
-            HMENU menu = m_window->BuildLocalMenu();
+            HMENU menu = CConfCommands(*m_window).BuildLocalMenu();
             EXPECT_FALSE(GetMenuState(menu, ID_LOCAL_USER_LIST, MF_BYCOMMAND) & MF_GRAYED);
             DestroyMenu(menu);
-            EXPECT_TRUE(m_window->OnMenuCommand(ID_LOCAL_USER_LIST));
+            EXPECT_TRUE(CConfCommands(*m_window).OnMenuCommand(ID_LOCAL_USER_LIST));
             PumpFor(100);
             EXPECT_TRUE(IsWindowVisible(*list)) << "shown again by the window's command";
         }
@@ -547,10 +548,10 @@ TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
     g_zoomTarget = nullptr;
     HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, &WatchZoom, nullptr, GetCurrentThreadId());
     ASSERT_TRUE(Open(2));
-    HWND slider = m_window->GetToolBar()->GetSlider();
+    HWND slider = m_window->ToolButtons().GetToolBar()->GetSlider();
     EXPECT_TRUE(IsWindowVisible(slider));
     EXPECT_EQ(g_nZoomMin, SendMessageW(slider, TBM_GETPOS, 0, 0));
-    EXPECT_EQ(g_nZoomMin, m_window->GetZoomPosValue());
+    EXPECT_EQ(g_nZoomMin, m_window->ToolButtons().GetZoomPosValue());
     PumpFor(300);
     EXPECT_TRUE(g_zooms.empty()) << "first zoom sent: " << (g_zooms.empty() ? 0 : g_zooms[0]);
 
@@ -713,7 +714,7 @@ TEST_F(ConfWindowTest, EnglishShapesMenuNamesEveryShapeInEnglish)
     g_menuSeen = false;
     SetForegroundWindow(m_window->m_hWnd);
     const UINT_PTR watch = SetTimer(nullptr, 0, 200, &WatchMenu);
-    CBtnSkin* pen = m_window->GetButton(5);
+    CBtnSkin* pen = m_window->ToolButtons().GetButton(5);
     ASSERT_NE(nullptr, pen);
     testsupport::ClickOn(*pen);
     testsupport::PumpUntil([] { return g_menuSeen; }, 10000);
@@ -816,7 +817,7 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
                 EXPECT_FALSE(IntersectRect(&both, &box, &button))
                     << "search box " << Show(box) << ", search button " << Show(button);
             }
-            if (CBtnSkin* listButton = m_window->GetButton(11)) {
+            if (CBtnSkin* listButton = m_window->ToolButtons().GetButton(11)) {
                 // The button that shows the list keeps to its strip beside the pictures.
                 RECT button = ScreenRectOf(*listButton), frameRect = {}, both = {};
                 for (int i = 0; i < 2; ++i) {
@@ -840,7 +841,7 @@ TEST_F(ConfWindowTest, EachUiTypeInEachLanguageShowsItsPartsApart)
             PumpFor(300);
             RECT window = {};
             GetWindowRect(m_window->m_hWnd, &window);
-            if (CBtnSkin* rotate = m_window->GetButton(1)) {
+            if (CBtnSkin* rotate = m_window->ToolButtons().GetButton(1)) {
                 // The rotation button shows the picture of the window's
                 // language, which differs from the other language's.
                 const std::wstring own = testsupport::TestFolder() + std::wstring(g_strSkinFolder) +
@@ -939,7 +940,7 @@ TEST_F(ConfWindowTest, UiType2ZoomSliderShowsAndTakesADragOfItsThumb)
     CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
     ASSERT_NE(nullptr, frame);
     DeliverCameraFrames(frame->GetPane(), 640, 480, 5);
-    HWND slider = m_window->GetToolBar()->GetSlider();
+    HWND slider = m_window->ToolButtons().GetToolBar()->GetSlider();
     ASSERT_TRUE(IsWindowVisible(slider));
     const RECT sliderRect = ScreenRectOf(slider);
     const CScreenShot before(sliderRect);
@@ -1028,7 +1029,7 @@ TEST_F(ConfWindowTest, UiType2DrawsARectangleDraggedOverThePicture)
     SetForegroundWindow(m_window->m_hWnd);
     g_menuSteps = 2;
     const UINT_PTR watch = SetTimer(nullptr, 0, 200, &ChooseMenuItem);
-    testsupport::ClickOn(*m_window->GetButton(5));
+    testsupport::ClickOn(*m_window->ToolButtons().GetButton(5));
     testsupport::PumpUntil([] { return g_menuSteps < 0; }, 10000);
     PumpFor(300);
     KillTimer(nullptr, watch);
@@ -1123,7 +1124,7 @@ TEST_F(ConfWindowTest, SnapshotOfAMeetingsSmallPictureOpensAViewerWithEveryButto
     // A meeting's camera picture is 160 x 120.
     DeliverCameraFrames(frame->GetPane(), 160, 120, 5);
     const UINT_PTR watch = SetTimer(nullptr, 0, 200, &WatchViewer);
-    testsupport::ClickOn(*m_window->GetButton(3));
+    testsupport::ClickOn(*m_window->ToolButtons().GetButton(3));
     testsupport::PumpUntil([] { return g_viewer.seen; }, 15000);
     PumpFor(500);
     KillTimer(nullptr, watch);

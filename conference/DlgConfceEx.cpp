@@ -7,6 +7,7 @@
 
 #include "classlib/window/MessageBox.h"
 #include "conference/DlgChat.h"
+#include "conference/ConfCommands.h"
 #include "conference/DlgMenuBar.h"
 #include "conference/DlgUserList.h"
 #include "conference/MngrConfUserList.h"
@@ -23,7 +24,6 @@
 #include "foundation/LoggerBinding.h"
 #include "foundation/OptionTables.h"
 #include "foundation/PathUtils.h"
-#include "foundation/library/controlslib/BtnSkin.h"
 #include "interfaces/ruvoserver.h"
 #include "media/bindings/MngrAudioLib.h"
 #include "media/bindings/MngrVideoLib.h"
@@ -42,7 +42,6 @@ CDlgConfceEx* g_pConfceDlg = nullptr;
 
 namespace {
 
-const int kButtonStates = 4;
 
 // The video library's frames, on its threads.
 void __stdcall OnLocalVideoFrame(const wchar_t*, BITMAPINFOHEADER* header, BYTE* bits)
@@ -89,7 +88,7 @@ public:
     CWnd* GetWindow() override { return m_window; }
     BOOL IsCameraRecording() override { return m_window->IsCameraRecording(); }
     BOOL IsWindowRecording() override { return m_window->IsWindowRecording(); }
-    void SetZoomPos(int position) override { m_window->SetZoomPos(position); }
+    void SetZoomPos(int position) override { m_window->m_toolButtons.SetZoomPos(position); }
     void HideWindows() override { m_window->m_userListPlace.HideWindows(); }
     void RestoreWindows() override { m_window->m_userListPlace.RestoreWindows(); }
     void ArrangeLayout(int resizeToCamera, int resizeToRemote) override
@@ -111,8 +110,6 @@ private:
 
 CDlgConfceEx::CDlgConfceEx(CWnd* parent)
     : CDlgSkin(IDD_DLGCONFCEEX, parent),
-      m_zoomPos(0),
-      m_zoomSlider(nullptr),
       m_cameraRecording(FALSE),
       m_windowRecording(FALSE),
       m_recorder(nullptr),
@@ -128,17 +125,12 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_remoteSize(1280, 720),
       m_recordMethod(0),
       m_conferenceAvailable(1),
-      m_toolBarShown(1),
-      m_toolBar(nullptr),
-      m_toolBarTop(g_nUiType == UiType::Custom ? 42 : 33),
-      m_toolBarHeight(g_nUiType == UiType::Custom ? 78 : 32),
       m_meeting(*this),
       m_userListPlace(*this, *this),
       m_loginView(*this, m_userListPlace),
+      m_toolButtons(*this),
       m_host(nullptr)
 {
-    for (CBtnSkin*& button : m_button)
-        button = nullptr;
 }
 
 CDlgConfceEx::~CDlgConfceEx()
@@ -166,8 +158,6 @@ int CDlgConfceEx::OnCreate()
         g_nZoomStep = 100;
         g_nZoomMax = 600;
     }
-    m_toolBarTop = g_nUiType == UiType::Custom ? 42 : 33;
-    m_toolBarHeight = g_nUiType == UiType::Custom ? 78 : 32;
     if (g_pAppConfig->GetProductConfig()->login_login_method == 0)
         m_conferenceAvailable = 0;
 
@@ -175,14 +165,8 @@ int CDlgConfceEx::OnCreate()
     if (!MainSkinPieces(static_cast<int>(g_nUiType), pieces))
         return -1;
 
-    m_toolBar = new CDlgMenuBar(this);
-    if (!m_toolBar->CreateBar()) {
-        delete m_toolBar;
-        m_toolBar = nullptr;
+    if (!m_toolButtons.CreateToolBar())
         return -1;
-    }
-    SetZoomSlider(m_toolBar->GetSlider());
-    m_toolBar->ShowWindow(SW_SHOW);
     SetResizable(TRUE);
     for (int i = 0; i < 8; ++i)
         m_bitmapMap.SetRect(i, pieces.piece[i].left, pieces.piece[i].top, pieces.piece[i].right,
@@ -190,7 +174,7 @@ int CDlgConfceEx::OnCreate()
     SetBackgroundImage(ImagePath(IDS_SKIN_MAIN), SkinFrame,
                        g_nUiType == UiType::Custom ? RGB(53, 53, 63) : RGB(0, 0, 0));
 
-    if (!CreateToolButtons()) {
+    if (!m_toolButtons.CreateButtons(m_conferenceAvailable != 0)) {
         ShowMessageBox(m_hWnd, LoadResString(IDS_SKIN_LOAD_FAILED), g_strAppTitle, MB_OK | MB_ICONERROR);
         if (HWND mainWindow = g_hMainDlgWnd)
             ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
@@ -210,35 +194,8 @@ int CDlgConfceEx::OnCreate()
     // Whatever lies over the tool bar covers it (in UI type 1 the frames and
     // the user list with its buttons do): it paints only where no other
     // child lies, under all of them.
-    m_toolBar->SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    m_toolButtons.PutToolBarUnder();
     return 0;
-}
-
-bool CDlgConfceEx::CreateToolButtons()
-{
-    CStringW images[kToolButtonCount];
-    for (int i = 0; i < kToolButtonCount; ++i)
-        images[i] = ImagePath(static_cast<UINT>(ToolButton(i).imageString));
-    for (int i = 0; i < kToolButtonCount; ++i) {
-        if (!ToolButtonExists(static_cast<int>(g_nUiType), i, m_conferenceAvailable != 0))
-            continue;
-        const ToolButtonPlace& place = ToolButton(i);
-        // In UI type 1 the device check button sits on the window below the
-        // user list, where PlaceCaptionButtons puts it.
-        const bool onToolBar = place.onToolBar && !(g_nUiType == UiType::SecondSkin && i == 12);
-        CWnd* parent = onToolBar ? static_cast<CWnd*>(m_toolBar) : static_cast<CWnd*>(this);
-        const POINT position = g_nUiType == UiType::Custom ? POINT{place.x2, place.y2} : POINT{place.x, place.y};
-        CBtnSkin* button = new CBtnSkin;
-        if (!button->CreateFromFile(WS_CHILD | WS_VISIBLE | WS_TABSTOP, position, images[i], kButtonStates, TRUE,
-                                    IDC_CURSOR_HAND, parent, static_cast<UINT>(kFirstToolCommand + i))) {
-            delete button;
-            return false;
-        }
-        m_button[i] = button;
-        const bool shown = g_nUiType == UiType::Custom ? place.shown2 : place.shown;
-        button->ShowWindow(shown ? SW_SHOW : SW_HIDE);
-    }
-    return true;
 }
 
 BOOL CDlgConfceEx::OnInitDialog()
@@ -269,8 +226,8 @@ BOOL CDlgConfceEx::OnInitDialog()
     }
     g_pAppConfig->SaveUserSettings();
 
-    UpdateToolButtons();
-    UpdateCaptureImages();
+    m_toolButtons.UpdateToolButtons();
+    m_toolButtons.UpdateCaptureImages();
     ArrangeLayout(1, 1);
     CentreOnDesktop();
 
@@ -287,7 +244,7 @@ BOOL CDlgConfceEx::OnInitDialog()
         }
         PostMessage(WM_START_OWN_MEDIA);
     }
-    EnableButton(11, false);
+    m_toolButtons.EnableButton(kToolUserList, false);
     ShowWindow(SW_SHOWMAXIMIZED);
     return TRUE;
 }
@@ -313,23 +270,12 @@ void CDlgConfceEx::OnDestroy()
     g_mngrVideoLib.Stop();
 
     SetConferenceHost(nullptr);
-    for (CBtnSkin*& button : m_button) {
-        if (button != nullptr) {
-            button->DestroyWindow();
-            delete button;
-            button = nullptr;
-        }
-    }
+    m_toolButtons.DestroyButtons();
     for (WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
         frame.Reset();
     m_userListPlace.DestroyUserList();
     m_loginView.DestroyChat();
-    if (m_toolBar != nullptr) {
-        m_toolBar->DestroyWindow();
-        delete m_toolBar;
-        m_toolBar = nullptr;
-    }
-    m_zoomSlider = nullptr;
+    m_toolButtons.DestroyToolBar();
     wait.Close();
     LogWriteln(0, L"CDlgConfceEx : destroyed, disconnected from the server");
 }
@@ -381,35 +327,19 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         OnTimer(static_cast<UINT_PTR>(wParam));
         result = 0;
         return true;
-    case WM_COMMAND: {
-        const UINT id = LOWORD(wParam);
-        if (id >= kFirstToolCommand && id <= kLastToolCommand) {
-            OnToolButton(id);
-            result = 0;
-            return true;
-        }
-        if (HIWORD(wParam) == 0 && lParam == 0 && OnMenuCommand(id)) {
-            result = 0;
-            return true;
-        }
-        if (id == IDOK || id == IDCANCEL) {
+    case WM_COMMAND:
+        if (CConfCommands(*this).OnCommand(wParam, lParam) || LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
             result = 0;
             return true;
         }
         break;
-    }
-    case WM_NOTIFY: {
+    case WM_NOTIFY:
         // The tool bar passes on its zoom slider's drawing.
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header != nullptr && m_zoomSlider != nullptr && header->hwndFrom == m_zoomSlider) {
-            if (header->code == NM_CUSTOMDRAW &&
-                reinterpret_cast<const NMCUSTOMDRAW*>(header)->dwDrawStage == CDDS_PREPAINT)
-                OnZoomSliderMoved();
+        if (m_toolButtons.OnSliderNotify(lParam)) {
             result = 0;
             return true;
         }
         break;
-    }
     case WM_SIZING:
         CDlgSkin::OnMessage(message, wParam, lParam, result);
         OnSizing(static_cast<UINT>(wParam), reinterpret_cast<RECT*>(lParam));
@@ -498,7 +428,7 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         break;
     case WM_RELEASE_CURSOR_CLIP:
         if (::GetForegroundWindow() != m_hWnd)
-            ReleaseCursorClip();
+            CConfCommands::ReleaseCursorClip();
         result = 0;
         return true;
     }
@@ -515,7 +445,7 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         break;
     case kTimerRecordButton:
         KillTimer(kTimerRecordButton);
-        EnableButton(7, true);
+        m_toolButtons.EnableButton(kToolCameraRecord, true);
         break;
     case kTimerLoginAtStart:
         m_loginView.OnLoginAtStartTimer();
@@ -614,191 +544,6 @@ int CDlgConfceEx::RestartCamera(int width, int frameRate)
     return 1;
 }
 
-void CDlgConfceEx::SetZoomSlider(HWND slider)
-{
-    m_zoomSlider = slider;
-    m_zoomPos = slider != nullptr ? static_cast<int>(::SendMessageW(slider, TBM_GETPOS, 0, 0)) : 0;
-}
-
-void CDlgConfceEx::SetZoomPos(int position)
-{
-    if (m_zoomSlider != nullptr)
-        ::SendMessageW(m_zoomSlider, TBM_SETPOS, TRUE, position);
-}
-
-void CDlgConfceEx::OnZoomSliderMoved()
-{
-    const int position = m_zoomSlider != nullptr ? static_cast<int>(::SendMessageW(m_zoomSlider, TBM_GETPOS, 0, 0)) : 0;
-    if (position < g_nZoomMin) {
-        m_zoomPos = g_nZoomMin;
-        return;
-    }
-    if (position == m_zoomPos)
-        return;
-    m_zoomPos = position;
-    if (m_videoFrame[0] && m_videoFrame[0]->m_hWnd != nullptr)
-        m_videoFrame[0]->PostMessage(WM_SET_ZOOM, static_cast<WPARAM>(position), 0);
-}
-
-void CDlgConfceEx::OnToolButton(UINT id)
-{
-    const int index = static_cast<int>(id) - kFirstToolCommand;
-    switch (index) {
-    case 10:
-        if (g_nLoginState == LoginState::InConference)
-            m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
-        m_loginView.OnLoginButton();
-        break;
-    case 11:
-        m_userListPlace.SetShown(!m_userListPlace.IsShown());
-        SetButtonImage(11, m_userListPlace.IsShown() ? IDS_BUTTON_SHOWLIST1 : IDS_BUTTON_SHOWLIST0);
-        ArrangeLayout(1, 1);
-        break;
-    case 13:
-        m_toolBarShown = !m_toolBarShown;
-        if (m_toolBar != nullptr)
-            m_toolBar->ShowWindow(m_toolBarShown ? SW_SHOW : SW_HIDE);
-        SetButtonImage(13, m_toolBarShown ? IDS_BUTTON_SHOWMENU1 : IDS_BUTTON_SHOWMENU0);
-        ArrangeLayout(1, 1);
-        break;
-    case 14:
-        if (!m_cameraRecording)
-            ShowWindow(SW_MINIMIZE);
-        break;
-    case 15:
-        if (!m_cameraRecording) {
-            if (::IsZoomed(m_hWnd)) {
-                ShowWindow(SW_RESTORE);
-            } else {
-                ShowWindow(SW_MAXIMIZE);
-                CentreOnDesktop();
-            }
-        }
-        break;
-    case 16:
-        LeaveProgram();
-        break;
-    default:
-        if (!OnFrameToolButton(index))
-            LogWriteln(0, L"CDlgConfceEx::OnToolButton : %u", id);
-        break;
-    }
-}
-
-// ------------------------------------------------------------ buttons
-
-void CDlgConfceEx::SetButtonImage(int index, UINT stringId)
-{
-    CBtnSkin* button = GetButton(index);
-    if (button == nullptr)
-        return;
-    button->SetBitmapFile(ImagePath(stringId), kButtonStates, TRUE);
-    button->Invalidate(TRUE);
-}
-
-void CDlgConfceEx::ShowButton(int index, bool shown)
-{
-    if (CBtnSkin* button = GetButton(index))
-        button->ShowWindow(shown ? SW_SHOW : SW_HIDE);
-}
-
-void CDlgConfceEx::EnableButton(int index, bool enabled)
-{
-    if (CBtnSkin* button = GetButton(index))
-        button->EnableWindow(enabled ? TRUE : FALSE);
-}
-
-void CDlgConfceEx::UpdateToolButtons()
-{
-    for (int i = 0; i < kToolButtonCount; ++i) {
-        EnableButton(i, true);
-        ShowButton(i, true);
-    }
-    const bool makerCamera = IsQelCamera() || IsZedCamera();
-    EnableButton(7, makerCamera);
-    // Buttons the UI type keeps hidden until their state shows them.
-    for (int i = 0; i < kToolButtonCount; ++i) {
-        const ToolButtonPlace& place = ToolButton(i);
-        if (!(g_nUiType == UiType::Custom ? place.shown2 : place.shown) && i != 4 && i != 8)
-            ShowButton(i, false);
-    }
-    SetResizable(TRUE);
-    if (m_cameraRecording || m_windowRecording) {
-        SetResizable(FALSE);
-        EnableButton(14, false);
-        EnableButton(15, false);
-        EnableButton(0, false);
-        EnableButton(3, true);
-        EnableButton(7, m_cameraRecording != FALSE);
-        EnableButton(8, m_windowRecording != FALSE);
-    } else {
-        ShowButton(10, true);
-        if (g_nUiType == UiType::Custom) {
-            wchar_t name[256] = {};
-            g_mngrVideoLib.GetName(g_pAppConfig->GetCameraConfig()->device, name);
-            bool enabled = false;
-            if (lstrcmpiW(name, L"Vistelle VT-700") == 0)
-                enabled = !g_bCustomFlag;
-            else if (IsZedCamera())
-                enabled = true;
-            EnableButton(10, enabled);
-        }
-    }
-    if (g_nLoginState == LoginState::LoggedOut)
-        EnableButton(11, false);
-    if (g_nLoginState != LoginState::InConference) {
-        EnableButton(4, false);
-        ShowButton(4, false);
-        ShowButton(8, false);
-        ShowButton(12, true);
-    } else {
-        if (!m_videoFrame[1] || !m_videoFrame[1]->IsInUse())
-            EnableButton(4, false);
-        EnableButton(0, false);
-        ShowButton(2, false);
-        ShowButton(8, true);
-        ShowButton(12, false);
-    }
-}
-
-void CDlgConfceEx::UpdateLoginImage()
-{
-    SetButtonImage(10, g_nLoginState == LoginState::LoggedOut  ? IDS_BUTTON_LOGIN
-                       : g_nLoginState == LoginState::LoggedIn ? IDS_BUTTON_LOGOUT
-                                                               : IDS_BUTTON_EXIT_CONFERENCE);
-    if (CDlgUserList* list = m_userListPlace.GetUserList())
-        list->SetConferenceState(g_nLoginState == LoginState::InConference ? 1 : 0);
-}
-
-void CDlgConfceEx::UpdateCaptureImages()
-{
-    if (g_nLoginState != LoginState::InConference) {
-        SetButtonImage(3, IDS_BUTTON_CAPTURE0);
-    } else {
-        SetButtonImage(3, IDS_BUTTON_CAPTURE1);
-        SetButtonImage(4, IDS_BUTTON_CAPTURE2);
-    }
-}
-
-void CDlgConfceEx::UpdatePauseImage()
-{
-    const bool paused = m_videoFrame[0] && m_videoFrame[0]->GetPane() != nullptr &&
-                        m_videoFrame[0]->GetPane()->IsPaused();
-    SetButtonImage(2, paused ? IDS_BUTTON_PREVIEW_PLAY : IDS_BUTTON_PREVIEW_PAUSE);
-}
-
-void CDlgConfceEx::UpdateCameraRecordImage()
-{
-    SetButtonImage(7, m_cameraRecording ? IDS_BUTTON_MY_RECORD_STOP : IDS_BUTTON_MY_RECORD_START);
-    m_cameraRecordIdle = m_cameraRecording ? 0 : 1;
-}
-
-void CDlgConfceEx::UpdateWindowRecordImage()
-{
-    SetButtonImage(8, m_windowRecording ? IDS_BUTTON_FULL_RECORD_STOP : IDS_BUTTON_FULL_RECORD_START);
-    m_windowRecordIdle = m_windowRecording ? 0 : 1;
-}
-
 // ------------------------------------------------------------ layout
 
 LayoutInput CDlgConfceEx::LayoutState() const
@@ -820,8 +565,8 @@ LayoutInput CDlgConfceEx::LayoutState() const
         in.screen = Size{::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
     in.maximized = m_hWnd != nullptr && ::IsZoomed(m_hWnd);
     in.layoutMode = m_layoutMode;
-    in.toolBarShown = m_toolBarShown != 0;
-    in.toolBarTop = m_toolBarTop;
+    in.toolBarShown = m_toolButtons.IsToolBarShown();
+    in.toolBarTop = m_toolButtons.ToolBarTop();
     in.userListShown = m_userListPlace.IsShown();
     in.conferenceAvailable = m_conferenceAvailable != 0;
     return in;
@@ -895,53 +640,7 @@ void CDlgConfceEx::ArrangeLayout(int resizeToCamera, int resizeToRemote)
             m_videoFrame[0]->UpdatePreviewRect();
     }
     if (::IsZoomed(m_hWnd))
-        PlaceCaptionButtons();
-}
-
-void CDlgConfceEx::PlaceCaptionButtons()
-{
-    if (m_hWnd == nullptr)
-        return;
-    CBtnSkin* login = GetButton(10);
-    CBtnSkin* list = GetButton(11);
-    const CaptionPlacement place = conflayout::PlaceCaptionButtons(
-        LayoutState(), login != nullptr ? login->GetWidth() : 0, list != nullptr ? list->GetWidth() : 0,
-        list != nullptr ? list->GetHeight() : 0);
-    for (int i = 0; i < 3; ++i)
-        if (CBtnSkin* button = GetButton(14 + i))
-            button->SetWindowPos(nullptr, place.captionX[i], place.captionY, 0, 0,
-                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    CDlgUserList* userList = m_userListPlace.GetUserList();
-    if (place.userListPlaced && userList != nullptr && userList->m_hWnd != nullptr)
-        userList->SetWindowPos(nullptr, place.userList.left, place.userList.top,
-                               place.userList.right - place.userList.left,
-                               place.userList.bottom - place.userList.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    if (place.deviceButtonPlaced)
-        if (CBtnSkin* device = GetButton(12))
-            device->SetWindowPos(nullptr, place.deviceX, place.deviceY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (login != nullptr)
-        login->SetWindowPos(nullptr, place.loginX, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (place.listButtonPlaced && list != nullptr)
-        list->SetWindowPos(nullptr, place.listX, place.listY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (m_zoomSlider != nullptr)
-        ::InvalidateRect(m_zoomSlider, nullptr, TRUE);
-}
-
-void CDlgConfceEx::PlaceToolButtons()
-{
-    const ToolPlacement place =
-        conflayout::PlaceToolButtons(static_cast<int>(g_nUiType), static_cast<int>(g_nLoginState));
-    for (int i = 0; i < kToolButtonCount; ++i) {
-        CBtnSkin* button = GetButton(i);
-        if (button == nullptr)
-            continue;
-        if (place.x[i] >= 0)
-            button->SetWindowPos(nullptr, place.x[i], 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (place.shown[i] >= 0)
-            button->ShowWindow(place.shown[i] ? SW_SHOW : SW_HIDE);
-    }
-    const RECT status = {470, 11, 630, 31};
-    ::InvalidateRect(m_hWnd, &status, TRUE);
+        m_toolButtons.PlaceCaptionButtons();
 }
 
 void CDlgConfceEx::SetStatusText(const wchar_t* text)
@@ -991,9 +690,8 @@ void CDlgConfceEx::OnSizing(UINT edge, RECT* rect)
 
 void CDlgConfceEx::OnSize(int cx, int)
 {
-    if (m_toolBar != nullptr && m_toolBar->m_hWnd != nullptr)
-        m_toolBar->SetWindowPos(nullptr, 0, m_toolBarTop, cx, m_toolBarHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+    m_toolButtons.SizeToolBar(cx);
     ArrangeLayout(0, 0);
-    PlaceCaptionButtons();
+    m_toolButtons.PlaceCaptionButtons();
     m_userListPlace.FollowWindow();
 }

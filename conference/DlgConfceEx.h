@@ -15,6 +15,7 @@
 #include "conference/ConfLayout.h"
 #include "conference/ConfLoginView.h"
 #include "conference/ConfMeeting.h"
+#include "conference/ConfToolButtons.h"
 #include "conference/ConferenceEvents.h"
 #include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
@@ -22,8 +23,6 @@
 #include "foundation/MultiThreadSync.h"
 #include "foundation/library/controlslib/DlgSkin.h"
 
-class CBtnSkin;
-class CDlgMenuBar;
 class CDlgVideoFrame;
 class CRecordUtils;
 
@@ -84,8 +83,6 @@ public:
     void LeaveProgram();
 
     // ------------------------------------------------ login and states
-    // Puts away Wine's cursor clip of a full-screen window (DlgConfceCommands.cpp).
-    static void ReleaseCursorClip();
     int RestartCamera(int width, int frameRate);
     // The own user in frame 0 (which starts the audio engine) and the camera.
     void StartOwnMedia();
@@ -101,33 +98,11 @@ public:
 
     // ------------------------------------------------ layout
     void ArrangeLayout(int resizeToCamera, int resizeToRemote);
-    void PlaceCaptionButtons();
-    void PlaceToolButtons();
     void SetStatusText(const wchar_t* text);
-    void UpdateToolButtons();
-    void UpdateCaptureImages();
-    void UpdatePauseImage();
-    void UpdateCameraRecordImage();
-    void UpdateWindowRecordImage();
-    void UpdateLoginImage();
 
     // ------------------------------------------------ frames and others
     BOOL IsCameraRecording() const { return m_cameraRecording; }
     BOOL IsWindowRecording() const { return m_windowRecording; }
-    void SetZoomPos(int position);
-
-    // From the tool bar.
-    void OnToolButton(UINT id);
-    // A command of the window's menu (resource 133); false for another.
-    bool OnMenuCommand(UINT id);
-    // The "Local" pop-up for the login state, and the drawing-tool pop-up
-    // of the UI type with the current tool checked; the caller destroys them.
-    HMENU BuildLocalMenu() const;
-    HMENU BuildDrawToolMenu() const;
-    // Selects the drawing tool, or none when it is already selected.
-    static void SetDrawTool(int drawType);
-    void OnCameraSetting();
-    void OnDeviceCheck();
 
     // The recording buttons: the camera's picture (a camera of the maker's
     // or of the Zed kind) and the whole window, each on or off.
@@ -144,23 +119,19 @@ public:
     // recording is simply saved.
     static CStringW RecordingStopText(const CRecordUtils& recorder);
 
-    void OnZoomSliderMoved();
-    void SetZoomSlider(HWND slider);
 
     // What tests and the camera view look at.
-    CBtnSkin* GetButton(int index) const { return index >= 0 && index < conflayout::kToolButtonCount ? m_button[index] : nullptr; }
     CDlgVideoFrame* GetVideoFrame(int index) const
     {
         return index == 0 || index == 1 ? m_videoFrame[index].Get() : nullptr;
     }
-    CDlgMenuBar* GetToolBar() const { return m_toolBar; }
     // The login and the views by the login state, with the chat; the user
     // list's window and its place.
     CConfLoginView& LoginView() { return m_loginView; }
     CUserListPlace& UserListPlace() { return m_userListPlace; }
+    CToolButtons& ToolButtons() { return m_toolButtons; }
     const CRect& GetStatusRect() const { return m_statusRect; }
     const CStringW& GetStatusText() const { return m_statusText; }
-    int GetZoomPosValue() const { return m_zoomPos; }
     CSize GetRemoteSize() const { return m_remoteSize; }
 
     BOOL OnInitDialog() override;
@@ -180,9 +151,6 @@ private:
     static void SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode);
     int OnCreate();
     void OnDestroy();
-    bool LoginAllowedByCamera() const;
-    void TrackMenu(HMENU popup);
-    bool OnFrameToolButton(int index);
     void ShowRecordTime();
     CRecordUtils& Recorder();
     bool AskRecordWithoutVoice();
@@ -197,10 +165,6 @@ private:
     CStringW StopRecording();
     // A message box with that text, unless it is empty.
     void TellRecordingProblem(const CStringW& text);
-    bool CreateToolButtons();
-    void SetButtonImage(int index, UINT stringId);
-    void ShowButton(int index, bool shown);
-    void EnableButton(int index, bool enabled);
     conflayout::LayoutInput LayoutState() const;
     void MoveChild(CWnd* child, const conflayout::Rect& rect);
     void CentreOnDesktop();
@@ -213,9 +177,6 @@ private:
     void SetConferenceCamera();
 
     WindowOwner<CDlgVideoFrame> m_videoFrame[2];
-    int m_zoomPos;
-    HWND m_zoomSlider;
-    CBtnSkin* m_button[conflayout::kToolButtonCount];
     BOOL m_cameraRecording;   // a recording of the camera's picture runs
     BOOL m_windowRecording;   // a recording of the whole window runs
     CRecordUtils* m_recorder; // made at the first recording
@@ -232,10 +193,6 @@ private:
     CSize m_remoteSize;
     int m_recordMethod;
     int m_conferenceAvailable;
-    int m_toolBarShown;
-    CDlgMenuBar* m_toolBar;
-    int m_toolBarTop;
-    int m_toolBarHeight;
 
     // ------------------------------------------------ the meeting
     friend class CMeeting;  // it works the window's frames, chat, views and recording
@@ -244,6 +201,12 @@ private:
     friend class CConfLoginView;
     CUserListPlace m_userListPlace;
     CConfLoginView m_loginView;
+    // Tool buttons, menus, commands and zoom: the buttons, the tool bar and
+    // its slider (CToolButtons); the clicks and menu commands (CConfCommands,
+    // made where a command comes in). Both reach the window's state.
+    friend class CToolButtons;
+    friend class CConfCommands;
+    CToolButtons m_toolButtons;
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };
