@@ -81,24 +81,14 @@ void __stdcall OnRemoteVideoFrame(const wchar_t* userId, BITMAPINFOHEADER* heade
 
 }  // namespace
 
-bool CDlgConfceEx::IsQelCamera()
-{
-    return GetModuleStarter().VideoIsQelCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
-}
-
-bool CDlgConfceEx::IsZedCamera()
-{
-    return GetModuleStarter().VideoIsZedCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
-}
-
 // What the camera view asks of this window.
 class CDlgConfceEx::CHost : public CConferenceHost
 {
 public:
     explicit CHost(CDlgConfceEx* window) : m_window(window) {}
     CWnd* GetWindow() override { return m_window; }
-    BOOL IsCameraRecording() override { return m_window->IsCameraRecording(); }
-    BOOL IsWindowRecording() override { return m_window->IsWindowRecording(); }
+    BOOL IsCameraRecording() override { return m_window->m_recording.IsCameraRecording() ? TRUE : FALSE; }
+    BOOL IsWindowRecording() override { return m_window->m_recording.IsWindowRecording() ? TRUE : FALSE; }
     void SetZoomPos(int position) override { m_window->SetZoomPos(position); }
     void HideWindows() override { m_window->HideWindows(); }
     void RestoreWindows() override { m_window->RestoreWindows(); }
@@ -119,6 +109,31 @@ private:
     CDlgConfceEx* m_window;
 };
 
+// What the own camera and the recordings ask of this window.
+class CDlgConfceEx::CMediaSite : public CRecordingSite
+{
+public:
+    explicit CMediaSite(CDlgConfceEx& window) : m_window(window) {}
+    CDlgVideoFrame* VideoFrame(int index) override { return m_window.GetVideoFrame(index); }
+    void ArrangeLayout(int resizeToCamera, int resizeToRemote) override
+    {
+        m_window.ArrangeLayout(resizeToCamera, resizeToRemote);
+    }
+    void CentreOnDesktop() override { m_window.CentreOnDesktop(); }
+    void PumpMessages(int times, unsigned long pauseMs) override { m_window.PumpMessages(times, pauseMs); }
+    bool MeetingStillStarting(const wchar_t* step) override { return m_window.MeetingStillStarting(step); }
+    CWnd& Window() override { return m_window; }
+    void SetStatusText(const wchar_t* text) override { m_window.SetStatusText(text); }
+    void UpdateToolButtons() override { m_window.UpdateToolButtons(); }
+    void EnableButton(int index, bool enabled) override { m_window.EnableButton(index, enabled); }
+    void UpdateCameraRecordImage() override { m_window.UpdateCameraRecordImage(); }
+    void UpdateWindowRecordImage() override { m_window.UpdateWindowRecordImage(); }
+    void SetZoomPos(int position) override { m_window.SetZoomPos(position); }
+
+private:
+    CDlgConfceEx& m_window;
+};
+
 CDlgConfceEx::CDlgConfceEx(CWnd* parent)
     : CDlgSkin(IDD_DLGCONFCEEX, parent),
       m_inviteBusy(0),
@@ -127,21 +142,12 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_zoomSlider(nullptr),
       m_userList(nullptr),
       m_chat(nullptr),
-      m_cameraRecording(FALSE),
-      m_windowRecording(FALSE),
-      m_recorder(nullptr),
       m_inviteCancel(0),
-      m_cameraRecordIdle(1),
-      m_windowRecordIdle(1),
       m_layoutMode(1),
-      m_recordStart(0),
       m_statusRect(470, 11, 540, 31),
-      m_savedCameraWidth(-1),
-      m_savedCameraHeight(-1),
       m_savedClientRect(0, 0, 0, 0),
       m_activeDialog(nullptr),
       m_remoteSize(1280, 720),
-      m_recordMethod(0),
       m_inviteStartTick(0),
       m_inviteTimedOut(0),
       m_peerEnded(0),
@@ -154,6 +160,9 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_toolBar(nullptr),
       m_toolBarTop(g_nUiType == UiType::Custom ? 42 : 33),
       m_toolBarHeight(g_nUiType == UiType::Custom ? 78 : 32),
+      m_mediaSite(new CMediaSite(*this)),
+      m_camera(*m_mediaSite),
+      m_recording(*m_mediaSite, m_camera),
       m_host(nullptr)
 {
     m_videoFrame[0] = m_videoFrame[1] = nullptr;
@@ -166,7 +175,6 @@ CDlgConfceEx::~CDlgConfceEx()
 {
     if (g_mngrCtrlPacket.GetWindow() == this)
         g_mngrCtrlPacket.SetWindow(nullptr);
-    delete m_recorder;
     delete m_host;
 }
 
@@ -184,7 +192,7 @@ CStringW CDlgConfceEx::ImagePath(UINT stringId) const
 
 int CDlgConfceEx::OnCreate()
 {
-    if (IsZedCamera()) {
+    if (CConfCamera::IsZedCamera()) {
         g_nZoomMin = 100;
         g_nZoomStep = 100;
         g_nZoomMax = 600;
@@ -284,7 +292,7 @@ BOOL CDlgConfceEx::OnInitDialog()
 
     MoveWindow(0, 0, 800, 600);
     CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
-    if (IsQelCamera() || IsZedCamera()) {
+    if (CConfCamera::IsQelCamera() || CConfCamera::IsZedCamera()) {
         camera->width = 1920;
         camera->height = 1080;
     } else {
@@ -319,11 +327,7 @@ BOOL CDlgConfceEx::OnInitDialog()
 void CDlgConfceEx::OnDestroy()
 {
     CDlgWait wait(nullptr, g_strAppTitle, LoadResString(IDS_PROGRAM_EXITING), nullptr, 0, 0);
-    KillTimer(kTimerRecordTime);
-    m_recordStart = 0;
-    SetStatusText(L"");
-    KillTimer(kTimerRecordButton);
-    StopRecordingsAtExit();
+    m_recording.StopAtExit();
     if (g_nLoginState == LoginState::InConference)
         SendReply(m_peerId, dfCTRL_REPLY_LEFT);
     if (g_nLoginState != LoginState::LoggedOut)
@@ -417,7 +421,7 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         result = 1;
         return true;
     case WM_START_OWN_MEDIA:
-        StartOwnMedia();
+        m_camera.StartOwnMedia();
         result = 0;
         return true;
     case WM_TIMER:
@@ -469,12 +473,12 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return true;
     case WM_LBUTTONDOWN:
         CDlgSkin::OnMessage(message, wParam, lParam, result);
-        if ((!m_cameraRecording && !m_windowRecording) || m_recordMethod == 2)
+        if (m_recording.WindowMayMove())
             ::PostMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
         result = 0;
         return true;
     case WM_LBUTTONDBLCLK:
-        if (!m_cameraRecording && !m_windowRecording && static_cast<short>(HIWORD(lParam)) < 39)
+        if (!m_recording.IsRecording() && static_cast<short>(HIWORD(lParam)) < 39)
             ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
         result = 0;
         return true;
@@ -557,7 +561,8 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
 {
     switch (id) {
     case kTimerRecordTime:
-        ShowRecordTime();
+    case kTimerRecordButton:
+        m_recording.OnTimer(id);
         break;
     case kTimerAutoAnswer:
         // The box may not show yet on a busy machine: ask again soon until
@@ -577,10 +582,6 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         }
         break;
     }
-    case kTimerRecordButton:
-        KillTimer(kTimerRecordButton);
-        EnableButton(7, true);
-        break;
     case kTimerLoginAtStart:
         KillTimer(kTimerLoginAtStart);
         PostMessage(WM_RUN_LOGIN_BUTTON);
@@ -790,10 +791,7 @@ LRESULT CDlgConfceEx::OnRelayStreamBrokenMessage()
 
 void CDlgConfceEx::LeaveConference()
 {
-    if (m_windowRecording) {
-        StopRecordTime();
-        StopWindowRecording();
-    }
+    m_recording.EndWindowRecording();
     SetDataSend(0);
     ShowWindow(SW_RESTORE);
     g_mngrConfce.LeaveRoom();
@@ -835,30 +833,12 @@ void CDlgConfceEx::OnLoginStateChanged()
     if (g_nLoginState == LoginState::LoggedOut) {
         ShowLoggedOutView();
         ArrangeLayout(0, 1);
-        m_savedCameraWidth = m_savedCameraHeight = -1;
+        m_camera.ForgetConferenceSize();
         return;
     }
     if (g_nLoginState == LoginState::LoggedIn) {
-        if (g_nPrevLoginState == LoginState::InConference) {
-            g_bConferenceCamera = 0;
-            const bool qel = IsQelCamera();
-            if (qel)
-                g_mngrVideoLib.StopCaptureH264();
-            const bool saved = m_savedCameraWidth >= 0 && m_savedCameraHeight >= 0;
-            if (saved) {
-                CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
-                camera->width = static_cast<unsigned short>(m_savedCameraWidth);
-                camera->height = static_cast<unsigned short>(m_savedCameraHeight);
-                g_pAppConfig->SaveUserSettings();
-            }
-            if (qel)
-                PumpMessages(50, 10);
-            if (saved) {
-                RestartCamera(0, 0);
-                ArrangeLayout(1, 1);
-                CentreOnDesktop();
-            }
-        }
+        if (g_nPrevLoginState == LoginState::InConference)
+            m_camera.RestoreAfterConference();
         ShowLoggedInView();
         return;
     }
@@ -867,7 +847,7 @@ void CDlgConfceEx::OnLoginStateChanged()
     PumpMessages(1, 0);
     if (!MeetingStillStarting(L"view"))
         return;
-    SetConferenceCamera();
+    m_camera.SetConferenceCamera();
 }
 
 bool CDlgConfceEx::MeetingStillStarting(const wchar_t* step) const
@@ -880,61 +860,6 @@ bool CDlgConfceEx::MeetingStillStarting(const wchar_t* step) const
         return true;
     LogWriteln(0, L"CDlgConfceEx : meeting start given up (%s), login state %d", step, static_cast<int>(g_nLoginState));
     return false;
-}
-
-void CDlgConfceEx::SetConferenceCamera()
-{
-    CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
-    m_savedCameraWidth = camera->width;
-    m_savedCameraHeight = camera->height;
-    COptionConfig* option = g_pAppConfig->GetOptionConfig();
-    if (IsQelCamera()) {
-        bool restarted = false;
-        if (camera->width > 640 || camera->height > 480) {
-            RestartCamera(640, 25);
-            ArrangeLayout(0, 1);
-            CentreOnDesktop();
-            PumpMessages(50, 10);
-            restarted = true;
-            if (!MeetingStillStarting(L"camera"))
-                return;
-        }
-        SetQelExtensionUnits(option->conference_quality2, option->conference_frame2, option->conference_resolution2,
-                             1);
-        g_mngrVideoLib.StartCaptureH264();
-        if (!restarted) {
-            ArrangeLayout(0, 1);
-            CentreOnDesktop();
-        }
-    } else if (IsZedCamera()) {
-        RestartCamera(GetResolutionWidth(static_cast<unsigned>(option->conference_resolution2)),
-                      GetQualityFrameRate(static_cast<unsigned>(option->conference_quality2)));
-        ArrangeLayout(0, 1);
-        CentreOnDesktop();
-    } else if (camera->width > 160 || camera->height > 120) {
-        RestartCamera(160, 3);
-        ArrangeLayout(0, 1);
-        CentreOnDesktop();
-    }
-    g_bConferenceCamera = 1;
-}
-
-void CDlgConfceEx::SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode)
-{
-    // Units 1 to 4: bit rate, frame rate, resolution code, and 1000.
-    const unsigned targets[5] = {
-        0,
-        GetBitRate(static_cast<unsigned>(quality), bitRateMode),
-        static_cast<unsigned>(GetFrameRateOfType(static_cast<unsigned>(frame))),
-        static_cast<unsigned>(GetResolutionCode(static_cast<unsigned>(resolution))),
-        1000,
-    };
-    for (unsigned unit : {3u, 2u, 1u, 4u}) {
-        unsigned value = 0;
-        g_mngrVideoLib.GetQelExtentionUnit(unit, value);
-        if (value != targets[unit])
-            g_mngrVideoLib.QelExtentionUnit(unit, targets[unit]);
-    }
 }
 
 void CDlgConfceEx::ShowLoggedOutView()
@@ -1080,31 +1005,6 @@ void CDlgConfceEx::ShowUserListAgain()
     m_userList->SetWindowPos(HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-void CDlgConfceEx::StartOwnMedia()
-{
-    CDlgVideoFrame* frame = m_videoFrame[0];
-    if (frame == nullptr) {
-        g_mngrAudioLib.StartConfigured();
-        return;
-    }
-    g_mngrVideoLib.SetDataSend(0);
-    frame->AddRemoteUser(g_strConfUserId, TRUE);
-    if (g_mngrVideoLib.GetCount() > 0)
-        RestartCamera(0, 0);
-}
-
-int CDlgConfceEx::RestartCamera(int width, int frameRate)
-{
-    if (g_mngrVideoLib.GetCount() <= 0)
-        return 1;
-    for (CDlgVideoFrame* frame : m_videoFrame)
-        if (frame != nullptr)
-            frame->RequestBufferReset();
-    if (!g_bConferenceCamera && !g_bCameraRecording && m_videoFrame[0] != nullptr)
-        m_videoFrame[0]->StartLocalCamera(width, frameRate);
-    return 1;
-}
-
 // ------------------------------------------------------------ invitations
 
 CStringW CDlgConfceEx::UserName(const wchar_t* userId) const
@@ -1149,7 +1049,7 @@ int CDlgConfceEx::InviteUser(const wchar_t* userId)
 {
     if (m_videoFrame[1] == nullptr)
         return 0;
-    if (m_cameraRecording) {
+    if (m_recording.IsCameraRecording()) {
         ShowBox(LoadResString(IDS_NO_INVITE_WHILE_RECORDING), MB_TOPMOST | MB_ICONERROR);
         return 0;
     }
@@ -1256,7 +1156,7 @@ LRESULT CDlgConfceEx::OnInvitationMessage(LPARAM)
         SendReply(inviter, dfCTRL_REPLY_BUSY);
         return 0;
     }
-    if (m_cameraRecording) {
+    if (m_recording.IsCameraRecording()) {
         SendReply(inviter, dfCTRL_REPLY_RECORDING);
         return 0;
     }
@@ -1589,11 +1489,11 @@ void CDlgConfceEx::OnToolButton(UINT id)
         ArrangeLayout(1, 1);
         break;
     case 14:
-        if (!m_cameraRecording)
+        if (!m_recording.IsCameraRecording())
             ShowWindow(SW_MINIMIZE);
         break;
     case 15:
-        if (!m_cameraRecording) {
+        if (!m_recording.IsCameraRecording()) {
             if (::IsZoomed(m_hWnd)) {
                 ShowWindow(SW_RESTORE);
             } else {
@@ -1641,7 +1541,7 @@ void CDlgConfceEx::UpdateToolButtons()
         EnableButton(i, true);
         ShowButton(i, true);
     }
-    const bool makerCamera = IsQelCamera() || IsZedCamera();
+    const bool makerCamera = CConfCamera::IsQelCamera() || CConfCamera::IsZedCamera();
     EnableButton(7, makerCamera);
     // Buttons the UI type keeps hidden until their state shows them.
     for (int i = 0; i < kToolButtonCount; ++i) {
@@ -1650,14 +1550,14 @@ void CDlgConfceEx::UpdateToolButtons()
             ShowButton(i, false);
     }
     SetResizable(TRUE);
-    if (m_cameraRecording || m_windowRecording) {
+    if (m_recording.IsRecording()) {
         SetResizable(FALSE);
         EnableButton(14, false);
         EnableButton(15, false);
         EnableButton(0, false);
         EnableButton(3, true);
-        EnableButton(7, m_cameraRecording != FALSE);
-        EnableButton(8, m_windowRecording != FALSE);
+        EnableButton(7, m_recording.IsCameraRecording());
+        EnableButton(8, m_recording.IsWindowRecording());
     } else {
         ShowButton(10, true);
         if (g_nUiType == UiType::Custom) {
@@ -1666,7 +1566,7 @@ void CDlgConfceEx::UpdateToolButtons()
             bool enabled = false;
             if (lstrcmpiW(name, L"Vistelle VT-700") == 0)
                 enabled = !g_bCustomFlag;
-            else if (IsZedCamera())
+            else if (CConfCamera::IsZedCamera())
                 enabled = true;
             EnableButton(10, enabled);
         }
@@ -1716,14 +1616,12 @@ void CDlgConfceEx::UpdatePauseImage()
 
 void CDlgConfceEx::UpdateCameraRecordImage()
 {
-    SetButtonImage(7, m_cameraRecording ? IDS_BUTTON_MY_RECORD_STOP : IDS_BUTTON_MY_RECORD_START);
-    m_cameraRecordIdle = m_cameraRecording ? 0 : 1;
+    SetButtonImage(7, m_recording.IsCameraRecording() ? IDS_BUTTON_MY_RECORD_STOP : IDS_BUTTON_MY_RECORD_START);
 }
 
 void CDlgConfceEx::UpdateWindowRecordImage()
 {
-    SetButtonImage(8, m_windowRecording ? IDS_BUTTON_FULL_RECORD_STOP : IDS_BUTTON_FULL_RECORD_START);
-    m_windowRecordIdle = m_windowRecording ? 0 : 1;
+    SetButtonImage(8, m_recording.IsWindowRecording() ? IDS_BUTTON_FULL_RECORD_STOP : IDS_BUTTON_FULL_RECORD_START);
 }
 
 // ------------------------------------------------------------ layout
@@ -1873,7 +1771,7 @@ void CDlgConfceEx::PlaceToolButtons()
 void CDlgConfceEx::SetStatusText(const wchar_t* text)
 {
     m_statusText = text != nullptr ? text : L"";
-    const RecordingKind kind = m_cameraRecording ? CameraRecording : m_windowRecording ? WindowRecording : NoRecording;
+    const RecordingKind kind = m_recording.Kind();
     const Rect old = {m_statusRect.left, m_statusRect.top, m_statusRect.right, m_statusRect.bottom};
     const Rect now = StatusRect(static_cast<int>(g_nUiType), static_cast<int>(g_nLoginState), kind, old);
     m_statusRect = CRect(now.left, now.top, now.right, now.bottom);

@@ -10,10 +10,13 @@
 #pragma once
 
 #include <deque>
+#include <memory>
 
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
+#include "conference/ConfCamera.h"
 #include "conference/ConfLayout.h"
+#include "conference/ConfRecording.h"
 #include "conference/ConferenceEvents.h"
 #include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
@@ -25,7 +28,6 @@ class CDlgChat;
 class CDlgMenuBar;
 class CDlgUserList;
 class CDlgVideoFrame;
-class CRecordUtils;
 
 // Posted to itself for each invitation received; lParam is the room.
 const UINT WM_INVITATION = WM_USER + 161;
@@ -47,12 +49,10 @@ const UINT WM_START_OWN_MEDIA = WM_USER + 168;
 // Posted when another window came in front: Wine's cursor clip is put away.
 const UINT WM_RELEASE_CURSOR_CLIP = WM_USER + 169;
 
-// Timers of the window.
+// Timers of the window; 1 and 4 are the recordings' (RecordingTimer).
 enum ConfceTimer {
-    kTimerRecordTime = 1,
     kTimerAutoAnswer = 2,
     kTimerAutoReject = 3,
-    kTimerRecordButton = 4,
     kTimerLoginAtStart = 5,
     kTimerCloseEndBox = 6,
     kTimerInviterGone = 7,
@@ -114,9 +114,6 @@ public:
     // Logged in: brings back a user list the user hid (its close button, or
     // the list button of UI type 2).
     void ShowUserListAgain();
-    int RestartCamera(int width, int frameRate);
-    // The own user in frame 0 (which starts the audio engine) and the camera.
-    void StartOwnMedia();
 
     // ------------------------------------------------ invitations
     // 1 when the conference started.
@@ -168,8 +165,6 @@ public:
     bool HasUserFrame(const wchar_t* userId) const { return FindFrameByUserId(userId) >= 0; }
     void HideWindows();
     void RestoreWindows();
-    BOOL IsCameraRecording() const { return m_cameraRecording; }
-    BOOL IsWindowRecording() const { return m_windowRecording; }
     void SetZoomPos(int position);
     void SetUserListTopmost(BOOL on);
 
@@ -185,21 +180,6 @@ public:
     static void SetDrawTool(int drawType);
     void OnCameraSetting();
     void OnDeviceCheck();
-
-    // The recording buttons: the camera's picture (a camera of the maker's
-    // or of the Zed kind) and the whole window, each on or off.
-    void OnCameraRecordButton();
-    void OnWindowRecordButton();
-    // 1 when the recording started.
-    int StartCameraRecording();
-    int StartZedCameraRecording();
-    void StopCameraRecording();
-    int StartWindowRecording();
-    void StopWindowRecording();
-    CRecordUtils* GetRecorder() const { return m_recorder; }
-    // What the user is told about the recorder's last stop; empty when the
-    // recording is simply saved.
-    static CStringW RecordingStopText(const CRecordUtils& recorder);
 
     // Whiteboard records of relay channel 3 (the relay's receive thread):
     // only the participant of frame 1 draws; the record's sender-pane field
@@ -239,33 +219,15 @@ protected:
     CStringW ImagePath(UINT stringId) const;
 
 private:
-    static bool IsQelCamera();
-    static bool IsZedCamera();
-    // The maker's camera takes its encoder settings as extension units.
-    static void SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode);
     int OnCreate();
     void OnDestroy();
     bool LoginAllowedByCamera() const;
     void TrackMenu(HMENU popup);
     bool OnFrameToolButton(int index);
-    void ShowRecordTime();
     void RegisterRelayAndVideoCallbacks();
     void UnregisterRelayAndVideoCallbacks();
     LRESULT OnRemoteResolutionMessage(int width, int height);
     LRESULT OnRemoteRotationMessage(int rotation);
-    CRecordUtils& Recorder();
-    bool AskRecordWithoutVoice();
-    void StartRecordTime();
-    void StopRecordTime();
-    bool RestoreRecordedCameraSize();
-    void SaveCameraSizeForRecording();
-    int FinishCameraRecordingStart(BOOL started);
-    void StopRecordingsAtExit();
-    // Stops the running recording; when it did not end up whole at its
-    // output file, logs and returns what the user is told about it.
-    CStringW StopRecording();
-    // A message box with that text, unless it is empty.
-    void TellRecordingProblem(const CStringW& text);
     bool CreateToolButtons();
     void SetButtonImage(int index, UINT stringId);
     void ShowButton(int index, bool shown);
@@ -292,7 +254,6 @@ private:
     void ShowLoggedOutView();
     void ShowLoggedInView();
     void ShowConferenceView();
-    void SetConferenceCamera();
     // False, with a log line, once the meeting being started has ended while
     // its start let messages run (a lost server connection, a leave).
     bool MeetingStillStarting(const wchar_t* step) const;
@@ -314,23 +275,14 @@ private:
     CBtnSkin* m_button[conflayout::kToolButtonCount];
     CDlgUserList* m_userList;
     CDlgChat* m_chat;
-    BOOL m_cameraRecording;   // a recording of the camera's picture runs
-    BOOL m_windowRecording;   // a recording of the whole window runs
-    CRecordUtils* m_recorder; // made at the first recording
     CStringW m_peerId;
     int m_inviteCancel;       // 1: the inviter logged out, 2: the inviter left its room
-    int m_cameraRecordIdle;
-    int m_windowRecordIdle;
     int m_layoutMode;
-    long long m_recordStart;
     CStringW m_statusText;
     CRect m_statusRect;
-    int m_savedCameraWidth;
-    int m_savedCameraHeight;
     CRect m_savedClientRect;
     CWnd* m_activeDialog;
     CSize m_remoteSize;
-    int m_recordMethod;
     DWORD m_inviteStartTick;
     int m_inviteTimedOut;
     int m_peerEnded;
@@ -345,6 +297,16 @@ private:
     int m_toolBarHeight;
 
     std::deque<CInvitation> m_invitations;  // received, oldest first
+    // ------------------------------------------------ recording and the camera profiles
+public:
+    // The camera's and the window's recordings (and what tests look at).
+    CConfRecording& Recording() { return m_recording; }
+
+private:
+    class CMediaSite;
+    std::unique_ptr<CMediaSite> m_mediaSite;  // what the camera and the recordings ask of this window
+    CConfCamera m_camera;
+    CConfRecording m_recording;
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };
