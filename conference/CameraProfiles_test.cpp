@@ -20,6 +20,17 @@ using namespace camprofiles;
 
 namespace {
 
+const CameraStart none = {false, 0, 0};
+
+// A camera of a kind at the size configured, and what it is set to.
+struct ProfileCase {
+    const char* what;
+    CameraKind kind;
+    CameraSize configured;
+    CameraStart start;
+    bool encoder;
+};
+
 TEST(CameraProfiles, KindOfWhatTheLibraryReports)
 {
     EXPECT_EQ(CameraKind::Plain, KindOf(false, false));
@@ -33,14 +44,7 @@ TEST(CameraProfiles, KindOfWhatTheLibraryReports)
 
 TEST(CameraProfiles, MeetingCameraByKindAndConfiguredSize)
 {
-    const CameraStart none = {false, 0, 0};
-    struct Case {
-        const char* what;
-        CameraKind kind;
-        CameraSize configured;
-        CameraStart start;
-        bool encoder;
-    } const cases[] = {
+    const ProfileCase cases[] = {
         {"maker's at 640 x 480 stays", CameraKind::Qel, {640, 480}, none, true},
         {"maker's wider", CameraKind::Qel, {641, 480}, {true, 640, 25}, true},
         {"maker's taller", CameraKind::Qel, {640, 481}, {true, 640, 25}, true},
@@ -51,7 +55,7 @@ TEST(CameraProfiles, MeetingCameraByKindAndConfiguredSize)
         {"plain wider", CameraKind::Plain, {161, 120}, {true, 160, 3}, false},
         {"plain taller", CameraKind::Plain, {160, 121}, {true, 160, 3}, false},
     };
-    for (const Case& c : cases) {
+    for (const ProfileCase& c : cases) {
         SCOPED_TRACE(c.what);
         const MeetingCamera meeting = MeetingCameraOf(c.kind, c.configured, 800, 15);
         EXPECT_EQ(c.start, meeting.start);
@@ -61,24 +65,17 @@ TEST(CameraProfiles, MeetingCameraByKindAndConfiguredSize)
 
 TEST(CameraProfiles, RecordingCameraByKindAndConfiguredSize)
 {
-    const CameraStart none = {false, 0, 0};
-    struct Case {
-        const char* what;
-        CameraKind kind;
-        CameraSize configured;
-        CameraStart start;
-        bool encoder;
-    } const cases[] = {
+    const ProfileCase cases[] = {
         {"maker's at 320 x 240 stays", CameraKind::Qel, {320, 240}, none, true},
         {"maker's wider goes to 640", CameraKind::Qel, {321, 240}, {true, 640, 25}, true},
         {"maker's taller goes to 640", CameraKind::Qel, {320, 241}, {true, 640, 25}, true},
-        {"Zed small", CameraKind::Zed, {160, 120}, {true, 640, 25}, false},
-        {"Zed large", CameraKind::Zed, {1920, 1080}, {true, 640, 25}, false},
+        {"Zed small", CameraKind::Zed, {160, 120}, {true, 800, 25}, false},
+        {"Zed large", CameraKind::Zed, {1920, 1080}, {true, 800, 25}, false},
         {"plain records nothing", CameraKind::Plain, {1920, 1080}, none, false},
     };
-    for (const Case& c : cases) {
+    for (const ProfileCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const RecordingCamera recording = RecordingCameraOf(c.kind, c.configured, 640);
+        const RecordingCamera recording = RecordingCameraOf(c.kind, c.configured, 800);
         EXPECT_EQ(c.start, recording.start);
         EXPECT_EQ(c.encoder, recording.encoder);
     }
