@@ -39,7 +39,7 @@ MAIN_PROGRAM = (PROGRAM,) + UPPER + ('imageview/', BINDINGS)
 # it and its parts implement (CUserListOwner, CConferenceEvents,
 # CSettingsDialogOwner) or the messages they send their parent.
 WINDOW_HEADER = 'conference/DlgConfceEx.h'
-WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp', 'conference/DlgConfceCommands.cpp',
+WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp',
                 'conference/ConfMeeting.cpp', 'conference/ConfLoginView.cpp',
                 'conference/ConfToolButtons.cpp', 'conference/ConfCommands.cpp')
 
@@ -146,7 +146,7 @@ PLANTED = (
     ('conference/MngrCtrlPacket.cpp', WINDOW_HEADER, True),
     ('conference/SettingsDialog.cpp', WINDOW_HEADER, True),
     ('view/DlgVideo.cpp', WINDOW_HEADER, True),
-    ('conference/DlgConfceCommands.cpp', WINDOW_HEADER, False),
+    ('conference/ConfCommands.cpp', WINDOW_HEADER, False),
     ('brivant/BrivantDlg.cpp', WINDOW_HEADER, False),
     ('foundation/DeviceCheck.cpp', 'devcheck/ComDlgFactory.h', True),
     ('foundation/DeviceCheck.cpp', 'view/DlgVideo.h', True),

@@ -97,7 +97,7 @@ bool CConfCommands::LoginAllowedByCamera() const
 {
     wchar_t name[256] = {};
     g_mngrVideoLib.GetName(g_pAppConfig->GetCameraConfig()->device, name);
-    return MenuLoginAllowed(name, CDlgConfceEx::IsZedCamera(), g_bCustomFlag != 0,
+    return MenuLoginAllowed(name, CConfCamera::IsZedCamera(), g_bCustomFlag != 0,
                             g_pAppConfig->GetProductConfig()->login_login_method);
 }
 
@@ -218,11 +218,11 @@ void CConfCommands::OnToolButton(UINT id)
         m_window.ArrangeLayout(1, 1);
         break;
     case kToolMinimize:
-        if (!m_window.IsCameraRecording())
+        if (!m_window.m_recording.IsCameraRecording())
             m_window.ShowWindow(SW_MINIMIZE);
         break;
     case kToolMaximize:
-        if (!m_window.IsCameraRecording()) {
+        if (!m_window.m_recording.IsCameraRecording()) {
             if (::IsZoomed(m_window.m_hWnd)) {
                 m_window.ShowWindow(SW_RESTORE);
             } else {
@@ -275,13 +275,13 @@ bool CConfCommands::OnFrameToolButton(int index)
                 frame->ClearDrawing(true);
         return true;
     case kToolCameraRecord:
-        m_window.OnCameraRecordButton();
+        m_window.m_recording.OnCameraRecordButton();
         return true;
     case kToolWindowRecord:
-        m_window.OnWindowRecordButton();
+        m_window.m_recording.OnWindowRecordButton();
         return true;
     case kToolAutofocus:
-        m_window.RestartCamera(0, 0);
+        m_window.m_camera.RestartCamera(0, 0);
         return true;
     case kToolDeviceCheck:
         OnDeviceCheck();
@@ -298,8 +298,8 @@ void CConfCommands::OnCameraSetting()
     CDlgSetCamera dialog(&m_window, nullptr, &m_window);
     if (dialog.DoModal() != IDOK)
         return;
-    m_window.RestartCamera(0, 0);
-    if (CDlgConfceEx::IsZedCamera()) {
+    m_window.m_camera.RestartCamera(0, 0);
+    if (CConfCamera::IsZedCamera()) {
         g_nZoomMin = 100;
         g_nZoomStep = 100;
         g_nZoomMax = 600;

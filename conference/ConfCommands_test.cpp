@@ -459,8 +459,8 @@ TEST_F(ConfCommandsTest, CameraRecordingNeedsACameraThatCanAndTheUsersYes)
     Open(0);
     InterlockedExchange(&g_bVoiceFlowing, 0);
     Click(7);
-    EXPECT_FALSE(m_window->IsCameraRecording());
-    EXPECT_EQ(nullptr, m_window->GetRecorder()) << "no recorder was even made";
+    EXPECT_FALSE(m_window->Recording().IsCameraRecording());
+    EXPECT_EQ(nullptr, m_window->Recording().GetRecorder()) << "no recorder was even made";
     EXPECT_TRUE(m_boxes.texts.empty());
     EXPECT_FALSE(IsWindowEnabled(*m_window->ToolButtons().GetButton(7))) << "the button is disabled for such a camera";
 
@@ -468,7 +468,7 @@ TEST_F(ConfCommandsTest, CameraRecordingNeedsACameraThatCanAndTheUsersYes)
     Click(7);
     ASSERT_EQ(1u, m_boxes.texts.size());
     EXPECT_EQ(std::wstring(LoadResString(IDS_NO_VOICE_DATA)), m_boxes.texts[0]);
-    EXPECT_FALSE(m_window->IsCameraRecording());
+    EXPECT_FALSE(m_window->Recording().IsCameraRecording());
     EXPECT_EQ(0, g_bCameraRecording);
 }
 
@@ -495,10 +495,10 @@ TEST_F(ConfCommandsTest, CameraRecordingButtonStartsAndStopsARecording)
     Open(0);
 
     Click(7);
-    ASSERT_TRUE(m_window->IsCameraRecording());
+    ASSERT_TRUE(m_window->Recording().IsCameraRecording());
     EXPECT_EQ(1, g_bCameraRecording);
-    ASSERT_NE(nullptr, m_window->GetRecorder());
-    const std::wstring output = m_window->GetRecorder()->outputPath;
+    ASSERT_NE(nullptr, m_window->Recording().GetRecorder());
+    const std::wstring output = m_window->Recording().GetRecorder()->outputPath;
     EXPECT_EQ(0u, output.find(folder)) << "auto-saved into the recording folder";
     EXPECT_FALSE(IsWindowEnabled(*m_window->ToolButtons().GetButton(15))) << "no maximising while the camera records";
     EXPECT_TRUE(PumpUntil([&] { return m_window->GetStatusText() == L"00:00:01"; }, 5000))
@@ -511,7 +511,7 @@ TEST_F(ConfCommandsTest, CameraRecordingButtonStartsAndStopsARecording)
     EXPECT_EQ(LoginState::LoggedOut, g_nLoginState) << "no meeting began";
 
     Click(7);
-    EXPECT_FALSE(m_window->IsCameraRecording());
+    EXPECT_FALSE(m_window->Recording().IsCameraRecording());
     EXPECT_EQ(0, g_bCameraRecording);
     EXPECT_EQ(L"", std::wstring(m_window->GetStatusText()));
     EXPECT_FALSE(IsWindowEnabled(*m_window->ToolButtons().GetButton(7))) << "the button rests";
@@ -553,13 +553,13 @@ TEST_F(ConfCommandsTest, RecordingThatCannotBeSavedTellsWhereItIsKept)
     Open(0);
 
     Click(7);
-    ASSERT_TRUE(m_window->IsCameraRecording());
-    const std::wstring output = m_window->GetRecorder()->outputPath;
-    const std::wstring kept = m_window->GetRecorder()->temporaryVideoPath;
+    ASSERT_TRUE(m_window->Recording().IsCameraRecording());
+    const std::wstring output = m_window->Recording().GetRecorder()->outputPath;
+    const std::wstring kept = m_window->Recording().GetRecorder()->temporaryVideoPath;
     PumpFor(1000);
     ASSERT_TRUE(RemoveDirectoryW(out.c_str()));
     Click(7);
-    EXPECT_FALSE(m_window->IsCameraRecording());
+    EXPECT_FALSE(m_window->Recording().IsCameraRecording());
     ASSERT_EQ(1u, m_boxes.texts.size());
     CStringW told;
     told.Format(LoadResString(IDS_RECORD_KEPT).GetString(), output.c_str(), kept.c_str());
@@ -638,7 +638,7 @@ TEST_F(ConfCommandsTest, FailedStartsLeaveNothingRunning)
     ASSERT_NE(320, configured.width) << "the recording's size differs from the configured one";
 
     Click(7);
-    EXPECT_FALSE(m_window->IsCameraRecording());
+    EXPECT_FALSE(m_window->Recording().IsCameraRecording());
     EXPECT_EQ(0, g_bCameraRecording);
     EXPECT_EQ(configured.width, theApp.m_config.GetCameraConfig()->width);
     EXPECT_EQ(configured.height, theApp.m_config.GetCameraConfig()->height);
@@ -647,7 +647,7 @@ TEST_F(ConfCommandsTest, FailedStartsLeaveNothingRunning)
     EnterMeeting();
     ASSERT_TRUE(IsWindowVisible(*m_window->ToolButtons().GetButton(8)));
     Click(8);
-    EXPECT_FALSE(m_window->IsWindowRecording());
+    EXPECT_FALSE(m_window->Recording().IsWindowRecording());
     EXPECT_EQ(0, GetWindowLongW(m_window->m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_EQ(L"", std::wstring(m_window->GetStatusText()));
     EXPECT_TRUE(IsWindowEnabled(*m_window->ToolButtons().GetButton(8)));

@@ -159,11 +159,11 @@ void CConfLoginView::OnLoginStateChanged()
     case LoginState::LoggedOut:
         ShowLoggedOutView();
         m_window.ArrangeLayout(0, 1);
-        m_window.m_savedCameraWidth = m_window.m_savedCameraHeight = -1;
+        m_window.m_camera.ForgetConferenceSize();
         return;
     case LoginState::LoggedIn:
         if (g_nPrevLoginState == LoginState::InConference)
-            RestoreCameraAfterMeeting();
+            m_window.m_camera.RestoreAfterConference();
         ShowLoggedInView();
         return;
     case LoginState::InConference:
@@ -172,30 +172,8 @@ void CConfLoginView::OnLoginStateChanged()
         PumpMessages(1, 0);
         if (!m_window.m_meeting.MeetingStillStarting(L"view"))
             return;
-        m_window.SetConferenceCamera();
+        m_window.m_camera.SetConferenceCamera();
         return;
-    }
-}
-
-void CConfLoginView::RestoreCameraAfterMeeting()
-{
-    g_bConferenceCamera = 0;
-    const bool qel = CDlgConfceEx::IsQelCamera();
-    if (qel)
-        g_mngrVideoLib.StopCaptureH264();
-    const bool saved = m_window.m_savedCameraWidth >= 0 && m_window.m_savedCameraHeight >= 0;
-    if (saved) {
-        CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
-        camera->width = static_cast<unsigned short>(m_window.m_savedCameraWidth);
-        camera->height = static_cast<unsigned short>(m_window.m_savedCameraHeight);
-        g_pAppConfig->SaveUserSettings();
-    }
-    if (qel)
-        PumpMessages(50, 10);
-    if (saved) {
-        m_window.RestartCamera(0, 0);
-        m_window.ArrangeLayout(1, 1);
-        m_window.CentreOnDesktop();
     }
 }
 

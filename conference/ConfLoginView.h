@@ -56,8 +56,6 @@ public:
 private:
     void ShowLoggedOutView();
     void ShowLoggedInView();
-    // Back from a meeting: the camera as before the meeting.
-    void RestoreCameraAfterMeeting();
     // UI type 2: the list and its button follow the login.
     void ShowListOfLogin(bool loggedIn);
 

@@ -163,10 +163,7 @@ LRESULT CMeeting::OnRelayStreamBrokenMessage()
 
 void CMeeting::LeaveConference()
 {
-    if (m_window.IsWindowRecording()) {
-        m_window.StopRecordTime();
-        m_window.StopWindowRecording();
-    }
+    m_window.m_recording.EndWindowRecording();
     SetDataSend(0);
     m_window.ShowWindow(SW_RESTORE);
     g_mngrConfce.LeaveRoom();
@@ -221,7 +218,7 @@ int CMeeting::InviteUser(const wchar_t* userId)
 {
     CDlgVideoFrame* remote = m_window.GetVideoFrame(1);
     const invitation::InviteRefusal refusal = invitation::RefuseInvite(
-        {remote != nullptr, m_window.IsCameraRecording() != FALSE,
+        {remote != nullptr, m_window.m_recording.IsCameraRecording(),
          remote != nullptr && g_mngrConfce.IsInRoom() && remote->IsInUse(), g_mngrLoggedInUserList.Contains(userId)});
     switch (refusal) {
     case invitation::InviteRefusal::None:
@@ -321,7 +318,7 @@ LRESULT CMeeting::OnInvitationMessage(LPARAM)
     CDlgVideoFrame* remote = m_window.GetVideoFrame(1);
     const invitation::IntakeStep intake = invitation::TakeIn(
         {m_inviteBusy != 0, remote != nullptr, remote != nullptr && g_mngrConfce.IsInRoom() && remote->IsInUse(),
-         m_window.IsCameraRecording() != FALSE, g_mngrLoggedInUserList.Contains(inviter)});
+         m_window.m_recording.IsCameraRecording(), g_mngrLoggedInUserList.Contains(inviter)});
     if (m_inviteBusy) {
         SendReply(inviter, intake.reply);
         return 0;

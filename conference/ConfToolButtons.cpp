@@ -126,8 +126,8 @@ ToolButtonInput CToolButtons::Input() const
     ToolButtonInput in;
     in.uiType = static_cast<int>(g_nUiType);
     in.loginState = static_cast<int>(g_nLoginState);
-    in.cameraRecording = m_window.m_cameraRecording != FALSE;
-    in.windowRecording = m_window.m_windowRecording != FALSE;
+    in.cameraRecording = m_window.m_recording.IsCameraRecording();
+    in.windowRecording = m_window.m_recording.IsWindowRecording();
     const CDlgVideoFrame* own = m_window.m_videoFrame[0].Get();
     const CDlgVideoFrame* remote = m_window.m_videoFrame[1].Get();
     in.remoteInUse = remote != nullptr && remote->IsInUse();
@@ -147,11 +147,11 @@ void CToolButtons::UpdateImage(int index)
 void CToolButtons::UpdateToolButtons()
 {
     ToolButtonInput in = Input();
-    in.makerCamera = CDlgConfceEx::IsQelCamera() || CDlgConfceEx::IsZedCamera();
+    in.makerCamera = CConfCamera::IsQelCamera() || CConfCamera::IsZedCamera();
     if (g_nUiType == UiType::Custom && !in.cameraRecording && !in.windowRecording) {
         wchar_t name[256] = {};
         g_mngrVideoLib.GetName(g_pAppConfig->GetCameraConfig()->device, name);
-        in.loginButtonAllowed = LoginButtonAllowed(name, CDlgConfceEx::IsZedCamera(), g_bCustomFlag != 0);
+        in.loginButtonAllowed = LoginButtonAllowed(name, CConfCamera::IsZedCamera(), g_bCustomFlag != 0);
     }
     const ToolButtonStates states = ToolButtonStatesFor(in);
     for (int i = 0; i < kToolButtonCount; ++i) {
@@ -182,13 +182,11 @@ void CToolButtons::UpdatePauseImage()
 void CToolButtons::UpdateCameraRecordImage()
 {
     UpdateImage(kToolCameraRecord);
-    m_window.m_cameraRecordIdle = m_window.m_cameraRecording ? 0 : 1;
 }
 
 void CToolButtons::UpdateWindowRecordImage()
 {
     UpdateImage(kToolWindowRecord);
-    m_window.m_windowRecordIdle = m_window.m_windowRecording ? 0 : 1;
 }
 
 void CToolButtons::ToggleToolBar()

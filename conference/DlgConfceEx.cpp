@@ -70,24 +70,14 @@ void __stdcall OnRemoteVideoFrame(const wchar_t* userId, BITMAPINFOHEADER* heade
 
 }  // namespace
 
-bool CDlgConfceEx::IsQelCamera()
-{
-    return GetModuleStarter().VideoIsQelCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
-}
-
-bool CDlgConfceEx::IsZedCamera()
-{
-    return GetModuleStarter().VideoIsZedCamera(g_pAppConfig->GetCameraConfig()->device) != 0;
-}
-
 // What the camera view asks of this window.
 class CDlgConfceEx::CHost : public CConferenceHost
 {
 public:
     explicit CHost(CDlgConfceEx* window) : m_window(window) {}
     CWnd* GetWindow() override { return m_window; }
-    BOOL IsCameraRecording() override { return m_window->IsCameraRecording(); }
-    BOOL IsWindowRecording() override { return m_window->IsWindowRecording(); }
+    BOOL IsCameraRecording() override { return m_window->m_recording.IsCameraRecording() ? TRUE : FALSE; }
+    BOOL IsWindowRecording() override { return m_window->m_recording.IsWindowRecording() ? TRUE : FALSE; }
     void SetZoomPos(int position) override { m_window->m_toolButtons.SetZoomPos(position); }
     void HideWindows() override { m_window->m_userListPlace.HideWindows(); }
     void RestoreWindows() override { m_window->m_userListPlace.RestoreWindows(); }
@@ -108,34 +98,52 @@ private:
     CDlgConfceEx* m_window;
 };
 
+// What the own camera and the recordings ask of this window.
+class CDlgConfceEx::CMediaSite : public CRecordingSite
+{
+public:
+    explicit CMediaSite(CDlgConfceEx& window) : m_window(window) {}
+    CDlgVideoFrame* VideoFrame(int index) override { return m_window.GetVideoFrame(index); }
+    void ArrangeLayout(int resizeToCamera, int resizeToRemote) override
+    {
+        m_window.ArrangeLayout(resizeToCamera, resizeToRemote);
+    }
+    void CentreOnDesktop() override { m_window.CentreOnDesktop(); }
+    void PumpMessages(int times, unsigned long pauseMs) override { ::PumpMessages(times, pauseMs); }
+    bool MeetingStillStarting(const wchar_t* step) override { return m_window.m_meeting.MeetingStillStarting(step); }
+    CWnd& Window() override { return m_window; }
+    void SetStatusText(const wchar_t* text) override { m_window.SetStatusText(text); }
+    void UpdateToolButtons() override { m_window.m_toolButtons.UpdateToolButtons(); }
+    void EnableButton(int index, bool enabled) override { m_window.m_toolButtons.EnableButton(index, enabled); }
+    void UpdateCameraRecordImage() override { m_window.m_toolButtons.UpdateCameraRecordImage(); }
+    void UpdateWindowRecordImage() override { m_window.m_toolButtons.UpdateWindowRecordImage(); }
+    void SetZoomPos(int position) override { m_window.m_toolButtons.SetZoomPos(position); }
+
+private:
+    CDlgConfceEx& m_window;
+};
+
 CDlgConfceEx::CDlgConfceEx(CWnd* parent)
     : CDlgSkin(IDD_DLGCONFCEEX, parent),
-      m_cameraRecording(FALSE),
-      m_windowRecording(FALSE),
-      m_recorder(nullptr),
-      m_cameraRecordIdle(1),
-      m_windowRecordIdle(1),
       m_layoutMode(1),
-      m_recordStart(0),
       m_statusRect(470, 11, 540, 31),
-      m_savedCameraWidth(-1),
-      m_savedCameraHeight(-1),
       m_savedClientRect(0, 0, 0, 0),
       m_activeDialog(nullptr),
       m_remoteSize(1280, 720),
-      m_recordMethod(0),
       m_conferenceAvailable(1),
       m_meeting(*this),
       m_userListPlace(*this, *this),
       m_loginView(*this, m_userListPlace),
       m_toolButtons(*this),
+      m_mediaSite(new CMediaSite(*this)),
+      m_camera(*m_mediaSite),
+      m_recording(*m_mediaSite, m_camera),
       m_host(nullptr)
 {
 }
 
 CDlgConfceEx::~CDlgConfceEx()
 {
-    delete m_recorder;
     delete m_host;
 }
 
@@ -153,7 +161,7 @@ CStringW CDlgConfceEx::ImagePath(UINT stringId) const
 
 int CDlgConfceEx::OnCreate()
 {
-    if (IsZedCamera()) {
+    if (CConfCamera::IsZedCamera()) {
         g_nZoomMin = 100;
         g_nZoomStep = 100;
         g_nZoomMax = 600;
@@ -217,7 +225,7 @@ BOOL CDlgConfceEx::OnInitDialog()
 
     MoveWindow(0, 0, 800, 600);
     CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
-    if (IsQelCamera() || IsZedCamera()) {
+    if (CConfCamera::IsQelCamera() || CConfCamera::IsZedCamera()) {
         camera->width = 1920;
         camera->height = 1080;
     } else {
@@ -252,11 +260,7 @@ BOOL CDlgConfceEx::OnInitDialog()
 void CDlgConfceEx::OnDestroy()
 {
     CDlgWait wait(nullptr, g_strAppTitle, LoadResString(IDS_PROGRAM_EXITING), nullptr, 0, 0);
-    KillTimer(kTimerRecordTime);
-    m_recordStart = 0;
-    SetStatusText(L"");
-    KillTimer(kTimerRecordButton);
-    StopRecordingsAtExit();
+    m_recording.StopAtExit();
     if (g_nLoginState == LoginState::InConference)
         m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
     if (g_nLoginState != LoginState::LoggedOut)
@@ -320,7 +324,7 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         result = m_loginView.OnRunLoginButton();
         return true;
     case WM_START_OWN_MEDIA:
-        StartOwnMedia();
+        m_camera.StartOwnMedia();
         result = 0;
         return true;
     case WM_TIMER:
@@ -356,12 +360,12 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         return true;
     case WM_LBUTTONDOWN:
         CDlgSkin::OnMessage(message, wParam, lParam, result);
-        if ((!m_cameraRecording && !m_windowRecording) || m_recordMethod == 2)
+        if (m_recording.WindowMayMove())
             ::PostMessageW(m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
         result = 0;
         return true;
     case WM_LBUTTONDBLCLK:
-        if (!m_cameraRecording && !m_windowRecording && static_cast<short>(HIWORD(lParam)) < 39)
+        if (!m_recording.IsRecording() && static_cast<short>(HIWORD(lParam)) < 39)
             ShowWindow(::IsZoomed(m_hWnd) ? SW_RESTORE : SW_MAXIMIZE);
         result = 0;
         return true;
@@ -441,11 +445,8 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         return;
     switch (id) {
     case kTimerRecordTime:
-        ShowRecordTime();
-        break;
     case kTimerRecordButton:
-        KillTimer(kTimerRecordButton);
-        m_toolButtons.EnableButton(kToolCameraRecord, true);
+        m_recording.OnTimer(id);
         break;
     case kTimerLoginAtStart:
         m_loginView.OnLoginAtStartTimer();
@@ -463,86 +464,6 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
 }
 
 // ------------------------------------------------------------ login
-
-void CDlgConfceEx::SetConferenceCamera()
-{
-    CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
-    m_savedCameraWidth = camera->width;
-    m_savedCameraHeight = camera->height;
-    COptionConfig* option = g_pAppConfig->GetOptionConfig();
-    if (IsQelCamera()) {
-        bool restarted = false;
-        if (camera->width > 640 || camera->height > 480) {
-            RestartCamera(640, 25);
-            ArrangeLayout(0, 1);
-            CentreOnDesktop();
-            PumpMessages(50, 10);
-            restarted = true;
-            if (!m_meeting.MeetingStillStarting(L"camera"))
-                return;
-        }
-        SetQelExtensionUnits(option->conference_quality2, option->conference_frame2, option->conference_resolution2,
-                             1);
-        g_mngrVideoLib.StartCaptureH264();
-        if (!restarted) {
-            ArrangeLayout(0, 1);
-            CentreOnDesktop();
-        }
-    } else if (IsZedCamera()) {
-        RestartCamera(GetResolutionWidth(static_cast<unsigned>(option->conference_resolution2)),
-                      GetQualityFrameRate(static_cast<unsigned>(option->conference_quality2)));
-        ArrangeLayout(0, 1);
-        CentreOnDesktop();
-    } else if (camera->width > 160 || camera->height > 120) {
-        RestartCamera(160, 3);
-        ArrangeLayout(0, 1);
-        CentreOnDesktop();
-    }
-    g_bConferenceCamera = 1;
-}
-
-void CDlgConfceEx::SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode)
-{
-    // Units 1 to 4: bit rate, frame rate, resolution code, and 1000.
-    const unsigned targets[5] = {
-        0,
-        GetBitRate(static_cast<unsigned>(quality), bitRateMode),
-        static_cast<unsigned>(GetFrameRateOfType(static_cast<unsigned>(frame))),
-        static_cast<unsigned>(GetResolutionCode(static_cast<unsigned>(resolution))),
-        1000,
-    };
-    for (unsigned unit : {3u, 2u, 1u, 4u}) {
-        unsigned value = 0;
-        g_mngrVideoLib.GetQelExtentionUnit(unit, value);
-        if (value != targets[unit])
-            g_mngrVideoLib.QelExtentionUnit(unit, targets[unit]);
-    }
-}
-
-void CDlgConfceEx::StartOwnMedia()
-{
-    CDlgVideoFrame* frame = m_videoFrame[0].Get();
-    if (frame == nullptr) {
-        g_mngrAudioLib.StartConfigured();
-        return;
-    }
-    g_mngrVideoLib.SetDataSend(0);
-    frame->AddRemoteUser(g_strConfUserId, TRUE);
-    if (g_mngrVideoLib.GetCount() > 0)
-        RestartCamera(0, 0);
-}
-
-int CDlgConfceEx::RestartCamera(int width, int frameRate)
-{
-    if (g_mngrVideoLib.GetCount() <= 0)
-        return 1;
-    for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
-        if (frame)
-            frame->RequestBufferReset();
-    if (!g_bConferenceCamera && !g_bCameraRecording && m_videoFrame[0])
-        m_videoFrame[0]->StartLocalCamera(width, frameRate);
-    return 1;
-}
 
 // ------------------------------------------------------------ layout
 
@@ -646,7 +567,7 @@ void CDlgConfceEx::ArrangeLayout(int resizeToCamera, int resizeToRemote)
 void CDlgConfceEx::SetStatusText(const wchar_t* text)
 {
     m_statusText = text != nullptr ? text : L"";
-    const RecordingKind kind = m_cameraRecording ? CameraRecording : m_windowRecording ? WindowRecording : NoRecording;
+    const RecordingKind kind = m_recording.Kind();
     const Rect old = {m_statusRect.left, m_statusRect.top, m_statusRect.right, m_statusRect.bottom};
     const Rect now = StatusRect(static_cast<int>(g_nUiType), static_cast<int>(g_nLoginState), kind, old);
     m_statusRect = CRect(now.left, now.top, now.right, now.bottom);

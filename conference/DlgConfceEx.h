@@ -9,12 +9,16 @@
 // remote participant take.
 #pragma once
 
+#include <memory>
+
 #include "classlib/String.h"
 #include "classlib/window/Types.h"
 #include "classlib/window/WindowOwner.h"
+#include "conference/ConfCamera.h"
 #include "conference/ConfLayout.h"
 #include "conference/ConfLoginView.h"
 #include "conference/ConfMeeting.h"
+#include "conference/ConfRecording.h"
 #include "conference/ConfToolButtons.h"
 #include "conference/ConferenceEvents.h"
 #include "conference/SettingsDialog.h"
@@ -24,7 +28,6 @@
 #include "foundation/library/controlslib/DlgSkin.h"
 
 class CDlgVideoFrame;
-class CRecordUtils;
 
 // Posted to itself for each invitation received; lParam is the room.
 const UINT WM_INVITATION = WM_USER + 161;
@@ -46,12 +49,10 @@ const UINT WM_START_OWN_MEDIA = WM_USER + 168;
 // Posted when another window came in front: Wine's cursor clip is put away.
 const UINT WM_RELEASE_CURSOR_CLIP = WM_USER + 169;
 
-// Timers of the window.
+// Timers of the window; 1 and 4 are the recordings' (RecordingTimer).
 enum ConfceTimer {
-    kTimerRecordTime = 1,
     kTimerAutoAnswer = 2,
     kTimerAutoReject = 3,
-    kTimerRecordButton = 4,
     kTimerLoginAtStart = 5,
     kTimerCloseEndBox = 6,
     kTimerInviterGone = 7,
@@ -83,9 +84,6 @@ public:
     void LeaveProgram();
 
     // ------------------------------------------------ login and states
-    int RestartCamera(int width, int frameRate);
-    // The own user in frame 0 (which starts the audio engine) and the camera.
-    void StartOwnMedia();
 
     // ------------------------------------------------ invitations
     // The meeting: invitations, the meeting's start and end, the server's
@@ -101,24 +99,6 @@ public:
     void SetStatusText(const wchar_t* text);
 
     // ------------------------------------------------ frames and others
-    BOOL IsCameraRecording() const { return m_cameraRecording; }
-    BOOL IsWindowRecording() const { return m_windowRecording; }
-
-    // The recording buttons: the camera's picture (a camera of the maker's
-    // or of the Zed kind) and the whole window, each on or off.
-    void OnCameraRecordButton();
-    void OnWindowRecordButton();
-    // 1 when the recording started.
-    int StartCameraRecording();
-    int StartZedCameraRecording();
-    void StopCameraRecording();
-    int StartWindowRecording();
-    void StopWindowRecording();
-    CRecordUtils* GetRecorder() const { return m_recorder; }
-    // What the user is told about the recorder's last stop; empty when the
-    // recording is simply saved.
-    static CStringW RecordingStopText(const CRecordUtils& recorder);
-
 
     // What tests and the camera view look at.
     CDlgVideoFrame* GetVideoFrame(int index) const
@@ -145,26 +125,8 @@ protected:
     CStringW ImagePath(UINT stringId) const;
 
 private:
-    static bool IsQelCamera();
-    static bool IsZedCamera();
-    // The maker's camera takes its encoder settings as extension units.
-    static void SetQelExtensionUnits(int quality, int frame, int resolution, unsigned bitRateMode);
     int OnCreate();
     void OnDestroy();
-    void ShowRecordTime();
-    CRecordUtils& Recorder();
-    bool AskRecordWithoutVoice();
-    void StartRecordTime();
-    void StopRecordTime();
-    bool RestoreRecordedCameraSize();
-    void SaveCameraSizeForRecording();
-    int FinishCameraRecordingStart(BOOL started);
-    void StopRecordingsAtExit();
-    // Stops the running recording; when it did not end up whole at its
-    // output file, logs and returns what the user is told about it.
-    CStringW StopRecording();
-    // A message box with that text, unless it is empty.
-    void TellRecordingProblem(const CStringW& text);
     conflayout::LayoutInput LayoutState() const;
     void MoveChild(CWnd* child, const conflayout::Rect& rect);
     void CentreOnDesktop();
@@ -174,24 +136,14 @@ private:
     void OnSize(int cx, int cy);
     void OnPaint();
 
-    void SetConferenceCamera();
 
     WindowOwner<CDlgVideoFrame> m_videoFrame[2];
-    BOOL m_cameraRecording;   // a recording of the camera's picture runs
-    BOOL m_windowRecording;   // a recording of the whole window runs
-    CRecordUtils* m_recorder; // made at the first recording
-    int m_cameraRecordIdle;
-    int m_windowRecordIdle;
     int m_layoutMode;
-    long long m_recordStart;
     CStringW m_statusText;
     CRect m_statusRect;
-    int m_savedCameraWidth;
-    int m_savedCameraHeight;
     CRect m_savedClientRect;
     CWnd* m_activeDialog;
     CSize m_remoteSize;
-    int m_recordMethod;
     int m_conferenceAvailable;
 
     // ------------------------------------------------ the meeting
@@ -207,6 +159,16 @@ private:
     friend class CToolButtons;
     friend class CConfCommands;
     CToolButtons m_toolButtons;
+    // ------------------------------------------------ recording and the camera profiles
+public:
+    // The camera's and the window's recordings (and what tests look at).
+    CConfRecording& Recording() { return m_recording; }
+
+private:
+    class CMediaSite;
+    std::unique_ptr<CMediaSite> m_mediaSite;  // what the camera and the recordings ask of this window
+    CConfCamera m_camera;
+    CConfRecording m_recording;
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
 };
