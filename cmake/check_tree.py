@@ -379,9 +379,7 @@ SIZED = UPPER
 
 # Classes over the limits until their split is merged. To be emptied: a
 # class leaves the list once it is within the limits.
-CLASS_SIZE_ALLOWED = (
-    'CDlgConfceEx',
-)
+CLASS_SIZE_ALLOWED = ()
 
 
 def matching(code, start, opening, closing):
