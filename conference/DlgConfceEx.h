@@ -1,9 +1,13 @@
 // The conference window, the user's main window: a skinned pop-up that holds
 // the tool bar, the tool buttons, the own camera's and the remote
 // participant's video frames, the chat and the user list, and draws the
-// recording time. It logs the user in and out and lays itself out for the UI
-// type and the login state; its meeting (CMeeting, conference/ConfMeeting.h)
-// answers and sends invitations and follows the server's user and room events.
+// recording time. It keeps the window (its skin, its layout for the UI type
+// and the login state, its status text) and hands each message to the part
+// whose it is: the meeting (CMeeting: invitations, the server's user and room
+// events), the login view (CConfLoginView), the user list's place
+// (CUserListPlace), the tool buttons and commands (CToolButtons,
+// CConfCommands), the recordings (CConfRecording) and the own camera
+// (CConfCamera). docs/architecture.md draws them.
 //
 // UI thread, but for the class-wide lock that attaching and detaching the
 // remote participant take.
