@@ -124,8 +124,8 @@ void CToolButtons::EnableButton(int index, bool enabled)
 ToolButtonInput CToolButtons::Input() const
 {
     ToolButtonInput in;
-    in.uiType = static_cast<int>(g_nUiType);
-    in.loginState = static_cast<int>(g_nLoginState);
+    in.uiType = g_nUiType;
+    in.loginState = g_nLoginState;
     in.cameraRecording = m_window.m_recording.IsCameraRecording();
     in.windowRecording = m_window.m_recording.IsWindowRecording();
     const CDlgVideoFrame* own = m_window.m_videoFrame[0].Get();

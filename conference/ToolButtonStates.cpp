@@ -1,26 +1,15 @@
 #include "conference/ToolButtonStates.h"
 
-#include <cwctype>
-
+#include "conference/ConfRecords.h"
 #include "resources/resource.h"
 
 namespace conflayout {
 
 namespace {
 
-bool SameName(const wchar_t* a, const wchar_t* b)
-{
-    if (a == nullptr || b == nullptr)
-        return false;
-    for (; *a != 0 && *b != 0; ++a, ++b)
-        if (std::towlower(*a) != std::towlower(*b))
-            return false;
-    return *a == *b;
-}
-
 int ImageFor(int index, const ToolButtonInput& in)
 {
-    const bool conference = in.loginState == 2;
+    const bool conference = in.loginState == LoginState::InConference;
     switch (index) {
     case kToolPause:
         return in.ownPaused ? IDS_BUTTON_PREVIEW_PLAY : IDS_BUTTON_PREVIEW_PAUSE;
@@ -33,7 +22,9 @@ int ImageFor(int index, const ToolButtonInput& in)
     case kToolWindowRecord:
         return in.windowRecording ? IDS_BUTTON_FULL_RECORD_STOP : IDS_BUTTON_FULL_RECORD_START;
     case kToolLogin:
-        return in.loginState == 0 ? IDS_BUTTON_LOGIN : in.loginState == 1 ? IDS_BUTTON_LOGOUT : IDS_BUTTON_EXIT_CONFERENCE;
+        return in.loginState == LoginState::LoggedOut  ? IDS_BUTTON_LOGIN
+               : in.loginState == LoginState::LoggedIn ? IDS_BUTTON_LOGOUT
+                                                       : IDS_BUTTON_EXIT_CONFERENCE;
     case kToolUserList:
         return in.userListShown ? IDS_BUTTON_SHOWLIST1 : IDS_BUTTON_SHOWLIST0;
     case kToolMenu:
@@ -53,7 +44,8 @@ ToolButtonStates ToolButtonStatesFor(const ToolButtonInput& in)
         b[i].image = ImageFor(i, in);
         // Buttons the UI type keeps hidden until their state shows them.
         const ToolButtonPlace& place = ToolButton(i);
-        if (!(in.uiType == 2 ? place.shown2 : place.shown) && i != kToolSaveCapture && i != kToolWindowRecord)
+        if (!(in.uiType == UiType::Custom ? place.shown2 : place.shown) && i != kToolSaveCapture &&
+            i != kToolWindowRecord)
             b[i].shown = false;
     }
     b[kToolCameraRecord].enabled = in.makerCamera;
@@ -66,12 +58,12 @@ ToolButtonStates ToolButtonStatesFor(const ToolButtonInput& in)
         b[kToolWindowRecord].enabled = in.windowRecording;
     } else {
         b[kToolLogin].shown = true;
-        if (in.uiType == 2)
+        if (in.uiType == UiType::Custom)
             b[kToolLogin].enabled = in.loginButtonAllowed;
     }
-    if (in.loginState == 0)
+    if (in.loginState == LoginState::LoggedOut)
         b[kToolUserList].enabled = false;
-    if (in.loginState != 2) {
+    if (in.loginState != LoginState::InConference) {
         b[kToolSaveCapture].enabled = false;
         b[kToolSaveCapture].shown = false;
         b[kToolWindowRecord].shown = false;
@@ -89,16 +81,16 @@ ToolButtonStates ToolButtonStatesFor(const ToolButtonInput& in)
 
 bool LoginButtonAllowed(const wchar_t* cameraName, bool zedCamera, bool customFlag)
 {
-    if (SameName(cameraName, L"Vistelle VT-700"))
+    if (SameIdIgnoringCase(cameraName, L"Vistelle VT-700"))
         return !customFlag;
     return zedCamera;
 }
 
 bool MenuLoginAllowed(const wchar_t* cameraName, bool zedCamera, bool customFlag, int loginMethod)
 {
-    if (SameName(cameraName, L"Vistelle VT-150") || SameName(cameraName, L"Vistelle VT-300"))
+    if (SameIdIgnoringCase(cameraName, L"Vistelle VT-150") || SameIdIgnoringCase(cameraName, L"Vistelle VT-300"))
         return false;
-    if (SameName(cameraName, L"Vistelle VT-700"))
+    if (SameIdIgnoringCase(cameraName, L"Vistelle VT-700"))
         return !customFlag;
     return zedCamera && loginMethod == 1;
 }

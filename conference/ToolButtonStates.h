@@ -6,12 +6,13 @@
 #pragma once
 
 #include "conference/ConfLayout.h"
+#include "foundation/AppStates.h"
 
 namespace conflayout {
 
 struct ToolButtonInput {
-    int uiType = 0;
-    int loginState = 0;            // 0 logged out, 1 logged in, 2 in a conference
+    UiType uiType = UiType::Standard;
+    LoginState loginState = LoginState::LoggedOut;
     bool cameraRecording = false;
     bool windowRecording = false;
     bool makerCamera = false;      // a camera of the maker's or of the Zed kind: it records

@@ -65,8 +65,8 @@ TEST(ToolButtonStates, ShownAndEnabledByUiTypeLoginStateAndRecording)
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
         ToolButtonInput in;
-        in.uiType = row.uiType;
-        in.loginState = row.loginState;
+        in.uiType = static_cast<UiType>(row.uiType);
+        in.loginState = static_cast<LoginState>(row.loginState);
         in.cameraRecording = row.cameraRecording;
         in.windowRecording = row.windowRecording;
         in.makerCamera = row.makerCamera;
@@ -86,11 +86,11 @@ TEST(ToolButtonStates, LoginButtonAsksTheCameraOnlyInUiType2WithoutRecording)
     ToolButtonInput in;
     for (int uiType : {0, 1})
         for (bool allowed : {false, true}) {
-            in.uiType = uiType;
+            in.uiType = static_cast<UiType>(uiType);
             in.loginButtonAllowed = allowed;
             EXPECT_TRUE(ToolButtonStatesFor(in).button[kToolLogin].enabled) << uiType;
         }
-    in.uiType = 2;
+    in.uiType = UiType::Custom;
     in.loginButtonAllowed = false;
     in.windowRecording = true;
     EXPECT_TRUE(ToolButtonStatesFor(in).button[kToolLogin].enabled);
@@ -114,7 +114,7 @@ TEST(ToolButtonStates, ImagesFollowTheState)
     for (const auto& row : table) {
         SCOPED_TRACE(row.loginState);
         ToolButtonInput in;
-        in.loginState = row.loginState;
+        in.loginState = static_cast<LoginState>(row.loginState);
         in.cameraRecording = row.cameraRecording;
         in.windowRecording = row.windowRecording;
         in.ownPaused = row.paused;

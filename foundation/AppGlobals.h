@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "classlib/String.h"
+#include "foundation/AppStates.h"
 
 class CConfigStore;
 class CWnd;
@@ -24,10 +25,7 @@ extern std::atomic<HWND> g_hConfceWnd;
 
 extern CStringW g_strAppTitle;
 extern CStringW g_strGroup;
-// The UI type, the product file's option.ui_typeid as it stands: the
-// standard look; the second skin set and English; the product file's own
-// titles.
-enum class UiType : int { Standard = 0, SecondSkin = 1, Custom = 2 };
+// The UI type (foundation/AppStates.h).
 
 extern CStringW g_strSkinFolder;       // "\\skins", or "\\skins1" for UI type 1
 extern UiType g_nUiType;
@@ -41,7 +39,6 @@ extern CStringW g_strConfPassword;
 
 // The login state, and the state before the last change. Written by the
 // conference window. UI thread.
-enum class LoginState : int { LoggedOut = 0, LoggedIn = 1, InConference = 2 };
 extern LoginState g_nLoginState;
 extern LoginState g_nPrevLoginState;
 // This host as the relay library sees it, and the second address text of
