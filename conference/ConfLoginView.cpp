@@ -126,6 +126,7 @@ void CConfLoginView::ShowListOfLogin(bool loggedIn)
 
 void CConfLoginView::OnLoginButton()
 {
+    LogWriteln(0, L"CDlgConfceEx : login button in login state %d", static_cast<int>(g_nLoginState));
     switch (g_nLoginState) {
     case LoginState::LoggedOut:
         Login();
