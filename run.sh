@@ -15,7 +15,7 @@ demo_give_network bash "$0" "$@" || exit 1
 "$root/scripts/setup.sh" || exit 1
 # The demo needs the runnable build of what it starts (the target
 # demo_machine: the product and the stand-ins); test.sh builds the rest.
-VISTELLE_I686=${VISTELLE_I686:-0} "$root/scripts/build.sh" demo_machine || exit 1
+"$root/scripts/build.sh" demo_machine || exit 1
 build=${VISTELLE_BUILD:-$root/build}
 bin="$build/bin"
 

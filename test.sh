@@ -22,8 +22,8 @@ report() {
   printf '  %-16s %6d\n' total $((SECONDS - started))
   rm -f "$phases"
   winenv_stop
-  # A run that ends early does not leave the 32-bit build running on.
-  [ -z "${i686_pid:-}" ] || kill -- "-$i686_pid" 2>/dev/null
+  # A run that ends early does not leave the other architecture's check running on.
+  [ -z "${check_pid:-}" ] || kill -- "-$check_pid" 2>/dev/null
   exit "$status"
 }
 winenv_stop() { :; }
@@ -31,12 +31,12 @@ trap report EXIT
 
 "$root/scripts/setup.sh" || exit 1
 phase_end packages
-# The 32-bit check (scripts/build.sh --i686: compiled and linked, never run,
-# on a host that cannot run it) is built beside the tests, at the lowest
+# The other architecture's check (scripts/build.sh --check: its whole tree
+# compiled and linked, never run) is built beside the tests, at the lowest
 # priority: the tests leave most of the cores idle while they wait for Wine
-# and its windows, and take them back whenever they need them. build.sh
-# --i686 itself decides whether this machine needs the check (VISTELLE_I686).
-VISTELLE_I686=0 "$root/scripts/build.sh" || exit 1
+# and its windows, and take them back whenever they need them
+# (VISTELLE_CHECK=0 leaves it out).
+VISTELLE_CHECK=0 "$root/scripts/build.sh" || exit 1
 phase_start=$SECONDS
 
 # The fuzzing harnesses are built natively only when a fuzz_ test is to run.
@@ -49,11 +49,11 @@ if grep -q ' fuzz_' <<<"$listed"; then
   phase_end fuzzers
 fi
 
-i686_log=$build/i686-check.log
-echo "test.sh: the 32-bit check, where this machine needs one, builds beside the tests (log: $i686_log)"
+check_log=$build/check.log
+echo "test.sh: the other architecture's check builds beside the tests (log: $check_log)"
 # A process group of its own, so that an early end stops all of it.
-(unset VISTELLE_PHASES; exec setsid nice -n 19 "$root/scripts/build.sh" --i686) >"$i686_log" 2>&1 </dev/null &
-i686_pid=$!
+(unset VISTELLE_PHASES; exec setsid nice -n 19 "$root/scripts/build.sh" --check) >"$check_log" 2>&1 </dev/null &
+check_pid=$!
 
 . "$root/scripts/winenv.sh"
 winenv_start
@@ -65,13 +65,13 @@ jobs=${VISTELLE_TEST_JOBS:-$((cores + 2 > 4 ? cores + 2 : 4))}
 ctest --output-on-failure --timeout 600 -j "$jobs" "$@"
 status=$?
 phase_end tests
-if [ -n "$i686_pid" ]; then
-  if ! wait "$i686_pid"; then
-    echo "test.sh: the 32-bit check failed; the end of $i686_log:"
-    tail -n 40 "$i686_log"
+if [ -n "$check_pid" ]; then
+  if ! wait "$check_pid"; then
+    echo "test.sh: the other architecture's check failed; the end of $check_log:"
+    tail -n 40 "$check_log"
     [ "$status" -ne 0 ] || status=1
   fi
-  i686_pid=
-  phase_end i686-after-tests
+  check_pid=
+  phase_end check-after-tests
 fi
 exit "$status"

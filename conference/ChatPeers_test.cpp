@@ -19,6 +19,7 @@
 #include "classlib/Handle.h"
 #include "conference/DlgChat.h"
 #include "conference/DlgConfceEx.h"
+#include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
@@ -171,7 +172,13 @@ TEST_F(ChatPeersTest, TwoProgramsExchangeFormattedLinesBothWays)
     bool formatRead = false;
     ASSERT_TRUE(RunProgram({
         {[] { return g_nLoginState == LoginState::LoggedOut; }, [] { g_pConfceDlg->LoginView().Login(); }},
-        {[&] { return State(1) && ServerTranscript().find("[grp(bob)] request 173") != std::string::npos; },
+        // Bob can be invited once alice's list of logged-in users holds him:
+        // his login reaches her as an event, which a busy machine may hand
+        // her well after his own requests are in the server's transcript.
+        {[&] {
+             return State(1) && ServerTranscript().find("[grp(bob)] request 173") != std::string::npos &&
+                    g_mngrLoggedInUserList.Contains(L"grp(bob)");
+         },
          [] { g_pConfceDlg->InviteUser(L"grp(bob)"); }},
         {[&] {
              bobBox = FindControl(bob.m_processId, IDC_CHAT_BOX, L"RICHEDIT");

@@ -220,6 +220,11 @@ int CMeeting::InviteUser(const wchar_t* userId)
     const invitation::InviteRefusal refusal = invitation::RefuseInvite(
         {remote != nullptr, m_window.m_recording.IsCameraRecording(),
          remote != nullptr && g_mngrConfce.IsInRoom() && remote->IsInUse(), g_mngrLoggedInUserList.Contains(userId)});
+    if (refusal != invitation::InviteRefusal::None) {
+        static const wchar_t* const kWhy[] = {L"", L"no remote frame", L"recording", L"in a meeting",
+                                              L"not among the logged-in users"};
+        LogWriteln(0, L"CDlgConfceEx : no invitation to %s: %s", userId, kWhy[static_cast<int>(refusal)]);
+    }
     switch (refusal) {
     case invitation::InviteRefusal::None:
         break;

@@ -176,26 +176,28 @@ private:
     LCID m_locale;
 };
 
+struct BoxSearch {
+    const wchar_t* title;
+    HWND found;
+};
+
+inline BOOL CALLBACK MatchBoxTitle(HWND window, LPARAM data)
+{
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(data);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (IsWindowVisible(window) && lstrcmpW(text, search->title) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // The visible window of this thread with that title (a box), or null.
 inline HWND FindBoxByTitle(const wchar_t* title)
 {
-    struct Search {
-        const wchar_t* title;
-        HWND found;
-    } search = {title, nullptr};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            Search* search = reinterpret_cast<Search*>(data);
-            wchar_t text[256] = {};
-            GetWindowTextW(window, text, 256);
-            if (IsWindowVisible(window) && lstrcmpW(text, search->title) == 0) {
-                search->found = window;
-                return FALSE;
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    BoxSearch search = {title, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), &MatchBoxTitle, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

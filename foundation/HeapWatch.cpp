@@ -224,7 +224,7 @@ bool CHeapWatch::ValidateAll()
         // block freed long enough ago is freed for good with the next frees,
         // and filled anew, and the write it showed would be gone.
         HeapLock(heaps[i]);
-        bool valid = HeapValidate(heaps[i], 0, nullptr) != FALSE;
+        bool valid = ValidateHeap(heaps[i]);
         // Wine's free marks a block held back and writes its fill before it
         // takes the heap's lock, so a validation can meet a fill half
         // written that nothing else touched. While the heap is held, only
@@ -234,7 +234,7 @@ bool CHeapWatch::ValidateAll()
         const bool failed = !valid;
         while (!valid && m_freeChecking && GetTickCount() - failedAt < kFillWaitMs) {
             Sleep(1);
-            valid = HeapValidate(heaps[i], 0, nullptr) != FALSE;
+            valid = ValidateHeap(heaps[i]);
         }
         const size_t found = valid || !m_freeChecking ? 0 : CopyDamagedBlocks(heaps[i]);
         HeapUnlock(heaps[i]);

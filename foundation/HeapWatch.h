@@ -34,7 +34,7 @@ public:
 
     CHeapWatch();
     explicit CHeapWatch(LineSink sink);
-    ~CHeapWatch();
+    virtual ~CHeapWatch();
     CHeapWatch(const CHeapWatch&) = delete;
     CHeapWatch& operator=(const CHeapWatch&) = delete;
 
@@ -53,6 +53,11 @@ public:
     // Failed validations that passed again with the heap held: Wine's free
     // was still writing the fill of a block it holds back.
     DWORD FillsMetInProgress() const { return m_fillsInProgress; }
+
+protected:
+    // One validation of a heap the watch holds; a probe replaces it to meet
+    // a fill that is still being written at a moment of its choosing.
+    virtual bool ValidateHeap(HANDLE heap) { return HeapValidate(heap, 0, nullptr) != FALSE; }
 
 private:
     static DWORD WINAPI ThreadMain(void* self);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -116,12 +117,18 @@ TEST(HeapWatchFill, AFillWineIsStillWritingIsNoWriteAndAStaleWriteStillFails)
         values[name] = value;
     DeleteFileW(result.c_str());
     ASSERT_EQ(1, values["free_checking"]) << "GlobalFlag 0x20 did not reach the probe";
-    // Wine's own fill, met half written, and whole again while the heap was held.
-    EXPECT_GT(values["validations_failed"], 0) << "free cycles: " << values["free_cycles"];
+    // How often Wine's own fill was met half written depends on the machine;
+    // each one met was whole again while the heap was held, and the watch
+    // passed over every one.
+    std::printf("Wine's fill met half written: %ld of %ld free cycles (%ld by the watch)\n",
+                values["validations_failed"], values["free_cycles"], values["watch_fills_in_progress"]);
     EXPECT_EQ(values["validations_failed"], values["whole_again_with_heap_held"]);
-    // The watch passes over those fills, and fails on a write.
     EXPECT_EQ(0, values["watch_failed"]);
-    EXPECT_GT(values["watch_fills_in_progress"], 0);
+    // A fill half written on purpose and finished while the watch holds the
+    // heap is passed over, and counted; a write into a held-back block fails.
+    EXPECT_EQ(1, values["forced_fill_passed"]) << "validations: " << values["forced_fill_validations"];
+    EXPECT_EQ(1, values["forced_fills_met"]);
+    EXPECT_GE(values["forced_fill_validations"], 3);
     EXPECT_EQ(1, values["stale_write_fails_watch"]);
 }
 

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds the suite. The runnable build goes to build/ (program
-# folder build/bin). When this machine cannot run 32-bit binaries, the 32-bit
-# product is still compiled and linked (not run) in build/i686, so that it
-# keeps building: by default only its deliverables, unoptimised
-# (VISTELLE_I686=0 leaves it out, VISTELLE_I686=all builds all of it, tests too).
+# Configures and builds the suite. The runnable build, for the architecture
+# this machine runs under Wine (scripts/arch.sh: i686, the product, where the
+# kernel runs 32-bit code; x86_64 elsewhere), goes to build/ (program folder
+# build/bin). The other architecture's whole tree, tests and benchmarks too,
+# is compiled and linked (never run) in build/<other arch>, unoptimised, so
+# that a change that breaks either build cannot pass on a machine of the
+# other kind (VISTELLE_CHECK=0 leaves it out, VISTELLE_CHECK=deliverables
+# compiles only the deliverables).
 #   scripts/build.sh                 everything a test run needs
 #   scripts/build.sh login_test ...  only these targets of the runnable build
-#   scripts/build.sh --i686          only the 32-bit check (test.sh runs it
-#                                    beside the tests)
+#   scripts/build.sh --check         only the other architecture's check
+#                                    (test.sh runs it beside the tests)
 # VISTELLE_JOBS sets the number of compile jobs (nproc by default),
 # VISTELLE_LOAD_LIMIT the load above which no new one starts (0: none).
 # VISTELLE_PHASES names a file that gets a line "<phase> <seconds>" per phase.
@@ -28,16 +31,18 @@ jobs=${VISTELLE_JOBS:-$(nproc)}
 # VISTELLE_BUILD names another build folder (several builds side by side).
 build=${VISTELLE_BUILD:-$root/build}
 
-i686=${VISTELLE_I686:-deliverables}
-[ "${VISTELLE_SKIP_I686:-0}" = 1 ] && i686=0
-[ "$arch" = i686 ] && i686=0
-only_i686=
-if [ "${1:-}" = --i686 ]; then
-  only_i686=1
+case $arch in
+  i686) other=x86_64 ;;
+  *) other=i686 ;;
+esac
+check=${VISTELLE_CHECK:-all}
+only_check=
+if [ "${1:-}" = --check ]; then
+  only_check=1
   shift
 fi
-[ $# -eq 0 ] || i686=0
-case $i686 in 0|deliverables|all) ;; *) echo "build: VISTELLE_I686 is 0, deliverables or all" >&2; exit 2 ;; esac
+[ $# -eq 0 ] || check=0
+case $check in 0|deliverables|all) ;; *) echo "build: VISTELLE_CHECK is 0, deliverables or all" >&2; exit 2 ;; esac
 
 phase_start=$SECONDS
 phase_end() {
@@ -46,11 +51,12 @@ phase_end() {
 }
 
 # Third-party libraries, built from Debian source packages and cached: for the
-# runnable build, this machine (reference programs), and the 32-bit check.
+# runnable build, this machine (reference programs), and the other
+# architecture's check.
 targets=("$arch" native)
-[ "$i686" = 0 ] || targets+=(i686)
-[ -z "$only_i686" ] || targets=(i686)
-if [ -n "$only_i686" ] && [ "$i686" = 0 ]; then
+[ "$check" = 0 ] || targets+=("$other")
+[ -z "$only_check" ] || targets=("$other")
+if [ -n "$only_check" ] && [ "$check" = 0 ]; then
   exit 0
 fi
 "$root/scripts/thirdparty.sh" "${targets[@]}"
@@ -80,22 +86,22 @@ configure_and_build() {
   cmake --build "$dir" -j "$jobs" "${targets[@]}" "${ninja_options[@]}"
 }
 
-if [ -z "$only_i686" ]; then
+if [ -z "$only_check" ]; then
   configure_options=()
   configure_and_build "$build" "mingw-$arch.cmake" "$@"
   phase_end "build-$arch"
 fi
-case $i686 in
+case $check in
   deliverables)
-    echo "build: this machine cannot run 32-bit code; compiling the 32-bit deliverables in $build/i686 without running them"
+    echo "build: compiling the $other deliverables in $build/$other without running them"
     configure_options=(-DVISTELLE_COMPILE_CHECK=ON)
-    configure_and_build "$build/i686" mingw-i686.cmake deliverables
-    phase_end build-i686
+    configure_and_build "$build/$other" "mingw-$other.cmake" deliverables
+    phase_end "check-$other"
     ;;
   all)
-    echo "build: this machine cannot run 32-bit code; building the whole 32-bit tree in $build/i686 without running it"
-    configure_options=(-DVISTELLE_COMPILE_CHECK=OFF)
-    configure_and_build "$build/i686" mingw-i686.cmake
-    phase_end build-i686
+    echo "build: compiling the whole $other tree, tests included, in $build/$other without running it"
+    configure_options=(-DVISTELLE_COMPILE_CHECK=ON)
+    configure_and_build "$build/$other" "mingw-$other.cmake"
+    phase_end "check-$other"
     ;;
 esac

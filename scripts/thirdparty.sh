@@ -26,6 +26,13 @@ targets=("$@")
 
 say() { echo "thirdparty: $*" >&2; }
 
+# The 32-bit product does its arithmetic as the 64-bit one does (SSE2 for
+# floating point, SSE2 rows in the SIMD libraries), as Windows compilers do
+# for 32-bit code. 32-bit Windows callers (msvfw32 calling a codec driver,
+# the wave-in callback thread) keep only 4-byte stack alignment: realign for
+# SSE spills.
+i686_flags="-msse2 -mfpmath=sse -mstackrealign"
+
 # Compiler names of a target; ccache in front when there is one.
 launcher=$(command -v ccache || true)
 tool() {
@@ -43,6 +50,7 @@ compiler() {
 
 # ---------------------------------------------------------------- openh264
 recipe_openh264=1
+recipe_openh264_i686=2
 recipe_openh264_native=2
 build_openh264() {
   local target=$1 src=$2 build=$3 prefix=$4
@@ -50,10 +58,8 @@ build_openh264() {
               CC="$(compiler "$target" gcc)" CXX="$(compiler "$target" g++)")
   case $target in
     i686|x86_64)
-      # Windows keeps only 4-byte stack alignment in 32-bit callers (a
-      # driver's DriverProc is called from msvfw32): realign for SSE spills.
       local opt="-O3"
-      [ "$target" = i686 ] && opt="-O3 -mstackrealign"
+      [ "$target" = i686 ] && opt="-O3 $i686_flags"
       make "${args[@]}" OS=mingw_nt ARCH="$target" AR="$(tool "$target" ar)" \
         CFLAGS_OPT="$opt" libopenh264.a
       mkdir -p "$prefix/lib" "$prefix/include/wels"
@@ -82,9 +88,8 @@ autotools_static() {
   case $target in
     i686|x86_64) host=(--host="$target-w64-mingw32") ;;
   esac
-  # 32-bit Windows callers (the wave-in callback thread) keep only 4-byte
-  # stack alignment: realign for SSE spills.
-  [ "$target" = i686 ] && cflags="-O2 -mstackrealign"
+  # With SSE2 in the flags, configure finds the SSE code paths for i686 too.
+  [ "$target" = i686 ] && cflags="-O2 $i686_flags"
   # configure is most of the time: it runs under dash (a third quicker than
   # bash), and the second package of a target starts from the answers the
   # first one cached (the same compiler, headers and sizes).
@@ -101,11 +106,13 @@ autotools_static() {
 }
 
 recipe_speex=2
+recipe_speex_i686=3
 build_speex() {
   autotools_static "$1" "$3" "$4" --disable-binaries
 }
 
 recipe_speexdsp=2
+recipe_speexdsp_i686=3
 build_speexdsp() {
   autotools_static "$1" "$3" "$4" --disable-examples
 }
@@ -113,6 +120,7 @@ build_speexdsp() {
 # ------------------------------------------------------------------ bcg729
 # G.729 Annex A coder (GPL-3), linked only into Sonexa.dll.
 recipe_bcg729=1
+recipe_bcg729_i686=2
 build_bcg729() {
   local target=$1 src=$2 build=$3 prefix=$4
   local args=(-DENABLE_SHARED=NO -DENABLE_STATIC=YES -DENABLE_STRICT=NO -DENABLE_TESTS=NO
@@ -122,7 +130,7 @@ build_bcg729() {
     i686|x86_64)
       args+=(-DCMAKE_SYSTEM_NAME=Windows -DCMAKE_C_COMPILER="$(tool "$target" gcc)-posix"
              -DCMAKE_RC_COMPILER="$(tool "$target" windres)")
-      [ "$target" = i686 ] && args+=(-DCMAKE_C_FLAGS=-mstackrealign)
+      [ "$target" = i686 ] && args+=(-DCMAKE_C_FLAGS="$i686_flags")
       ;;
   esac
   cmake -S "$build" -B "$build/out" "${args[@]}"
@@ -135,15 +143,15 @@ build_bcg729() {
 # Colour conversions of the 'X264' codec (BSD-3), SIMD rows chosen at run
 # time. Only the static library: no JPEG, no tools; nothing native.
 recipe_libyuv=1
+recipe_libyuv_i686=2
 build_libyuv() {
   local target=$1 src=$2 build=$3 prefix=$4
   case $target in
     native) mkdir -p "$prefix"; return 0 ;;
   esac
+  # libyuv compiles its x86 rows only where the compiler targets SSE2.
   local flags="-O2"
-  # 32-bit Windows callers (msvfw32 calling the codec) keep only 4-byte
-  # stack alignment: realign for SSE spills.
-  [ "$target" = i686 ] && flags="-O2 -mstackrealign"
+  [ "$target" = i686 ] && flags="-O2 $i686_flags"
   local args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_DISABLE_FIND_PACKAGE_JPEG=ON
               -DCMAKE_C_COMPILER="$(tool "$target" gcc)-posix" -DCMAKE_CXX_COMPILER="$(tool "$target" g++)-posix"
               -DCMAKE_RC_COMPILER="$(tool "$target" windres)" -DCMAKE_SYSTEM_PROCESSOR="$target"

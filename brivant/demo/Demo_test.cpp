@@ -92,21 +92,24 @@ DWORD ProcessOf(HWND window)
     return process;
 }
 
+struct ProcessWindowSearch {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM context)
+{
+    auto* search = reinterpret_cast<ProcessWindowSearch*>(context);
+    if (IsWindowVisible(window) && ProcessOf(window) == search->process)
+        search->found.push_back(window);
+    return TRUE;
+}
+
 // The shown top-level windows of the program's process.
 std::vector<HWND> ProgramWindows(DWORD process)
 {
-    struct Search {
-        DWORD process;
-        std::vector<HWND> found;
-    } search = {process, {}};
-    EnumWindows(
-        [](HWND window, LPARAM context) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(context);
-            if (IsWindowVisible(window) && ProcessOf(window) == s->process)
-                s->found.push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    ProcessWindowSearch search = {process, {}};
+    EnumWindows(&CollectProcessWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 

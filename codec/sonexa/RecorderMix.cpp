@@ -47,7 +47,9 @@ void MixBlocks(std::vector<uint8_t>& capture, const std::vector<uint8_t>& playba
             int16_t b;
             std::memcpy(&a, &capture[i], 2);
             std::memcpy(&b, &playback[i], 2);
-            int mixed = static_cast<int>((a + b) * 0.85);
+            // 85/100 in integers: the double nearest 0.85 lies just below it, and
+            // x87's wider product then truncates whole results one short.
+            int mixed = (a + b) * 85 / 100;
             int16_t out = static_cast<int16_t>(std::clamp(mixed, -32768, 32767));
             std::memcpy(&capture[i], &out, 2);
         }

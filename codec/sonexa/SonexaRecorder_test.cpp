@@ -46,6 +46,10 @@ struct MixCase
 
 const MixCase kMixes[] = {
     {"(a + b) x 0.85", 10000, 10000, 17000},
+    {"a whole result is not truncated one short", 1000, 1000, 1700},
+    {"a whole negative result neither", -10000, -10000, -17000},
+    {"nor a small negative one", -1000, -1000, -1700},
+    {"mixed signs", 12345, -345, 10200},
     {"the fraction is dropped toward zero", 1, 2, 2},
     {"negative fractions toward zero too", -1, -2, -2},
     {"the top is limited, not wrapped", 30000, 30000, 32767},

@@ -8,9 +8,12 @@
 // free marks a block held back and writes its fill before it takes the
 // heap's lock, so a validation that meets the fill half written reports
 // "free block overwritten"; with the heap still held, the validation passes
-// again a moment later. A write into a held-back block, made at the end,
-// must still fail the watch. The result file holds one "name value" line
-// each.
+// again a moment later. How often that race is met depends on the machine
+// (none in thousands of frees on some), so it is only counted. The watch's
+// rule is then shown without a race: a fill made half written on purpose,
+// and whole again while the watch holds the heap, is passed over; a write
+// into a held-back block, made at the end, must still fail the watch. The
+// result file holds one "name value" line each.
 #include <windows.h>
 
 #include <stdio.h>
@@ -25,7 +28,7 @@
 namespace {
 
 const SIZE_T kPictureBytes = 1920 * 1088 / 4 + 40;   // the size the meeting's damaged blocks had
-const DWORD kMostMs = 60000;   // usually ends within 20 s, when each check has met kEnough
+const DWORD kMostMs = 10000;   // the race is counted, not awaited
 const DWORD kEnough = 3;   // fills met half written, by each check
 
 // Frees a zeroed picture each time the checker is ready, telling it just
@@ -66,6 +69,44 @@ struct Freer
     }
 };
 
+// The watch, with one freed block's fill half written when it starts: the
+// fill is made whole by its own validation a few retries into the wait, as
+// Wine's free finishes a fill while the watch holds the heap.
+class CFillFinishedWhileHeld : public CHeapWatch
+{
+public:
+    CFillFinishedWhileHeld(HANDLE heap, uint8_t* fillByte)
+        : CHeapWatch([](const std::wstring& line) { fwprintf(stderr, L"%ls\n", line.c_str()); }),
+          m_heap(heap), m_fillByte(fillByte), m_whole(*fillByte)
+    {
+    }
+    // Starts a pass with the fill half written.
+    bool ValidateWithFillInProgress()
+    {
+        m_calls = 0;
+        *m_fillByte = static_cast<uint8_t>(~m_whole);
+        const bool passed = ValidateAll();
+        *m_fillByte = m_whole;
+        return passed;
+    }
+    DWORD Validations() const { return m_calls; }
+
+protected:
+    bool ValidateHeap(HANDLE heap) override
+    {
+        if (heap == m_heap && ++m_calls == kRetriesBeforeWhole)
+            *m_fillByte = m_whole;
+        return CHeapWatch::ValidateHeap(heap);
+    }
+
+private:
+    static const DWORD kRetriesBeforeWhole = 3;
+    HANDLE m_heap;
+    uint8_t* m_fillByte;
+    uint8_t m_whole;
+    DWORD m_calls = 0;
+};
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -84,7 +125,7 @@ int wmain(int argc, wchar_t** argv)
 
     // Failed validations of the freer's heap, and those that passed again
     // within a second with the heap held throughout; then the same for the
-    // watch.
+    // watch. Only counted: the race may not happen at all in this time.
     DWORD failed = 0, wholeAgain = 0, watchFailed = 0;
     const DWORD start = GetTickCount();
     for (DWORD cycle = 0; GetTickCount() - start < kMostMs && watchFailed == 0 &&
@@ -114,11 +155,18 @@ int wmain(int argc, wchar_t** argv)
     freer.stop.Set();
     thread.Wait();
 
-    // A write into a block held back after its free: the watch still fails.
+    // A block held back after its free, whose fill is first made half
+    // written and whole again while the watch holds the heap, then written
+    // into: the watch passes over the first and fails on the second.
     uint8_t* block = static_cast<uint8_t*>(HeapAlloc(heap, 0, 64));
-    bool staleWriteFails = false;
+    bool staleWriteFails = false, forcedFillPassed = false;
+    DWORD forcedFillValidations = 0, forcedFillsMet = 0;
     if (block != nullptr && watch.ValidateAll()) {
         HeapFree(heap, 0, block);
+        CFillFinishedWhileHeld forced(heap, block + 8);
+        forcedFillPassed = forced.ValidateWithFillInProgress();
+        forcedFillValidations = forced.Validations();
+        forcedFillsMet = forced.FillsMetInProgress();
         const uint8_t kept = block[8];
         block[8] = 0x5A;
         staleWriteFails = !watch.ValidateAll();
@@ -134,6 +182,9 @@ int wmain(int argc, wchar_t** argv)
     fprintf(out, "whole_again_with_heap_held %lu\n", wholeAgain);
     fprintf(out, "watch_failed %lu\n", watchFailed);
     fprintf(out, "watch_fills_in_progress %lu\n", watch.FillsMetInProgress());
+    fprintf(out, "forced_fill_passed %d\n", forcedFillPassed ? 1 : 0);
+    fprintf(out, "forced_fill_validations %lu\n", forcedFillValidations);
+    fprintf(out, "forced_fills_met %lu\n", forcedFillsMet);
     fprintf(out, "stale_write_fails_watch %d\n", staleWriteFails ? 1 : 0);
     fclose(out);
     return 0;
