@@ -353,9 +353,13 @@ TEST_F(UserListTest, TypeZeroMovesWhenItsClientAreaIsDragged)
     const POINT grip = {before.left + 60, before.top + 20};
     ASSERT_EQ(list->m_hWnd, WindowFromPoint(grip));
     ASSERT_TRUE(testsupport::DragPointer(grip, POINT{grip.x + 120, grip.y + 70})) << testsupport::PointerTrouble();
-    PumpFor(200);
+    // The pointer's last moves reach the list as messages: on a busy machine
+    // well after the drag's own end.
     RECT after = {};
-    GetWindowRect(*list, &after);
+    testsupport::PumpUntil([&] {
+        GetWindowRect(*list, &after);
+        return after.left == before.left + 120 && after.top == before.top + 70;
+    }, 10000);
     EXPECT_EQ(before.left + 120, after.left);
     EXPECT_EQ(before.top + 70, after.top);
     EXPECT_EQ(before.right - before.left, after.right - after.left) << "moved, not resized";
