@@ -102,9 +102,18 @@ protected:
         m_option = *theApp.m_config.GetOptionConfig();
         m_uiType = g_nUiType;
         m_group = g_strGroup;
+        // The dialog's OK writes the machine's group, which the program reads
+        // at its start: the machine keeps the value it had.
+        DWORD bytes = sizeof(m_machineGroup);
+        m_hadMachineGroup = RegReadValue(L"SOFTWARE\\Tamsell", L"Group", m_machineGroup, &bytes) == 0;
     }
     void TearDown() override
     {
+        if (m_hadMachineGroup)
+            RegWriteValue(L"SOFTWARE\\Tamsell", L"Group", m_machineGroup,
+                          static_cast<DWORD>((wcslen(m_machineGroup) + 1) * sizeof(wchar_t)), REG_SZ);
+        else
+            RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Tamsell", L"Group");
         *theApp.m_config.GetCameraConfig() = m_camera;
         *theApp.m_config.GetOptionConfig() = m_option;
         g_nUiType = m_uiType;
@@ -129,6 +138,8 @@ private:
     COptionConfig m_option;
     UiType m_uiType;
     CStringW m_group;
+    wchar_t m_machineGroup[100] = {};
+    bool m_hadMachineGroup = false;
 };
 
 const std::vector<std::pair<int, int>> kWebcamFormats = {{640, 480}, {320, 240}, {1280, 720}, {1920, 1080}, {1280, 1024}};
