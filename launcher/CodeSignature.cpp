@@ -22,6 +22,7 @@ const char* SignatureResultText(SignatureResult result)
     case kSignerNotPinned: return "signer not accepted";
     case kSignatureNoFile: return "cannot be opened";
     case kSignatureNotAlone: return "certificate table holds more than the signature";
+    case kSignatureOtherMachine: return "built for another machine";
     }
     return "unknown";
 }
@@ -105,6 +106,23 @@ bool CertificateTableHoldsSignatureAlone(HANDLE file)
                  CertificateTableFault::None;
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
     return alone;
+}
+
+bool IsProgramForThisMachine(HANDLE file)
+{
+#if defined(_WIN64)
+    const uint16_t machine = kMachineAmd64, magic = kMagicPe32Plus;
+#else
+    const uint16_t machine = kMachineI386, magic = kMagicPe32;
+#endif
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size))
+        return false;
+    std::vector<uint8_t> headers(size_t(std::min<LONGLONG>(size.QuadPart, 4096)));
+    bool ours = !headers.empty() && ReadAt(file, 0, headers.data(), DWORD(headers.size())) &&
+                CheckProgramMachine(headers.data(), headers.size(), machine, magic) == MachineFault::None;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    return ours;
 }
 
 bool CVerifiedFile::Hold(const wchar_t* path, HoldMode mode)
@@ -207,7 +225,9 @@ SignatureResult CVerifiedFile::Verify() const
             IsPinnedSigner(CertificateThumbprint(cert->pCert->pbCertEncoded, cert->pCert->cbCertEncoded))) {
             // The verification leaves the certificate table out of what it
             // hashes: anything beside the signature there is unsigned.
-            result = CertificateTableHoldsSignatureAlone(m_file) ? kSignatureTrusted : kSignatureNotAlone;
+            result = !CertificateTableHoldsSignatureAlone(m_file) ? kSignatureNotAlone
+                     : !IsProgramForThisMachine(m_file)             ? kSignatureOtherMachine
+                                                                    : kSignatureTrusted;
             if (result == kSignatureTrusted)
                 m_signedName = SignedProgramName(signer->psSigner);
         }

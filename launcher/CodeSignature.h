@@ -1,7 +1,9 @@
 // Checks a downloaded program or library before the launcher runs it or
 // moves it into the program folder: the system's trust verification of its
 // embedded signature, then its signing certificate's SHA-256 thumbprint
-// against the list fixed at build time. Trust verification alone would pass
+// against the list fixed at build time, and that it is built for the
+// machine the product runs on (a signed program of another one would not
+// start, and with it nothing would). Trust verification alone would pass
 // any public code-signing certificate (and any self-signed one under Wine).
 #pragma once
 
@@ -20,6 +22,7 @@ enum SignatureResult
     kSignerNotPinned,     // verifies, but signed by someone else
     kSignatureNoFile,     // cannot be opened
     kSignatureNotAlone,   // the certificate table holds more than the signature
+    kSignatureOtherMachine,  // signed, but built for a machine or layout the product does not run
 };
 
 const char* SignatureResultText(SignatureResult result);
@@ -77,3 +80,6 @@ bool IsPinnedSigner(const std::string& thumbprint);
 
 // The held file's certificate table against SignatureLayout's rules.
 bool CertificateTableHoldsSignatureAlone(HANDLE file);
+// The held file is a program of the product's own machine and layout: i386
+// and PE32 for the 32-bit product, AMD64 and PE32+ for the 64-bit build.
+bool IsProgramForThisMachine(HANDLE file);

@@ -53,33 +53,39 @@ std::wstring OwnProgramName()
     return FileNameOf(std::wstring(path, length));
 }
 
-// A package that brings a product record brings the client it names: one of
+// A package that brings a product record brings one the launcher's next
+// start takes, read as the start reads it, and the client it names: one of
 // the product's programs, never the launcher, whose file, from the package
 // or already in the program folder, passes the signer check under its own
-// name. A record too short to read names nothing; the launcher's next start
-// refuses it as damaged.
-bool PackageClientIsTrusted(const StagedFiles& files, const std::wstring& destination, std::wstring& client)
+// name. Null when the package may go in, else why not.
+const char* PackageRecordFault(const StagedFiles& files, const std::wstring& destination, std::wstring& client)
 {
     const std::wstring* record = nullptr;
     for (const auto& file : files)
         if (EntryNameKey(file.second) == EntryNameKey(kRecordEntry))
             record = &file.first;
+    if (record == nullptr)
+        return nullptr;
     ProductRecord values;
-    if (record == nullptr || !ReadProductRecord(record->c_str(), values))
-        return true;
-    CStringW name = RecordText(values, ProductRecord::MainProgram);
-    client = name.IsEmpty() ? kDefaultMainProgram : name.GetString();
-    if (!IsPlainProgramName(client) || !IsClientProgramName(client) ||
-        EntryNameKey(client) == EntryNameKey(OwnProgramName()))
-        return false;
+    if (!ReadProductRecord(record->c_str(), values))
+        return "a product record too short to read";
+    if (const char* fault = RecordFolderFault(values))
+        return fault;
+    CStringW name = RecordClient(values);
+    client = name.GetString();
+    if (const char* fault = RecordClientFault(name))
+        return fault;
+    if (EntryNameKey(client) == EntryNameKey(OwnProgramName()))
+        return "the launcher as the client";
     for (const auto& file : files) {
         // A staged program was checked with the package's other programs.
         if (EntryNameKey(file.second) == EntryNameKey(client))
-            return true;
+            return nullptr;
     }
     CVerifiedFile installed;
-    return installed.Verify((destination + L"\\" + client).c_str()) == kSignatureTrusted &&
-           installed.IsSignedAs(client);
+    if (installed.Verify((destination + L"\\" + client).c_str()) != kSignatureTrusted || !installed.IsSignedAs(client))
+        return "a client that is not a trusted program of the product";
+    return nullptr;
 }
 
 // The system's file calls, and a staged file's hold ends once it is in
@@ -184,6 +190,11 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
                                  Printable(e.entry).c_str(), e.reason);
                 return 0;
             }
+            if (e.cause == CZipException::kBadDirectory) {
+                WriteLauncherLog(L"archive %s refused: its central directory cannot be read to its end",
+                                 archivePath.c_str());
+                return 0;
+            }
             if (e.cause != CZipException::kCdirNotFound) {
                 WriteLauncherLog(L"archive %s refused (cause %d)", archivePath.c_str(), e.cause);
                 return 0;
@@ -271,8 +282,8 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
             return refuse(file.second, "signed as another program");
     }
     std::wstring client;
-    if (!PackageClientIsTrusted(files, destination, client))
-        return refuse(L"the record's client \"" + client + L"\"", "not a program of the product, or not trusted");
+    if (const char* fault = PackageRecordFault(files, destination, client))
+        return refuse(client.empty() ? std::wstring(kRecordEntry) : L"the record's client \"" + client + L"\"", fault);
 
     std::vector<StagedEntry> moves;
     std::map<std::wstring, CVerifiedFile*> holds;

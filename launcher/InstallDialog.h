@@ -4,11 +4,12 @@
 // (PackageRules.h), with room for it on the disks. Entries are extracted
 // into a staging folder; only when every entry's CRC-32 matched, every
 // program (a file that begins with "MZ", or is named .exe, .dll, .ocx or
-// .ax) is one of the product's programs signed by a pinned signer as the
-// name it goes in under, and the client that a product record in the
-// package names is such a program, are they moved into place, all or
-// nothing (InstallJournal.h), the record last. Otherwise the program folder
-// is left as it was.
+// .ax) is one of the product's programs for this machine signed by a pinned
+// signer as the name it goes in under, and a product record in the package
+// is one the launcher's start takes (LauncherSettings.h) naming such a
+// program for its client, are they moved into place, all or nothing
+// (InstallJournal.h), the record last. Otherwise the program folder is left
+// as it was.
 #pragma once
 
 #include <string>

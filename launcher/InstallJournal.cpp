@@ -81,11 +81,19 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
     InstallOutcome outcome;
     m_lines.clear();
     m_asides = 0;
+    m_moved.clear();
     if (m_ops.Look(Journal()) != PathKind::None) {
         outcome.failed.push_back({L"an earlier install is not finished (" + Journal() + L")", m_ops.LastError()});
         return outcome;
     }
-    if (m_ops.Look(m_work) != PathKind::Folder && !m_ops.MakeFolder(m_work)) {
+    // The folder is this install's own: what an earlier run left in it is
+    // no file of this install, and is never taken for one.
+    PathKind work = m_ops.Look(m_work);
+    if (work == PathKind::Folder && !m_ops.EmptyFolder(m_work)) {
+        outcome.failed.push_back({L"empty " + m_work, m_ops.LastError()});
+        return outcome;
+    }
+    if (work != PathKind::Folder && !m_ops.MakeFolder(m_work)) {
         outcome.failed.push_back({L"create " + m_work, m_ops.LastError()});
         return outcome;
     }
@@ -119,11 +127,13 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
         }
         if (kind == PathKind::File) {
             size_t number = m_asides++;
+            m_moved.push_back(false);
             if (!Step(L"aside\t" + std::to_wstring(number) + L"\t" + relative) ||
                 !m_ops.MoveAside(target, Aside(number))) {
                 failed = L"move aside " + relative;
                 break;
             }
+            m_moved[number] = true;
         }
         if (!Step(L"place\t" + relative) || !m_ops.MoveIn(ordered[i].staged, target))
             failed = L"move into place " + relative;
@@ -132,7 +142,7 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
         failed = L"write the journal";
     if (!failed.empty()) {
         outcome.failed.push_back({failed, m_ops.LastError()});
-        Undo(m_lines, outcome);
+        Undo(m_lines, outcome, &m_moved);
         if (outcome.undoFailed.empty())
             Forget(outcome);
         return outcome;
@@ -142,8 +152,13 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
     return outcome;
 }
 
-void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome)
+void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome,
+                        const std::vector<bool>* moved)
 {
+    auto movedAside = [&](size_t number) {
+        return (moved == nullptr || (number < moved->size() && (*moved)[number])) &&
+               m_ops.Look(Aside(number)) == PathKind::File;
+    };
     for (size_t i = lines.size(); i-- > 0;) {
         std::vector<std::wstring> fields = Fields(lines[i]);
         const std::wstring& kind = fields[0];
@@ -166,7 +181,7 @@ void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& 
                 if (before.size() == 3 && before[0] == L"aside" && before[2] == fields[1] &&
                     AsideNumber(before[1], number)) {
                     replaced = true;
-                    oldIsAside = m_ops.Look(Aside(number)) == PathKind::File;
+                    oldIsAside = movedAside(number);
                 }
             }
             // The new file is moved out of the way, which works where deleting
@@ -184,7 +199,7 @@ void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& 
         size_t number = 0;
         if (kind == L"aside" && fields.size() == 3 && AsideNumber(fields[1], number)) {
             std::wstring aside = Aside(number);
-            if (m_ops.Look(aside) != PathKind::File)
+            if (!movedAside(number))
                 continue;  // never moved, or already back
             if (m_ops.Look(Full(fields[2])) != PathKind::None || !m_ops.MoveAside(aside, Full(fields[2])))
                 outcome.undoFailed.push_back({L"move back " + fields[2], m_ops.LastError()});
@@ -228,13 +243,81 @@ InstallOutcome InstallMover::Recover(bool& hadJournal)
     hadJournal = m_ops.ReadJournal(Journal(), lines);
     if (!hadJournal)
         return outcome;  // killed before its first line, or nothing to do
-    if (!lines.empty() && lines.back() == L"done") {
+    outcome.refused = CheckJournal(lines);
+    if (!outcome.refused.empty()) {
+        SetAside(outcome);
+        return outcome;
+    }
+    if (lines.back() == L"done") {
         outcome.installed = true;
         Finish(lines, outcome);
         return outcome;
     }
-    Undo(lines, outcome);
+    Undo(lines, outcome, nullptr);
     if (outcome.undoFailed.empty())
         Forget(outcome);
     return outcome;
+}
+
+std::wstring InstallMover::CheckJournal(const std::vector<std::wstring>& lines)
+{
+    // An empty journal was cut before its first line was whole: nothing was done.
+    if (lines.empty())
+        return std::wstring();
+    if (lines.front() != L"begin")
+        return L"it does not begin as an install's journal";
+    bool done = lines.back() == L"done";
+    size_t asides = 0;
+    std::vector<std::wstring> placed;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::wstring> fields = Fields(lines[i]);
+        const std::wstring& kind = fields[0];
+        std::wstring at = L"line " + std::to_wstring(i + 1);
+        if (kind == L"done" && fields.size() == 1 && i + 1 == lines.size())
+            continue;
+        bool folder = kind == L"folder" && fields.size() == 2;
+        bool place = kind == L"place" && fields.size() == 2;
+        bool aside = kind == L"aside" && fields.size() == 3;
+        if (!folder && !place && !aside)
+            return at + L": not a line an install writes";
+        const std::wstring& name = fields.back();
+        if (CheckEntryName(name) != NameFault::None || CheckEntryKind(name, folder) != KindFault::None)
+            return at + L": a name a package may not bring";
+        if (place) {
+            std::wstring key = EntryNameKey(name);
+            for (const std::wstring& earlier : placed)
+                if (earlier == key)
+                    return at + L": a file placed twice";
+            placed.push_back(key);
+        }
+        if (!aside)
+            continue;
+        // The install numbers the files it moves aside from 0 and places the
+        // new file at once; a journal cut there ends with the aside line.
+        size_t number = 0;
+        if (!AsideNumber(fields[1], number) || number != asides++)
+            return at + L": a file moved aside under a number the install did not give";
+        bool last = i + 1 == lines.size();
+        if (!last && Fields(lines[i + 1]) != std::vector<std::wstring>{L"place", name})
+            return at + L": a file moved aside without its new file placed";
+        // What goes back must be what a package may bring in.
+        if (!done && m_ops.Look(Aside(number)) == PathKind::File && !m_ops.MayMoveBack(Aside(number), name))
+            return at + L": " + name + L" moved aside is not a trusted file of the product";
+    }
+    return std::wstring();
+}
+
+void InstallMover::SetAside(InstallOutcome& outcome)
+{
+    // The whole folder goes: the journal with the files it names, none of
+    // them moved or deleted, for a person to look at.
+    std::wstring refused = m_program + L"\\" + kRefusedWorkFolder;
+    if (m_ops.Look(refused) == PathKind::Folder)
+        m_ops.EmptyFolder(refused) && m_ops.RemoveFolder(refused);
+    if (m_ops.Look(refused) != PathKind::None || !m_ops.MoveAside(m_work, refused)) {
+        // Kept in its place, the journal would stop every later install.
+        std::wstring journal = m_work + L"\\" + kRefusedWorkFolder;
+        if (!m_ops.MoveAside(Journal(), journal))
+            outcome.leftover.push_back({L"set the journal aside", m_ops.LastError()});
+    }
 }

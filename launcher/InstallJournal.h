@@ -6,7 +6,16 @@
 // changes only once every other file is in place. A journal that a killed
 // or failed install leaves behind is finished (it ends with "done") or
 // undone at the launcher's next start, before anything else. The journal and
-// the files moved aside are kept in the program folder's kInstallWorkFolder.
+// the files moved aside are kept in the program folder's kInstallWorkFolder,
+// which an install empties before its first step.
+//
+// What is found on the disk at a start is outside input like a package: a
+// journal is acted on only when every line is of a kind an install writes,
+// in the order it writes them, every name passes a package's name rules,
+// every file moved aside has the number the install gave it and goes back
+// only when it passes the checks a package's file passes. Any other journal
+// is not acted on at all: its folder is set aside whole as
+// kRefusedWorkFolder, for a person to look at, and the start goes on.
 //
 // Pure C++: the file system is reached through InstallFileOps, which the
 // launcher implements on the system's calls (InstallMove.h) and the tests
@@ -42,6 +51,12 @@ public:
     // False when there is no journal; its whole lines as written (a line
     // that a kill cut short was never acted on, and is left out).
     virtual bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) = 0;
+    // Removes everything below a folder; false when anything stays.
+    virtual bool EmptyFolder(const std::wstring& path) = 0;
+    // Whether a file moved aside may go back to its place below the program
+    // folder: a program (by its content or its name) only when it passes the
+    // signer check a package's programs pass, under that name.
+    virtual bool MayMoveBack(const std::wstring& aside, const std::wstring& relative) = 0;
     // The system's code for the last call that failed, for the log.
     virtual unsigned long LastError() { return 0; }
 };
@@ -65,6 +80,7 @@ struct InstallOutcome
     std::vector<InstallProblem> failed;      // the step that stopped the install
     std::vector<InstallProblem> undoFailed;  // steps the roll-back could not take: the journal stays
     std::vector<InstallProblem> leftover;    // old files that could not be removed yet (logged only)
+    std::wstring refused;                    // why a journal found at start was not acted on
     bool JournalKept() const { return !undoFailed.empty(); }
 };
 
@@ -81,8 +97,12 @@ public:
 
     // A journal found at start: finished when it ends with "done", else
     // undone. installed tells which; nothing to do leaves both empty. Files
-    // in kInstallWorkFolder without a journal are leftovers of no install.
+    // in kInstallWorkFolder without a journal are leftovers of no install. A
+    // journal that fails its checks (refused says why) is set aside, not acted on.
     InstallOutcome Recover(bool& hadJournal);
+
+    // Why the journal's lines are not those of an install, empty when they are.
+    std::wstring CheckJournal(const std::vector<std::wstring>& lines);
 
 private:
     std::wstring Full(const std::wstring& relative) const;
@@ -90,7 +110,10 @@ private:
     std::wstring Journal() const;
     bool Step(const std::wstring& line);
     bool MakeFolders(const std::wstring& relative, bool withLast);
-    void Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome);
+    // moved: the numbers of the files this install moved aside itself, when
+    // it is the one undone; null for a journal of an earlier run.
+    void Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome, const std::vector<bool>* moved);
+    void SetAside(InstallOutcome& outcome);
     void Finish(const std::vector<std::wstring>& lines, InstallOutcome& outcome);
     void Forget(InstallOutcome& outcome);
 
@@ -99,4 +122,5 @@ private:
     std::wstring m_work;
     std::vector<std::wstring> m_lines;  // this install's journal so far
     size_t m_asides = 0;
+    std::vector<bool> m_moved;  // by number: moved aside by this install
 };

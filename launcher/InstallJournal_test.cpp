@@ -88,6 +88,21 @@ public:
             doneStep = steps - 1;
         return true;
     }
+    bool EmptyFolder(const std::wstring& path) override
+    {
+        if (!Take(L"empty", path) || Look(path) != PathKind::Folder)
+            return false;
+        for (const std::wstring& below : Below(path))
+            if (!(failWhen && failWhen(L"remove", below)))
+                tree.erase(below);
+        return Below(path).empty();
+    }
+    // A program here is content that begins with "MZ"; a signed one with "MZ signed".
+    bool MayMoveBack(const std::wstring& aside, const std::wstring&) override
+    {
+        const std::wstring& content = tree[aside].content;
+        return content.compare(0, 2, L"MZ") != 0 || content.compare(0, 9, L"MZ signed") == 0;
+    }
     bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) override
     {
         lines.clear();
@@ -117,10 +132,23 @@ private:
         size_t slash = path.find_last_of(L'\\');
         return slash == std::wstring::npos || Look(path.substr(0, slash)) == PathKind::Folder;
     }
+    std::vector<std::wstring> Below(const std::wstring& folder)
+    {
+        std::vector<std::wstring> paths;
+        for (auto at = tree.lower_bound(folder + L"\\");
+             at != tree.end() && at->first.compare(0, folder.size() + 1, folder + L"\\") == 0; ++at)
+            paths.push_back(at->first);
+        return paths;
+    }
+    // A file, or a folder with all below it.
     bool Rename(const std::wstring& from, const std::wstring& to)
     {
-        if (Look(from) != PathKind::File || Look(to) != PathKind::None || !ParentIsFolder(to))
+        if (Look(from) == PathKind::None || Look(to) != PathKind::None || !ParentIsFolder(to))
             return false;
+        for (const std::wstring& below : Below(from)) {
+            tree[to + below.substr(from.size())] = tree[below];
+            tree.erase(below);
+        }
         tree[to] = tree[from];
         tree.erase(from);
         return true;
@@ -311,4 +339,109 @@ TEST(InstallJournal, AFileWhereAFolderStandsOrAFolderWhereAFileStandsFails)
         EXPECT_EQ(c.failed, outcome.failed[0].what) << c.name;
         EXPECT_EQ(Before(), ProgramPart(ops.tree)) << c.name << ": " << Describe(ops.tree);
     }
+}
+
+// A journal found at a start that is not one an install writes does nothing:
+// its folder is set aside whole, and a second start finds nothing to do.
+TEST(InstallJournal, AJournalThatIsNotAnInstallsIsSetAsideAndActsOnNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::wstring> lines;
+        std::wstring slot0;  // the content of the folder's "0", if any
+    } cases[] = {
+        {"a file outside to remove", {L"begin", L"place\t..\\victim\\secret.txt"}},
+        {"a program to put outside", {L"begin", L"place\t..\\victim\\secret.txt", L"aside\t0\t..\\victim\\dropped.exe"},
+         L"MZ unsigned"},
+        {"a folder outside to remove", {L"begin", L"folder\t..\\victim\\emptydir"}},
+        {"an unsigned program to put in", {L"begin", L"aside\t0\tBrivant.exe"}, L"MZ unsigned"},
+        {"an unsigned program under a data name", {L"begin", L"aside\t0\tkeep.txt"}, L"MZ unsigned"},
+        {"a rooted name", {L"begin", L"place\t\\Windows\\x.txt"}},
+        {"a stream", {L"begin", L"place\told.txt:x.exe"}},
+        {"the launcher's folder", {L"begin", L"place\tRuvoRun.install\\journal"}},
+        {"a manifest", {L"begin", L"aside\t0\tRuvoLIME.exe.manifest"}, L"<assembly/>"},
+        {"a line of an unknown kind", {L"begin", L"rename\told.txt\tnew.txt"}},
+        {"a line with a field too many", {L"begin", L"place\told.txt\tx"}},
+        {"no begin", {L"place\told.txt"}},
+        {"a number the install did not give", {L"begin", L"aside\t5\told.txt", L"place\told.txt"}, L"other"},
+        {"a number given twice",
+         {L"begin", L"aside\t0\told.txt", L"place\told.txt", L"aside\t0\tkeep.ini", L"place\tkeep.ini"}, L"other"},
+        {"a file moved aside for another", {L"begin", L"aside\t0\told.txt", L"place\tkeep.ini"}, L"other"},
+        {"a file placed twice", {L"begin", L"place\tnew.txt", L"place\tNEW.TXT"}},
+        {"done before the end", {L"begin", L"done", L"place\told.txt"}},
+        {"a second begin", {L"begin", L"begin", L"place\told.txt"}},
+    };
+    for (const Case& c : cases) {
+        Tree before = Before();
+        before[L"victim"] = Folder();
+        before[L"victim\\secret.txt"] = File(L"secret");
+        before[L"victim\\emptydir"] = Folder();
+        before[L"P\\new.txt"] = File(L"new");
+        before[L"P\\RuvoRun.install"] = Folder();
+        if (!c.slot0.empty())
+            before[L"P\\RuvoRun.install\\0"] = File(c.slot0.c_str());
+        std::wstring journal;
+        for (const std::wstring& line : c.lines)
+            journal += line + L"\n";
+        before[L"P\\RuvoRun.install\\journal"] = File(journal.c_str());
+        TableOps ops(before);
+        bool hadJournal = false;
+        InstallOutcome outcome = InstallMover(ops, kProgram).Recover(hadJournal);
+        EXPECT_TRUE(hadJournal) << c.name;
+        EXPECT_FALSE(outcome.refused.empty()) << c.name;
+        EXPECT_FALSE(outcome.installed) << c.name;
+        EXPECT_FALSE(outcome.JournalKept()) << c.name;
+        // Nothing moved but the folder, set aside whole.
+        Tree expected = before;
+        for (auto at = before.lower_bound(L"P\\RuvoRun.install"); at != before.end(); ++at) {
+            if (at->first.compare(0, 17, L"P\\RuvoRun.install") != 0)
+                break;
+            expected.erase(at->first);
+            expected[L"P\\RuvoRun.refused" + at->first.substr(17)] = at->second;
+        }
+        EXPECT_EQ(expected, ops.tree) << c.name << ": " << Describe(ops.tree);
+        EXPECT_EQ(expected, Recovered(ops, &hadJournal)) << c.name;
+        EXPECT_FALSE(hadJournal) << c.name;
+    }
+}
+
+// What an earlier run left in the launcher's folder is no file of a later
+// install: the install empties the folder or does not begin, and its undo
+// moves back only what it moved aside itself.
+TEST(InstallJournal, ALeftoverInTheLaunchersFolderIsNeverTakenForAFileMovedAside)
+{
+    Tree withLeftover = WithStaged(Before());
+    withLeftover[L"P\\RuvoRun.install"] = Folder();
+    withLeftover[L"P\\RuvoRun.install\\0"] = File(L"leftover");
+
+    TableOps emptied(withLeftover);
+    EXPECT_TRUE(InstallMover(emptied, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat").installed);
+    EXPECT_EQ(After(), ProgramPart(emptied.tree)) << Describe(emptied.tree);
+    EXPECT_EQ(PathKind::None, emptied.Look(L"P\\RuvoRun.install\\0"));
+
+    // A leftover that cannot be removed (held open): the install does not begin.
+    TableOps held(withLeftover);
+    held.failWhen = [](const std::wstring& call, const std::wstring& path) {
+        return call == L"remove" && path == L"P\\RuvoRun.install\\0";
+    };
+    InstallOutcome refused = InstallMover(held, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
+    EXPECT_FALSE(refused.installed);
+    EXPECT_FALSE(refused.JournalKept());
+    EXPECT_EQ(withLeftover, held.tree);
+
+    // A file that appears at the number's place while the install runs, so
+    // that the move aside fails: the undo leaves it where it is.
+    TableOps raced(WithStaged(Before()));
+    raced.failWhen = [&raced](const std::wstring& call, const std::wstring& path) {
+        if (call != L"aside" || path != L"P\\old.txt -> P\\RuvoRun.install\\0")
+            return false;
+        raced.tree[L"P\\RuvoRun.install\\0"] = File(L"someone else's");
+        return true;
+    };
+    InstallOutcome undone = InstallMover(raced, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
+    EXPECT_FALSE(undone.installed);
+    EXPECT_FALSE(undone.JournalKept()) << (undone.undoFailed.empty() ? "" : "undo failed");
+    EXPECT_EQ(Before(), ProgramPart(raced.tree)) << Describe(raced.tree);
+    EXPECT_EQ(L"old", raced.tree[L"P\\old.txt"].content);
 }

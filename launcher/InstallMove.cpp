@@ -2,6 +2,7 @@
 
 #include "classlib/Handle.h"
 #include "classlib/window/MessageBox.h"
+#include "launcher/CodeSignature.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
 #include "launcher/PackageRules.h"
@@ -77,6 +78,34 @@ bool CSystemFileOps::ReadJournal(const std::wstring& path, std::vector<std::wstr
     return true;
 }
 
+bool CSystemFileOps::EmptyFolder(const std::wstring& path)
+{
+    if (DeleteFolderTree(path.c_str()))
+        return Done(CreateDirectoryW(path.c_str(), nullptr));
+    m_lastError = GetLastError();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return false;
+    bool empty = true;
+    do {
+        std::wstring name = found.cFileName;
+        empty = name == L"." || name == L"..";
+    } while (empty && FindNextFileW(search, &found));
+    FindClose(search);
+    return empty;
+}
+
+bool CSystemFileOps::MayMoveBack(const std::wstring& aside, const std::wstring& relative)
+{
+    CVerifiedFile file;
+    if (!file.Hold(aside.c_str(), kHoldMovable))
+        return Done(FALSE);
+    if (!file.IsProgram() && !IsProgramFileName(relative))
+        return true;
+    return file.Verify() == kSignatureTrusted && file.IsSignedAs(FileNameOf(relative));
+}
+
 void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOutcome& outcome)
 {
     for (const InstallProblem& problem : outcome.failed)
@@ -91,7 +120,9 @@ void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOut
         WriteLauncherLog(L"%s: every step undone, the program folder is as it was", what.c_str());
     if (!outcome.installed && outcome.JournalKept()) {
         CStringW text;
-        text.Format(L"%s 업그레이드를 되돌리지 못했습니다.\n다음에 실행할 때 다시 되돌립니다.", Settings().title);
+        text.Format(L"%s 업그레이드를 되돌리지 못했습니다.\n다음에 실행할 때 다시 되돌립니다.\n\n남은 것:", Settings().title);
+        for (const InstallProblem& problem : outcome.undoFailed)
+            text += CStringW((L"\n" + problem.what).c_str());
         ShowMessageBox(owner, text, Settings().title, MB_OK | MB_ICONERROR);
     }
 }
@@ -110,6 +141,14 @@ bool RecoverInstall(HWND owner, const std::wstring& programFolder)
         return true;
     }
     std::wstring what = L"unfinished install in " + programFolder;
+    if (!outcome.refused.empty()) {
+        // Not the journal of an install: it does nothing, and blocks nothing.
+        WriteLauncherLog(L"%s: journal refused (%s); set aside as %s, nothing done by it", what.c_str(), outcome.refused.c_str(),
+                         kRefusedWorkFolder);
+        for (const InstallProblem& problem : outcome.leftover)
+            WriteLauncherLog(L"%s: %s failed (%lu)", what.c_str(), problem.what.c_str(), problem.code);
+        return true;
+    }
     WriteLauncherLog(L"%s: %s", what.c_str(), outcome.installed ? L"finished" : L"undone");
     ReportInstallOutcome(owner, what, outcome);
     return outcome.installed || !outcome.JournalKept();

@@ -20,6 +20,8 @@ public:
     bool RemoveFolder(const std::wstring& path) override;
     bool AppendJournal(const std::wstring& path, const std::wstring& line) override;
     bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) override;
+    bool EmptyFolder(const std::wstring& path) override;
+    bool MayMoveBack(const std::wstring& aside, const std::wstring& relative) override;
     unsigned long LastError() override { return m_lastError; }
 
 private:
@@ -33,7 +35,8 @@ private:
 void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOutcome& outcome);
 
 // Finishes or undoes the journal an earlier install left in the program
-// folder. False when that could not be done (logged and shown): the folder
-// may then be half updated, and nothing is to run from it or be installed
-// into it until a later start has finished the journal.
+// folder; a journal that fails its checks is set aside and logged, and does
+// nothing. False when an undo could not be finished (logged, and shown with
+// what is left): nothing is to be installed into the folder until a later
+// start has finished it, but the program that is there may still start.
 bool RecoverInstall(HWND owner, const std::wstring& programFolder);

@@ -120,16 +120,34 @@ CStringW UpgradeFolder()
     return UserProductFolder() + L"\\Upgrade";
 }
 
+const char* RecordFolderFault(const ProductRecord& record)
+{
+    // The name is joined below the user's folders, and the Upgrade folder
+    // below it is deleted with all it holds.
+    if (!IsPlainFolderName(RecordText(record, ProductRecord::ProductFolder).Str()))
+        return "a product folder that is not one plain folder name";
+    return nullptr;
+}
+
+const char* RecordClientFault(const CStringW& client)
+{
+    if (!IsPlainProgramName(client.Str()) || !IsClientProgramName(client.Str()))
+        return "a client that is not one of the product's programs";
+    return nullptr;
+}
+
+CStringW RecordClient(const ProductRecord& record)
+{
+    CStringW client = RecordText(record, ProductRecord::MainProgram);
+    return client.IsEmpty() ? CStringW(kDefaultMainProgram) : client;
+}
+
 int ReadInstalledRecord()
 {
     ProductRecord record;
-    if (!ReadProductRecord(InstalledRecordPath(), record))
+    if (!ReadProductRecord(InstalledRecordPath(), record) || RecordFolderFault(record) != nullptr)
         return 0;
     CStringW folder = RecordText(record, ProductRecord::ProductFolder);
-    // The name is joined below the user's folders, and the Upgrade folder
-    // below it is deleted with all it holds.
-    if (!IsPlainFolderName(folder.Str()))
-        return 0;
     LauncherSettings& settings = Settings();
     settings.title.Format(L"%s V%s", RecordText(record, ProductRecord::DisplayName),
                           RecordText(record, ProductRecord::TitleVersion));
@@ -180,11 +198,9 @@ int LoadLauncherSettings()
         settings.serverAddress = RecordText(record, ProductRecord::ServerIP);
         settings.secondServerAddress = RecordText(record, ProductRecord::SecondServerIP);
         settings.mainPort = record.GetMainPort() != 0 ? record.GetMainPort() : int(kDefaultMainPort);
-        settings.mainProgram = RecordText(record, ProductRecord::MainProgram);
-        if (settings.mainProgram.IsEmpty())
-            settings.mainProgram = kDefaultMainProgram;
+        settings.mainProgram = RecordClient(record);
     }
-    if (!IsPlainProgramName(settings.mainProgram.Str()) || !IsClientProgramName(settings.mainProgram.Str())) {
+    if (RecordClientFault(settings.mainProgram) != nullptr) {
         WriteLauncherLog(L"client refused: \"%s\" is not one of the product's programs", settings.mainProgram.GetString());
         return 0;
     }

@@ -64,6 +64,16 @@ CStringW UserRecordPath();
 CStringW UserProductFolder();
 CStringW UpgradeFolder();
 
+// What the start refuses in a record it read whole, null when nothing: a
+// product folder that would lead outside the user's folders, or a client
+// (kDefaultMainProgram when the record names none) that is not a plain
+// program name (IsPlainProgramName) of the product's programs other than the
+// launcher (IsClientProgramName). An install takes no record the start would
+// refuse.
+const char* RecordFolderFault(const ProductRecord& record);
+const char* RecordClientFault(const CStringW& client);
+CStringW RecordClient(const ProductRecord& record);
+
 int ReadInstalledRecord();
 int SyncUserRecord();
 // Fills the settings from the installed record (title, product folder,

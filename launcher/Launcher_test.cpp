@@ -734,3 +734,19 @@ TEST_F(StartupRoad, AFailedCodecDownloadRunsNothingAndTheClientStillStarts)
         m_server.Stop();
     }
 }
+
+TEST_F(StartupRoad, AClientTheSystemCannotStartIsToldToTheUser)
+{
+    // Signed by the pinned signer as RuvoLIME.exe, but a library.
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\installers\\library\\RuvoLIME.exe").c_str(),
+                          m_root.File(L"program\\RuvoLIME.exe").c_str(), FALSE));
+    WriteInstalled("127.0.0.1", "");
+    SetConnectedStateQuery(Offline);
+    size_t logBefore = LauncherLog().size();
+    EXPECT_EQ(0, RunRoad());
+    std::string log = LauncherLog().substr(logBefore);
+    EXPECT_NE(std::string::npos, log.find("client did not start")) << log;
+    ASSERT_EQ(1u, g_boxes.size()) << log;
+    EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"실행하지 못했습니다")) << Narrow(g_boxes[0].text);
+    EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"RuvoLIME.exe")) << Narrow(g_boxes[0].text);
+}

@@ -6,6 +6,7 @@
 
 const wchar_t kLauncherProgram[] = L"RuvoRun.exe";
 const wchar_t kInstallWorkFolder[] = L"RuvoRun.install";
+const wchar_t kRefusedWorkFolder[] = L"RuvoRun.refused";
 
 namespace {
 
@@ -155,7 +156,7 @@ KindFault CheckEntryKind(const std::wstring& name, bool folder)
     std::vector<std::wstring> elements = Elements(name);
     if (elements.empty())
         return KindFault::NotShippedKind;
-    if (Key(elements[0]) == Key(kInstallWorkFolder))
+    if (Key(elements[0]) == Key(kInstallWorkFolder) || Key(elements[0]) == Key(kRefusedWorkFolder))
         return KindFault::LauncherFolder;
     // "<program>.local" makes the loader take that program's libraries from
     // it, whatever kind of file or folder it is.

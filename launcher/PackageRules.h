@@ -19,7 +19,7 @@ enum class KindFault
     Manifest,           // an external manifest: the loader would honour it
     RedirectionFolder,  // "<program>.local": the loader would take libraries from it
     FormatCharacter,    // an invisible or direction-changing character: the name shows other than it is
-    LauncherFolder,     // the launcher's own install folder
+    LauncherFolder,     // the launcher's own install folder, or where it sets a journal aside
     NotShippedProgram,  // a program or library under a name the product does not ship
 };
 
@@ -53,6 +53,8 @@ extern const wchar_t kLauncherProgram[];
 // The launcher's own folder in the program folder, for an install's journal
 // and the files it moved aside (InstallJournal.h); no package may bring it.
 extern const wchar_t kInstallWorkFolder[];
+// Where a journal the launcher refused to act on is set aside, with its folder.
+extern const wchar_t kRefusedWorkFolder[];
 
 // Bounds on what a package unpacks to. A release of every program and file
 // the product ships is a small part of them.

@@ -77,9 +77,10 @@ int CRuvoRunDlg::ParseLaunchArgs()
 int CRuvoRunDlg::RunStartupRoad()
 {
     // Before anything reads the program folder: an install that a kill or a
-    // failed roll-back left half done is finished or undone.
-    if (!RecoverInstall(m_hWnd, Folders().program.Str()))
-        return 0;
+    // failed roll-back left half done is finished or undone. One that cannot
+    // be undone yet was shown with what is left; the next start tries again,
+    // no package goes in meanwhile, and the program that is there still starts.
+    RecoverInstall(m_hWnd, Folders().program.Str());
     if (!LoadLauncherSettings()) {
         ShowError(kProgramDamaged);
         return 0;
@@ -132,9 +133,26 @@ int CRuvoRunDlg::StartMainProgram()
     int listening = m_startSignal.StartListening(kStartSignalPort, kStartSignalTimeoutMs, m_hWnd);
     std::wstring parameters = BuildLaunchParameters(args, Folders().program.Str());
     WriteLauncherLog(L"starting %s", client.GetString());
-    ShellExecuteW(nullptr, nullptr, client, parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    // The system's own error box would wait for a click and say nothing of
+    // the program: a client that does not start is told here.
+    SHELLEXECUTEINFOW start = {};
+    start.cbSize = sizeof(start);
+    start.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    start.lpFile = client;
+    start.lpParameters = parameters.c_str();
+    start.nShow = SW_SHOWNORMAL;
+    BOOL started = ShellExecuteExW(&start);
+    DWORD error = started ? 0 : GetLastError();
     verified.Release();
     wait.Close();
+    if (!started) {
+        WriteLauncherLog(L"client did not start (%lu): %s", error, client.GetString());
+        m_startSignal.Stop();
+        CStringW text;
+        text.Format(L"%s 실행하지 못했습니다.\n%s", settings.title, client.GetString());
+        ShowError(text);
+        return 0;
+    }
     return listening;
 }
 

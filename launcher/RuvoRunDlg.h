@@ -28,7 +28,8 @@ public:
     int RunStartupRoad();
     // Checks the client's signature, starts the listener, then the client;
     // the listener's result. A client that fails the check is not started:
-    // the "program damaged" box is shown and 0 returned.
+    // the "program damaged" box is shown and 0 returned; one the system
+    // cannot start is shown by name, and 0 returned.
     int StartMainProgram();
 
 protected:

@@ -28,6 +28,17 @@ bool ReadElement(const uint8_t* data, size_t size, size_t at, uint8_t& tag, size
     return length <= size - content;
 }
 
+// The PE signature's offset, with the file header and the optional
+// header's magic inside the bytes given.
+bool FindPeHeader(const uint8_t* headers, size_t size, uint32_t& pe)
+{
+    if (size < 0x40 || headers[0] != 'M' || headers[1] != 'Z')
+        return false;
+    pe = Le32(headers + 0x3C);
+    return pe <= size && size - pe >= 24 + 2 && headers[pe] == 'P' && headers[pe + 1] == 'E' && headers[pe + 2] == 0 &&
+           headers[pe + 3] == 0;
+}
+
 const uint64_t kAlignment = 8;
 
 uint64_t Aligned(uint64_t n) { return (n + kAlignment - 1) / kAlignment * kAlignment; }
@@ -51,11 +62,8 @@ const char* CertificateTableFaultText(CertificateTableFault fault)
 CertificateTableFault FindCertificateTable(const uint8_t* headers, size_t size, uint32_t& offset, uint32_t& length)
 {
     offset = length = 0;
-    if (size < 0x40 || headers[0] != 'M' || headers[1] != 'Z')
-        return CertificateTableFault::NotProgram;
-    uint32_t pe = Le32(headers + 0x3C);
-    if (pe > size || size - pe < 24 + 2 || headers[pe] != 'P' || headers[pe + 1] != 'E' || headers[pe + 2] != 0 ||
-        headers[pe + 3] != 0)
+    uint32_t pe = 0;
+    if (!FindPeHeader(headers, size, pe))
         return CertificateTableFault::NotProgram;
     size_t optional = size_t(pe) + 24;
     uint32_t optionalSize = Le16(headers + pe + 20);
@@ -137,4 +145,27 @@ bool ReadSignedProgramName(const uint8_t* der, size_t size, std::wstring& name)
         return false;
     }
     return !name.empty();
+}
+
+const char* MachineFaultText(MachineFault fault)
+{
+    switch (fault) {
+    case MachineFault::None: return "built for this machine";
+    case MachineFault::NotProgram: return "not a program file";
+    case MachineFault::OtherMachine: return "built for another machine";
+    case MachineFault::OtherMagic: return "an optional header of the other layout";
+    }
+    return "unknown";
+}
+
+MachineFault CheckProgramMachine(const uint8_t* headers, size_t size, uint16_t machine, uint16_t magic)
+{
+    uint32_t pe = 0;
+    if (!FindPeHeader(headers, size, pe))
+        return MachineFault::NotProgram;
+    if (Le16(headers + pe + 4) != machine)
+        return MachineFault::OtherMachine;
+    if (Le16(headers + pe + 24) != magic)
+        return MachineFault::OtherMagic;
+    return MachineFault::None;
 }

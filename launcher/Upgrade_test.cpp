@@ -116,6 +116,19 @@ std::string RecordNaming(const char* client)
     return RecordFile(record);
 }
 
+// A product record file whose product folder is folder.
+std::string RecordInFolder(const char* folder)
+{
+    return RecordFile(MakeRecord(folder, "2.0", "127.0.0.1"));
+}
+
+// A program signed by the pinned signer as RuvoLIME.exe, built for the
+// machine this build is not for.
+std::wstring OtherMachineClient()
+{
+    return InstallerFile(sizeof(void*) == 8 ? L"machine\\i386\\RuvoLIME.exe" : L"machine\\amd64\\RuvoLIME.exe");
+}
+
 std::vector<std::wstring> g_boxes;
 int g_boxAnswer = IDNO;
 int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
@@ -247,6 +260,8 @@ TEST_F(Upgrade, InstallersThatAreNotOursAreRefused)
         {L"InstallerTampered.exe", kSignatureBroken},
         {L"InstallerOtherSigner.exe", kSignerNotPinned},
         {L"InstallerPadded.exe", kSignatureNotAlone},
+        {sizeof(void*) == 8 ? L"machine\\i386\\RuvoLIME.exe" : L"machine\\amd64\\RuvoLIME.exe", kSignatureOtherMachine},
+        {L"machine\\i386-pe32plus\\Brivant.exe", kSignatureOtherMachine},
     };
     for (const Case& c : cases) {
         CVerifiedFile file;
@@ -374,16 +389,18 @@ TEST_F(Upgrade, AZipPackageIsUnpackedThroughStaging)
     StartServer();
     std::string plugin = ReadBytes(InstallerFile(L"shipped\\Logger.dll"));
     ASSERT_FALSE(plugin.empty());
+    std::string record = RecordNaming("");
     ASSERT_TRUE(WriteZip(m_software + L"\\pack.zip",
-                         {{"skins/", ""}, {"Logger.dll", plugin}, {"config/Ruvo.dat", "new record"},
+                         {{"skins/", ""}, {"Logger.dll", plugin}, {"config/Ruvo.dat", record},
                           {"readme.txt", "hello"}, {"empty/", ""}}));
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\RuvoLIME.exe").c_str(), Program(L"RuvoLIME.exe").c_str(), FALSE));
     ASSERT_TRUE(WriteBytes(Program(L"readme.txt"), "old"));
     SetFileAttributesW(Program(L"readme.txt").c_str(), FILE_ATTRIBUTE_READONLY);
 
     EXPECT_EQ(1, RunUpgrade(nullptr, m_address, L"pack.zip"));
     EXPECT_EQ(plugin, ReadBytes(Program(L"Logger.dll")));
     EXPECT_TRUE(FileExists(Program(L"skins")));
-    EXPECT_EQ("new record", ReadBytes(Program(L"config\\Ruvo.dat")));
+    EXPECT_EQ(record, ReadBytes(Program(L"config\\Ruvo.dat")));
     EXPECT_EQ("hello", ReadBytes(Program(L"readme.txt")));
     EXPECT_TRUE(FileExists(Program(L"empty")));
     EXPECT_FALSE(FileExists(m_root.File(L"appdata\\Halvenix\\Upgrade")));
@@ -398,6 +415,9 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
     std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
     std::string shippedLibrary = ReadBytes(InstallerFile(L"shipped\\Logger.dll"));
     std::string paddedClient = ReadBytes(InstallerFile(L"shipped\\RuvoLIMEPadded.exe"));
+    std::string otherMachine = ReadBytes(OtherMachineClient());
+    std::string otherMagic = ReadBytes(InstallerFile(L"machine\\i386-pe32plus\\Brivant.exe"));
+    ASSERT_FALSE(otherMachine.empty() || otherMagic.empty());
     ASSERT_FALSE(signedExe.empty() || unsignedExe.empty() || plugin.empty() || unsignedPlugin.empty() || client.empty() ||
                  shippedLibrary.empty() || paddedClient.empty());
     std::string bomb(80u << 20, '\0');
@@ -470,6 +490,13 @@ TEST_F(Upgrade, AnUnsafePackageChangesNothingAndIsReportedAGoodOneInstalls)
         {"a record behind a dotless i naming the launcher",
          {{"conf\xc4\xb1g/Ruvo.dat", RecordNaming("RuvoRun.exe"), true}}, false, Z_DEFLATED, false,
          "record's client"},
+        {"a record too short to read", {{"config/Ruvo.dat", "0123456789"}}, false, Z_DEFLATED, false, "too short"},
+        {"a record whose product folder leads out", {{"config/Ruvo.dat", RecordInFolder("..\\Evil")}}, false,
+         Z_DEFLATED, false, "product folder"},
+        {"a signed client of the other machine", {{"RuvoLIME.exe", otherMachine}}, false, Z_DEFLATED, false,
+         "another machine"},
+        {"a signed program whose magic is of the other layout", {{"Brivant.exe", otherMagic}}, false, Z_DEFLATED,
+         false, "another machine"},
         {"a signed client and a record naming it",
          {{"readme.txt", "new"}, {"RuvoLIME.exe", client}, {"config/Ruvo.dat", RecordNaming("RuvoLIME.exe")},
           {"docs/", ""}, {"skins/a.bmp", "BM"}},
@@ -935,6 +962,9 @@ TEST(PackageRules, KindsSizesAndClients)
         {L"Installer.exe", KindFault::NotShippedProgram},
         {L"bin/Plugin.dll", KindFault::NotShippedProgram},
         {L"RuvoL\x0130ME.exe", KindFault::None},  // a name some volume takes for the client's
+        {L"RuvoL\x0131ME.exe", KindFault::None},
+        {L"RuvoLIME.exe.man\x0131" L"fest", KindFault::Manifest},
+        {L"RuvoRun.refused/journal", KindFault::LauncherFolder},
         {L"start.cmd", KindFault::NotShippedKind},
         {L"run.vbs", KindFault::NotShippedKind},
         {L"x.hta", KindFault::NotShippedKind},
@@ -1056,6 +1086,25 @@ TEST(SignatureLayout, TheCertificateTableHoldsTheSignatureAlone)
     for (const Case& c : cases)
         EXPECT_EQ(int(c.fault), int(check(c.bytes))) << c.name;
 
+    // A table whose signature ends 7 bytes short of the 8-byte alignment:
+    // the bytes up to it are padding, and padding is zeros.
+    uint32_t offset = 0, length = 0;
+    ASSERT_EQ(int(CertificateTableFault::None),
+              int(FindCertificateTable(reinterpret_cast<const uint8_t*>(signedExe.data()), 4096, offset, length)));
+    size_t entry = offset == 0 ? 0 : signedExe.find(std::string(reinterpret_cast<const char*>(&offset), 4) +
+                                                    std::string(reinterpret_cast<const char*>(&length), 4));
+    ASSERT_LT(entry, 4096u);
+    for (int nonZero = 0; nonZero <= 7; ++nonZero) {
+        std::string table("\x11\0\0\0\0\x02\x02\0" "\x30\x07" "abcdefg", 17);  // 8 + 2 + 7 bytes used
+        table += std::string(size_t(nonZero), 'p') + std::string(size_t(7 - nonZero), '\0');
+        std::string bytes = signedExe.substr(0, offset) + table;
+        uint32_t size = uint32_t(table.size());
+        bytes.replace(entry + 4, 4, reinterpret_cast<const char*>(&size), 4);
+        EXPECT_EQ(int(nonZero == 0 ? CertificateTableFault::None : CertificateTableFault::TrailingBytes),
+                  int(check(bytes)))
+            << nonZero << " non-zero bytes of padding";
+    }
+
     // The signature names the file it was made for.
     for (const wchar_t* file : {L"Installer.exe", L"shipped\\Logger.dll"}) {
         CVerifiedFile verified;
@@ -1090,5 +1139,164 @@ TEST(PackageName, RedirectsThatStayOnTheServer)
         EXPECT_EQ(c.next != nullptr, followed) << Narrow(c.location);
         if (c.next != nullptr)
             EXPECT_EQ(c.next, next) << Narrow(c.location);
+    }
+}
+
+// A central directory that cannot be read to its end is no list of what the
+// package brings: the package is refused whole, the program folder as it was.
+TEST_F(Upgrade, ACentralDirectoryThatIsNotWholeRefusesThePackage)
+{
+    std::string record = RecordFile(MakeRecord("Halvenix", "2.0", "127.0.0.1"));
+    std::vector<Entry> entries = {
+        {"config/Ruvo.dat", record}, {"old.txt", "new"}, {"data/new.dat", "data"}, {"files/new.txt", "text"}};
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
+    // The central records and the end record of a good package.
+    auto records = [](const std::string& zip, std::vector<size_t>& at, size_t& end) {
+        for (size_t p = zip.find("PK\x01\x02"); p != std::string::npos; p = zip.find("PK\x01\x02", p + 1))
+            at.push_back(p);
+        end = zip.rfind("PK\x05\x06");
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void(std::string&, const std::vector<size_t>&, size_t)> damage;
+    } cases[] = {
+        {"the third record's signature broken", [](std::string& zip, const std::vector<size_t>& at, size_t) {
+             zip[at[2] + 3] = 9;
+         }},
+        {"the last record cut off", [](std::string& zip, const std::vector<size_t>& at, size_t end) {
+             uint32_t size = 0;
+             memcpy(&size, &zip[end + 12], 4);
+             size -= uint32_t(end - at[3]);
+             memcpy(&zip[end + 12], &size, 4);
+             zip.erase(at[3], end - at[3]);
+         }},
+        {"a count of three for four records", [](std::string& zip, const std::vector<size_t>&, size_t end) {
+             zip[end + 8] = 3;
+             zip[end + 10] = 3;
+         }},
+        {"a count of five for four records", [](std::string& zip, const std::vector<size_t>&, size_t end) {
+             zip[end + 8] = 5;
+             zip[end + 10] = 5;
+         }},
+    };
+    for (const Case& c : cases) {
+        DeleteFolderTree(m_root.File(L"program").c_str());
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordFile(MakeRecord("Halvenix", "1.0", "127.0.0.1"))));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        auto before = Snapshot(m_root.File(L"program"));
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, entries)) << c.name;
+        std::string zip = ReadBytes(archive);
+        std::vector<size_t> at;
+        size_t end = 0;
+        records(zip, at, end);
+        ASSERT_EQ(4u, at.size()) << c.name;
+        c.damage(zip, at, end);
+        ASSERT_TRUE(WriteBytes(archive, zip));
+        size_t logBefore = LauncherLog().size();
+        InstallDialog install(archive, m_root.File(L"program"), L"", 0);
+        EXPECT_EQ(0, install.Extract(archive, m_root.File(L"program"))) << c.name;
+        EXPECT_TRUE(before == Snapshot(m_root.File(L"program"))) << c.name << ": the program folder changed";
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_NE(std::string::npos, log.find("central directory")) << c.name << "\n" << log;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+    }
+}
+
+// Journals someone put into the launcher's folder: the start sets them
+// aside and goes on; nothing outside the program folder changes, and no
+// unsigned program comes into it.
+TEST_F(Upgrade, APlantedJournalIsSetAsideAndActsOnNothing)
+{
+    std::wstring program = m_root.File(L"program");
+    std::string unsignedExe = ReadBytes(InstallerFile(L"InstallerUnsigned.exe"));
+    struct Case
+    {
+        const char* name;
+        std::vector<const wchar_t*> lines;
+    } cases[] = {
+        {"a file and a program outside", {L"begin", L"place\t..\\victim\\secret.txt", L"aside\t0\t..\\victim\\dropped.exe"}},
+        {"a folder outside", {L"begin", L"folder\t..\\victim\\emptydir"}},
+        {"an unsigned client", {L"begin", L"aside\t0\tBrivant.exe"}},
+        {"a line of an unknown kind", {L"begin", L"aside\t0\told.txt", L"place\told.txt", L"undo\told.txt"}},
+    };
+    for (const Case& c : cases) {
+        DeleteFolderTree(program.c_str());
+        DeleteFolderTree(m_root.File(L"victim").c_str());
+        ASSERT_TRUE(WriteBytes(m_root.File(L"victim\\secret.txt"), "secret"));
+        ASSERT_TRUE(CreateDirectoryW(m_root.File(L"victim\\emptydir").c_str(), nullptr));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "new"));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), unsignedExe));
+        CSystemFileOps ops;
+        for (const wchar_t* line : c.lines)
+            ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", line));
+        auto before = Snapshot(program);
+        auto victim = Snapshot(m_root.File(L"victim"));
+        size_t logBefore = LauncherLog().size();
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << c.name;
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_NE(std::string::npos, log.find("journal refused")) << c.name << "\n" << log;
+        EXPECT_TRUE(victim == Snapshot(m_root.File(L"victim"))) << c.name << ": outside the program folder changed";
+        EXPECT_FALSE(FileExists(m_root.File(L"victim\\dropped.exe"))) << c.name;
+        EXPECT_FALSE(FileExists(Program(L"Brivant.exe"))) << c.name;
+        // Set aside whole, for a person to look at.
+        auto after = Snapshot(program);
+        EXPECT_EQ(before[L"RuvoRun.install\\journal"], after[L"RuvoRun.refused\\journal"]) << c.name;
+        EXPECT_EQ(unsignedExe, after[L"RuvoRun.refused\\0"]) << c.name;
+        EXPECT_EQ("new", after[L"old.txt"]) << c.name;
+        EXPECT_FALSE(FileExists(Program(L"RuvoRun.install"))) << c.name;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+    }
+}
+
+// A file left in the launcher's folder, held by another program or not,
+// is never moved into the program folder and blocks no later start.
+TEST_F(Upgrade, ALeftoverInTheLaunchersFolderBlocksNothing)
+{
+    std::string record = RecordNaming("");
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::wstring program = m_root.File(L"program");
+    std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
+    for (bool held : {true, false}) {
+        const char* name = held ? "held" : "not held";
+        DeleteFolderTree(program.c_str());
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordFile(MakeRecord("Halvenix", "1.0", "127.0.0.1"))));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), "leftover"));
+        CHandle holder;
+        if (held) {
+            holder.Attach(CreateFileW(Program(L"RuvoRun.install\\0").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(holder.IsValid());
+        }
+        auto before = Snapshot(program);
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "new"}}));
+        InstallDialog install(archive, program, L"", 0);
+        int result = install.Extract(archive, program);
+        holder.Close();
+        EXPECT_TRUE(g_boxes.empty()) << name;
+        if (held) {
+            EXPECT_EQ(0, result) << name;
+            EXPECT_TRUE(before == Snapshot(program)) << name << ": the program folder changed";
+        } else {
+            EXPECT_EQ(1, result) << name << "\n" << LauncherLog();
+            EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << name;
+        }
+        EXPECT_NE("leftover", ReadBytes(Program(L"old.txt"))) << name;
+        EXPECT_FALSE(FileExists(Program(L"RuvoRun.install\\journal"))) << name;
+        // The next start finds nothing to finish, and the next install goes in.
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << name;
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "newer"}}));
+        InstallDialog again(archive, program, L"", 0);
+        EXPECT_EQ(1, again.Extract(archive, program)) << name;
+        EXPECT_EQ("newer", ReadBytes(Program(L"old.txt"))) << name;
+        EXPECT_FALSE(FileExists(Program(L"RuvoRun.install"))) << name;
+        EXPECT_TRUE(g_boxes.empty()) << name;
     }
 }

@@ -12,6 +12,8 @@
 namespace {
 
 const unsigned long kUtf8NamesFlag = 0x800;
+// A central directory record's fixed part, before its name, extra field and comment.
+const unsigned long long kCentralRecordSize = 46;
 
 [[noreturn]] void Fail(int cause)
 {
@@ -81,7 +83,18 @@ void CZipArchive::Open(const wchar_t* path)
             return;
         Fail(CZipException::kCdirNotFound);
     }
-    for (int status = unzGoToFirstFile(m_zip); status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
+    // The directory is read to its end: a record that cannot be read ends
+    // the package, not the list, or the entries after it would be left out.
+    unz_global_info64 global;
+    if (unzGetGlobalInfo64(m_zip, &global) != UNZ_OK) {
+        Close();
+        Fail(CZipException::kBadDirectory);
+    }
+    int status = unzGoToFirstFile(m_zip);
+    if (global.number_entry == 0 && status != UNZ_OK)
+        status = UNZ_END_OF_LIST_OF_FILE;  // no record where the directory begins, as the count says
+    unsigned long long recordsEnd = 0;  // where the record after the last one read would begin
+    for (; status == UNZ_OK; status = unzGoToNextFile(m_zip)) {
         unz_file_info64 info;
         char raw[1024];
         if (unzGetCurrentFileInfo64(m_zip, &info, raw, sizeof(raw), nullptr, 0, nullptr, 0) != UNZ_OK ||
@@ -103,6 +116,15 @@ void CZipArchive::Open(const wchar_t* path)
         m_names.push_back(name);
         m_positions.push_back(
             EntryPosition{position.pos_in_zip_directory, position.num_of_file, info.uncompressed_size});
+        recordsEnd = position.pos_in_zip_directory + kCentralRecordSize + info.size_filename + info.size_file_extra +
+                     info.size_file_comment;
+    }
+    // The list ends where the end record's count says; a record beyond it
+    // (a count that is too small) is a directory that disagrees with itself.
+    if (status != UNZ_END_OF_LIST_OF_FILE || m_names.size() != global.number_entry ||
+        (!m_names.empty() && unzSetOffset64(m_zip, recordsEnd) == UNZ_OK)) {
+        Close();
+        Fail(CZipException::kBadDirectory);
     }
     NameFault fault = NameFault::None;
     size_t unsafe = FindUnsafeEntry(m_names, fault);

@@ -17,6 +17,7 @@ struct CZipException
         kBadCrc = 3,      // an entry's data does not match its CRC-32
         kNoWrite = 4,     // the entry's file or folder cannot be written
         kTooLarge = 5,    // more data than the entry declares
+        kBadDirectory = 6,  // a central directory that cannot be read to its end, or disagrees with its count
         kCdirNotFound = 18,  // no central directory: not a zip archive or a part of one
     };
     explicit CZipException(int cause_, const std::wstring& entry_ = std::wstring(), const char* reason_ = "")
@@ -42,7 +43,9 @@ public:
 
     // Opens an existing archive and reads its entry names; an archive with
     // any name that is not plain, or two names of one file, is refused whole
-    // (kBadName).
+    // (kBadName), and so is one whose central directory cannot be read to
+    // its end or holds another number of records than its end record says
+    // (kBadDirectory).
     void Open(const wchar_t* path);
     int GetCount() const { return int(m_names.size()); }
     const std::wstring& GetName(int index) const { return m_names[size_t(index)]; }
