@@ -66,8 +66,9 @@ bool WholeWithoutIndex(const std::string& file)
 {
     if (file.size() < 12)
         return false;
+    // A list too short for its own type holds nothing whole.
     const uint64_t end = 8 + uint64_t(Read32(file, 4));
-    if (end > file.size())
+    if (end < 12 || end > file.size())
         return false;
     uint64_t at = 12;
     while (end - at >= 8) {

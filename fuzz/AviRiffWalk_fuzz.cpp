@@ -1,8 +1,10 @@
 // The walk of a recorded segment before the AVI library opens it: it reads
 // only inside the file, and its verdict agrees with a plain reading of the
 // bytes: a segment it passes has every chunk of its RIFF list inside its
-// parent, a main header counting its stream lists, and an idx1 whose entries
-// all lie inside the 'movi' list from one base; a segment it calls
+// parent, a main header counting its stream lists, which follow it before
+// any other chunk (the library takes the chunks there as the streams'), and
+// an idx1 whose entries all lie inside the 'movi' list from one base; a
+// segment it calls
 // ChunkOutside has a chunk that runs past its parent; and bytes after the
 // RIFF list change nothing.
 #include "reelsmith/AviRiffWalk.h"
@@ -23,6 +25,8 @@ struct Plain
     int mainHeaders = 0;
     uint32_t declared = 0;  // streams the first main header counts
     uint32_t streamLists = 0;
+    uint32_t listsAfterMain = 0;  // stream lists right after the first main header, before any other chunk
+    bool slotsOpen = true;
     uint64_t movi = 0, moviEnd = 0;
     uint64_t index = 0;
     uint32_t indexBytes = 0;
@@ -43,11 +47,16 @@ void Read(const Bytes& file, uint64_t at, uint64_t end, int depth, const char* p
             return;
         }
         const uint64_t body = at + 8;
+        const bool afterMain = std::strcmp(parent, "hdrl") == 0 && plain.mainHeaders > 0;
         if (Is(file, at, "LIST")) {
             if (size < 4) {
                 plain.outside = true;
                 return;
             }
+            if (afterMain && plain.slotsOpen && Is(file, body, "strl"))
+                ++plain.listsAfterMain;
+            else if (afterMain)
+                plain.slotsOpen = false;
             const bool headers = depth == 1 && Is(file, body, "hdrl") && !plain.haveHeaders;
             plain.haveHeaders = plain.haveHeaders || headers;
             if (std::strcmp(parent, "hdrl") == 0 && Is(file, body, "strl"))
@@ -66,6 +75,8 @@ void Read(const Bytes& file, uint64_t at, uint64_t end, int depth, const char* p
             plain.index = body;
             plain.indexBytes = size;
         }
+        if (afterMain && !Is(file, at, "LIST"))
+            plain.slotsOpen = false;
         at = body + size + (size & 1);
     }
 }
@@ -120,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (fault == AviSegmentFault::None) {
         FUZZ_CHECK(!plain.outside);
         FUZZ_CHECK(plain.mainHeaders >= 1 && plain.declared == plain.streamLists && plain.streamLists >= 1);
+        FUZZ_CHECK(plain.listsAfterMain >= plain.declared);
         FUZZ_CHECK(plain.haveMovi && plain.haveIndex && IndexInside(file, plain));
     }
     if (!plain.outside) {

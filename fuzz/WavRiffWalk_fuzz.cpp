@@ -5,7 +5,8 @@
 // comes before its first 'data' chunk, both inside the form, and whose
 // format a player plays (a known coding at a depth it has, a sample of every
 // channel to a block, the bytes a second of those blocks, channels and a
-// rate a sound buffer plays: nothing a player divides by is 0); a segment it
+// rate a sound buffer plays: nothing a player divides by is 0; valid bits
+// that fill the container's bytes); a segment it
 // refuses as unplayable has a format the model refuses; the facts are the
 // format's bytes and the data's size; and bytes after the form change nothing.
 #include "reelsmith/WavRiffWalk.h"
@@ -75,6 +76,10 @@ bool Playable(const Bytes& file, const Plain& plain)
         if (plain.formatBytes < 40 || Read16(file, f + 16) < 22 || std::memcmp(&file[size_t(f + 26)], kTail, 14) != 0)
             return false;
         tag = Read16(file, f + 24);
+        // A player reads each sample in the bytes its valid bits take.
+        const uint32_t valid = Read16(file, f + 18);
+        if (valid != 0 && (valid + 7) / 8 != bits / 8)
+            return false;
     }
     static const struct
     {

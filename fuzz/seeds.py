@@ -363,6 +363,8 @@ def aviindexorder():
         'sound-first': avi_segment(joined, [2, 4, 6, 7, 0, 1, 3, 5]),
         'in-order': avi_segment(joined, range(len(joined))),
         'no-index': avi_segment(joined, [], False),
+        # A RIFF list too short for its own type.
+        'riff-size-1': b'RIFF' + struct.pack('<I', 1) + b'AVI abc',
     }
 
 

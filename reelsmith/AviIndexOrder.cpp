@@ -89,9 +89,10 @@ AviIndexRewrite RewriteAviIndex(const std::string& path, const std::vector<bool>
     // The sizes in the file are only claims: nothing is read, or allocated,
     // past the bytes the file holds. A file shorter than its RIFF list, or
     // with a chunk that runs past the list, was cut: the index, written
-    // last, is gone or partial.
+    // last, is gone or partial. A list too short for its own type is no
+    // list at all.
     const uint64_t end = 8 + uint64_t(Read32(riff + 4));
-    if (end > length)
+    if (end < sizeof riff || end > length)
         return AviIndexRewrite::Unreadable;
     // The index is one of the RIFF list's own chunks, after the 'movi' list;
     // its offsets count from the 'movi' list's type.

@@ -184,6 +184,7 @@ TEST_F(AviIndexOrderTest, FilesItCannotMendAreLeftAsTheyAre)
         {"a picture to tag that is not at its offset", elsewhere.bytes, AviIndexRewrite::Unreadable},
         {"an index and RIFF list claiming 4 GB in 41 bytes", claims4GB, AviIndexRewrite::Unreadable},
         {"an index claiming 100 MB", claims100MB.bytes, AviIndexRewrite::Unreadable},
+        {"a RIFF list of 1 byte", std::string("RIFF\x01\0\0\0AVI abc", 15), AviIndexRewrite::Unreadable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -119,8 +119,9 @@ bool WalkFile(const std::string& path, Walk walk)
 }
 
 // Whether the AVIFile library may be given the video input: an AVI file's
-// chunks and index lie inside it, and its pictures are of a format players
-// decode (its picture stream goes to video). A file that cannot be opened,
+// chunks and index lie inside it, and its pictures are frames from the
+// first, of a format players decode, in the coding the format names (its
+// picture stream goes to video). A file that cannot be opened,
 // is no AVI file or has no picture stream is left to the library, which
 // reports it as it finds it.
 bool SegmentIsWhole(const std::string& path, AviStreamFacts& video)
@@ -136,7 +137,7 @@ bool SegmentIsWhole(const std::string& path, AviStreamFacts& video)
     if (pictures == nullptr)
         return true;
     video = *pictures;
-    return VideoFormatIsPlayable(video.format.data(), video.format.size());
+    return PictureStreamIsPlayable(video);
 }
 
 // Whether the AVIFile library may be given the sound input: a WAV file
@@ -312,6 +313,7 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     JoinedInputs joined;
     joined.videoFormat = videoFacts.format;
     joined.frames = videoInfo.dwLength;
+    joined.firstPicture = videoFacts.firstData;
     if (count == 2) {
         joined.soundFormat = soundFacts.format;
         joined.soundBlocks = audioInfo.dwLength;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -53,11 +54,19 @@ int StreamOf(const uint8_t* id)
 // that much is kept.
 const uint32_t kMostFormatBytes = 4096;
 
+// Bytes of a picture enough to tell what coding it is in.
+const size_t kFirstDataBytes = 16;
+
 struct Stream
 {
     bool haveHeader = false;
     bool haveFormat = false;
     AviStreamFacts facts;
+    // The first index entry with data: its id, offset and size.
+    bool haveData = false;
+    uint8_t dataId[4] = {};
+    uint32_t dataOffset = 0;
+    uint32_t dataBytes = 0;
 };
 
 class SegmentWalk
@@ -101,13 +110,18 @@ private:
                 return AviSegmentFault::ChunkOutside;
             const uint64_t body = at + 8;
             AviSegmentFault fault = AviSegmentFault::None;
+            const bool afterMainHeader = place == Place::Headers && m_haveMainHeader;
             if (Is(header, "LIST")) {
                 if (size < 4 || !m_read(body, header + 8, 4))
                     return AviSegmentFault::ChunkOutside;
+                if (afterMainHeader)
+                    TakeStreamSlot(Is(header + 8, "strl"));
                 if (depth >= kDeepestList)
                     return AviSegmentFault::TooDeep;
                 fault = List(body + 4, body + size, depth + 1, Enter(place, header + 8, body, size));
             } else {
+                if (afterMainHeader)
+                    TakeStreamSlot(false);
                 fault = Chunk(place, header, body, size);
             }
             if (fault != AviSegmentFault::None)
@@ -115,6 +129,19 @@ private:
             at = body + size + (size & 1);
         }
         return AviSegmentFault::None;
+    }
+
+    // The library takes the chunks of the header list after the main
+    // header, one for each stream it counts, as the streams' lists: any
+    // other chunk among them leaves a stream unread, which the reading of
+    // the index then writes through. The stream lists right after it are
+    // counted.
+    void TakeStreamSlot(bool streamList)
+    {
+        if (m_slotsOpen && streamList)
+            ++m_listsAfterMainHeader;
+        else
+            m_slotsOpen = false;
     }
 
     // The place inside a list of this type; the lists that matter are noted.
@@ -176,7 +203,8 @@ private:
 
     AviSegmentFault CheckHeaders() const
     {
-        if (!m_haveMainHeader || m_tooManyStreams || m_streams.empty() || m_declaredStreams != m_streams.size())
+        if (!m_haveMainHeader || m_tooManyStreams || m_streams.empty() || m_declaredStreams != m_streams.size() ||
+            m_listsAfterMainHeader < m_declaredStreams)
             return AviSegmentFault::BadHeaders;
         for (const Stream& stream : m_streams) {
             if (!stream.haveHeader || !stream.haveFormat)
@@ -206,9 +234,15 @@ private:
                 const uint64_t offset = Read32(entry + 8);
                 const uint64_t bytes = 8 + uint64_t(Read32(entry + 12));
                 if (stream >= 0 && size_t(stream) < m_streams.size()) {
-                    AviStreamFacts& facts = m_streams[size_t(stream)].facts;
-                    ++facts.indexEntries;
-                    facts.indexedBytes += bytes - 8;
+                    Stream& found = m_streams[size_t(stream)];
+                    ++found.facts.indexEntries;
+                    found.facts.indexedBytes += bytes - 8;
+                    if (!found.haveData && bytes > 8) {
+                        found.haveData = true;
+                        std::memcpy(found.dataId, entry, 4);
+                        found.dataOffset = Read32(entry + 8);
+                        found.dataBytes = Read32(entry + 12);
+                    }
                 } else if (!Is(entry, "rec ") && !Is(entry, "LIST")) {
                     return AviSegmentFault::IndexOutside;
                 }
@@ -218,16 +252,45 @@ private:
             if (!fromList && !fromFile)
                 return AviSegmentFault::IndexOutside;
         }
+        for (Stream& stream : m_streams) {
+            if (!ReadFirstData(stream, fromList, fromFile))
+                return AviSegmentFault::IndexOutside;
+        }
         return AviSegmentFault::None;
     }
 
-    // A stream of frames has one index entry for each frame; the library
-    // reads as many as the header counts.
+    // The first bytes of the stream's first chunk with data, where a chunk of
+    // its entry's id lies at the entry's offset from the base the offsets
+    // count from; false when they cannot be read.
+    bool ReadFirstData(Stream& stream, bool fromList, bool fromFile)
+    {
+        if (!stream.haveData)
+            return true;
+        const uint64_t places[] = {fromList ? m_movi + stream.dataOffset : 0, fromFile ? stream.dataOffset : 0};
+        for (const uint64_t at : places) {
+            uint8_t id[4];
+            if (at == 0)
+                continue;  // not a base the offsets count from
+            if (!m_read(at, id, sizeof id))
+                return false;
+            if (std::memcmp(id, stream.dataId, sizeof id) != 0)
+                continue;
+            stream.facts.firstData.resize(std::min<size_t>(stream.dataBytes, kFirstDataBytes));
+            return m_read(at + 8, stream.facts.firstData.data(), stream.facts.firstData.size());
+        }
+        return true;
+    }
+
+    // The library reads a stream from its start for as long as its header
+    // counts, in the stream's units: frames, the p-th taken from the p-th
+    // index entry, or samples of the sample size in the entries' bytes.
     AviSegmentFault CheckStreamLengths() const
     {
         for (const Stream& stream : m_streams) {
             const AviStreamFacts& facts = stream.facts;
-            if (facts.sampleSize == 0 && (facts.length > facts.indexEntries || facts.start > facts.indexEntries))
+            const uint64_t held =
+                facts.sampleSize == 0 ? facts.indexEntries : facts.indexedBytes / facts.sampleSize;
+            if (uint64_t(facts.start) + facts.length > held)
                 return AviSegmentFault::StreamPastIndex;
         }
         return AviSegmentFault::None;
@@ -283,6 +346,8 @@ private:
     bool m_haveHeaders = false;
     bool m_haveMainHeader = false;
     uint32_t m_declaredStreams = 0;
+    bool m_slotsOpen = true;             // only stream lists so far after the main header
+    uint32_t m_listsAfterMainHeader = 0;  // and how many
     std::vector<Stream> m_streams;  // one per 'strl' list, in order
     bool m_tooManyStreams = false;
     bool m_haveMovi = false;
@@ -348,4 +413,48 @@ bool VideoFormatIsPlayable(const uint8_t* format, size_t bytes)
             return true;
     }
     return false;
+}
+
+namespace {
+
+bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes)
+{
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+}  // namespace
+
+bool PictureDataFitsFormat(const uint8_t* format, size_t formatBytes, const std::vector<uint8_t>& data)
+{
+    if (formatBytes < 20 || data.empty())
+        return true;
+    const uint32_t compression = Read32(format + 16);
+    const size_t n = data.size();
+    const uint8_t* d = data.data();
+    // The byte after a start code (00 00 01, H.264's also 00 00 00 01).
+    const bool threeByteStart = n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 1;
+    const bool fourByteStart = n >= 5 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 1;
+    if (IsOneOf(compression, {FourCc("H264"), FourCc("h264"), FourCc("X264"), FourCc("x264"), FourCc("avc1"),
+                              FourCc("AVC1")})) {
+        if (!threeByteStart && !fourByteStart)
+            return false;
+        // A NAL unit's header: the forbidden bit clear, a unit type of 1 to 23.
+        const uint8_t nal = d[threeByteStart ? 3 : 4];
+        return (nal & 0x80) == 0 && (nal & 0x1F) >= 1 && (nal & 0x1F) <= 23;
+    }
+    if (IsOneOf(compression, {FourCc("XVID"), FourCc("xvid"), FourCc("DIVX"), FourCc("divx"), FourCc("DX50"),
+                              FourCc("FMP4"), FourCc("MP4V"), FourCc("mp4v")})) {
+        // Video object and layer (0x00-0x2F), sequence, group, object plane (0xB0-0xB6).
+        return threeByteStart && (d[3] <= 0x2F || (d[3] >= 0xB0 && d[3] <= 0xB6));
+    }
+    if (IsOneOf(compression, {FourCc("MJPG"), FourCc("mjpg")}))
+        return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+    return true;
+}
+
+bool PictureStreamIsPlayable(const AviStreamFacts& stream)
+{
+    return stream.sampleSize == 0 && stream.start == 0 &&
+           VideoFormatIsPlayable(stream.format.data(), stream.format.size()) &&
+           PictureDataFitsFormat(stream.format.data(), stream.format.size(), stream.firstData);
 }

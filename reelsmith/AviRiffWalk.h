@@ -22,11 +22,12 @@ enum class AviSegmentFault
     ChunkOutside,     // a chunk, or its header, runs past the list or file that holds it
     TooDeep,          // lists nested deeper than any writer nests them
     BadHeaders,       // no 'hdrl' list with its 'avih', or 'strl' lists other than 'avih'
-                      // counts, or one without its 'strh' and 'strf'
+                      // counts, not right after it, or one without its 'strh' and 'strf'
     NoIndex,          // no 'movi' list with an idx1 index after it
     IndexOutside,     // an index entry names bytes outside the 'movi' list or the file,
                       // or a stream no header declares
-    StreamPastIndex,  // a stream read frame by frame starts or ends past the frames its index holds
+    StreamPastIndex,  // a stream ends past what its index holds, counted in the stream's own units
+                      // (frames, one an entry, or samples of its sample size in the entries' bytes)
 };
 
 // Reads length bytes at offset into out; false when they cannot be read.
@@ -42,6 +43,7 @@ struct AviStreamFacts
     std::vector<uint8_t> format;  // the 'strf' chunk's body (at most its first 4,096 bytes)
     uint64_t indexEntries = 0;    // the idx1 entries of the stream
     uint64_t indexedBytes = 0;    // and the bytes they give
+    std::vector<uint8_t> firstData;  // the first bytes (at most 16) of its first chunk with data, in index order
 };
 
 struct AviSegmentFacts
@@ -58,12 +60,16 @@ constexpr uint32_t FourCc(const char (&code)[5])
 
 // Checks the first RIFF list of a file of fileLength bytes: every chunk and
 // list inside its parent; the main header's stream count met by stream
-// lists, each with its header and format; the idx1 entries inside the 'movi'
+// lists right after it (the library takes the chunks there as the streams'),
+// each with its header and format; the idx1 entries inside the 'movi'
 // list (with their offsets counted from the list's type or from the file's
 // start, as readers take them) and of declared streams; the OpenDML indexes
-// ('indx', 'ix##') inside the file; and each stream of frames (no sample size)
-// with an index entry for every frame its header counts. facts, when given,
-// gets the streams found (also when the walk finds a fault).
+// ('indx', 'ix##') inside the file; and each stream with what the library
+// reads of it in its index: a stream of frames (no sample size) an entry for
+// each position from 0 to its start and length (the library takes position
+// p from the p-th entry), a stream of samples as many samples in its
+// entries' bytes. facts, when given, gets the streams found (also when the
+// walk finds a fault).
 AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read, AviSegmentFacts* facts = nullptr);
 
 // The first stream of the type in the facts; null when there is none.
@@ -76,3 +82,15 @@ const AviStreamFacts* FirstStreamOf(const AviSegmentFacts& facts, uint32_t type)
 // compression players decode (H.264, MPEG-4 part 2, Motion JPEG, Cinepak,
 // Microsoft Video 1).
 bool VideoFormatIsPlayable(const uint8_t* format, size_t bytes);
+
+// Whether the first bytes of a picture are of the kind the format's code
+// names: an H.264 code's begin with a start code and a NAL unit's header, an
+// MPEG-4 part 2 code's with a start code of a visual object, Motion JPEG's
+// with a JPEG's start of image. Other codes, and no bytes, have nothing to
+// tell them by.
+bool PictureDataFitsFormat(const uint8_t* format, size_t formatBytes, const std::vector<uint8_t>& data);
+
+// Whether a player shows this picture stream whole, as a joined file holds it:
+// a stream of frames (no sample size) from position 0, of a playable format,
+// its first picture of the kind its format names.
+bool PictureStreamIsPlayable(const AviStreamFacts& stream);

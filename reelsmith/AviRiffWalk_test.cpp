@@ -84,22 +84,26 @@ std::string StreamHeader(const char* type, uint32_t start, uint32_t length, uint
 struct Segment
 {
     std::string strlExtra;
+    std::string afterMainHeader;  // chunks between the main header and the stream lists
+    std::string headersExtra;     // and after the stream lists
     std::string moviExtra;
     std::string tail;
     uint32_t declaredStreams = 2;
     uint32_t pictureStart = 0;
     uint32_t pictures = 2;
+    uint32_t sounds = 17;
 
     std::string Headers() const
     {
         std::string main(24, '\0');
         PutLE32(main, declaredStreams);
         main += std::string(28, '\0');
-        return RiffList("hdrl", RiffChunk("avih", main) +
+        return RiffList("hdrl", RiffChunk("avih", main) + afterMainHeader +
                                     RiffList("strl", StreamHeader("vids", pictureStart, pictures, 0) +
                                                          RiffChunk("strf", std::string(40, '\0')) + strlExtra) +
-                                    RiffList("strl", StreamHeader("auds", 0, 17, 1) +
-                                                         RiffChunk("strf", std::string(16, '\0'))));
+                                    RiffList("strl", StreamHeader("auds", 0, sounds, 1) +
+                                                         RiffChunk("strf", std::string(16, '\0'))) +
+                                    headersExtra);
     }
     // The file offset of the 'movi' list's type.
     uint32_t MoviType() const { return uint32_t(12 + Headers().size() + 8); }
@@ -161,6 +165,10 @@ std::vector<Case> Cases()
     nested.moviExtra = Nested(3);
     nested.tail = Idx1(kEntries);
     cases.push_back({"nested as deep as writers go", nested.Bytes(), AviSegmentFault::None});
+    Segment junkLast;
+    junkLast.headersExtra = RiffChunk("JUNK", "abc");
+    junkLast.tail = Idx1(kEntries);
+    cases.push_back({"an odd JUNK chunk after the stream lists", junkLast.Bytes(), AviSegmentFault::None});
 
     cases.push_back({"a WAV file", RiffFile("WAVE", RiffChunk("fmt ", std::string(16, '\0'))),
                      AviSegmentFault::NotAvi});
@@ -204,6 +212,12 @@ std::vector<Case> Cases()
     std::string noHeaders = plain.Bytes();
     noHeaders.replace(noHeaders.find("hdrl"), 4, "hdrx");
     cases.push_back({"no header list", noHeaders, AviSegmentFault::BadHeaders});
+    // The library takes the chunks after the main header as the streams' lists.
+    Segment junkFirst;
+    junkFirst.afterMainHeader = RiffChunk("JUNK", "abc");
+    junkFirst.tail = Idx1(kEntries);
+    cases.push_back({"a JUNK chunk between the main header and the stream lists", junkFirst.Bytes(),
+                     AviSegmentFault::BadHeaders});
 
     Segment undeclared;
     undeclared.tail = Idx1({{"00db", Segment::kPicture, 30}, {"70wb", Segment::kSound, 17}});
@@ -220,6 +234,16 @@ std::vector<Case> Cases()
     later.pictureStart = 0x20000000;
     later.tail = Idx1(kEntries);
     cases.push_back({"a picture stream starting past its index", later.Bytes(), AviSegmentFault::StreamPastIndex});
+    // The library takes the p-th picture from the p-th entry: from 1, the last is past the index.
+    Segment fromOne;
+    fromOne.pictureStart = 1;
+    fromOne.tail = Idx1(kEntries);
+    cases.push_back({"a picture stream from 1 as long as its index", fromOne.Bytes(),
+                     AviSegmentFault::StreamPastIndex});
+    Segment moreSound;
+    moreSound.sounds = 18;
+    moreSound.tail = Idx1(kEntries);
+    cases.push_back({"a sound stream longer than its bytes", moreSound.Bytes(), AviSegmentFault::StreamPastIndex});
 
     Segment superPast;
     superPast.strlExtra = SuperIndex(0x7FFFFFF0u, 64);
@@ -292,6 +316,9 @@ TEST(AviRiffWalk, ReportsEachStreamsTypeLengthAndFormat)
     EXPECT_EQ(30u, facts.streams[0].indexedBytes);
     EXPECT_EQ(1u, facts.streams[1].indexEntries);
     EXPECT_EQ(17u, facts.streams[1].indexedBytes);
+    // The first bytes of each stream's first chunk with data.
+    EXPECT_EQ(std::vector<uint8_t>(16, 'p'), facts.streams[0].firstData);
+    EXPECT_EQ(std::vector<uint8_t>(16, 's'), facts.streams[1].firstData);
     EXPECT_EQ(&facts.streams[1], FirstStreamOf(facts, FourCc("auds")));
     EXPECT_EQ(nullptr, FirstStreamOf(facts, FourCc("txts")));
 }
@@ -347,6 +374,60 @@ TEST(AviRiffWalk, VideoFormatsPlayersDecode)
         EXPECT_EQ(c.playable,
                   VideoFormatIsPlayable(reinterpret_cast<const uint8_t*>(c.format.data()), c.format.size()));
     }
+}
+
+// A label over pictures of another coding is refused by their first bytes;
+// codes with nothing to tell them by, and streams without data, pass.
+TEST(AviRiffWalk, PicturesOfTheCodingTheirFormatNames)
+{
+    const std::string h264("\0\0\0\x01\x09\x10\0\0\0\x01\x67", 11);
+    const std::string jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
+    const std::string mpeg4("\0\0\x01\xB0\x01\0\0\x01\xB5", 9);
+    const struct
+    {
+        const char* what;
+        uint32_t code;
+        std::string data;
+        bool fits;
+    } cases[] = {
+        {"H.264", FourCc("H264"), h264, true},
+        {"H.264 with a 3-byte start code", FourCc("X264"), std::string("\0\0\x01\x65\x88", 5), true},
+        {"H.264 labelled MJPG", FourCc("MJPG"), h264, false},
+        {"JPEG labelled H.264", FourCc("H264"), jpeg, false},
+        {"a start code of no NAL unit", FourCc("avc1"), std::string("\0\0\0\x01\x80", 5), false},
+        {"Motion JPEG", FourCc("MJPG"), jpeg, true},
+        {"MPEG-4 part 2", FourCc("XVID"), mpeg4, true},
+        {"H.264 labelled MPEG-4 part 2", FourCc("DX50"), h264, false},
+        {"Video 1: nothing to tell it by", FourCc("MSVC"), h264, true},
+        {"uncompressed", 0, jpeg, true},
+        {"no data", FourCc("MJPG"), "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string format = PictureFormat(64, 48, 24, c.code);
+        const std::vector<uint8_t> data(c.data.begin(), c.data.end());
+        EXPECT_EQ(c.fits,
+                  PictureDataFitsFormat(reinterpret_cast<const uint8_t*>(format.data()), format.size(), data));
+    }
+
+    // A stream the joined file would not hold as it is: counted in bytes, or from a later picture.
+    AviStreamFacts pictures;
+    pictures.type = FourCc("vids");
+    const std::string format = PictureFormat(64, 48, 24, FourCc("H264"));
+    pictures.format.assign(format.begin(), format.end());
+    pictures.firstData.assign(h264.begin(), h264.end());
+    EXPECT_TRUE(PictureStreamIsPlayable(pictures));
+    for (uint32_t sampleSize : {1u, 8u}) {
+        AviStreamFacts bytes = pictures;
+        bytes.sampleSize = sampleSize;
+        EXPECT_FALSE(PictureStreamIsPlayable(bytes)) << sampleSize;
+    }
+    AviStreamFacts later = pictures;
+    later.start = 1;
+    EXPECT_FALSE(PictureStreamIsPlayable(later));
+    AviStreamFacts mislabelled = pictures;
+    mislabelled.firstData.assign(jpeg.begin(), jpeg.end());
+    EXPECT_FALSE(PictureStreamIsPlayable(mislabelled));
 }
 
 }  // namespace

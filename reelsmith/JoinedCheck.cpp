@@ -34,7 +34,8 @@ JoinedFault CheckJoinedAvi(AviSegmentFault walk, const AviSegmentFacts& joined, 
     const AviStreamFacts& pictures = joined.streams[0];
     if (pictures.format.empty() || !SameFormat(pictures.format, inputs.videoFormat))
         return JoinedFault::VideoFormatChanged;
-    if (pictures.length != inputs.frames || pictures.indexEntries != inputs.frames)
+    if (pictures.length != inputs.frames || pictures.indexEntries != inputs.frames || pictures.sampleSize != 0 ||
+        pictures.start != 0 || pictures.firstData != inputs.firstPicture)
         return JoinedFault::FramesChanged;
     if (!sound)
         return JoinedFault::None;

@@ -28,6 +28,7 @@ struct Join
     {
         inputs.videoFormat = Bytes(std::string("\x28\0\0\0", 4) + std::string(36, 'v'));
         inputs.frames = 25;
+        inputs.firstPicture = Bytes(std::string("\0\0\0\x01\x67", 5));
         inputs.soundFormat = Bytes(kPcm);
         inputs.soundBlocks = 20000;
         AviStreamFacts pictures;
@@ -35,6 +36,7 @@ struct Join
         pictures.length = 25;
         pictures.indexEntries = 25;
         pictures.format = inputs.videoFormat;
+        pictures.firstData = inputs.firstPicture;
         AviStreamFacts samples;
         samples.type = FourCc("auds");
         samples.length = 25;  // Wine's library counts chunks there
@@ -85,6 +87,13 @@ TEST(JoinedCheck, KeepsTheInputsUnlessTheJoinHoldsThemWhole)
          JoinedFault::SoundFormatChanged},
         {"a sound format cut short", [](Join& j) { j.joined.streams[1].format.resize(15); }, true,
          AviSegmentFault::None, JoinedFault::SoundFormatChanged},
+        // Pictures counted in bytes, or from another than the first, are no longer the frames joined.
+        {"pictures counted by the byte", [](Join& j) { j.joined.streams[0].sampleSize = 1; }, true,
+         AviSegmentFault::None, JoinedFault::FramesChanged},
+        {"pictures from 1", [](Join& j) { j.joined.streams[0].start = 1; }, true, AviSegmentFault::None,
+         JoinedFault::FramesChanged},
+        {"another first picture", [](Join& j) { j.joined.streams[0].firstData[4] = 0x68; }, true,
+         AviSegmentFault::None, JoinedFault::FramesChanged},
         {"a frame's index entry lost", [](Join& j) { j.joined.streams[0].indexEntries = 24; }, true,
          AviSegmentFault::None, JoinedFault::FramesChanged},
         {"a sound block lost", [](Join& j) { j.joined.streams[1].indexedBytes = 39998; }, true,

@@ -151,6 +151,7 @@ struct WavFormat
     uint32_t rate = 8000;
     uint16_t bits = 16;
     bool extensible = false;
+    uint16_t validBits = 0;  // of the extensible format; 0: the container's
 };
 
 // A WAV file of blocks blocks of the format: a tone, or for 8-bit codings any bytes.
@@ -167,7 +168,7 @@ std::string WavBytes(const WavFormat& f, uint32_t blocks)
     put16(format, f.bits);
     if (f.extensible) {
         put16(format, 22);
-        put16(format, f.bits);
+        put16(format, f.validBits != 0 ? f.validBits : f.bits);
         PutLE32(format, 0);
         put16(format, f.tag);
         format += std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
@@ -285,6 +286,15 @@ std::vector<std::string> FilesIn(const std::string& folder)
     } while (FindNextFileA(search, &found));
     FindClose(search);
     return names;
+}
+
+// The files of a folder with their bytes, by name.
+std::vector<std::pair<std::string, std::string>> ContentsOf(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : FilesIn(folder))
+        files.emplace_back(name, ReadBytes(Wide(folder + "\\" + name)));
+    return files;
 }
 
 class Reelsmith : public ::testing::Test
@@ -569,6 +579,39 @@ void SetField32(std::string& bytes, size_t field, uint32_t value)
 }
 const size_t kTag = 0, kChannels = 2, kRate = 4, kBytesPerSec = 8, kBlockAlign = 12, kBits = 14;
 
+// The picture stream's header: its start, and a sample size (a stream read
+// by the byte, or in blocks of 8 bytes, from a flipped bit).
+void PicturesFrom1(std::string& bytes)
+{
+    SetLE32(bytes, bytes.find("strh") + 8 + 28, 1);
+}
+void PictureSampleSize1(std::string& bytes)
+{
+    SetLE32(bytes, bytes.find("strh") + 8 + 44, 1);
+}
+void PictureSampleSize8(std::string& bytes)
+{
+    SetLE32(bytes, bytes.find("strh") + 8 + 44, 8);
+}
+
+// A 3-byte JUNK chunk, and its pad byte, right after the main header.
+void OddJunkAfterMainHeader(std::string& bytes)
+{
+    const size_t hdrl = bytes.find("hdrl") - 8;
+    const size_t avih = bytes.find("avih");
+    const std::string junk = RiffChunk("JUNK", "abc");
+    ASSERT_EQ(12u, junk.size());
+    bytes.insert(avih + 8 + GetLE32(bytes, avih + 4), junk);
+    SetLE32(bytes, hdrl + 4, GetLE32(bytes, hdrl + 4) + uint32_t(junk.size()));
+    SetLE32(bytes, 4, GetLE32(bytes, 4) + uint32_t(junk.size()));
+}
+
+// H.264 pictures labelled Motion JPEG in their format.
+void H264LabelledMjpg(std::string& bytes)
+{
+    bytes.replace(bytes.find("strf") + 8 + 16, 4, "MJPG");
+}
+
 struct SegmentCase
 {
     const char* what;
@@ -578,6 +621,7 @@ struct SegmentCase
     int frames;
     Damage damageVideo;
     const wchar_t* refusal;  // null: joined into a file the host's ffmpeg plays
+    bool h264 = false;       // the video recorded in H.264 with its sound, as the screen recording leaves it
 };
 
 // Segments as damaged files and other writers leave them: each is refused
@@ -615,6 +659,8 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
     slowest.rate = 100;
     WavFormat fastest;
     fastest.rate = 200000;
+    WavFormat valid32Of16;
+    valid32Of16.extensible = true, valid32Of16.validBits = 32;
 
     const SegmentCase cases[] = {
         {"8 kHz PCM, as the recorders write it", pcm, 20000, none, 25, nullptr, nullptr},
@@ -660,11 +706,21 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
          [](std::string& b) { b.replace(b.find("strf") + 8 + 16, 4, "ZZZZ"); }, video},
         {"pictures of no width", pcm, 20000, none, 25, [](std::string& b) { SetLE32(b, b.find("strf") + 8 + 4, 0); },
          video},
+        {"extensible, 32 valid bits in 16", valid32Of16, 20000, none, 25, nullptr, sound},
+        {"pictures counted by the byte", pcm, 20000, none, 25, PictureSampleSize1, video},
+        {"pictures counted in 8 bytes", pcm, 20000, none, 25, PictureSampleSize8, video},
+        {"a 3-byte JUNK chunk after the main header", pcm, 20000, none, 25, OddJunkAfterMainHeader, video},
+        {"H.264 pictures from 1", pcm, 20000, none, 20, PicturesFrom1, video, true},
+        {"H.264 pictures labelled MJPG", pcm, 20000, none, 20, H264LabelledMjpg, video, true},
     };
+    ASSERT_TRUE(InstallX264CodecForTests());
     for (const SegmentCase& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        WriteVideo(m_args.videoPath, c.frames);
+        if (c.h264)
+            WriteH264Recording(m_args.videoPath, c.frames);
+        else
+            WriteVideo(m_args.videoPath, c.frames);
         if (c.damageVideo != nullptr) {
             std::string bytes = ReadBytes(Wide(m_args.videoPath));
             c.damageVideo(bytes);
@@ -676,17 +732,17 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
         testsupport::WriteBytes(Wide(m_args.audioPath), wav);
         testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
         testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
-        const std::vector<std::string> before = FilesIn(m_folder);
+        const auto before = ContentsOf(m_folder);
 
         const DWORD started = GetTickCount();
         const INT_PTR result = Run();
         printf("%-50s %5lu ms\n", c.what, static_cast<unsigned long>(GetTickCount() - started));
         if (c.refusal != nullptr) {
             EXPECT_EQ(IDCANCEL, result);
-            ASSERT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(c.refusal, g_boxes[0].text);
-            EXPECT_EQ(before, FilesIn(m_folder));
-            EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
+            EXPECT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(c.refusal, g_boxes.empty() ? L"no box" : g_boxes[0].text);
+            EXPECT_EQ(FilesIn(m_folder).size(), before.size());
+            EXPECT_TRUE(before == ContentsOf(m_folder));  // the inputs and the earlier output, byte for byte
         } else {
             EXPECT_EQ(IDOK, result);
             EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : Narrow(g_boxes[0].text));

@@ -77,6 +77,7 @@ bool ReadSoundFormat(const uint8_t* format, size_t bytes, SoundFormatFields& fie
         return false;
     fields.tag = Read16(format + 24);
     fields.extensible = true;
+    fields.validBits = Read16(format + 18);
     return true;
 }
 
@@ -87,6 +88,8 @@ bool SoundFormatIsPlayable(const SoundFormatFields& fields)
     if (fields.channels == 0 || fields.channels > kMostChannels)
         return false;
     if (fields.samplesPerSec < kFewestSamplesPerSec || fields.samplesPerSec > kMostSamplesPerSec)
+        return false;
+    if (fields.validBits != 0 && (fields.validBits > fields.bitsPerSample || fields.validBits + 8 <= fields.bitsPerSample))
         return false;
     const uint32_t block = uint32_t(fields.channels) * fields.bitsPerSample / 8;
     return fields.blockAlign == block && uint64_t(fields.avgBytesPerSec) == uint64_t(fields.samplesPerSec) * block;

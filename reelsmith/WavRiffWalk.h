@@ -36,6 +36,7 @@ struct SoundFormatFields
     uint16_t blockAlign = 0;
     uint16_t bitsPerSample = 0;
     bool extensible = false;
+    uint16_t validBits = 0;  // the extensible format's bits of each sample that count; 0 when not told
 };
 
 // Reads the fields of a format of bytes bytes; false when it is too short to
@@ -47,7 +48,10 @@ bool ReadSoundFormat(const uint8_t* format, size_t bytes, SoundFormatFields& fie
 // bits, float of 32 or 64 bits, A-law or mu-law of 8 bits (as such or through
 // the extensible format), 1 to 8 channels, 100 to 200,000 samples a second
 // (the rates a sound buffer plays), a block of one sample of every channel
-// and the bytes per second of that block at that rate.
+// and the bytes per second of that block at that rate. Players size each
+// sample by the extensible format's valid bits when it gives them: they
+// must fill the container's last byte, no more (20 of 24 bits, not 32 of 16
+// nor 8 of 16).
 bool SoundFormatIsPlayable(const SoundFormatFields& fields);
 
 // What the walk found, for comparing the sound with the joined file's.

@@ -36,13 +36,15 @@ struct Format
 };
 
 // The extensible format of a plain tag's subformat.
-std::string Extensible(Format plain, uint16_t cbSize = 22)
+// Its valid bits are the container's unless given (-1).
+std::string Extensible(Format plain, uint16_t cbSize = 22, int validBits = -1)
 {
     const uint16_t tag = plain.tag;
+    const uint16_t valid = uint16_t(validBits < 0 ? plain.bits : validBits);
     plain.tag = 0xFFFE;
     std::string out = plain.Bytes();
     out += char(cbSize & 0xFF), out += char(cbSize >> 8);
-    out += char(plain.bits), out += '\0';  // valid bits
+    out += char(valid & 0xFF), out += char(valid >> 8);
     PutLE32(out, 0);                       // channel mask
     out += char(tag & 0xFF), out += char(tag >> 8);
     return out + std::string("\0\0\0\0\x10\0\x80\0\0\xAA\0\x38\x9B\x71", 14);
@@ -148,6 +150,8 @@ TEST(WavRiffWalk, RefusesSoundSegmentsThatAreDamaged)
         {"200,000 samples a second", Wav(fast.Bytes(), samples), WavSegmentFault::None},
         {"a format of 18 bytes", Wav(Format().Bytes() + std::string(2, '\0'), samples), WavSegmentFault::None},
         {"extensible PCM", Wav(Extensible(cd), samples), WavSegmentFault::None},
+        {"extensible, 9 valid bits of 16", Wav(Extensible(cd, 22, 9), samples), WavSegmentFault::None},
+        {"extensible, no valid bits told", Wav(Extensible(cd, 22, 0), samples), WavSegmentFault::None},
         {"other chunks around", Wav(Format().Bytes(), samples, RiffList("INFO", RiffChunk("ISFT", "x"))) +
                                     RiffChunk("JUNK", "odd"),
          WavSegmentFault::None},
@@ -185,6 +189,10 @@ TEST(WavRiffWalk, RefusesSoundSegmentsThatAreDamaged)
         {"99 samples a second", Wav(slower.Bytes(), samples), WavSegmentFault::Unplayable},
         {"200,001 samples a second", Wav(faster.Bytes(), samples), WavSegmentFault::Unplayable},
         {"extensible of 12 bits", Wav(Extensible(bits12), samples), WavSegmentFault::Unplayable},
+        // A player reads each sample in as many bytes as its valid bits take.
+        {"extensible, 32 valid bits of 16", Wav(Extensible(cd, 22, 32), samples), WavSegmentFault::Unplayable},
+        {"extensible, 17 valid bits of 16", Wav(Extensible(cd, 22, 17), samples), WavSegmentFault::Unplayable},
+        {"extensible, 8 valid bits of 16", Wav(Extensible(cd, 22, 8), samples), WavSegmentFault::Unplayable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

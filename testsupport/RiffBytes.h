@@ -27,6 +27,15 @@ inline void SetLE32(std::string& bytes, size_t at, uint32_t value)
     bytes.replace(at, 4, four);
 }
 
+// The four bytes at at, little-endian.
+inline uint32_t GetLE32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | uint8_t(bytes[at + size_t(i)]);
+    return value;
+}
+
 // A chunk of four-character id: the id, the body's size, the body and the
 // pad byte an odd body takes.
 inline std::string RiffChunk(const char* id, const std::string& body)
