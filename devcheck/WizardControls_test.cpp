@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "classlib/window/GdiplusSession.h"
+#include "devcheck/DialogFramePanel.h"
 #include "devcheck/GdipButtonStyle.h"
 #include "devcheck/ProgressSkin.h"
 #include "devcheck/ResizableDialogEx.h"
@@ -610,6 +611,19 @@ TEST_F(WizardControls, StepPageTextsFitTheirBoxesInBothLanguages)
                 }
             page.second->DestroyControls();
         }
+        // The start panel beside every step.
+        DialogFramePanel panel;
+        panel.Create(m_host.m_hWnd, true);
+        for (int step : {kStepStart, kStepSpeaker, kStepMic, kStepVideo}) {
+            panel.HighlightStep(step);
+            for (int id = kSkinFirstItem; id <= kSkinLastItem; ++id) {
+                const auto* box = dynamic_cast<const CStaticColorEx*>(panel.Control(id));
+                if (box != nullptr && box->IsWindowVisible())
+                    EXPECT_EQ("", TextFault(*box, g_skinLayout.Font(kSkinNormalFont).font))
+                        << "start panel, step " << step << ", language " << language << ", text " << id;
+            }
+        }
+        panel.DestroyControls();
     }
     SetThreadUILanguage(savedLanguage);
     SetThreadLocale(savedLocale);
