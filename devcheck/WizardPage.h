@@ -102,7 +102,7 @@ private:
     std::map<int, int> m_textFonts;
     // The one-line labels among them.
     std::map<int, bool> m_oneLine;
-    // The smaller faces FitTextBox gave texts; they live as long as the page.
+    // The smaller faces FitTextBox gave texts; they live until the next fit.
     std::vector<std::unique_ptr<CFont>> m_fittedFonts;
 };
 
