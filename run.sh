@@ -101,7 +101,7 @@ launch=
 [ "$mode" = update ] || [ -n "${VISTELLE_RUN_UPDATE:-}" ] && launch=update
 demo_launch $launch || exit 1
 if wait_for 120 eval '! kill -0 "$demo_launcher_pid" 2>/dev/null'; then
-  if grep -qa "start signal to the launcher sent" "$demo/alice.log" 2>/dev/null; then
+  if demo_start_signal_sent "$demo"; then
     echo "run: RuvoRun started Brivant and ended on its start signal"
   else
     echo "run: RuvoRun ended without Brivant's start signal ($demo/ruvorun.out, $demo/alice.log)" >&2

@@ -236,8 +236,13 @@ void CToolButtons::PlaceToolButtons()
         CBtnSkin* button = GetButton(i);
         if (button == nullptr)
             continue;
+        // A moved button paints itself anew: the bits the system would carry
+        // over are whatever the tool bar showed there, and the buttons move
+        // onto each other's places one after the other (the draw button's
+        // picture went on to the camera recording's place).
         if (place.x[i] >= 0)
-            button->SetWindowPos(nullptr, place.x[i], 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            button->SetWindowPos(nullptr, place.x[i], 0, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
         if (place.shown[i] >= 0)
             button->ShowWindow(place.shown[i] ? SW_SHOW : SW_HIDE);
     }

@@ -1145,3 +1145,87 @@ TEST_F(ConfWindowTest, SnapshotOfAMeetingsSmallPictureOpensAViewerWithEveryButto
 }
 
 }  // namespace
+
+namespace {
+
+// What the screen shows of each shown tool button is what the button paints
+// when asked to, inside its outline: no picture left behind by another
+// button that moved or painted over it. No two shown buttons of one parent
+// lie over each other, so the picture seen is the button a click reaches.
+void ExpectEveryButtonShowsItsOwnPicture(CToolButtons& buttons, const std::string& when)
+{
+    SCOPED_TRACE(when);
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        CBtnSkin* button = buttons.GetButton(i);
+        if (button == nullptr || !IsWindowVisible(*button))
+            continue;
+        const RECT at = ScreenRectOf(*button);
+        for (int j = i + 1; j < kToolButtonCount; ++j) {
+            CBtnSkin* other = buttons.GetButton(j);
+            if (other == nullptr || !IsWindowVisible(*other) || GetParent(*other) != GetParent(*button))
+                continue;
+            const RECT otherAt = ScreenRectOf(*other);
+            RECT both = {};
+            EXPECT_FALSE(IntersectRect(&both, &at, &otherAt))
+                << "buttons " << i << " at " << Show(at) << " and " << j << " at " << Show(otherAt);
+        }
+        const CScreenShot shown(at);
+        RedrawWindow(*button, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        PumpFor(50);
+        const CScreenShot painted(at);
+        CRgn outline;
+        outline.CreateRectRgn(0, 0, 0, 0);
+        const bool shaped = GetWindowRgn(*button, outline) != ERROR;
+        int differing = 0;
+        for (int y = at.top; y < at.bottom; ++y)
+            for (int x = at.left; x < at.right; ++x)
+                if ((!shaped || PtInRegion(outline, x - at.left, y - at.top)) && !Near(shown.At(x, y), painted.At(x, y)))
+                    ++differing;
+        EXPECT_LE(differing, 4) << "button " << i << " at " << Show(at) << " showed another picture";
+    }
+}
+
+void KeepScreenOf(HWND window, const std::string& name)
+{
+    const std::wstring kept = KeptOutputsFolder();
+    if (kept.empty())
+        return;
+    CreateDirectoryW(kept.c_str(), nullptr);
+    SaveScreenAsPng(ScreenRectOf(window), kept + L"\\" + std::wstring(name.begin(), name.end()) + L".png");
+}
+
+// UI type 0 through its login states into a meeting, where four buttons move
+// right along the tool bar; UI type 2 in a meeting with its tool bar hidden
+// and shown again by the menu button.
+TEST_F(ConfWindowTest, ToolButtonsShowTheirOwnPicturesThroughLoginMeetingAndToolBarToggle)
+{
+    ASSERT_TRUE(Open(0));
+    ExpectEveryButtonShowsItsOwnPicture(m_window->ToolButtons(), "type 0 logged out");
+    EnterState(1);
+    ExpectEveryButtonShowsItsOwnPicture(m_window->ToolButtons(), "type 0 logged in");
+    EnterState(2);
+    KeepScreenOf(*m_window, "toolbuttons-ui0-meeting");
+    ExpectEveryButtonShowsItsOwnPicture(m_window->ToolButtons(), "type 0 meeting");
+    Close();
+
+    ASSERT_TRUE(Open(2));
+    EnterState(1);
+    EnterState(2);
+    ExpectEveryButtonShowsItsOwnPicture(m_window->ToolButtons(), "type 2 meeting");
+    const WPARAM menu = static_cast<WPARAM>(kFirstToolCommand + kToolMenu);
+    m_window->SendMessage(WM_COMMAND, menu, 0);
+    PumpFor(300);
+    KeepScreenOf(*m_window, "toolbuttons-ui2-meeting-bar-hidden");
+    EXPECT_FALSE(IsWindowVisible(*m_window->ToolButtons().GetToolBar()));
+    m_window->SendMessage(WM_COMMAND, menu, 0);
+    PumpFor(300);
+    KeepScreenOf(*m_window, "toolbuttons-ui2-meeting-bar-shown-again");
+    ExpectEveryButtonShowsItsOwnPicture(m_window->ToolButtons(), "type 2 meeting, the tool bar hidden and shown");
+    CBtnSkin* windowRecord = m_window->ToolButtons().GetButton(kToolWindowRecord);
+    ASSERT_NE(nullptr, windowRecord);
+    EXPECT_TRUE(IsWindowVisible(*windowRecord));
+    const POINT middle = testsupport::MiddleOf(*windowRecord);
+    EXPECT_EQ(HWND(*windowRecord), WindowFromPoint(middle)) << "the window recording takes the click at its place";
+}
+
+}  // namespace

@@ -74,6 +74,10 @@ ToolButtonStates ToolButtonStatesFor(const ToolButtonInput& in)
         b[kToolFile].enabled = false;
         b[kToolPause].shown = false;
         b[kToolWindowRecord].shown = true;
+        // UI type 2 puts the window recording where the focus button sits:
+        // one button a place, the one whose picture shows takes the click.
+        if (in.uiType == UiType::Custom)
+            b[kToolAutofocus].shown = false;
         b[kToolDeviceCheck].shown = false;
     }
     return out;

@@ -59,8 +59,8 @@ TEST(ToolButtonStates, ShownAndEnabledByUiTypeLoginStateAndRecording)
          "11110111011111111", "11110110110011111", true},
         {"type 2 logged out, the camera offers the login", 2, 0, false, false, false, true, false,
          "11110111011111111", "11110110111011111", true},
-        {"type 2 meeting", 2, 2, false, false, true, true, true,
-         "11011111111101111", "01111111111111111", true},
+        {"type 2 meeting: the window recording, not the focus button, at their one place", 2, 2, false, false, true,
+         true, true, "11011111101101111", "01111111111111111", true},
     };
     for (const auto& row : table) {
         SCOPED_TRACE(row.name);
@@ -160,4 +160,40 @@ TEST(ToolButtonStates, CamerasThatAllowTheLogin)
         EXPECT_EQ(row.button, LoginButtonAllowed(row.name, row.zed, row.customFlag));
         EXPECT_EQ(row.menu, MenuLoginAllowed(row.name, row.zed, row.customFlag, row.loginMethod));
     }
+}
+
+// No two shown buttons of the tool bar share a place, whatever the UI type,
+// login state, recording and tool bar state: the picture a user sees at a
+// place is the button a click there reaches.
+TEST(ToolButtonStates, ShownToolBarButtonsHaveAPlaceEachInEveryState)
+{
+    for (int uiType = 0; uiType <= 2; ++uiType)
+        for (int loginState = 0; loginState <= 2; ++loginState)
+            for (int recording = 0; recording <= 2; ++recording)
+                for (bool toolBarShown : {true, false}) {
+                    SCOPED_TRACE("type " + std::to_string(uiType) + ", login state " + std::to_string(loginState) +
+                                 ", recording " + std::to_string(recording) + (toolBarShown ? "" : ", bar hidden"));
+                    ToolButtonInput in;
+                    in.uiType = static_cast<UiType>(uiType);
+                    in.loginState = static_cast<LoginState>(loginState);
+                    in.cameraRecording = recording == 1;
+                    in.windowRecording = recording == 2;
+                    in.toolBarShown = toolBarShown;
+                    const ToolButtonStates states = ToolButtonStatesFor(in);
+                    const ToolPlacement placed = PlaceToolButtons(uiType, loginState);
+                    int x[kToolButtonCount] = {};
+                    bool shown[kToolButtonCount] = {};
+                    for (int i = 0; i < kToolButtonCount; ++i) {
+                        const ToolButtonPlace& place = ToolButton(i);
+                        x[i] = placed.x[i] >= 0 ? placed.x[i] : uiType == 2 ? place.x2 : place.x;
+                        shown[i] = ToolButtonExists(uiType, i, true) && place.onToolBar && states.button[i].shown;
+                        // The window places the login button by its right edge (PlaceCaptionButtons).
+                        if (i == kToolLogin)
+                            shown[i] = false;
+                    }
+                    for (int i = 0; i < kToolButtonCount; ++i)
+                        for (int j = i + 1; j < kToolButtonCount; ++j)
+                            EXPECT_FALSE(shown[i] && shown[j] && x[i] == x[j])
+                                << "buttons " << i << " and " << j << " at " << x[i];
+                }
 }

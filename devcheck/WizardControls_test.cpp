@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "classlib/window/GdiplusSession.h"
+#include "devcheck/DialogFramePanel.h"
 #include "devcheck/GdipButtonStyle.h"
 #include "devcheck/ProgressSkin.h"
 #include "devcheck/ResizableDialogEx.h"
 #include "devcheck/SkinLayoutTable.h"
 #include "devcheck/SliderCtrlEx.h"
 #include "devcheck/StaticColorEx.h"
+#include "devcheck/StepPages1.h"
+#include "devcheck/StepPages2.h"
+#include "devcheck/StepState.h"
 #include "devcheck/resource.h"
 #include "testsupport/SkinTestSupport.h"
 
@@ -523,6 +527,109 @@ TEST_F(WizardControls, SkinnedDialogShowsItsPicturesAtCheckedPixels)
     EXPECT_EQ(PixelOf(background, sliderPlace.left + 2, sliderPlace.top + 1),
               shot.At(sliderPlace.left + 2, sliderPlace.top + 1))
         << "the slider shows the dialog's picture around its channel";
+}
+
+// --- Texts of the step pages ---------------------------------------------------------
+
+// Why the text does not fit its box as the box draws it, or "".
+std::string TextFault(const CStaticColorEx& box, HFONT skinFont)
+{
+    CStringW text;
+    box.GetWindowText(text);
+    if (text.IsEmpty())
+        return "";
+    RECT client = {};
+    box.GetClientRect(&client);
+    const int width = client.right - box.m_margins.left - box.m_margins.right;
+    const int height = client.bottom - box.m_margins.top - box.m_margins.bottom;
+    const HFONT font = reinterpret_cast<HFONT>(::SendMessageW(box.m_hWnd, WM_GETFONT, 0, 0));
+    LOGFONTW face = {}, skin = {};
+    GetObjectW(font, sizeof(face), &face);
+    GetObjectW(skinFont, sizeof(skin), &skin);
+    HDC dc = GetDC(box.m_hWnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT needed = {0, 0, width, 0};
+    DrawTextW(dc, text.GetString(), text.GetLength(), &needed,
+              (box.m_textFormat & ~UINT(DT_VCENTER)) | DT_WORDBREAK | DT_EXTERNALLEADING | DT_EDITCONTROL |
+                  DT_CALCRECT);
+    SelectObject(dc, old);
+    ReleaseDC(box.m_hWnd, dc);
+    std::string fault;
+    if (needed.right > width)
+        fault += " needs " + std::to_string(needed.right) + " of " + std::to_string(width) + " pixels' width;";
+    if (needed.bottom > height)
+        fault += " needs " + std::to_string(needed.bottom) + " of " + std::to_string(height) + " pixels' height;";
+    if (face.lfHeight != skin.lfHeight)
+        fault += " a face of height " + std::to_string(face.lfHeight) + " for the skin's " +
+                 std::to_string(skin.lfHeight) + ";";
+    return fault;
+}
+
+// Every text each step page shows, for every page code and test results, in
+// both languages, fits its box at the wizard's size in the skin's face: no
+// line cut, no "..." at its end, no smaller face.
+TEST_F(WizardControls, StepPageTextsFitTheirBoxesInBothLanguages)
+{
+    const LANGID savedLanguage = GetThreadUILanguage();
+    const LCID savedLocale = GetThreadLocale();
+    const StepState results[] = {[] { return StepState(); }(),
+                                 [] { StepState s; s.speakerResult = s.micResult = s.voiceResult = s.videoResult = 1; return s; }(),
+                                 [] { StepState s; s.speakerResult = s.micResult = s.voiceResult = s.videoResult = 2; return s; }(),
+                                 [] { StepState s; s.speakerResult = 1; return s; }(),
+                                 [] { StepState s; s.speakerResult = s.micResult = 1; return s; }(),
+                                 [] { StepState s; s.speakerResult = s.micResult = s.voiceResult = 1; return s; }()};
+    for (LANGID language : {LANGID(1042), LANGID(1033)}) {
+        SetThreadUILanguage(language);
+        SetThreadLocale(MAKELCID(language, SORT_DEFAULT));
+        g_skinLayout.FreeFonts();
+        CStepSpeaker1 speaker1;
+        CStepMic1 mic1;
+        CStepVoice1 voice1;
+        CStepVideo1 video1;
+        CStepSpeaker2 speaker2;
+        CStepMic2 mic2;
+        CStepVideo2 video2;
+        const std::pair<const char*, CStepPage*> pages[] = {{"speaker", &speaker1}, {"microphone", &mic1},
+                                                            {"total audio", &voice1}, {"video", &video1},
+                                                            {"speaker 2", &speaker2}, {"microphone 2", &mic2},
+                                                            {"video 2", &video2}};
+        for (const auto& page : pages) {
+            page.second->Create(m_host.m_hWnd);
+            for (const StepState& state : results)
+                for (int code = 2; code <= 16; ++code) {
+                    page.second->ShowCode(code, state);
+                    for (int id = kSkinFirstItem; id <= kSkinLastItem; ++id) {
+                        const auto* box = dynamic_cast<const CStaticColorEx*>(page.second->Control(id));
+                        if (box == nullptr || !box->IsWindowVisible())
+                            continue;
+                        // The skin's two faces differ in weight only.
+                        EXPECT_EQ("", TextFault(*box, g_skinLayout.Font(kSkinNormalFont).font))
+                            << page.first << ", code " << code << ", language " << language << ", text " << id
+                            << " results " << state.speakerResult << state.micResult << state.voiceResult
+                            << state.videoResult;
+                    }
+                }
+            page.second->DestroyControls();
+        }
+        // The start panel beside every step.
+        DialogFramePanel panel;
+        panel.Create(m_host.m_hWnd, true);
+        for (int step : {kStepStart, kStepSpeaker, kStepMic, kStepVideo}) {
+            panel.HighlightStep(step);
+            for (int id = kSkinFirstItem; id <= kSkinLastItem; ++id) {
+                const auto* box = dynamic_cast<const CStaticColorEx*>(panel.Control(id));
+                if (box != nullptr && box->IsWindowVisible())
+                    EXPECT_EQ("", TextFault(*box, g_skinLayout.Font(kSkinNormalFont).font))
+                        << "start panel, step " << step << ", language " << language << ", text " << id;
+            }
+        }
+        panel.DestroyControls();
+    }
+    SetThreadUILanguage(savedLanguage);
+    SetThreadLocale(savedLocale);
+    // The host's caption goes on in the thread's language.
+    g_skinLayout.FreeFonts();
+    m_host.SetCaptionFont(g_skinLayout.Font(kSkinBoldFont).font);
 }
 
 }  // namespace

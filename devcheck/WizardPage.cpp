@@ -24,6 +24,9 @@ HFONT SkinFontOf(int slot)
     return g_skinLayout.Font(slot).font;
 }
 
+// The room a text box leaves around its text where it has it.
+const int kTextBoxMargin = 4;
+
 // A list given up to a label's text keeps at least this width.
 const int kListMinWidth = 100;
 
@@ -112,7 +115,7 @@ void CWizardPage::CreateControls(HWND dialog, const PageControlDef* controls, in
                 label->SetMultiline(true);
                 label->SetAlignment(0);
                 label->m_textFormat &= ~static_cast<UINT>(DT_VCENTER);
-                label->m_margins = CRect(4, 4, 4, 4);
+                label->m_margins = CRect(kTextBoxMargin, kTextBoxMargin, kTextBoxMargin, kTextBoxMargin);
             }
             control = std::move(label);
             break;
@@ -159,6 +162,11 @@ void CWizardPage::CreateControls(HWND dialog, const PageControlDef* controls, in
         }
         }
         control->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(SkinFontOf(font)), FALSE);
+        if (def.kind == PageControlKind::Label || def.kind == PageControlKind::Heading ||
+            def.kind == PageControlKind::TextBox) {
+            m_textFonts[def.id] = font;
+            m_oneLine[def.id] = def.kind != PageControlKind::TextBox;
+        }
         m_controls[def.id] = std::move(control);
     }
     FitLabels();
@@ -166,14 +174,26 @@ void CWizardPage::CreateControls(HWND dialog, const PageControlDef* controls, in
 
 void CWizardPage::FitLabels()
 {
+    // A face made smaller for an earlier text or place is not kept: the
+    // question of the speaker test stayed small in the place that has room.
+    for (const auto& font : m_textFonts) {
+        CWnd* label = Control(font.first);
+        const HFONT skinFont = SkinFontOf(font.second);
+        if (label != nullptr && label->m_hWnd != nullptr &&
+            reinterpret_cast<HFONT>(label->SendMessage(WM_GETFONT)) != skinFont)
+            label->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(skinFont), TRUE);
+    }
+    m_fittedFonts.clear();
     for (auto& entry : m_controls) {
         auto* label = dynamic_cast<CStaticColorEx*>(entry.second.get());
         if (label == nullptr || label->m_hWnd == nullptr)
             continue;
-        if ((label->m_textFormat & DT_SINGLELINE) == 0) {
+        if (!m_oneLine[entry.first]) {
+            label->m_margins = CRect(kTextBoxMargin, kTextBoxMargin, kTextBoxMargin, kTextBoxMargin);
             FitTextBox(*label);
             continue;
         }
+        label->SetMultiline(false);
         const RECT place = RectIn(label->m_hWnd, m_dialog);
         const int needed = TextWidth(label->m_hWnd) + 2;
         if (needed <= place.right - place.left)
@@ -191,12 +211,13 @@ void CWizardPage::FitLabels()
                 listPlace = r;
             }
         }
-        if (list == nullptr)
-            continue;
         const int gap = listPlace.left - place.right;
         const int listLeft = place.left + needed + gap;
-        if (listPlace.right - listLeft < kListMinWidth)
+        if (list == nullptr || listPlace.right - listLeft < kListMinWidth) {
+            label->SetMultiline(true);
+            FitTextBox(*label);
             continue;
+        }
         label->SetWindowPos(nullptr, place.left, place.top, needed, place.bottom - place.top,
                             SWP_NOZORDER | SWP_NOACTIVATE);
         RECT dropped = {};
@@ -253,8 +274,16 @@ void CWizardPage::FitTextBox(CStaticColorEx& box)
         box.SetWindowPos(nullptr, 0, 0, place.right - place.left, limit - place.top,
                          SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     const int room = (limit > place.bottom ? limit : place.bottom) - place.top;
+    if (height <= room)
+        return;
+    // A box too low for its lines with its margins gives up the margins
+    // above and below before its face gets smaller.
+    if (height - box.m_margins.top - box.m_margins.bottom <= room) {
+        box.m_margins.top = box.m_margins.bottom = 0;
+        return;
+    }
     LOGFONTW face = {};
-    if (height <= room || font == nullptr || ::GetObjectW(font, sizeof(face), &face) == 0)
+    if (font == nullptr || ::GetObjectW(font, sizeof(face), &face) == 0)
         return;
     const LONG step = face.lfHeight < 0 ? 1 : -1;  // a point smaller, whichever way the height is given
     for (int smaller = 1; smaller <= 3; ++smaller) {
@@ -326,10 +355,12 @@ void CWizardPage::SetText(int id, const wchar_t* text)
     CWnd* control = Control(id);
     if (control == nullptr)
         return;
-    if (auto* label = dynamic_cast<CStaticColorEx*>(control))
+    if (auto* label = dynamic_cast<CStaticColorEx*>(control)) {
         label->SetText(text);
-    else
+        FitLabels();
+    } else {
         control->SetWindowText(text);
+    }
 }
 
 void CWizardPage::Highlight(int id, bool on)
@@ -367,6 +398,7 @@ void CWizardPage::PlaceTexts(SkinPage page, int code, std::initializer_list<int>
             control->SetWindowPos(nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
                                   SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    FitLabels();
 }
 
 int CWizardPage::ShowPassed(const PassedPage& passed, int textId, int nextId)

@@ -89,14 +89,20 @@ protected:
 
 private:
     RECT ItemRect(int layoutId) const;
-    // A one-line label whose text is wider than its place (a face wider
-    // than the skin's, the other language) takes the room it needs from the
-    // list beside it on its row, which keeps its right edge.
+    // Fits every text to its place as the place and text now are, each from
+    // the skin's face: a one-line label whose text is wider than its place
+    // (a face wider than the skin's, the other language) takes the room it
+    // needs from the list beside it on its row, which keeps its right edge;
+    // where there is no such list it wraps, as a text box does.
     void FitLabels();
     void FitTextBox(CStaticColorEx& box);
 
     std::map<int, std::unique_ptr<CWnd>> m_controls;
-    // The smaller faces FitTextBox gave texts; they live as long as the page.
+    // The skin font (kSkinNormalFont, kSkinBoldFont) of each text control.
+    std::map<int, int> m_textFonts;
+    // The one-line labels among them.
+    std::map<int, bool> m_oneLine;
+    // The smaller faces FitTextBox gave texts; they live until the next fit.
     std::vector<std::unique_ptr<CFont>> m_fittedFonts;
 };
 

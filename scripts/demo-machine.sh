@@ -18,6 +18,10 @@
 #       update server offers a newer version first, a signed package that
 #       the launcher downloads, checks and runs before it starts the program.
 #       demo_launcher_pid is the launcher's process.
+#   demo_start_signal_sent <demo folder> [seconds]
+#       whether the program reported its start signal to the launcher sent.
+#   demo_brivant_pids <prefix>
+#       the processes of that Wine machine that run Brivant.
 #   demo_quit <prefix>...
 #       the Brivant of each of these Wine machines leaves as a user leaves
 #       it, through its quit button and a yes to its question; waits until
@@ -284,13 +288,29 @@ demo_launch() {
 # True once the program logged in.
 demo_logged_in() { grep -qa "login state 1" "$demo_dir/${1:-alice}.log" 2>/dev/null; }
 
+# Brivant's report of its start signal to the launcher: waits until the
+# program's log (alice.log in the demo folder $1) says whether it was sent,
+# at most $2 seconds (10); true when it says sent. The program writes the
+# line just after the signal, when the launcher may already have ended.
+demo_start_signal_sent() {
+  local log=$1/alice.log
+  for _ in $(seq 1 $((${2:-10} * 5))); do
+    grep -qa "start signal to the launcher sent" "$log" 2>/dev/null && return 0
+    grep -qa "start signal to the launcher failed" "$log" 2>/dev/null && return 1
+    sleep 0.2
+  done
+  return 1
+}
+
 # The processes of the Wine machine whose prefix is $1 that run Brivant.
 demo_brivant_pids() {
   local environ p
-  # One grep reads every process's environment: a grep for each is slow on a busy machine.
+  # One grep reads every process's environment: a grep for each is slow on a
+  # busy machine. The grep itself, run from a shell of that machine, is among
+  # them and gone when its command line is read, as others may be.
   for environ in $(grep -lsxzF "WINEPREFIX=$1" /proc/[0-9]*/environ); do
     p=${environ%/environ}
-    tr '\0' ' ' <"$p/cmdline" 2>/dev/null | grep -q 'Brivant\.exe' && echo "${p#/proc/}"
+    { tr '\0' ' ' <"$p/cmdline"; } 2>/dev/null | grep -q 'Brivant\.exe' && echo "${p#/proc/}"
   done
 }
 

@@ -35,8 +35,17 @@ for ui in ${VISTELLE_DEMO_UI:-0 1}; do
     echo "demo: the launcher did not ask the update server ($demo/update.transcript)" >&2
     result=1
   fi
-  if ! grep -qa "start signal to the launcher sent" "$demo/alice.log" 2>/dev/null; then
+  if ! demo_start_signal_sent "$demo"; then
     echo "demo: the program did not signal the launcher ($demo/alice.log)" >&2
+    result=1
+  fi
+  # run.sh on a display of its own asks about once a second whether the
+  # program still runs, from a shell of the program's machine: the answer
+  # names it, and nothing else is printed.
+  brivant_pids=$( (demo_brivant_pids "$WINEPREFIX" 2>"$demo/brivant-pids.err"))
+  if [ -z "$brivant_pids" ] || [ -s "$demo/brivant-pids.err" ]; then
+    echo "demo: the program's process was not found alone (found \"$brivant_pids\"," \
+      "printed \"$(cat "$demo/brivant-pids.err")\")" >&2
     result=1
   fi
   DEMO_DIR=$(demo_winpath "$demo") DEMO_UI=$ui timeout 600 "$VISTELLE_WINE" "$build/bin/tests/demo_test.exe" "$@" \
