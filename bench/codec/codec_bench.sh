@@ -47,10 +47,10 @@ field() { awk -v tag="$1" -v s="$2" -v key="$3" '{ sub(/\r$/, "") } $1 == tag &&
 fps_of() { awk '{ sub(/\r$/, "") } /^FPS:/ && $2 > best { best = $2 } END { printf "%.1f", best }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
 # The codec through ICM over the native engine and decoder, frames per second.
-goal_icm=0.5
+goal_icm=0.7
 # "goal: <what> <ratio>x, goal at least <goal>x", and ": below goal" when it falls short.
 goal() { awk -v what="$1" -v a="$2" -v b="$3" -v g="$goal_icm" 'BEGIN { if (b <= 0) exit
-  r = a / b; printf "goal: %s %.2fx, goal at least %.2fx%s\n", what, r, g, r >= g ? "" : ": below goal" }'; }
+  r = a / b; printf "goal: %s %.2fx, goal at least %.2fx%s\n", what, r, g, (r >= g ? "" : ": below goal") }'; }
 goals=
 
 differ=0

@@ -363,6 +363,7 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, RunFigure
     }
     std::set<int> arrived;
     long long lastArrival = 0;
+    int misread = 0;   // arrivals after the first whose number names no frame of Alice's, or one already come
     for (const std::string& line : Lines(run.File(L"bob", L".out"))) {
         std::istringstream in(line);
         std::string word, sender;
@@ -373,13 +374,16 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, RunFigure
         lastArrival = std::max(lastArrival, ticks);
         auto it = taken.find(n);
         // A frame number misread after lossy coding names another frame: no delay of seconds or below zero.
-        if (it == taken.end() || it->second <= startUp)
+        if (it == taken.end() || it->second <= startUp) {
+            if (ticks > startUp)
+                ++misread;
             continue;
-        double delay = Milliseconds(ticks - it->second);
-        if (delay >= 0 && delay < 10000) {
-            delays.push_back(delay);
-            arrived.insert(n);
         }
+        double delay = Milliseconds(ticks - it->second);
+        if (delay >= 0 && delay < 10000 && arrived.insert(n).second)
+            delays.push_back(delay);
+        else
+            ++misread;
     }
     std::vector<long long> sent, numbers;
     std::vector<bool> came;
@@ -391,6 +395,8 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, RunFigure
         came.push_back(arrived.count(frame.first) != 0);
     }
     CountLost(sent, came, numbers, lastArrival, figures);
+    // Each misread arrival stands for a frame that came under another number.
+    figures.lost = std::max(0, figures.lost - misread);
     return true;
 }
 

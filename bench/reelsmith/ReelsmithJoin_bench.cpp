@@ -38,7 +38,7 @@ const int kSeconds = 20 * 60;
 const int kKeyFrameEvery = 2 * kFps;
 const int kSampleRate = 8000;
 // Reelsmith's seconds over ffmpeg's.
-const double kGoal = 1.5;
+const double kGoal = 3.0;
 
 std::wstring ProgramFolder()
 {

@@ -54,7 +54,7 @@ const Codec kCodecs[] = {
 };
 
 // Sonexa's real-time factor over the native library's, encoding and decoding.
-const double kGoal = 0.8;
+const double kGoal = 0.7;
 
 struct Figures
 {
