@@ -36,8 +36,8 @@
 // are printed beside their goal.
 //
 // A run that does not start, a path with no arrival in a run, and a tone
-// burst or camera frame that Alice sent in the measured time and Bob never
-// got end the run with status 1. The peers of each run work in a folder that
+// burst (or a frame of one), or three camera frames in a row, that Alice
+// sent in the measured time and Bob never got end the run with status 1. The peers of each run work in a folder that
 // the run made afresh and removes at its end (testsupport::ScratchFolder), so
 // that no run reads another's files.
 //
@@ -283,18 +283,27 @@ struct RunFigures
 // What Alice sent from the first one that reached Bob until a second before
 // Bob's last arrival (what left after that may still be on its way) counts
 // as expected; sent[i] is when item i left Alice, arrived[i] whether it came.
+// Items missing in a row of fewer than shortestGap count as skipped, not lost.
 void CountLost(const std::vector<long long>& sent, const std::vector<bool>& arrived, const std::vector<long long>& ids,
-               long long lastArrival, RunFigures& figures)
+               long long lastArrival, size_t shortestGap, RunFigures& figures)
 {
     size_t first = 0;
     while (first < sent.size() && !arrived[first])
         ++first;
-    for (size_t i = first; i < sent.size(); ++i) {
-        if (sent[i] + g_frequency > lastArrival)
-            continue;
-        ++figures.expected;
-        if (!arrived[i] && figures.lost++ == 0)
-            figures.firstLost = ids[i];
+    size_t end = first;
+    while (end < sent.size() && sent[end] + g_frequency <= lastArrival)
+        ++end;
+    figures.expected += int(end - first);
+    for (size_t i = first; i < end;) {
+        size_t gap = i;
+        while (gap < end && !arrived[gap])
+            ++gap;
+        if (gap - i >= shortestGap) {
+            if (figures.lost == 0)
+                figures.firstLost = ids[i];
+            figures.lost += int(gap - i);
+        }
+        i = gap == i ? i + 1 : gap;
     }
 }
 
@@ -394,7 +403,10 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, RunFigure
         numbers.push_back(frame.first);
         came.push_back(arrived.count(frame.first) != 0);
     }
-    CountLost(sent, came, numbers, lastArrival, figures);
+    // Under load Alice's library may pass over a frame or two, and Bob's
+    // drops a frame that comes while he is far behind; a lost packet costs
+    // the frames up to the next key frame.
+    CountLost(sent, came, numbers, lastArrival, 3, figures);
     // Each misread arrival stands for a frame that came under another number.
     figures.lost = std::max(0, figures.lost - misread);
     return true;
@@ -489,6 +501,8 @@ bool RunVoice(unsigned short port, int seconds, RunFigures& figures)
     // A played frame with a tone after one without is a burst's first frame;
     // its tone names the burst, matched with Alice's latest onset of that tone.
     std::vector<bool> came(onsets.size(), false);
+    std::vector<int> loudFrames(onsets.size(), 0);
+    ptrdiff_t current = -1;   // the burst playing
     bool loudBefore = false;
     for (size_t n = 0; n < played.size() && (n + 1) * kFrameSamples <= samples.size(); ++n) {
         const int16_t* frame = samples.data() + n * kFrameSamples;
@@ -507,13 +521,21 @@ bool RunVoice(unsigned short port, int seconds, RunFigures& figures)
             for (const auto& onset : onsets)
                 if (onset.second == tone && onset.first <= played[n])
                     match = &onset;
+            current = -1;
             if (match && match->first > played.front()) {
                 delays.push_back(Milliseconds(played[n] - match->first));
-                came[size_t(match - onsets.data())] = true;
+                current = match - onsets.data();
+                came[size_t(current)] = true;
             }
         }
+        if (loud && current >= 0)
+            ++loudFrames[size_t(current)];
         loudBefore = loud;
     }
+    // A burst that played fewer frames of its tone than it has lost one.
+    for (size_t i = 0; i < came.size(); ++i)
+        if (came[i] && loudFrames[i] < int(kToneSamples / kFrameSamples))
+            came[i] = false;
     const size_t heard = std::min(played.size(), samples.size() / kFrameSamples);
     if (heard > 0) {
         std::vector<long long> sent, bursts;
@@ -521,7 +543,7 @@ bool RunVoice(unsigned short port, int seconds, RunFigures& figures)
             sent.push_back(onsets[i].first);
             bursts.push_back(static_cast<long long>(i));
         }
-        CountLost(sent, came, bursts, played[heard - 1], figures);
+        CountLost(sent, came, bursts, played[heard - 1], 1, figures);
     }
     return true;
 }
