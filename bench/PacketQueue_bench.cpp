@@ -11,14 +11,21 @@
 // the count once per 32 events to stay below the cap, so nothing is dropped.
 // The time from push to pop is measured in a run of its own (a timer read and
 // formatting per event would cost as much as the queue itself).
+// Before the clock, each queue carries the events once and every event popped
+// is compared with the one pushed: a queue that changes, reorders or loses an
+// event (and a latency run that drops one) ends the run with status 1, with
+// the first event that differs. The ratio to the plain reference is printed
+// beside its goal.
 #include "foundation/CritSection.h"
 #include "foundation/PacketQueue.h"
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
@@ -33,6 +40,9 @@ namespace {
 
 const int kEvents = 400000;
 const int kRounds = 5;
+const int kChecked = 20000;
+// CPacketQueue's events per second over the plain reference's.
+const double kGoal = 0.9;
 
 // The ring as it was before its nodes were sized by their text.
 class CFixedBlockQueue
@@ -199,6 +209,21 @@ struct Result
     long long characters = 0;  // popped, to compare the queues
 };
 
+// The producer: count events in turn, looking at the queue's count once per
+// 32 events to stay below its cap, so that nothing is dropped.
+template <class Queue>
+void Produce(Queue& queue, const std::vector<std::wstring>& events, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (i % 32 == 0) {
+            while (queue.GetCount() > 64)
+                std::this_thread::yield();
+        }
+        const std::wstring& e = events[i & 1023];
+        queue.PushCommand(802, static_cast<unsigned short>(i), e.data(), static_cast<int>(e.size()));
+    }
+}
+
 template <class Queue>
 Result Throughput(const CBenchClock& clock, const std::vector<std::wstring>& events)
 {
@@ -207,14 +232,7 @@ Result Throughput(const CBenchClock& clock, const std::vector<std::wstring>& eve
     Result result;
     LARGE_INTEGER begin = clock.Now();
     std::thread producer([&] {
-        for (int i = 0; i < kEvents; ++i) {
-            if (i % 32 == 0) {
-                while (queue.GetCount() > 64)
-                    std::this_thread::yield();
-            }
-            const std::wstring& e = events[i & 1023];
-            queue.PushCommand(802, static_cast<unsigned short>(i), e.data(), static_cast<int>(e.size()));
-        }
+        Produce(queue, events, kEvents);
     });
     for (int received = 0; received < kEvents;) {
         unsigned short command, subValue;
@@ -232,13 +250,59 @@ Result Throughput(const CBenchClock& clock, const std::vector<std::wstring>& eve
     return result;
 }
 
+// Pushes the first count events through a fresh queue, paced as in the timed
+// rounds, and compares each popped event with the one pushed; false (and the
+// first difference printed) when one differs or is missing.
+template <class Queue>
+bool CarriesEvents(const char* name, const std::vector<std::wstring>& events, int count, CBenchVerdict& verdict)
+{
+    Queue queue;
+    std::atomic<bool> pushed(false);
+    std::thread producer([&] {
+        Produce(queue, events, count);
+        pushed = true;
+    });
+    std::unique_ptr<wchar_t[]> text(new wchar_t[CPacketNode::TextSize]);
+    int received = 0;
+    bool same = true;
+    while (received < count) {
+        unsigned short command, subValue;
+        int length;
+        if (!queue.PopCommand(command, subValue, text.get(), length)) {
+            if (pushed && queue.GetCount() == 0)
+                break;
+            std::this_thread::yield();
+            continue;
+        }
+        const std::wstring& e = events[received & 1023];
+        if (same && (command != 802 || subValue != static_cast<unsigned short>(received) ||
+                     std::wstring(text.get(), size_t(std::max(length, 0))) != e)) {
+            same = false;
+            size_t at = FirstDifference(text.get(), size_t(std::max(length, 0)) * sizeof(wchar_t), e.data(),
+                                        e.size() * sizeof(wchar_t));
+            verdict.Wrong("%s: event %d popped as command %u, value %u, %d characters, where %u, %u, %zu were pushed%s%zu",
+                          name, received, unsigned(command), unsigned(subValue), length, 802u,
+                          unsigned(static_cast<unsigned short>(received)), e.size(),
+                          at == kNoDifference ? ", the text the same" : ", the text parting at character ",
+                          at == kNoDifference ? size_t(0) : at / sizeof(wchar_t));
+        }
+        ++received;
+    }
+    producer.join();
+    if (received < count) {
+        verdict.Wrong("%s: %d of %d events came out", name, received, count);
+        return false;
+    }
+    return same;
+}
+
 void KeepBest(Result& best, const Result& r)
 {
     if (r.eventsPerSecond > best.eventsPerSecond)
         best = r;
 }
 
-void Latency(const CBenchClock& clock)
+void Latency(const CBenchClock& clock, CBenchVerdict& verdict)
 {
     const int kStamped = 200000;
     CPacketQueue queue;
@@ -273,6 +337,8 @@ void Latency(const CBenchClock& clock)
     std::printf("latency (own run, %d events): p50 %.1f us, p99 %.1f us, max %.1f us, dropped %u\n", kStamped,
                 latency[latency.size() / 2], latency[latency.size() * 99 / 100], latency.back(),
                 queue.GetDroppedCount());
+    if (queue.GetDroppedCount() != 0)
+        verdict.Wrong("the latency run's queue dropped %u events", queue.GetDroppedCount());
 }
 
 } // namespace
@@ -281,6 +347,12 @@ int main()
 {
     const CBenchClock clock;
     const std::vector<std::wstring> events = MakeEvents();
+    CBenchVerdict verdict;
+    CarriesEvents<CPacketQueue>("CPacketQueue", events, kChecked, verdict);
+    CarriesEvents<CFixedBlockQueue>("fixed-block ring", events, kChecked, verdict);
+    CarriesEvents<CPlainQueue>("plain reference", events, kChecked, verdict);
+    if (verdict.IsWrong())
+        return verdict.Status();
     std::printf("%d events per round, best of %d rounds, one producer thread to one consumer\n", kEvents, kRounds);
     // Rounds take turns, so a change of the machine's load falls on all three.
     Result queue, fixed, plain;
@@ -295,9 +367,15 @@ int main()
                 queue.eventsPerSecond / fixed.eventsPerSecond);
     std::printf("%-40s %14.0f %9.2fx\n", "plain reference (deque of strings)", plain.eventsPerSecond,
                 queue.eventsPerSecond / plain.eventsPerSecond);
-    std::printf("ratio: CPacketQueue events per second / the queue's; characters popped %s\n",
-                queue.characters == fixed.characters && queue.characters == plain.characters ? "equal on all three"
-                                                                                            : "DIFFER");
-    Latency(clock);
-    return 0;
+    std::printf("ratio: CPacketQueue events per second / the queue's\n");
+    long long pushed = 0;
+    for (int i = 0; i < kEvents; ++i)
+        pushed += static_cast<long long>(events[i & 1023].size());
+    if (queue.characters != pushed || fixed.characters != pushed || plain.characters != pushed)
+        verdict.Wrong("characters popped in a timed round: CPacketQueue %lld, fixed blocks %lld, plain %lld, of %lld "
+                      "pushed", queue.characters, fixed.characters, plain.characters, pushed);
+    verdict.AtLeast("CPacketQueue events per second / the plain reference's", queue.eventsPerSecond / plain.eventsPerSecond,
+                    kGoal);
+    Latency(clock, verdict);
+    return verdict.Status();
 }

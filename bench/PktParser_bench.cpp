@@ -8,9 +8,12 @@
 //    printed is reference time / tokenizer time);
 //  - the scratch-area algorithm the tokenizer replaced (each token built
 //    through one shared 38,400-character area cleared first), timed once.
+// All three must find the same tokens: where they part ends the run with
+// status 1.
 #include "foundation/PktParser.h"
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +87,7 @@ int main()
     const CBenchClock clock;
     const int kCharactersPerSide = 1000000;  // each side parses about this many characters per timing
     const int kRuns = 5;
+    CBenchVerdict verdict;
     std::printf("%-8s %-7s %8s %7s %14s %14s %14s %8s\n", "chars", "fields", "tokens", "rounds", "tokenizer_ns/c",
                 "plain_ns/c", "scratch_ns/c", "ratio");
     for (int fieldLength : {15, 5000}) {
@@ -116,14 +120,22 @@ int main()
 
             parser.Parse(text.data(), static_cast<int>(text.size()));
             PlainSplit(text.data(), static_cast<int>(text.size()), plain);
+            std::printf("%-8d %-7s %8d %7d %14.2f %14.2f %14.2f %7.2fx\n", length, fieldLength < 100 ? "short" : "long",
+                        parser.GetCount(), rounds, tokenizer, reference, area, reference / tokenizer);
             // All three must find the same tokens.
-            bool same = parser.GetCount() == static_cast<int>(plain.size()) && plain == scratch;
-            for (int i = 0; same && i < parser.GetCount(); ++i)
-                same = plain[i] == parser.GetAt(i);
-            std::printf("%-8d %-7s %8d %7d %14.2f %14.2f %14.2f %7.2fx%s\n", length, fieldLength < 100 ? "short" : "long",
-                        parser.GetCount(), rounds, tokenizer, reference, area, reference / tokenizer,
-                        same ? "" : "  TOKENS DIFFER");
+            std::vector<std::wstring> tokens;
+            for (int i = 0; i < parser.GetCount(); ++i)
+                tokens.push_back(parser.GetAt(i));
+            for (const std::vector<std::wstring>* other : {&plain, &scratch}) {
+                size_t at = 0;
+                while (at < tokens.size() && at < other->size() && tokens[at] == (*other)[at])
+                    ++at;
+                if (at < tokens.size() || at < other->size())
+                    verdict.Wrong("%d characters, %s fields: the tokenizer's %zu tokens and the %s %zu part at token %zu",
+                                  length, fieldLength < 100 ? "short" : "long", tokens.size(),
+                                  other == &plain ? "plain split's" : "scratch area's", other->size(), at);
+            }
         }
     }
-    return 0;
+    return verdict.Status();
 }

@@ -7,11 +7,13 @@
 #include <windows.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "classlib/Handle.h"
+#include "testsupport/TestFolders.h"
 
 namespace peer_test {
 
@@ -64,8 +66,9 @@ inline bool WaitForLine(const std::wstring& path, const std::string& wanted, DWO
 
 // Winsock, a fresh folder for the peers' files, and the peer processes,
 // which are waited for (then ended) when the run closes. Each run of a
-// program gets a folder of its own, so that a peer never finds the files of
-// an earlier run.
+// program gets a folder that it made itself (testsupport::ScratchFolder), so
+// that a peer never finds the files of an earlier run, whatever process id
+// Wine gave that run; the folder goes when the run is opened again or ends.
 class PeerRun
 {
 public:
@@ -73,12 +76,8 @@ public:
     {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        static LONG runs = 0;
-        m_folder = std::wstring(temp) + name + std::to_wstring(GetCurrentProcessId()) + L"-"
-            + std::to_wstring(InterlockedIncrement(&runs));
-        CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_folder.reset();
+        m_folder.reset(new testsupport::ScratchFolder(name));
     }
 
     bool Launch(std::wstring command)
@@ -99,11 +98,11 @@ public:
         WSACleanup();
     }
 
-    const std::wstring& Folder() const { return m_folder; }
-    std::wstring File(const std::wstring& id, const wchar_t* suffix) const { return m_folder + L"\\" + id + suffix; }
+    const std::wstring& Folder() const { return m_folder->Path(); }
+    std::wstring File(const std::wstring& id, const wchar_t* suffix) const { return Folder() + L"\\" + id + suffix; }
 
 private:
-    std::wstring m_folder;
+    std::unique_ptr<testsupport::ScratchFolder> m_folder;
     std::vector<CProcess> m_processes;
 };
 

@@ -64,6 +64,16 @@ std::wstring KeepFolder()
     return folder;
 }
 
+std::wstring Hex(unsigned long long value)
+{
+    std::wstring digits;
+    do {
+        digits.insert(digits.begin(), L"0123456789abcdef"[value & 15]);
+        value >>= 4;
+    } while (value != 0);
+    return digits;
+}
+
 void KeepMediaIn(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found;
@@ -182,15 +192,29 @@ bool DeleteOutput(const std::wstring& path)
 }
 
 ScratchFolder::ScratchFolder(const std::wstring& name)
-    : m_path(TempPath(name + L"_" + std::to_wstring(GetCurrentProcessId())))
 {
-    RemoveTree(m_path);
-    CreateDirectoryW(m_path.c_str(), nullptr);
+    static LONG made = 0;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    const std::wstring stem = TempPath(name + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_");
+    // Creating the folder is what claims the name: one that exists already
+    // belongs to someone else.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        m_path = stem + Hex(static_cast<unsigned long long>(now.QuadPart) + unsigned(attempt)) + L"_" +
+                 std::to_wstring(InterlockedIncrement(&made));
+        if (CreateDirectoryW(m_path.c_str(), nullptr)) {
+            m_created = true;
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return;
+    }
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    RemoveTree(m_path);
+    if (m_created)
+        RemoveTree(m_path);
 }
 
 bool CopyProgramFolder(const std::wstring& from, const std::wstring& to)

@@ -39,8 +39,10 @@ bool DeleteOutput(const std::wstring& path);
 bool CopyProgramFolder(const std::wstring& from, const std::wstring& to);
 
 // A fresh, empty folder in the temporary folder, removed with its content
-// when the object goes. Its name carries the process id, so tests of the
-// same name in other processes never share it.
+// when the object goes. The folder is made by this object and by nothing
+// else: its name carries the process id, the time and a count, and a name
+// that is already taken (an earlier run's folder, left where Wine gave its
+// process the same id) is passed over for the next, never reused.
 class ScratchFolder
 {
 public:
@@ -49,6 +51,8 @@ public:
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
 
+    // False when no folder could be made (the temporary folder cannot be written).
+    bool Created() const { return m_created; }
     // The folder, without a trailing backslash.
     const std::wstring& Path() const { return m_path; }
     // name inside the folder.
@@ -56,6 +60,7 @@ public:
 
 private:
     std::wstring m_path;
+    bool m_created = false;
 };
 
 }  // namespace testsupport

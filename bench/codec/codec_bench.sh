@@ -8,7 +8,8 @@
 # Every side reads prepared frames from memory and keeps its best of three
 # passes (the native decoder is run three times for it). The engine's streams
 # under Wine and native are compared by length and hash: the script ends
-# with status 1 when they differ. The ICM figures include the codec's RGB conversions; the engine
+# with status 1 when they differ. The ICM encode and decode ratios are printed
+# beside their goal (a ratio below it leaves the status alone). The ICM figures include the codec's RGB conversions; the engine
 # figures are the engine alone on the I420 frames the codec's conversion
 # made, so engine-under-Wine / engine-native is what Wine and the MinGW build
 # cost. The native decoder reads the stream the codec produced and writes
@@ -45,6 +46,12 @@ field() { awk -v tag="$1" -v s="$2" -v key="$3" '{ sub(/\r$/, "") } $1 == tag &&
 # The best FPS of the decoder's runs in the file.
 fps_of() { awk '{ sub(/\r$/, "") } /^FPS:/ && $2 > best { best = $2 } END { printf "%.1f", best }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else printf "-" }'; }
+# The codec through ICM over the native engine and decoder, frames per second.
+goal_icm=0.7
+# "goal: <what> <ratio>x, goal at least <goal>x", and ": below goal" when it falls short.
+goal() { awk -v what="$1" -v a="$2" -v b="$3" -v g="$goal_icm" 'BEGIN { if (b <= 0) exit
+  r = a / b; printf "goal: %s %.2fx, goal at least %.2fx%s\n", what, r, g, (r >= g ? "" : ": below goal") }'; }
+goals=
 
 differ=0
 printf '%-10s %-30s %10s %10s\n' size engine encode-fps decode-fps
@@ -69,6 +76,8 @@ for size in 640x480 1280x720; do
   printf '%-10s %-30s %10s %10s\n' "$size" "engine alone native / h264dec" "$native_enc" "$native_dec"
   printf '%-10s %-30s %10s %10s\n' "$size" "ratio ICM / native" "$(ratio "$icm_enc" "$native_enc")" "$(ratio "$icm_dec" "$native_dec")"
   printf '%-10s %-30s %10s %10s\n' "$size" "ratio engine Wine / native" "$(ratio "$wine_enc" "$native_enc")" "-"
+  goals+=$(goal "$size encode, ICM / native engine" "$icm_enc" "$native_enc")$'\n'
+  goals+=$(goal "$size decode, ICM / native decoder" "$icm_dec" "$native_dec")$'\n'
   same() {
     local a b
     a=$(field engine-encode "$size" "$1" "$work/engine_wine_$size.txt")
@@ -93,4 +102,5 @@ for size in 640x480 1280x720; do
     sub("i420-max-diff=", "", $9); sub("rgb32-max-diff=", "", $10)
     printf "%-10s conversions, ms per frame: RGB24->I420 %s (straight formulas %s), I420->RGB32 %s (straight formulas %s); bytes differ by at most %s and %s\n", s, $4, $5, $7, $8, $9, $10 }' "$work/icm.txt"
 done
+printf '%s' "$goals"
 exit "$differ"

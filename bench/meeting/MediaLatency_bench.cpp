@@ -28,9 +28,20 @@
 // plays on a 20 ms tick of its own, whose phase against Alice's differs in
 // each run, and it keeps the playout depth that a late packet early in the
 // run gave it. So each path gets six runs by default; the runs' own medians
-// are printed as they come.
+// are printed as they come. The latency the relay adds to each medium is the
+// mean of the differences between the two paths' run medians, round by
+// round, with its 95% confidence interval (Student's t); while the voice
+// interval holds the goal and is wider than it, further voice rounds follow,
+// up to the most asked for (three times the runs by default). The figures
+// are printed beside their goal.
 //
-//   MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height]
+// A run that does not start, a path with no arrival in a run, and a tone
+// burst (or a frame of one), or three camera frames in a row, that Alice
+// sent in the measured time and Bob never got end the run with status 1. The peers of each run work in a folder that
+// the run made afresh and removes at its end (testsupport::ScratchFolder), so
+// that no run reads another's files.
+//
+//   MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height] [most voice runs per path]
 //
 // Run in a throwaway prefix (scripts/winenv.sh): it registers the virtual
 // camera and installs the codec there.
@@ -44,11 +55,14 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchStats.h"
+#include "bench/BenchVerdict.h"
 #include "classlib/Socket.h"
 #include "classlib/Sync.h"
 #include "media/proxy/RelayPacket.h"
@@ -66,6 +80,9 @@ using peer_test::Touch;
 
 const unsigned kRoom = 9;
 const DWORD kFirstArrivalWaitMs = 60000;
+// The one-way latency the relay server may add to a medium beside the bare
+// forwarder.
+const double kAddedGoalMs = 5.0;
 
 long long g_frequency = 1;
 
@@ -253,9 +270,47 @@ bool StartBoth(peer_test::PeerRun& run, const wchar_t* const ids[2])
     return ready;
 }
 
-// One video run: the delays of Alice's frames at Bob, in milliseconds.
-bool RunVideo(unsigned short port, int seconds, int width, int height, std::vector<double>& delays)
+// What one run of a medium measured: the delays at Bob, in milliseconds, and
+// what Alice sent in the measured time that Bob never got.
+struct RunFigures
 {
+    std::vector<double> delays;
+    int expected = 0;      // frames or bursts Alice sent that Bob should have had
+    int lost = 0;
+    long long firstLost = -1;   // its frame number or burst count
+};
+
+// What Alice sent from the first one that reached Bob until a second before
+// Bob's last arrival (what left after that may still be on its way) counts
+// as expected; sent[i] is when item i left Alice, arrived[i] whether it came.
+// Items missing in a row of fewer than shortestGap count as skipped, not lost.
+void CountLost(const std::vector<long long>& sent, const std::vector<bool>& arrived, const std::vector<long long>& ids,
+               long long lastArrival, size_t shortestGap, RunFigures& figures)
+{
+    size_t first = 0;
+    while (first < sent.size() && !arrived[first])
+        ++first;
+    size_t end = first;
+    while (end < sent.size() && sent[end] + g_frequency <= lastArrival)
+        ++end;
+    figures.expected += int(end - first);
+    for (size_t i = first; i < end;) {
+        size_t gap = i;
+        while (gap < end && !arrived[gap])
+            ++gap;
+        if (gap - i >= shortestGap) {
+            if (figures.lost == 0)
+                figures.firstLost = ids[i];
+            figures.lost += int(gap - i);
+        }
+        i = gap == i ? i + 1 : gap;
+    }
+}
+
+// One video run: the delays of Alice's frames at Bob.
+bool RunVideo(unsigned short port, int seconds, int width, int height, RunFigures& figures)
+{
+    std::vector<double>& delays = figures.delays;
     const wchar_t* ids[2] = {L"alice", L"bob"};
     peer_test::PeerRun run;
     run.Open(L"videobench");
@@ -315,6 +370,9 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, std::vect
         double stamp100ns = double(base->second) + double(n - base->first) * frameTime;
         taken[n] = static_cast<long long>(stamp100ns * double(g_frequency) / 1e7);
     }
+    std::set<int> arrived;
+    long long lastArrival = 0;
+    int misread = 0;   // arrivals after the first whose number names no frame of Alice's, or one already come
     for (const std::string& line : Lines(run.File(L"bob", L".out"))) {
         std::istringstream in(line);
         std::string word, sender;
@@ -322,14 +380,35 @@ bool RunVideo(unsigned short port, int seconds, int width, int height, std::vect
         long long ticks;
         if (!(in >> word) || word != "frame" || !(in >> sender >> w >> h >> bits >> n >> ticks) || sender != "alice")
             continue;
+        lastArrival = std::max(lastArrival, ticks);
         auto it = taken.find(n);
         // A frame number misread after lossy coding names another frame: no delay of seconds or below zero.
-        if (it == taken.end() || it->second <= startUp)
+        if (it == taken.end() || it->second <= startUp) {
+            if (ticks > startUp)
+                ++misread;
             continue;
+        }
         double delay = Milliseconds(ticks - it->second);
-        if (delay >= 0 && delay < 10000)
+        if (delay >= 0 && delay < 10000 && arrived.insert(n).second)
             delays.push_back(delay);
+        else
+            ++misread;
     }
+    std::vector<long long> sent, numbers;
+    std::vector<bool> came;
+    for (const auto& frame : taken) {
+        if (frame.second <= startUp)
+            continue;
+        sent.push_back(frame.second);
+        numbers.push_back(frame.first);
+        came.push_back(arrived.count(frame.first) != 0);
+    }
+    // Under load Alice's library may pass over a frame or two, and Bob's
+    // drops a frame that comes while he is far behind; a lost packet costs
+    // the frames up to the next key frame.
+    CountLost(sent, came, numbers, lastArrival, 3, figures);
+    // Each misread arrival stands for a frame that came under another number.
+    figures.lost = std::max(0, figures.lost - misread);
     return true;
 }
 
@@ -353,9 +432,10 @@ std::vector<int16_t> Bursts()
     return samples;
 }
 
-// One voice run: the delays of Alice's tone onsets at Bob's sink, in milliseconds.
-bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
+// One voice run: the delays of Alice's tone onsets at Bob's sink.
+bool RunVoice(unsigned short port, int seconds, RunFigures& figures)
 {
+    std::vector<double>& delays = figures.delays;
     const wchar_t* ids[2] = {L"alice", L"bob"};
     peer_test::PeerRun run;
     run.Open(L"voicebench");
@@ -420,6 +500,9 @@ bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
 
     // A played frame with a tone after one without is a burst's first frame;
     // its tone names the burst, matched with Alice's latest onset of that tone.
+    std::vector<bool> came(onsets.size(), false);
+    std::vector<int> loudFrames(onsets.size(), 0);
+    ptrdiff_t current = -1;   // the burst playing
     bool loudBefore = false;
     for (size_t n = 0; n < played.size() && (n + 1) * kFrameSamples <= samples.size(); ++n) {
         const int16_t* frame = samples.data() + n * kFrameSamples;
@@ -438,10 +521,29 @@ bool RunVoice(unsigned short port, int seconds, std::vector<double>& delays)
             for (const auto& onset : onsets)
                 if (onset.second == tone && onset.first <= played[n])
                     match = &onset;
-            if (match && match->first > played.front())
+            current = -1;
+            if (match && match->first > played.front()) {
                 delays.push_back(Milliseconds(played[n] - match->first));
+                current = match - onsets.data();
+                came[size_t(current)] = true;
+            }
         }
+        if (loud && current >= 0)
+            ++loudFrames[size_t(current)];
         loudBefore = loud;
+    }
+    // A burst that played fewer frames of its tone than it has lost one.
+    for (size_t i = 0; i < came.size(); ++i)
+        if (came[i] && loudFrames[i] < int(kToneSamples / kFrameSamples))
+            came[i] = false;
+    const size_t heard = std::min(played.size(), samples.size() / kFrameSamples);
+    if (heard > 0) {
+        std::vector<long long> sent, bursts;
+        for (size_t i = 0; i < onsets.size(); ++i) {
+            sent.push_back(onsets[i].first);
+            bursts.push_back(static_cast<long long>(i));
+        }
+        CountLost(sent, came, bursts, played[heard - 1], 1, figures);
     }
     return true;
 }
@@ -456,8 +558,7 @@ double Percentile(std::vector<double> values, double fraction)
 
 struct Side
 {
-    std::vector<double> video, voice;
-    int failedRuns = 0;
+    std::vector<double> video, voice;   // every delay of the side's runs
 };
 
 void PrintRow(const char* what, const std::vector<double>& relay, const std::vector<double>& bare)
@@ -468,6 +569,26 @@ void PrintRow(const char* what, const std::vector<double>& relay, const std::vec
            int(bare.size()), bare50, bare99, bare50 > 0 ? relay50 / bare50 : 0, bare99 > 0 ? relay99 / bare99 : 0);
 }
 
+const char* const kMedia[2] = {"video", "voice"};
+const char* const kPaths[2] = {"relay", "reference"};
+
+// The latency the relay adds to a medium: the rounds' differences of the
+// two paths' run medians, their mean and its interval, beside the goal.
+MeanInterval ReportAdded(int medium, const std::vector<double>& differences, CBenchVerdict& verdict)
+{
+    const MeanInterval added = Mean95(differences);
+    char what[160];
+    if (added.valid)
+        snprintf(what, sizeof what, "%s latency the relay adds (mean of %d rounds' median differences; 95%% interval "
+                 "%+.1f to %+.1f ms)", kMedia[medium], added.count, added.low, added.high);
+    else
+        snprintf(what, sizeof what, "%s latency the relay adds (%d round: no interval)", kMedia[medium], added.count);
+    verdict.AtMost(what, added.mean, kAddedGoalMs, " ms");
+    if (added.valid && added.low <= kAddedGoalMs && added.high > kAddedGoalMs)
+        printf("  (the interval holds the goal: these runs cannot tell whether the %s goal is met)\n", kMedia[medium]);
+    return added;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -476,8 +597,10 @@ int main(int argc, char** argv)
     int runs = argc > 2 ? atoi(argv[2]) : 6;
     int width = argc > 3 ? atoi(argv[3]) : 640;
     int height = argc > 4 ? atoi(argv[4]) : 480;
-    if (seconds <= 0 || runs <= 0 || width < 32 || height < 32) {
-        fprintf(stderr, "usage: MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height]\n");
+    int most = argc > 5 ? atoi(argv[5]) : 3 * runs;
+    if (seconds <= 0 || runs <= 0 || width < 32 || height < 32 || most < runs) {
+        fprintf(stderr, "usage: MediaLatency_bench.exe [seconds per run] [runs per path] [width] [height] "
+                        "[most voice runs per path]\n");
         return 2;
     }
     LARGE_INTEGER frequency;
@@ -492,49 +615,78 @@ int main(int argc, char** argv)
     WSADATA data;
     WSAStartup(MAKEWORD(2, 2), &data);
 
+    CBenchVerdict verdict;
     Side sides[2];   // 0: relay server, 1: bare forwarder
-    for (int r = 0; r < runs; ++r) {
+    // Each round's run median, by medium and path; -1 when the run measured nothing.
+    std::vector<double> medians[2][2];
+    // One round: each path once (which one first alternates), each medium or voice alone.
+    auto round = [&](int r, bool video) {
         for (int turn = 0; turn < 2; ++turn) {
             int s = (turn + r) % 2;
-            for (int medium = 0; medium < 2; ++medium) {
+            for (int medium = video ? 0 : 1; medium < 2; ++medium) {
                 CMeetingPoint point(s == 0);
-                std::vector<double> delays;
+                RunFigures figures;
                 bool ok = point.Start();
                 if (ok && medium == 0)
-                    ok = RunVideo(point.GetPort(), seconds, width, height, delays);
+                    ok = RunVideo(point.GetPort(), seconds, width, height, figures);
                 else if (ok)
-                    ok = RunVoice(point.GetPort(), seconds, delays);
+                    ok = RunVoice(point.GetPort(), seconds, figures);
                 point.Stop();
-                if (!ok)
-                    ++sides[s].failedRuns;
+                const std::vector<double>& delays = figures.delays;
                 std::vector<double>& pooled = medium == 0 ? sides[s].video : sides[s].voice;
                 pooled.insert(pooled.end(), delays.begin(), delays.end());
-                fprintf(stderr, "run %d %s %s: %d arrivals, p50 %.1f ms, p99 %.1f ms\n", r + 1,
-                        s == 0 ? "relay" : "reference", medium == 0 ? "video" : "voice", int(delays.size()),
-                        Percentile(delays, 0.50), Percentile(delays, 0.99));
+                medians[medium][s].push_back(delays.empty() ? -1 : Median(delays));
+                fprintf(stderr, "run %d %s %s: %d arrivals, p50 %.1f ms, p99 %.1f ms, %d of %d lost\n", r + 1,
+                        kPaths[s], kMedia[medium], int(delays.size()), Percentile(delays, 0.50),
+                        Percentile(delays, 0.99), figures.lost, figures.expected);
+                if (!ok)
+                    verdict.Wrong("run %d %s %s: the participants did not start or met no arrival", r + 1, kPaths[s],
+                                  kMedia[medium]);
+                else if (delays.empty())
+                    verdict.Wrong("run %d %s %s: no arrival was measured", r + 1, kPaths[s], kMedia[medium]);
+                if (figures.lost > 0)
+                    verdict.Wrong("run %d %s %s: %d of the %d %s Alice sent in the measured time never reached Bob "
+                                  "(the first: %s %lld)", r + 1, kPaths[s], kMedia[medium], figures.lost,
+                                  figures.expected, medium == 0 ? "frames" : "tone bursts",
+                                  medium == 0 ? "frame" : "burst", figures.firstLost);
             }
         }
+    };
+    // The differences of the rounds in which both paths measured the medium.
+    auto differences = [&](int medium) {
+        std::vector<double> result;
+        for (size_t r = 0; r < medians[medium][0].size() && r < medians[medium][1].size(); ++r)
+            if (medians[medium][0][r] >= 0 && medians[medium][1][r] >= 0)
+                result.push_back(medians[medium][0][r] - medians[medium][1][r]);
+        return result;
+    };
+    int rounds = 0;
+    for (; rounds < runs; ++rounds)
+        round(rounds, true);
+    // Voice rounds until its interval is narrower than the goal or lies on
+    // one side of it.
+    for (; rounds < most && !verdict.IsWrong(); ++rounds) {
+        const MeanInterval voice = Mean95(differences(1));
+        if (voice.valid && (voice.high - voice.low < kAddedGoalMs || voice.low > kAddedGoalMs ||
+                            voice.high <= kAddedGoalMs))
+            break;
+        round(rounds, false);
     }
     WSACleanup();
     testsupport::RunRegsvr32(tests + L"\\vcam.ax", true);
 
     printf("Meeting media one-way latency, two participant processes on loopback, milliseconds;\n"
-           "%d runs per path and medium (the paths taking turns), each %d s from the first arrival at Bob on,\n"
-           "counting what Alice's side took after that arrival;\n"
+           "%d runs per path and medium (the paths taking turns), voice %d runs per path, each %d s from the first\n"
+           "arrival at Bob on, counting what Alice's side took after that arrival;\n"
            "video %dx%d at 15 fps through the 'X264' codec, voice G.711 in 20 ms frames\n",
-           runs, seconds, width, height);
+           runs, rounds, seconds, width, height);
     printf("%-22s | %-24s | %-24s | %-15s\n", "", "relay server stand-in", "reference: bare forwarder",
            "ratio relay/ref");
     printf("%-22s | %6s %8s %8s | %6s %8s %8s | %7s %7s\n", "", "count", "p50", "p99", "count", "p50", "p99", "p50",
            "p99");
     PrintRow("video camera->callback", sides[0].video, sides[1].video);
     PrintRow("voice source->sink", sides[0].voice, sides[1].voice);
-    for (int s = 0; s < 2; ++s)
-        if (sides[s].failedRuns > 0)
-            printf("%s: %d runs failed to start\n", s == 0 ? "relay" : "reference", sides[s].failedRuns);
-    bool complete = !sides[0].video.empty() && !sides[0].voice.empty() && !sides[1].video.empty() &&
-                    !sides[1].voice.empty();
-    if (!complete)
-        printf("a medium had no measured arrival on one of the paths\n");
-    return complete ? 0 : 1;
+    for (int medium = 0; medium < 2; ++medium)
+        ReportAdded(medium, differences(medium), verdict);
+    return verdict.Status();
 }

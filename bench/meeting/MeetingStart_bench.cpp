@@ -11,6 +11,12 @@
 // Run in a throwaway prefix (scripts/winenv.sh): it registers the test
 // camera, installs the codec and writes the user's settings there.
 //
+// With a window manager (VISTELLE_WM=1, as startup_bench.sh sets it for
+// that display), Brivant's own start is printed beside its goal; a bare
+// display has none, since Wine waits about 2 s there for each active window
+// that is destroyed. A run that does not log in, or a minimal program that
+// shows no window, ends the benchmark with status 1.
+//
 // The profile of the median run follows: when the first log line came after
 // the process was created, when the last one (logged in), and the longest
 // gaps between two log lines with the line before and after each, which is
@@ -28,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 #include "classlib/Handle.h"
 #include "conference/DlgLogin.h"
 #include "brivant/meeting/MeetingHand.h"
@@ -38,6 +45,10 @@
 namespace {
 
 using namespace meeting_hand;
+
+// Brivant's own start, milliseconds: its median start less the login box's
+// automatic-login delay, on a desktop with a window manager.
+const double kOwnStartGoalMs = 2000;
 
 struct Shown {
     DWORD process;
@@ -255,8 +266,15 @@ int main(int argc, char** argv)
     // The login box waits this long for the user before its automatic login:
     // the rest is the program's own start.
     const double delay = CDlgLogin::kAutoLoginDelayMs / 1000.0;
+    const double ownStart = 1000 * (brivant[brivant.size() / 2] - delay);
     printf("  Brivant's own start (median less the login box's %.0f s automatic-login delay): %.0f ms\n", delay,
-           1000 * (brivant[brivant.size() / 2] - delay));
+           ownStart);
+    wchar_t manager[8] = {};
+    GetEnvironmentVariableW(L"VISTELLE_WM", manager, 8);
+    if (lstrcmpW(manager, L"1") == 0)
+        CBenchVerdict().AtMost("Brivant's own start with a window manager", ownStart, kOwnStartGoalMs, " ms", 0);
+    else
+        printf("  (no goal on a display without a window manager)\n");
     PrintProfile(profiles[order[order.size() / 2]], argc > 2 && strcmp(argv[2], "all") == 0);
     WSACleanup();
     return 0;

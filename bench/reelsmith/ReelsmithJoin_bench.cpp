@@ -4,10 +4,12 @@
 // with -c copy, in the same run and the same number of runs. Start-up is
 // left out on both sides: Reelsmith's merge is timed inside this process,
 // ffmpeg's by its own -benchmark real time. The two outputs are compared
-// once (frames and sound bytes).
+// once, frame by frame and the sound byte by byte: where they part is
+// printed and the run ends with status 1. The ratio is printed beside its
+// goal.
 //
-// The inputs are made once (OpenH264, as the test camera encodes) into
-// <bench folder>\reelsmith_bench and kept for later runs.
+// Each run makes its inputs (OpenH264, as the test camera encodes) in a
+// folder of its own, made afresh and removed at its end.
 //
 //   ReelsmithJoin_bench.exe [runs]     (default 3)
 #include <windows.h>
@@ -20,11 +22,14 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchStats.h"
+#include "bench/BenchVerdict.h"
 #include "testsupport/UnixShell.h"
 #include "classlib/Handle.h"
 #include "outside/x264codec/H264Encoder.h"
 #include "reelsmith/AviMerge.h"
 #include "testsupport/AviWalk.h"
+#include "testsupport/TestFolders.h"
 
 namespace {
 
@@ -32,6 +37,8 @@ const int kWidth = 640, kHeight = 480, kFps = 25;
 const int kSeconds = 20 * 60;
 const int kKeyFrameEvery = 2 * kFps;
 const int kSampleRate = 8000;
+// Reelsmith's seconds over ffmpeg's.
+const double kGoal = 3.0;
 
 std::wstring ProgramFolder()
 {
@@ -45,11 +52,6 @@ std::wstring ProgramFolder()
 std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
-}
-
-bool Exists(const std::wstring& path)
-{
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::string ReadAll(const std::wstring& path)
@@ -153,56 +155,88 @@ double RunFfmpeg(const std::wstring& video, const std::wstring& sound, const std
     return at == std::string::npos ? -1 : atof(text.c_str() + at + 6);
 }
 
-double Median(std::vector<double> values)
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes)
 {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
+    uint64_t hash = 14695981039346656037ull;
+    for (uint8_t byte : bytes)
+        hash = (hash ^ byte) * 1099511628211ull;
+    return hash;
 }
 
+// What a joined file holds: each frame that is not empty (its size and a
+// hash of its bytes), and the sound's bytes.
 struct Content
 {
-    uint32_t frames = 0;
-    uint64_t soundBytes = 0;
-    bool ok = false;
+    std::vector<std::pair<size_t, uint64_t>> frames;
+    std::vector<uint8_t> sound;
+    std::string error;   // empty when the file could be read
 };
 
 Content Walk(const std::wstring& path)
 {
     Content content;
     AviFile avi;
-    std::string error;
-    if (!WalkAvi(ReadAll(path), avi, error)) {
-        printf("%s: %s\n", Narrow(path).c_str(), error.c_str());
+    if (!WalkAvi(ReadAll(path), avi, content.error)) {
+        if (content.error.empty())
+            content.error = "unreadable";
         return content;
     }
     for (const AviStream& stream : avi.streams) {
-        if (stream.type == "vids")
-            content.frames = uint32_t(stream.NonEmptyChunks());
-        else if (stream.type == "auds")
-            content.soundBytes = stream.dataBytes;
+        for (const std::vector<uint8_t>& chunk : stream.chunks) {
+            if (stream.type == "vids" && !chunk.empty())
+                content.frames.emplace_back(chunk.size(), Fnv1a(chunk));
+            else if (stream.type == "auds")
+                content.sound.insert(content.sound.end(), chunk.begin(), chunk.end());
+        }
     }
-    content.ok = true;
     return content;
+}
+
+// Says where Reelsmith's file and ffmpeg's part, if they do.
+void Compare(const Content& ours, const Content& theirs, CBenchVerdict& verdict)
+{
+    printf("outputs: Reelsmith %zu frames, %zu sound bytes; ffmpeg %zu frames, %zu sound bytes\n", ours.frames.size(),
+           ours.sound.size(), theirs.frames.size(), theirs.sound.size());
+    if (!ours.error.empty() || !theirs.error.empty()) {
+        verdict.Wrong("an output cannot be read: Reelsmith's %s, ffmpeg's %s", ours.error.empty() ? "read" : ours.error.c_str(),
+                      theirs.error.empty() ? "read" : theirs.error.c_str());
+        return;
+    }
+    const size_t frames = std::min(ours.frames.size(), theirs.frames.size());
+    for (size_t n = 0; n < frames; ++n) {
+        if (ours.frames[n] != theirs.frames[n]) {
+            verdict.Wrong("frame %zu (from 0) differs: Reelsmith's has %zu bytes, ffmpeg's %zu%s", n,
+                          ours.frames[n].first, theirs.frames[n].first,
+                          ours.frames[n].first == theirs.frames[n].first ? ", other bytes" : "");
+            break;
+        }
+    }
+    if (ours.frames.size() != theirs.frames.size())
+        verdict.Wrong("Reelsmith's file has %zu frames, ffmpeg's %zu", ours.frames.size(), theirs.frames.size());
+    size_t at = FirstDifference(ours.sound, theirs.sound);
+    if (at != kNoDifference)
+        verdict.Wrong("the sound parts at byte %zu (%.3f s in) of %zu and %zu", at, double(at) / (2.0 * kSampleRate),
+                      ours.sound.size(), theirs.sound.size());
+    if (!verdict.IsWrong())
+        printf("the same frames and sound\n");
 }
 
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    const int runs = argc > 1 ? _wtoi(argv[1]) : 3;
-    const std::wstring folder = ProgramFolder() + L"\\bench\\reelsmith_bench";
-    CreateDirectoryW(folder.c_str(), nullptr);
+    const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 3;
+    testsupport::ScratchFolder scratch(L"reelsmith_bench");
+    const std::wstring& folder = scratch.Path();
     const std::wstring raw = folder + L"\\recording.H264", video = folder + L"\\video.avi",
                        sound = folder + L"\\sound.wav";
-    if (!Exists(video) || !Exists(sound)) {
-        printf("making the 20-minute inputs once in %s ...\n", Narrow(folder).c_str());
-        fflush(stdout);
-        if (!WriteRawH264(raw) || !Convert(raw, video) || !WriteWav(sound)) {
-            printf("the inputs could not be made\n");
-            return 1;
-        }
-        DeleteFileW(raw.c_str());
+    printf("making the 20-minute inputs in %s ...\n", Narrow(folder).c_str());
+    fflush(stdout);
+    if (!scratch.Created() || !WriteRawH264(raw) || !Convert(raw, video) || !WriteWav(sound)) {
+        printf("the inputs could not be made\n");
+        return 1;
     }
+    DeleteFileW(raw.c_str());
 
     const std::wstring joined = folder + L"\\joined_reelsmith.avi", muxed = folder + L"\\joined_ffmpeg.avi";
     CBenchClock clock;
@@ -226,18 +260,15 @@ int wmain(int argc, wchar_t** argv)
         ffmpeg.push_back(seconds);
     }
 
-    Content ours = Walk(joined), theirs = Walk(muxed);
     printf("inputs: %u s of %dx%d H.264 at %d fps, %d Hz 16-bit mono\n", unsigned(kSeconds), kWidth, kHeight, kFps,
            kSampleRate);
-    printf("outputs: Reelsmith %u frames, %llu sound bytes; ffmpeg %u frames, %llu sound bytes: %s\n", ours.frames,
-           (unsigned long long)ours.soundBytes, theirs.frames, (unsigned long long)theirs.soundBytes,
-           ours.ok && theirs.ok && ours.frames == theirs.frames && ours.soundBytes == theirs.soundBytes ? "the same"
-                                                                                                       : "DIFFERENT");
+    CBenchVerdict verdict;
+    Compare(Walk(joined), Walk(muxed), verdict);
     const double a = Median(reelsmith), b = Median(ffmpeg);
-    printf("%-36s %8.3f s (median of %d)\n", "Reelsmith (AVISaveV, in process)", a, runs);
-    printf("%-36s %8.3f s (median of %d)\n", "ffmpeg -c copy (its rtime)", b, runs);
-    printf("ratio Reelsmith / ffmpeg: %.2f\n", b > 0 ? a / b : 0.0);
-    DeleteFileW(joined.c_str());
-    DeleteFileW(muxed.c_str());
-    return 0;
+    printf("%-36s %8.3f s (median of %d, %.3f-%.3f)\n", "Reelsmith (AVISaveV, in process)", a, runs,
+           Lowest(reelsmith), Highest(reelsmith));
+    printf("%-36s %8.3f s (median of %d, %.3f-%.3f)\n", "ffmpeg -c copy (its rtime)", b, runs,
+           Lowest(ffmpeg), Highest(ffmpeg));
+    verdict.AtMost("ratio of the medians, Reelsmith seconds / ffmpeg seconds:", b > 0 ? a / b : 0.0, kGoal, "x", 2);
+    return verdict.Status();
 }

@@ -17,6 +17,11 @@
 // work comes and goes. Each side's packets/s is its best round; its p50 and
 // p99 come from the paced packets of all rounds together.
 //
+// A packet that does not arrive, or reaches the wrong callback, on either
+// path ends the run with status 1; each kind's packets/s ratio and the
+// latency the relay adds are printed beside their goals. The sending peer's
+// signal files live in a folder the run makes afresh and removes at its end.
+//
 //   RelayProxy_bench.exe [burst count] [paced count] [rounds]
 #include <winsock2.h>
 #include <windows.h>
@@ -25,10 +30,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchVerdict.h"
 #include "bench/relay/RelayBenchStamp.h"
 #include "classlib/Socket.h"
 #include "classlib/Sync.h"
@@ -39,6 +46,11 @@
 #include "testsupport/TestFolders.h"
 
 namespace {
+
+// The relay's packets/s over the forwarder's, and the p50 one-way latency
+// it adds, in microseconds: each kind alike.
+const double kRateGoal = 0.6;
+const double kAddedGoalUs = 1000;
 
 int64_t Now()
 {
@@ -166,10 +178,12 @@ public:
             return false;
         }
 
-        wchar_t temp[MAX_PATH];
-        GetTempPathW(MAX_PATH, temp);
-        m_folder = std::wstring(temp) + L"relaybench" + std::to_wstring(GetCurrentProcessId());
-        CreateDirectoryW(m_folder.c_str(), nullptr);
+        m_scratch.reset(new testsupport::ScratchFolder(L"relaybench"));
+        if (!m_scratch->Created()) {
+            fprintf(stderr, "cannot make the run's folder\n");
+            return false;
+        }
+        m_folder = m_scratch->Path();
 
         RuvoRUDProxy_SetCallback(1, reinterpret_cast<void*>(&Received<1>));
         RuvoRUDProxy_SetCallback(2, reinterpret_cast<void*>(&Received<2>));
@@ -240,15 +254,8 @@ public:
             RuvoRUDProxy_Release();
         }
         m_server.Stop();
-        if (!m_folder.empty()) {
-            for (const wchar_t* name : {L"bench-tx.ready", L"bench-tx.failed", L"stop"})
-                DeleteFileW(File(name).c_str());
-            for (int k = 0; k < 2 * m_steps; ++k)
-                DeleteFileW(File(L"step" + std::to_wstring(k)).c_str());
-            RemoveDirectoryW(m_folder.c_str());
-        }
-        if (int wrongChannel = WrongChannelCount())
-            fprintf(stderr, "%d packets reached the wrong callback\n", wrongChannel);
+        m_process.Close();
+        m_scratch.reset();
     }
 
 private:
@@ -256,6 +263,7 @@ private:
 
     CRelayServer m_server;
     CProcess m_process;
+    std::unique_ptr<testsupport::ScratchFolder> m_scratch;
     std::wstring m_folder;
     bool m_proxy = false;
     int m_burst = 0, m_paced = 0, m_steps = 0, m_step = 0;
@@ -429,8 +437,11 @@ int main(int argc, char** argv)
     WSAStartup(MAKEWORD(2, 2), &data);
 
     std::vector<Pooled> relay(RelayBenchKindCount), reference(RelayBenchKindCount);
+    CBenchVerdict verdict;
     CRelayPath path;
     bool relayOk = path.Open(burst, paced, rounds);
+    if (!relayOk)
+        verdict.Wrong("the relay path did not open: no relay figures");
     for (int r = 0; relayOk && r < rounds; ++r) {
         for (int k = 0; k < RelayBenchKindCount; ++k) {
             // Even rounds measure the relay first, odd rounds the reference.
@@ -443,6 +454,8 @@ int main(int argc, char** argv)
         }
     }
     path.Close();
+    if (int wrongChannel = WrongChannelCount())
+        verdict.Wrong("%d packets reached the wrong callback on the relay path", wrongChannel);
 
     printf("burst of %d packets for packets/s; %d paced packets (%u ms apart) for one-way latency, microseconds;\n"
            "%d rounds, the relay and the reference taking turns kind by kind: best packets/s of the rounds,\n"
@@ -460,12 +473,31 @@ int main(int argc, char** argv)
         printf("%-6s %6d | %10.0f %8.0f %8.0f | %10.0f %8.0f %8.0f | %6.2fx %7.0f %7.0f\n", kind.name, kind.size,
                r.packetsPerSecond, r.p50, r.p99, f.packetsPerSecond, f.p50, f.p99, ratio, r.p50 - f.p50,
                r.p99 - f.p99);
-        if (r.received < burst)
-            printf("  relay %s: %d of %d burst packets arrived\n", kind.name, r.received, burst);
-        if (f.received < burst)
-            printf("  reference %s: %d of %d burst packets arrived\n", kind.name, f.received, burst);
     }
     printf("ratio: relay packets/s / reference packets/s; added latency: relay one-way minus the reference's\n");
+    for (int k = 0; relayOk && k < RelayBenchKindCount; ++k) {
+        const RelayBenchKind& kind = RelayBenchKinds[k];
+        const size_t pacedSent = size_t(paced) * size_t(rounds);
+        const Pooled* sides[2] = {&relay[k], &reference[k]};
+        for (int side = 0; side < 2; ++side) {
+            const char* name = side == 0 ? "relay" : "reference";
+            if (sides[side]->best.received < burst)
+                verdict.Wrong("%s %s: %d of %d burst packets arrived in a round", name, kind.name,
+                              sides[side]->best.received, burst);
+            if (sides[side]->latency.size() < pacedSent)
+                verdict.Wrong("%s %s: %zu of %zu paced packets arrived", name, kind.name, sides[side]->latency.size(),
+                              pacedSent);
+        }
+    }
+    for (int k = 0; relayOk && k < RelayBenchKindCount; ++k) {
+        const RelayBenchKind& kind = RelayBenchKinds[k];
+        Figures r = relay[k].Result();
+        Figures f = reference[k].Result();
+        const std::string name = std::string(kind.name) + " ";
+        verdict.AtLeast((name + "packets/s, relay / reference").c_str(),
+                        f.packetsPerSecond > 0 ? r.packetsPerSecond / f.packetsPerSecond : 0, kRateGoal);
+        verdict.AtMost((name + "p50 one-way latency the relay adds").c_str(), r.p50 - f.p50, kAddedGoalUs, " us", 0);
+    }
     WSACleanup();
-    return relayOk ? 0 : 1;
+    return verdict.Status();
 }

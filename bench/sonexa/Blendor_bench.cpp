@@ -8,7 +8,8 @@
 // every round prints its ratios, and each voice count the median ratio and
 // its spread (the lowest and highest round). Before the clock, each side
 // mixes the same varied frames and the mixed samples are compared byte by
-// byte: a difference ends the run with status 1.
+// byte: a difference ends the run with status 1, with where they part. The
+// median ratio to the plain loop is printed beside its goal.
 //
 //   Blendor_bench.exe [frames per voice count and round, default 20000] [rounds, default 5]
 #include "codec/blendor/Mixer.h"
@@ -17,6 +18,7 @@
 
 #include "bench/BenchClock.h"
 #include "bench/BenchStats.h"
+#include "bench/BenchVerdict.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -43,6 +45,8 @@ public:
 };
 
 constexpr int kFrameBytes = 160;
+// Blendor's frames per second over the plain loop's.
+constexpr double kGoal = 0.8;
 
 // The timed frames: one frame a voice, handed in again and again.
 Frames SteadyFrames(int voices)
@@ -163,7 +167,7 @@ double PlainSeconds(int voices, int frames, const Frames& data, bool mixerSum, s
 
 // Mixes the same varied frames on the three sides; true when the mixed
 // samples are the same bytes, else says where they part.
-bool SameMixedSamples(int voices)
+bool SameMixedSamples(int voices, CBenchVerdict& verdict)
 {
     const int count = 500;
     const Frames data = VariedFrames(voices, count);
@@ -174,15 +178,14 @@ bool SameMixedSamples(int voices)
     PlainSeconds(voices, count, data, true, &bytes, &plainSum);
     bool same = true;
     for (const std::vector<char>* other : {&plain, &plainSum}) {
-        if (*other == mixer)
+        const size_t at = FirstDifference(mixer, *other);
+        if (at == kNoDifference)
             continue;
         same = false;
-        const size_t at = static_cast<size_t>(
-            std::mismatch(mixer.begin(), mixer.begin() + std::min(mixer.size(), other->size()), other->begin()).first -
-            mixer.begin());
-        printf("%d voices: Blendor's mixed samples (%zu bytes) and the %s (%zu bytes) part at byte %zu\n", voices,
-               mixer.size(), other == &plain ? "plain loop's" : "plain loop's with the mixer's sum", other->size(),
-               at);
+        verdict.Wrong("%d voices: Blendor's mixed samples (%zu bytes) and the %s (%zu bytes) part at byte %zu "
+                      "(frame %zu)", voices, mixer.size(),
+                      other == &plain ? "plain loop's" : "plain loop's with the mixer's sum", other->size(), at,
+                      at / kFrameBytes);
     }
     return same;
 }
@@ -213,12 +216,13 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<Row> rows;
+    CBenchVerdict verdict;
     printf("%-7s %5s %16s %16s %8s %20s %8s\n", "voices", "round", "Blendor frames/s", "plain frames/s", "ratio",
            "plain, mixer's sum", "ratio");
     for (int voices : {2, 8, 32}) {
         Row row;
         row.voices = voices;
-        row.sameSamples = SameMixedSamples(voices);
+        row.sameSamples = SameMixedSamples(voices, verdict);
         const Frames data = SteadyFrames(voices);
         for (int r = 0; r < rounds; ++r) {
             double rate[3] = {};
@@ -246,7 +250,6 @@ int main(int argc, char** argv)
            "saturating adds at a time where SSE2 is there)\n",
            frames, rounds);
     printf("median ratio of the rounds (lowest-highest round), and ns per voice frame (medians)\n");
-    bool same = true;
     for (const Row& row : rows) {
         printf("%-3d voices:", row.voices);
         PrintSpread("Blendor/plain", row.ratio);
@@ -255,7 +258,11 @@ int main(int argc, char** argv)
                1e9 / Median(row.plain) / row.voices);
         printf("  mixed samples %s%s\n", row.sameSamples ? "the same" : "DIFFER",
                row.sameSizes ? "" : ", outputs of the timed rounds differ in size");
-        same = same && row.sameSamples && row.sameSizes;
+        if (!row.sameSizes)
+            verdict.Wrong("%d voices: the sides' outputs of the timed rounds differ in size", row.voices);
     }
-    return same ? 0 : 1;
+    for (const Row& row : rows)
+        verdict.AtLeast((std::to_string(row.voices) + " voices, median ratio Blendor / plain loop").c_str(),
+                        Median(row.ratio), kGoal);
+    return verdict.Status();
 }

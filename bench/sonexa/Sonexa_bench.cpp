@@ -9,7 +9,10 @@
 // it; the fastest encode and decode count) in rounds that take turns, the
 // first of a round turning too, so that a change of the machine's load lands
 // on both: every round prints its ratios, each codec the median ratio and
-// its spread (the lowest and highest round).
+// its spread (the lowest and highest round), beside the goal. A codec that
+// decodes less sound than it was given, or a native side that gives no
+// figure, ends the run with status 1. The run's files are in a folder it
+// makes afresh and removes at its end.
 //
 //   Sonexa_bench.exe [seconds of sound, default 60] [rounds, default 5] [passes per round, default 3]
 #include "testsupport/UnixShell.h"
@@ -19,6 +22,7 @@
 
 #include "bench/BenchClock.h"
 #include "bench/BenchStats.h"
+#include "bench/BenchVerdict.h"
 
 #include <windows.h>
 
@@ -49,13 +53,16 @@ const Codec kCodecs[] = {
     {"speex", sonexa::kCodecSpeex, "speex", 8000, 0},
 };
 
+// Sonexa's real-time factor over the native library's, encoding and decoding.
+const double kGoal = 0.7;
+
 struct Figures
 {
     double encode = 0;
     double decode = 0;
 };
 
-Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passes)
+Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passes, CBenchVerdict& verdict)
 {
     CBenchClock clock;
     sonexa::CodecSlot slot;
@@ -83,8 +90,8 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passe
     }
     double seconds = static_cast<double>(buffers * buffer / 2) / codec.sampleRate;
     if (decoded != buffers * buffer)
-        printf("  (%s: %s of %s bytes decoded)\n", codec.name, std::to_string(decoded).c_str(),
-               std::to_string(buffers * buffer).c_str());
+        verdict.Wrong("%s: %s of %s bytes decoded", codec.name, std::to_string(decoded).c_str(),
+                      std::to_string(buffers * buffer).c_str());
     return {seconds / encodeSeconds, seconds / decodeSeconds};
 }
 
@@ -121,10 +128,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: Sonexa_bench.exe [seconds of sound] [rounds] [passes per round]\n");
         return 2;
     }
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring work = std::wstring(temp) + L"sonexa_bench";
-    CreateDirectoryW(work.c_str(), nullptr);
+    testsupport::ScratchFolder scratch(L"sonexa_bench");
+    const std::wstring& work = scratch.Path();
+    CBenchVerdict verdict;
 
     printf("%-14s %5s %12s %12s %8s %12s %12s %8s\n", "codec", "round", "encode Wine", "native", "ratio",
            "decode Wine", "native", "ratio");
@@ -143,13 +149,13 @@ int main(int argc, char** argv)
             Figures wine, native;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn + r) % 2 == 0)
-                    wine = RunSonexa(codec, pcm, passes);
+                    wine = RunSonexa(codec, pcm, passes, verdict);
                 else
                     native = RunNative(codec, pcmPath, work, passes);
             }
             if (native.encode <= 0 || native.decode <= 0) {
                 row.failed = true;
-                printf("%-14s %5d  the native side gave no figure (is sonexa_oracle built?)\n", codec.name, r + 1);
+                verdict.Wrong("%s, round %d: the native side gave no figure (is sonexa_oracle built?)", codec.name, r + 1);
                 break;
             }
             row.encode.push_back(wine.encode / native.encode);
@@ -164,16 +170,20 @@ int main(int argc, char** argv)
            "taking turns (the first turning too); ratio = Wine / native (above 1: Sonexa faster)\n",
            seconds, passes, rounds);
     printf("%-14s %24s %24s\n", "codec", "encode ratio: median", "decode ratio: median");
-    bool complete = true;
     for (const Row& row : rows) {
         if (row.failed || row.encode.empty()) {
             printf("%-14s %24s %24s\n", row.name, "-", "-");
-            complete = false;
             continue;
         }
         printf("%-14s %7.2f (%.2f-%.2f) %12.2f (%.2f-%.2f)\n", row.name, Median(row.encode), Lowest(row.encode),
                Highest(row.encode), Median(row.decode), Lowest(row.decode), Highest(row.decode));
     }
     printf("(lowest-highest round in brackets)\n");
-    return complete ? 0 : 1;
+    for (const Row& row : rows) {
+        if (row.failed || row.encode.empty())
+            continue;
+        verdict.AtLeast((std::string(row.name) + " encode, median ratio Wine / native").c_str(), Median(row.encode), kGoal);
+        verdict.AtLeast((std::string(row.name) + " decode, median ratio Wine / native").c_str(), Median(row.decode), kGoal);
+    }
+    return verdict.Status();
 }

@@ -15,14 +15,20 @@
 // demultiplexer from memory is timed too, as its own cost: ffmpeg has no
 // such run, so it is given no ratio. Once, the bytes the
 // demultiplexer delivers are compared with ffmpeg's elementary stream
-// (-f h264, with the same options).
+// (-f h264, with the same options): where they part is printed, and the run
+// ends with status 1, as it does when ffmpeg gives no figure. The ratio is
+// printed beside its goal.
 //
-//   TsDemux_bench.exe [file.ts]     (default: %TEMP%\tsdemux_bench.ts, removed at the end)
+// The run writes its files into a folder of its own, made afresh and removed
+// at its end.
+//
+//   TsDemux_bench.exe [file.ts]     (default: the stream is written into the run's folder)
 #include "classlib/Handle.h"
 #include "media/tsfilter/TsDemux.h"
 #include "testsupport/TestFolders.h"
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 #include "testsupport/UnixShell.h"
 
 #include <windows.h>
@@ -42,6 +48,8 @@ const uint16_t kVideoPid = 0x401;
 const uint16_t kPmtPid = 0x100;
 const int kBlock = 5120 * 188;          // the filter's input copy buffer
 const long long kTarget = 100LL * 1000 * 1000;
+// ffmpeg's seconds over the demultiplexer's, both reading the file.
+const double kGoal = 1.5;
 
 // --- H.264 access units ------------------------------------------------------
 
@@ -340,6 +348,7 @@ struct Count
     long long units = 0;
     long long bytes = 0;
     Bytes* keep = nullptr;      // the delivered bytes, when asked for
+    std::vector<size_t> starts; // where each unit begins in keep
 };
 
 int CountUnit(PesPayload* payload, uint32_t, intptr_t user)
@@ -347,8 +356,10 @@ int CountUnit(PesPayload* payload, uint32_t, intptr_t user)
     Count* count = reinterpret_cast<Count*>(user);
     ++count->units;
     count->bytes += payload->length;
-    if (count->keep != nullptr)
+    if (count->keep != nullptr) {
+        count->starts.push_back(count->keep->size());
         count->keep->insert(count->keep->end(), payload->data, payload->data + payload->length);
+    }
     return 0;
 }
 
@@ -435,11 +446,14 @@ Bytes FfmpegStream(const std::string& ts, const std::wstring& folder)
 int wmain(int argc, wchar_t** argv)
 {
     const int kRuns = 3;
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = temp;
-    bool own = argc < 2;
-    std::wstring path = own ? folder + L"tsdemux_bench.ts" : argv[1];
+    testsupport::ScratchFolder scratch(L"tsdemux_bench");
+    if (!scratch.Created()) {
+        fwprintf(stderr, L"cannot make a folder in the temporary folder\n");
+        return 1;
+    }
+    const std::wstring folder = scratch.Path() + L"\\";
+    std::wstring path = argc < 2 ? folder + L"tsdemux_bench.ts" : argv[1];
+    CBenchVerdict verdict;
 
     size_t last = 0;
     int units = WriteStream(path, last);
@@ -495,11 +509,12 @@ int wmain(int argc, wchar_t** argv)
         ffmpeg = std::min(ffmpeg, s);
     }
     if (ts.empty() || ffmpeg < 0) {
-        printf("ffmpeg: %s\n", ts.empty() ? "not under Wine: no host ffmpeg to start" : "did not run (installed?)");
+        verdict.Wrong("ffmpeg %s: no ratio, no comparison",
+                      ts.empty() ? "cannot start: not under Wine" : "did not run (is it installed?)");
     } else {
         printf("%-44s %10.3f %10.1f\n", "ffmpeg, parser-free (its loop)", ffmpeg, megabytes / ffmpeg);
         // ffmpeg reads the file: only the demultiplexer reading it too is its like.
-        printf("ratio (ffmpeg seconds / TsDemux seconds), both reading the file: %.2fx\n", ffmpeg / fromFile);
+        verdict.AtLeast("ratio (ffmpeg seconds / TsDemux seconds), both reading the file:", ffmpeg / fromFile, kGoal);
         // Reading alone is what a demultiplexer that cost nothing would take from the file.
         printf("a demultiplexer that cost nothing would reach %.2fx read from the file\n", ffmpeg / readAlone);
 
@@ -510,15 +525,22 @@ int wmain(int argc, wchar_t** argv)
         Demux(clock, data.data(), size.QuadPart, nullptr, keep);
         Bytes theirs = FfmpegStream(ts, folder);
         // The last access unit waits for a start that never comes; ffmpeg ends it at the end of the file.
-        bool same = !theirs.empty() && theirs.size() == mine.size() + last &&
-                    std::equal(mine.begin(), mine.end(), theirs.begin());
-        printf("bytes: TsDemux %zu in %lld units, ffmpeg parser-free -f h264 %zu in %d units: %s\n", mine.size(),
-               keep.units, theirs.size(), units,
-               same ? "the same bytes (ffmpeg also ends the last unit, which has no successor here)" : "DIFFERENT");
+        printf("bytes: TsDemux %zu in %lld units, ffmpeg parser-free -f h264 %zu in %d units\n", mine.size(),
+               keep.units, theirs.size(), units);
+        size_t at = FirstDifference(mine.data(), mine.size(), theirs.data(), theirs.size() < last ? 0 : theirs.size() - last);
+        if (theirs.empty()) {
+            verdict.Wrong("ffmpeg wrote no elementary stream");
+        } else if (mine.empty()) {
+            verdict.Wrong("the demultiplexer delivered nothing");
+        } else if (at != kNoDifference) {
+            size_t unit = size_t(std::upper_bound(keep.starts.begin(), keep.starts.end(), at) - keep.starts.begin());
+            verdict.Wrong("the delivered bytes and ffmpeg's part at byte %zu: access unit %zu of %lld (from 1), "
+                          "%zu bytes into it", at, unit, keep.units, at - keep.starts[unit - 1]);
+        } else {
+            printf("the same bytes (ffmpeg also ends the last unit, which has no successor here)\n");
+        }
     }
 
     file.Close();
-    if (own)
-        DeleteFileW(path.c_str());
-    return 0;
+    return verdict.Status();
 }

@@ -268,9 +268,9 @@ int main(int argc, char** argv)
 {
     int seconds = argc > 1 ? atoi(argv[1]) : 5;
     CoInitialize(nullptr);
-    wchar_t folder[MAX_PATH];
-    GetTempPathW(MAX_PATH, folder);
-    g_transcript = std::wstring(folder) + L"vantcamx_bench_vcam.log";
+    // The camera's transcript, in a folder of this run's own.
+    testsupport::ScratchFolder scratch(L"vantcamx_bench");
+    g_transcript = scratch.File(L"vcam.log");
     SetEnvironmentVariableW(L"OUTSIDE_VCAM_LOG", g_transcript.c_str());
     std::wstring vcam = testsupport::ProgramFolder() + L"\\tests\\vcam.ax";
     if (RegisterTestCameras(L"rgb,colour", std::wstring(), vcam) != 0) {
