@@ -17,6 +17,17 @@
 #include <string>
 #include <vector>
 
+// The two disks a recorder is tried on.
+struct FullDiskCase
+{
+    const char* name;
+    bool fullAtStart;  // Fill before the recording; otherwise the recording fills it
+};
+inline constexpr FullDiskCase kFullDiskCases[] = {
+    { "full from the start", true },
+    { "filled by the recording", false },
+};
+
 class SmallVolume
 {
 public:

@@ -290,15 +290,7 @@ TEST_F(SkarnRecording, RefusedCompressorIsReportedUnsupported)
 // empty file is left in its name (AVIFile's own writes say nothing of it).
 TEST_F(SkarnRecording, FullDiskFailsTheRecording)
 {
-    const struct
-    {
-        const char* name;
-        bool fullAtStart;
-    } cases[] = {
-        {"full from the start", true},
-        {"filled by the recording", false},
-    };
-    for (const auto& c : cases) {
+    for (const FullDiskCase& c : kFullDiskCases) {
         SCOPED_TRACE(c.name);
         testsupport::ScratchFolder folder(L"skarn_full");
         SmallVolume volume(folder, 256);

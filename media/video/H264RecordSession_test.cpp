@@ -59,10 +59,11 @@ public:
         waveDevices.push_back(device);
         waveTimes.push_back(startMs);
     }
-    void StopWave(uint32_t stopMs) override
+    bool StopWave(uint32_t stopMs) override
     {
         waveRunning = false;
         waveTimes.push_back(stopMs);
+        return true;
     }
     void Log(const std::wstring& line) override { log.push_back(line); }
 };
