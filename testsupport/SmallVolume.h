@@ -5,8 +5,8 @@
 // no room at all; without it the volume fills while a recorder writes.
 //
 //   ScratchFolder folder(L"full");
-//   SmallVolume volume(folder, 256);
-//   ASSERT_TRUE(volume.mounted) << volume.failure;
+//   SmallVolume volume(folder, 256, fullAtStart);
+//   ASSERT_TRUE(volume.ready) << volume.failure;
 #pragma once
 
 #include "testsupport/TestFolders.h"
@@ -31,22 +31,14 @@ inline constexpr FullDiskCase kFullDiskCases[] = {
 class SmallVolume
 {
 public:
-    SmallVolume(const testsupport::ScratchFolder& folder, unsigned kilobytes)
+    // fill: Fill once mounted; ready says whether all went well.
+    SmallVolume(const testsupport::ScratchFolder& folder, unsigned kilobytes, bool fill = false)
         : m_path(folder.File(L"volume")), m_result(folder.File(L"volume.result"))
     {
-        CreateDirectoryW(m_path.c_str(), nullptr);
-        const std::string host = testsupport::UnixPath(m_path);
-        if (host.empty()) {
-            failure = "the folder has no host path";
-            return;
-        }
-        const int code = testsupport::RunUnixCommand("mount -t tmpfs -o size=" + std::to_string(kilobytes) +
-                                                         "k,mode=0777 vistelle-small '" + host + "'",
-                                                     m_result, 20000);
-        mounted = code == 0;
-        if (!mounted)
-            failure = "mount of a tmpfs at " + host + " gave " + std::to_string(code) +
-                      " (the full-disk tests mount one as root)";
+        Mount(kilobytes);
+        ready = mounted && (!fill || Fill());
+        if (mounted && !ready)
+            failure = "a write past the volume's end did not fail as on a full disk";
     }
     ~SmallVolume()
     {
@@ -82,8 +74,26 @@ public:
     }
 
     bool mounted = false;
+    bool ready = false;  // mounted, and filled when asked
     std::string failure;
 
 private:
+    void Mount(unsigned kilobytes)
+    {
+        CreateDirectoryW(m_path.c_str(), nullptr);
+        const std::string host = testsupport::UnixPath(m_path);
+        if (host.empty()) {
+            failure = "the folder has no host path";
+            return;
+        }
+        const int code = testsupport::RunUnixCommand("mount -t tmpfs -o size=" + std::to_string(kilobytes) +
+                                                         "k,mode=0777 vistelle-small '" + host + "'",
+                                                     m_result, 20000);
+        mounted = code == 0;
+        if (!mounted)
+            failure = "mount of a tmpfs at " + host + " gave " + std::to_string(code) +
+                      " (the full-disk tests mount one as root)";
+    }
+
     std::wstring m_path, m_result;
 };

@@ -293,11 +293,8 @@ TEST_F(SkarnRecording, FullDiskFailsTheRecording)
     for (const FullDiskCase& c : kFullDiskCases) {
         SCOPED_TRACE(c.name);
         testsupport::ScratchFolder folder(L"skarn_full");
-        SmallVolume volume(folder, 256);
-        ASSERT_TRUE(volume.mounted) << volume.failure;
-        if (c.fullAtStart) {
-            ASSERT_TRUE(volume.Fill());
-        }
+        SmallVolume volume(folder, 256, c.fullAtStart);
+        ASSERT_TRUE(volume.ready) << volume.failure;
         path = volume.File(L"full.avi");
         CallerSurface surface(320, 240);
         surface.Noise();

@@ -313,11 +313,8 @@ TEST_F(H264Record, FullDiskFailsTheRecording)
     for (const FullDiskCase& c : kFullDiskCases) {
         SCOPED_TRACE(c.name);
         testsupport::ScratchFolder folder(L"h264_full");
-        SmallVolume volume(folder, 64);
-        ASSERT_TRUE(volume.mounted) << volume.failure;
-        if (c.fullAtStart) {
-            ASSERT_TRUE(volume.Fill());
-        }
+        SmallVolume volume(folder, 64, c.fullAtStart);
+        ASSERT_TRUE(volume.ready) << volume.failure;
         const std::wstring records = volume.File(L"records");
         g_h264.SetRecordFolder(records);
         ASSERT_EQ(1, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
