@@ -55,7 +55,7 @@ void H264RecordSession::Write(const void* data, size_t length)
 {
     if (!m_writing || !m_videoOpen || m_writeFailed)
         return;
-    // The file ends at the last whole frame the disk took.
+    // Nothing goes in behind a frame the disk refused.
     if (m_files.WriteVideo(data, length))
         ++m_frames;
     else
