@@ -49,6 +49,8 @@ StopMessage StopMessageOf(int stopResult)
         return StopMessage{IDS_RECORD_KEPT, StopPaths::OutputAndKept};
     case RECORD_STOP_NOT_JOINED:
         return StopMessage{IDS_RECORD_NOT_JOINED, StopPaths::Kept};
+    case RECORD_STOP_WRITE_FAILED:
+        return StopMessage{IDS_RECORD_WRITE_FAILED, StopPaths::Output};
     default:
         return StopMessage{0, StopPaths::None};
     }

@@ -75,6 +75,7 @@ TEST(RecordingRules, StopTellsWhatBecameOfTheRecording)
         {RECORD_STOP_NO_SOUND, {IDS_RECORD_NO_SOUND, StopPaths::Output}},
         {RECORD_STOP_KEPT, {IDS_RECORD_KEPT, StopPaths::OutputAndKept}},
         {RECORD_STOP_NOT_JOINED, {IDS_RECORD_NOT_JOINED, StopPaths::Kept}},
+        {RECORD_STOP_WRITE_FAILED, {IDS_RECORD_WRITE_FAILED, StopPaths::Output}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result);

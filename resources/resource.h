@@ -247,5 +247,6 @@
 #define IDS_RECORD_NO_SOUND     341
 #define IDS_RECORD_KEPT         342
 #define IDS_RECORD_NOT_JOINED   343
+#define IDS_RECORD_WRITE_FAILED 344
 
 #endif

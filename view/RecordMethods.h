@@ -20,4 +20,5 @@ enum RecordStopResult {
     RECORD_STOP_KEPT,            // could not be put at the output path: it stays at keptPath
     RECORD_STOP_NOT_JOINED,      // Reelsmith could not be started: the recording stays in keptPath
     RECORD_STOP_NOT_RECORDING,   // nothing was recording
+    RECORD_STOP_WRITE_FAILED,    // could not be written (a full disk): no cut file is left
 };

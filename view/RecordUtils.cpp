@@ -312,18 +312,28 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
         }
         return recorded;
     }
-    case RECMODE_SCREEN_AVI:
+    case RECMODE_SCREEN_AVI: {
         if (m_capture == nullptr)
             return RECORD_STOP_NOT_RECORDING;
-        SkarnStop(m_capture);
+        // A recording Skarn could not write (a full disk) is no file: the
+        // stop fails with the write's error, and what was cut is removed.
+        const bool written = SkarnStop(m_capture) != 0;
+        const int error = SkarnGetLastError(m_capture);
         SkarnDestroyCapture(m_capture);
         m_capture = nullptr;
+        if (!written) {
+            LogWriteln(0, L"CRecordUtils::StopRecord : %s could not be written (Skarn error %d)", outputPath, error);
+            return RECORD_STOP_WRITE_FAILED;
+        }
         return FinishScreenRecording(outputPath);
+    }
     case RECMODE_CAMERA_H264: {
         wchar_t unused[260] = {};
         switch (g_mngrVideoLib.StopRecordH264(unused)) {
         case 1:
             return RECORD_STOP_SAVED;
+        case 3:
+            return RECORD_STOP_WRITE_FAILED;
         case 2: {
             // The video library keeps an unjoined recording in its record folder.
             wchar_t common[MAX_PATH] = {};

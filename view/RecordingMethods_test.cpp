@@ -23,6 +23,7 @@
 #include "testsupport/HostTone.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/Regsvr32.h"
+#include "testsupport/SmallVolume.h"
 #include "testsupport/SystemFolder.h"
 #include "testsupport/TestFolders.h"
 #include "view/RecordUtils.h"
@@ -68,6 +69,9 @@ struct MethodCase
     // The capture component takes this long to close its file after the
     // recording has ended, as on a busy machine (its knob).
     int slowCloseMs = 0;
+    // The records folder lies on a small volume, full from the start or
+    // filled by the recording.
+    bool fullDisk = false;
 };
 
 class RecordingMethods : public ::testing::TestWithParam<MethodCase>
@@ -104,6 +108,25 @@ protected:
         view_test::SetRecordingOptions(m_config, m_config.Folder() + L"\\records", 1033);
     }
 
+    // The recording cannot be written: the stop says so, and no cut file
+    // is left at the output.
+    void RecordOnFullDisks(const MethodCase& c)
+    {
+        for (const FullDiskCase& disk : kFullDiskCases) {
+            SCOPED_TRACE(disk.name);
+            testsupport::ScratchFolder folder(L"recordingfull");
+            SmallVolume volume(folder, 16, disk.fullAtStart);
+            ASSERT_TRUE(volume.ready) << volume.failure;
+            view_test::SetRecordingOptions(m_config, volume.File(L"records"), 1033);
+            CRecordUtils utils;
+            ASSERT_TRUE(utils.StartRecord(nullptr, 40, 40, 40 + 320, 40 + 240, c.method));
+            testsupport::PumpFor(c.recordMs);
+            EXPECT_FALSE(utils.StopRecord(1, c.method, 1));
+            EXPECT_EQ(RECORD_STOP_WRITE_FAILED, utils.stopResult);
+            EXPECT_FALSE(FileExists(utils.outputPath)) << Narrow(utils.outputPath);
+        }
+    }
+
     static bool s_voice;
     view_test::TestConfig m_config;
 };
@@ -126,6 +149,10 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
 {
     const MethodCase& c = GetParam();
     m_config.Store().GetProductConfig()->option_record_method = c.method;
+    if (c.fullDisk) {
+        RecordOnFullDisks(c);
+        return;
+    }
     testsupport::ScratchFolder folder(L"recordingmethods");
     HostTone tone(folder, kToneHz);
     ASSERT_TRUE(tone.started) << "the host did not play the tone";
@@ -210,6 +237,7 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
 INSTANTIATE_TEST_SUITE_P(
     Methods, RecordingMethods,
     ::testing::Values(MethodCase{"SkarnFirstSecond", RECMODE_SCREEN_AVI, 1000, false, false},
+                      MethodCase{"SkarnOnAFullDisk", RECMODE_SCREEN_AVI, 3000, false, false, 0, true},
                       MethodCase{"ScreenLibraryFirstSecond", RECMODE_SCREEN_LIB, 1000, false, false},
                       MethodCase{"CameraH264FirstSecond", RECMODE_CAMERA_H264, 1000, false, false},
                       MethodCase{"Skarn", RECMODE_SCREEN_AVI, 4000, true, false},

@@ -1,5 +1,6 @@
 #include "capture/skarn/AviOutput.h"
 
+#include "foundation/AviWhole.h"
 #include "foundation/LoggerBinding.h"
 
 #include <cstring>
@@ -163,13 +164,19 @@ void CAviOutput::Release()
     m_libraryStarted = false;
 }
 
-bool CAviOutput::Close()
+CAviOutput::Closed CAviOutput::Close()
 {
     Release();
-    if (!m_framesWritten && !m_path.empty())
+    Closed closed = m_framesWritten ? kSaved : kNoPicture;
+    if (m_framesWritten && !m_path.empty() && !aviwhole::IsWholeAviFile(m_path.c_str())) {
+        LogWriteln(0, L"CAviOutput::Close : %s was not written whole (error %lu); it is removed", m_path.c_str(),
+                   GetLastError());
+        closed = kWriteFailed;
+    }
+    if (closed != kSaved && !m_path.empty())
         DeleteFileW(m_path.c_str());
     m_path.clear();
-    return m_framesWritten;
+    return closed;
 }
 
 }  // namespace skarn

@@ -65,9 +65,17 @@ public:
     // Releases the streams and the file, whichever exist. Sound still held
     // (no frame was ever written) goes into the file first.
     void Release();
-    // Releases as Release does; a file without a picture, which no player
-    // opens, is then deleted. True when the file holds a picture.
-    bool Close();
+    enum Closed
+    {
+        kSaved,        // the file holds its pictures, headers and index
+        kNoPicture,    // no frame was written: the file, which no player opens, is deleted
+        kWriteFailed,  // the file was not written whole (a full disk): it is deleted
+    };
+    // Releases as Release does, then sees what the file holds on disk:
+    // AVIFile reports no failure of its buffered writes, nor of the headers
+    // and index it writes at the release, so a file that a full disk cut or
+    // left empty is found only there.
+    Closed Close();
 
 private:
     // Writes sound blocks into the file; the caller holds the lock.

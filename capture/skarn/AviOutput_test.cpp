@@ -88,7 +88,7 @@ TEST_P(SkarnAviOutput, SoundBeforeTheFirstPictureLeavesEveryPictureInPlace)
             ASSERT_TRUE(output.WriteSound(block.data(), LONG(block.size())));
             written += block;
         }
-        EXPECT_EQ(c.frames > 0, output.Close());
+        EXPECT_EQ(c.frames > 0 ? skarn::CAviOutput::kSaved : skarn::CAviOutput::kNoPicture, output.Close());
     }
     if (c.frames == 0) {
         EXPECT_FALSE(testsupport::FileExists(path));

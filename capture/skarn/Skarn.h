@@ -64,6 +64,9 @@ SKARN_API int __stdcall SkarnGetLastError(HSKARNCAPTURE capture);  // 3 when nul
 SKARN_API const wchar_t* __stdcall SkarnGetLastErrorMsg(int code);  // null for codes without a text
 
 SKARN_API int __stdcall SkarnStart(HSKARNCAPTURE capture, BOOL withAudio);
+// 0 when nothing was recording, and when the recording could not be written
+// (a full disk): the last error says so (15, 14 or 18), and a file that was
+// not written whole, headers and index, is removed.
 SKARN_API int __stdcall SkarnStop(HSKARNCAPTURE capture);
 SKARN_API int __stdcall SkarnPause(HSKARNCAPTURE capture);
 SKARN_API int __stdcall SkarnResume(HSKARNCAPTURE capture);

@@ -234,6 +234,7 @@ bool CSkarnCapture::Start(bool withAudio)
     m_lastIndex = -1;
     m_framesCaptured = 0;
     m_framesLost = 0;
+    m_writeFailed = false;
     if (m_fps <= 0 || !MakeFrameFormat()) {
         m_state = kStopped;
         return false;
@@ -261,6 +262,7 @@ bool CSkarnCapture::Start(bool withAudio)
         gate.writeFailed = [this] {
             m_state = kStopping;
             m_lastError = kErrorAudioWrite;
+            m_writeFailed = true;
         };
         gate.recordedMs = [this] { return RecordedMs(); };
         MMRESULT result = m_sound.Open(m_audioDevice, m_audioFormat, &m_avi, gate);
@@ -307,11 +309,15 @@ bool CSkarnCapture::Stop()
     WaitUntilEnded(m_captureThread, L"capture");
     if (IsUnderWay(state))
         GrabFrameAtStop(recordedMs);
-    if (!EndRecording(recordedMs, IsUnderWay(state))) {
+    const CAviOutput::Closed closed = EndRecording(recordedMs, IsUnderWay(state));
+    if (closed == CAviOutput::kWriteFailed) {
+        m_lastError = kErrorAviWrite;
+        m_writeFailed = true;
+    } else if (closed == CAviOutput::kNoPicture && !m_writeFailed) {
         LogWriteln(0, L"CSkarnCapture::Stop : no picture was recorded; %s removed", m_fileName);
         m_lastError = kErrorNoPicture;
     }
-    return true;
+    return !m_writeFailed;
 }
 
 void CSkarnCapture::GrabFrameAtStop(DWORD recordedMs)
@@ -330,18 +336,19 @@ void CSkarnCapture::GrabFrameAtStop(DWORD recordedMs)
     }
 }
 
-bool CSkarnCapture::EndRecording(DWORD recordedMs, bool drainSound)
+CAviOutput::Closed CSkarnCapture::EndRecording(DWORD recordedMs, bool drainSound)
 {
     m_sound.Finish(recordedMs, drainSound);
     m_pool.StopWriter();
     if (m_pool.FailedWrites() > 0) {
         LogWriteln(0, L"CSkarnCapture::Stop : %d frames could not be written", m_pool.FailedWrites());
         m_lastError = kErrorVideoWrite;
+        m_writeFailed = true;
     }
     m_pool.Free();
-    const bool pictures = m_avi.Close();
+    const CAviOutput::Closed closed = m_avi.Close();
     m_state = kStopped;
-    return pictures;
+    return closed;
 }
 
 DWORD CSkarnCapture::RecordedMs() const

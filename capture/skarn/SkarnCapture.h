@@ -52,6 +52,8 @@ public:
     int LastError() const { return m_lastError; }
 
     bool Start(bool withAudio);
+    // False when nothing was recording, or when the recording could not be
+    // written (LastError says which part; a file not written whole is gone).
     bool Stop();
     bool Pause();
     bool Resume();
@@ -70,8 +72,8 @@ private:
     bool MakeFrameFormat();
     DWORD RecordedMs() const;
     // Ends the sound (see CSoundInput::Finish), the writer and the file; a
-    // file without a picture is deleted. True when the file holds a picture.
-    bool EndRecording(DWORD recordedMs = 0, bool drainSound = false);
+    // file without a picture, or not written whole, is deleted.
+    CAviOutput::Closed EndRecording(DWORD recordedMs = 0, bool drainSound = false);
 
     bool m_callerSurface = false;
     UINT m_audioDevice = WAVE_MAPPER;
@@ -118,6 +120,9 @@ private:
     int m_logoX = 0;
     int m_logoY = 0;
     std::atomic<int> m_lastError{ kNoError };
+    // A write of this recording failed (frames, sound or the file itself):
+    // its stop reports the failure.
+    std::atomic<bool> m_writeFailed{ false };
 
     CAviOutput m_avi;
     CFramePool m_pool;

@@ -56,9 +56,9 @@ struct CallerSurface
     }
 
     // Noise, which the codec takes its time over.
-    void Noise()
+    void Noise(DWORD seed = 12345)
     {
-        DWORD state = 12345;
+        DWORD state = seed;
         for (size_t i = 0; i < size_t(width) * size_t(height); ++i) {
             state = state * 1664525u + 1013904223u;
             pixels[i] = state >> 8;

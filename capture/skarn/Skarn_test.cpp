@@ -3,6 +3,8 @@
 // independent AVI walker.
 #include "capture/skarn/SkarnTestSupport.h"
 #include "testsupport/DialogCatcher.h"
+#include "testsupport/SmallVolume.h"
+#include "testsupport/WaitUntil.h"
 
 #include <functional>
 
@@ -278,6 +280,41 @@ TEST_F(SkarnRecording, RefusedCompressorIsReportedUnsupported)
         EXPECT_EQ(16, SkarnGetLastError(capture));
         EXPECT_STREQ(L"Unsupported", SkarnGetLastErrorMsg(SkarnGetLastError(capture)));
         EXPECT_FALSE(testsupport::FileExists(path)) << "a refused start leaves no file";
+        EXPECT_EQ(1, SkarnDestroyCapture(capture));
+        capture = nullptr;
+    }
+}
+
+// A disk that is full, from the start or once the recording has filled it:
+// the stop reports that the recording could not be written, and no cut or
+// empty file is left in its name (AVIFile's own writes say nothing of it).
+TEST_F(SkarnRecording, FullDiskFailsTheRecording)
+{
+    for (const FullDiskCase& c : kFullDiskCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder folder(L"skarn_full");
+        SmallVolume volume(folder, 256, c.fullAtStart);
+        ASSERT_TRUE(volume.ready) << volume.failure;
+        path = volume.File(L"full.avi");
+        CallerSurface surface(320, 240);
+        surface.Noise();
+        ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, 10));
+        ASSERT_EQ(1, SkarnSetAviAudioCodecs(capture, 2, 1, 16, 8000));
+        ASSERT_EQ(1, SkarnStart(capture, TRUE)) << SkarnGetLastError(capture);
+        // Pictures of noise, each new, far more than the volume holds.
+        DWORD seed = 1;
+        EXPECT_TRUE(testsupport::WaitUntil(
+            [&] {
+                surface.Noise(++seed);
+                return SkarnGetCaptureFrames(capture) >= 12;
+            },
+            60000));
+        EXPECT_EQ(0, SkarnStop(capture));
+        const int error = SkarnGetLastError(capture);
+        EXPECT_TRUE(error == 14 || error == 15 || error == 18) << error;
+        EXPECT_NE(nullptr, SkarnGetLastErrorMsg(error));
+        EXPECT_EQ(6, SkarnGetCaptureState(capture));
+        EXPECT_FALSE(testsupport::FileExists(path)) << "a file not written whole is left";
         EXPECT_EQ(1, SkarnDestroyCapture(capture));
         capture = nullptr;
     }

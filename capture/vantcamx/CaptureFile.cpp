@@ -1,5 +1,7 @@
 #include "capture/vantcamx/CaptureFile.h"
 
+#include "foundation/AviWhole.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -98,4 +100,18 @@ private:
 bool AviHoldsPicture(uint64_t fileLength, const CaptureFileReader& read)
 {
     return PictureSearch(fileLength, read).Run() != Found::None;
+}
+
+CaptureFileVerdict JudgeCaptureFile(uint64_t fileLength, const CaptureFileReader& read)
+{
+    const bool whole = aviwhole::IsWholeAvi(fileLength, [&read](uint64_t at, void* out, uint32_t bytes) {
+        return read(at, static_cast<uint8_t*>(out), bytes);
+    });
+    uint8_t start[12] = {};
+    const bool headers = fileLength >= 12 && read(0, start, 12) && std::memcmp(start, "RIFF", 4) == 0 &&
+                         std::memcmp(start + 8, "AVI ", 4) == 0;
+    const bool picture = AviHoldsPicture(fileLength, read);
+    if (!whole && (picture || !headers))
+        return CaptureFileVerdict::NotWritten;
+    return picture ? CaptureFileVerdict::Keep : CaptureFileVerdict::NoPicture;
 }

@@ -24,14 +24,24 @@ std::string Avi(const std::string& movi, const std::string& tail = "")
     return RiffFile("AVI ", Headers() + RiffChunk("JUNK", std::string(100, '\0')) + RiffList("movi", movi) + tail);
 }
 
-bool HoldsPicture(const std::string& bytes)
+CaptureFileReader ReaderOf(const std::string& bytes)
 {
-    return AviHoldsPicture(bytes.size(), [&bytes](uint64_t at, uint8_t* out, size_t length) {
+    return [&bytes](uint64_t at, uint8_t* out, size_t length) {
         if (at > bytes.size() || length > bytes.size() - at)
             return false;
         std::memcpy(out, bytes.data() + at, length);
         return true;
-    });
+    };
+}
+
+bool HoldsPicture(const std::string& bytes)
+{
+    return AviHoldsPicture(bytes.size(), ReaderOf(bytes));
+}
+
+CaptureFileVerdict Judge(const std::string& bytes)
+{
+    return JudgeCaptureFile(bytes.size(), ReaderOf(bytes));
 }
 
 TEST(CaptureFile, TellsAFileOfHeadersFromOneWithAPicture)
@@ -85,6 +95,41 @@ TEST(CaptureFile, AFailingReadKeepsTheFile)
 {
     const std::string bytes = Avi("");
     EXPECT_TRUE(AviHoldsPicture(bytes.size(), [](uint64_t at, uint8_t*, size_t) { return at < 12; }));
+}
+
+// What a full disk leaves of a capture (nothing, the room kept for the
+// headers never written over, or a file cut behind its RIFF size without
+// its index) is a failed capture, not one without a picture; a capture
+// written whole is kept, and headers alone are still no capture.
+TEST(CaptureFile, AFileTheDiskCouldNotHoldIsAFailedCapture)
+{
+    const std::string picture = RiffChunk("00dc", std::string(300, 'p'));
+    const std::string index = RiffChunk("idx1", std::string(32, 'i'));
+    const std::string whole = Avi(picture + picture, index);
+    const size_t movi = whole.find("movi") - 8;
+    const std::string headersUnwritten = std::string(movi, '\0') + whole.substr(movi);
+    // The multiplexer's file of a capture stopped at once: its RIFF size
+    // ends eight bytes before its 'movi' list does.
+    std::string stoppedAtOnce = Avi("");
+    SetLE32(stoppedAtOnce, 4, uint32_t(stoppedAtOnce.size() - 16));
+
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        CaptureFileVerdict verdict;
+    } cases[] = {
+        {"written whole", whole, CaptureFileVerdict::Keep},
+        {"empty: the disk was full", "", CaptureFileVerdict::NotWritten},
+        {"cut inside a picture", whole.substr(0, movi + 12 + 200), CaptureFileVerdict::NotWritten},
+        {"cut before the index", whole.substr(0, whole.size() - index.size()), CaptureFileVerdict::NotWritten},
+        {"headers never written", headersUnwritten, CaptureFileVerdict::NotWritten},
+        {"headers alone", Avi(""), CaptureFileVerdict::NoPicture},
+        {"headers alone, stopped at once", stoppedAtOnce, CaptureFileVerdict::NoPicture},
+        {"whole without a picture", Avi("", index), CaptureFileVerdict::NoPicture},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(int(c.verdict), int(Judge(c.bytes))) << c.what;
 }
 
 }  // namespace

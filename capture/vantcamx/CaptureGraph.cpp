@@ -512,21 +512,27 @@ void CaptureGraph::StopCapture()
     RemoveFrameDelivery();
     StopGraph();
     TearDown();
-    RemoveFileWithoutPicture();
+    if (KeepOnlyAPlayableFile()) {
+        SetLastError(ERROR_SUCCESS);
+        return;
+    }
+    HookMessage(L"Capture : Can't write the capture file (is the disk full?)", MB_OK | MB_ICONERROR);
+    SetLastError(ERROR_WRITE_FAULT);
 }
 
-void CaptureGraph::RemoveFileWithoutPicture()
+bool CaptureGraph::KeepOnlyAPlayableFile()
 {
     CCharCode text;
     const wchar_t* path = text.ToWide(m_captureFile);
     if (path == nullptr || path[0] == L'\0')
-        return;
-    bool picture = true;
+        return true;
+    CaptureFileVerdict verdict = CaptureFileVerdict::Keep;
     {
         CFile file;
+        // A file that was never made is no write the capture lost.
         if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone))
-            return;
-        picture = AviHoldsPicture(file.GetLength(), [&file](uint64_t at, uint8_t* out, size_t length) {
+            return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
+        verdict = JudgeCaptureFile(file.GetLength(), [&file](uint64_t at, uint8_t* out, size_t length) {
             try {
                 file.Seek(LONGLONG(at), CFile::begin);
                 size_t done = 0;
@@ -542,11 +548,20 @@ void CaptureGraph::RemoveFileWithoutPicture()
             }
         });
     }
-    if (!picture) {
+    switch (verdict) {
+    case CaptureFileVerdict::Keep:
+        return true;
+    case CaptureFileVerdict::NoPicture:
         // Headers alone: no player opens such a file.
         LogWriteln(0, L"CaptureGraph::StopCapture : no picture was captured; %s removed", path);
         DeleteFileW(path);
+        return true;
+    case CaptureFileVerdict::NotWritten:
+        break;
     }
+    LogWriteln(0, L"CaptureGraph::StopCapture : %s was not written whole; it is removed", path);
+    DeleteFileW(path);
+    return false;
 }
 
 void CaptureGraph::TearDown()

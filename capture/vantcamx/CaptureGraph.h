@@ -89,7 +89,10 @@ public:
     int BuildCaptureGraph();
     bool RunWithFrameDelivery(bool captureStart);
     void StopPreview();
-    // Stops and ends the capture; a capture file without a picture is removed.
+    // Stops and ends the capture; a capture file without a picture is
+    // removed. A file the multiplexer could not write whole (a full disk)
+    // is removed too, the user is told, and the thread's last error is
+    // ERROR_WRITE_FAULT; otherwise it is 0.
     void StopCapture();
     void TearDown();
     void ReleaseAll();
@@ -122,7 +125,8 @@ public:
     bool IsRunning() const { return m_running; }
 
 private:
-    void RemoveFileWithoutPicture();
+    // False when the file was not written whole and is removed.
+    bool KeepOnlyAPlayableFile();
 
     class GrabberCallback : public ISampleGrabberCB
     {

@@ -371,7 +371,9 @@ TEST_P(VantcamxCapture, WritesAnAviThatWalksCleanly)
     else
         TVR_StartCaptureEx(codec.c_str(), 0, 15.0, RecordFrame);
     PumpUntil([] { return Frames().frames.load() >= 20; }, 10000);
+    SetLastError(ERROR_INVALID_FUNCTION);
     TVR_StopCapture();
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError()) << "a capture written whole";
     TVR_UnselectDevices();
     EXPECT_GE(Frames().frames.load(), 20) << "the preview beside the capture";
 
@@ -421,7 +423,9 @@ TEST_F(Vantcamx, ACaptureStoppedAtOnceLeavesNoFileWithoutAPicture)
     ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
     TVR_SetCapFile(Narrow(path).c_str());
     TVR_StartCapture(15.0, RecordFrame);
+    SetLastError(ERROR_INVALID_FUNCTION);
     TVR_StopCapture();
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError()) << "no picture is no failed write";
     TVR_UnselectDevices();
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return;

@@ -28,6 +28,9 @@ enum H264AssembleResult
     H264_ASSEMBLE_NOTHING = 0,  // no frame or no time: nothing to assemble
     H264_ASSEMBLE_STARTED = 1,  // Reelsmith joins the segment
     H264_ASSEMBLE_FAILED = 2,   // the command does not fit or Reelsmith could not start: the files stay
+    // Files of the recording could not be written (a full disk): those
+    // segments are removed, not assembled.
+    H264_ASSEMBLE_WRITE_FAILED = 3,
 };
 
 // Starts Reelsmith for the segment, detached; nothing waits for it. Each

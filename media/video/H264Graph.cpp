@@ -104,13 +104,14 @@ public:
         m_wave.Start(device, path.c_str(), startMs);
         LogWriteln(0, L"------------  Audio Record Start 2 : %d", static_cast<int>(GetTickCount() - start));
     }
-    void StopWave(uint32_t stopMs) override
+    bool StopWave(uint32_t stopMs) override
     {
         DWORD start = GetTickCount();
         LogWriteln(0, L"------------  Audio Record Stop 1");
         if (!m_wave.Stop(stopMs))
             LogWriteln(0, L"------------  Audio Record : no sound from the microphone");
         LogWriteln(0, L"------------  Audio Record Stop 2 : %d", static_cast<int>(GetTickCount() - start));
+        return !m_wave.WriteFailed();
     }
     void Log(const std::wstring& line) override { LogWriteln(0, L"%s", line.c_str()); }
 
@@ -141,6 +142,7 @@ struct H264RecordContext
     // What became of the last segment (H264AssembleResult), or -1 while it
     // is being closed.
     volatile LONG finished = -1;
+    bool writeFailed = false;  // a segment's files could not be written: the record thread's
 };
 
 struct H264SenderContext
@@ -189,11 +191,20 @@ void FinishRecording(CCritSection& sampleLock, H264RecordContext& context)
         CCriticalSectionLock guard(sampleLock);
         closed = context.session.CloseLast(GetTickCount(), segment);
     }
-    H264AssembleResult result = closed ? CallReelsmith(context.job, segment) : H264_ASSEMBLE_NOTHING;
+    H264AssembleResult result = H264_ASSEMBLE_NOTHING;
+    if (closed && segment.writeFailed)
+        context.writeFailed = true;
+    else if (closed)
+        result = CallReelsmith(context.job, segment);
     if (closed && result == H264_ASSEMBLE_NOTHING)
         RemoveSegmentFiles(segment);
     if (result == H264_ASSEMBLE_NOTHING)
         RemoveDirectoryW(context.folder.c_str());
+    // Whatever else was joined, a part of the recording is lost.
+    if (context.writeFailed) {
+        LogWriteln(0, L"H264 recording : files of the recording could not be written; they are removed");
+        result = H264_ASSEMBLE_WRITE_FAILED;
+    }
     else if (result == H264_ASSEMBLE_FAILED)
         LogWriteln(0, L"H264 recording : the last segment stays unassembled in %s", context.folder.c_str());
     InterlockedExchange(&context.finished, result);
@@ -654,7 +665,9 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
             CCriticalSectionLock guard(m_sampleLock);
             closed = context.session.TakeClosedSegment(segment);
         }
-        if (closed && CallReelsmith(context.job, segment) == H264_ASSEMBLE_NOTHING)
+        if (closed && segment.writeFailed)
+            context.writeFailed = true;
+        if (closed && (segment.writeFailed || CallReelsmith(context.job, segment) == H264_ASSEMBLE_NOTHING))
             RemoveSegmentFiles(segment);
     }
     FinishRecording(m_sampleLock, context);

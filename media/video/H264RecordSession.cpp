@@ -46,15 +46,27 @@ void H264RecordSession::BeginSegment(uint32_t nowMs, int keyByte)
         m_files.Log(L"------------  Video Record Start 1 : " + std::to_wstring(keyByte));
         m_videoOpen = m_files.OpenVideo(m_tempH264);
         if (!m_videoOpen)
-            m_files.Log(L"Video Record Start failed : " + m_tempH264);
+            WriteFailed(L"Video Record Start failed : " + m_tempH264);
     }
     m_files.StartWave(m_tempWav, m_device, nowMs);
 }
 
 void H264RecordSession::Write(const void* data, size_t length)
 {
-    if (m_writing && m_videoOpen && m_files.WriteVideo(data, length))
+    if (!m_writing || !m_videoOpen || m_writeFailed)
+        return;
+    // Nothing goes in behind a frame the disk refused.
+    if (m_files.WriteVideo(data, length))
         ++m_frames;
+    else
+        WriteFailed(L"Video Record write failed : " + m_tempH264);
+}
+
+void H264RecordSession::WriteFailed(const std::wstring& what)
+{
+    if (!m_writeFailed)
+        m_files.Log(what);
+    m_writeFailed = true;
 }
 
 void H264RecordSession::CloseSegment(uint32_t nowMs)
@@ -74,13 +86,16 @@ void H264RecordSession::CloseSegment(uint32_t nowMs)
     } else {
         moved = false;
     }
-    m_files.StopWave(nowMs);
+    if (!m_files.StopWave(nowMs))
+        WriteFailed(L"Audio Record write failed : " + m_tempWav);
     if (!m_files.MoveFile(m_tempWav, m_closed.wavPath)) {
         m_files.Log(L"Record segment move failed : " + m_closed.wavPath);
         moved = false;
     }
     m_closed.durationMs = nowMs - m_segmentStart;
     m_closed.frames = m_frames;
+    m_closed.writeFailed = m_writeFailed;
+    m_writeFailed = false;
     m_closedValid = moved;
     m_rotation = RotationClosed;
     if (!moved) {
@@ -115,7 +130,8 @@ bool H264RecordSession::CloseLast(uint32_t nowMs, H264RecordSegment& segment)
         m_files.CloseVideo();
         m_videoOpen = false;
     }
-    m_files.StopWave(nowMs);
+    if (!m_files.StopWave(nowMs))
+        WriteFailed(L"Audio Record write failed : " + m_tempWav);
     if (m_counter > 0)
         ++m_counter;
     m_writing = false;
@@ -125,6 +141,8 @@ bool H264RecordSession::CloseLast(uint32_t nowMs, H264RecordSegment& segment)
     segment.frames = m_frames;
     segment.h264Path = m_tempH264;
     segment.wavPath = m_tempWav;
+    segment.writeFailed = m_writeFailed;
+    m_writeFailed = false;
     return true;
 }
 

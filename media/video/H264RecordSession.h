@@ -23,7 +23,8 @@ public:
     // The WAV lasts from startMs to stopMs on the recording's clock, as its
     // segment does, however long the recorder takes to start and stop.
     virtual void StartWave(const std::wstring& path, uint32_t device, uint32_t startMs) = 0;
-    virtual void StopWave(uint32_t stopMs) = 0;
+    // False when the WAV could not be made or written whole (a full disk).
+    virtual bool StopWave(uint32_t stopMs) = 0;
     virtual void Log(const std::wstring& line) = 0;
 };
 
@@ -35,6 +36,9 @@ struct H264RecordSegment
     int frames;
     std::wstring h264Path;
     std::wstring wavPath;
+    // A write into its files failed (a full disk): they are not the
+    // recording, and are not assembled.
+    bool writeFailed = false;
 };
 
 class H264RecordSession
@@ -71,6 +75,7 @@ private:
     void Write(const void* data, size_t length);
     void CloseSegment(uint32_t nowMs);
     void NameTemporaryFiles();
+    void WriteFailed(const std::wstring& what);
 
     H264RecordFiles& m_files;
     const std::wstring m_folder;
@@ -83,6 +88,7 @@ private:
     int m_rotation;
     int m_counter;
     int m_generation;  // raised when a failed move left files under the temporary names
+    bool m_writeFailed = false;  // of the open segment
     std::wstring m_tempH264;
     std::wstring m_tempWav;
     bool m_closedValid;

@@ -1,6 +1,7 @@
 // One H.264 recording against scripted files: nothing before the first key
 // frame, the cut at the first key frame after a rotation request, checked
-// moves (a failed move hands nothing to the assembler) and the last segment.
+// moves (a failed move hands nothing to the assembler), failed writes (a
+// full disk) and the last segment.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,6 +26,8 @@ public:
     std::vector<uint32_t> waveTimes;  // start, stop, start, stop, ...
     std::set<std::wstring> blockMovesTo;  // targets that "already exist"
     std::vector<std::wstring> log;
+    bool refuseWrites = false;  // the disk is full
+    bool refuseWave = false;    // the WAV could not be written
 
     bool OpenVideo(const std::wstring& path) override
     {
@@ -36,6 +39,8 @@ public:
     bool WriteVideo(const void* data, size_t length) override
     {
         EXPECT_TRUE(open);
+        if (refuseWrites)
+            return false;
         const uint8_t* bytes = static_cast<const uint8_t*>(data);
         files[openPath].insert(files[openPath].end(), bytes, bytes + length);
         return true;
@@ -59,10 +64,11 @@ public:
         waveDevices.push_back(device);
         waveTimes.push_back(startMs);
     }
-    void StopWave(uint32_t stopMs) override
+    bool StopWave(uint32_t stopMs) override
     {
         waveRunning = false;
         waveTimes.push_back(stopMs);
+        return !refuseWave;
     }
     void Log(const std::wstring& line) override { log.push_back(line); }
 };
@@ -154,6 +160,38 @@ TEST_F(H264RecordSessionTest, CutAtTheNextKeyFrameKeepsBothSegments)
     EXPECT_EQ(Temp(), last.h264Path);
     EXPECT_EQ(12u, files.files[Temp()].size());
     EXPECT_EQ(18u, files.files[kFolder + L"\\RecordTemp1.H264"].size()) << "the first segment is kept";
+}
+
+// A write the disk refuses fails its segment, which is then not assembled:
+// no later frame goes into that video, and a WAV that could not be written
+// does the same. The segment after a cut starts afresh.
+TEST_F(H264RecordSessionTest, AFailedWriteFailsItsSegment)
+{
+    H264RecordSession session(files, kFolder, 2);
+    Feed(session, true, 1, 1000);
+    files.refuseWrites = true;
+    Feed(session, false, 2, 1100);
+    files.refuseWrites = false;
+    Feed(session, false, 3, 1200);
+    EXPECT_EQ(6u, files.files[Temp()].size()) << "a frame after the failed one went in";
+    session.RequestRotation();
+    Feed(session, true, 4, 2200);
+    H264RecordSegment segment;
+    ASSERT_TRUE(session.TakeClosedSegment(segment));
+    EXPECT_TRUE(segment.writeFailed);
+    EXPECT_EQ(1, segment.frames);
+
+    Feed(session, false, 5, 2300);
+    session.RequestRotation();
+    Feed(session, true, 6, 3200);
+    ASSERT_TRUE(session.TakeClosedSegment(segment));
+    EXPECT_FALSE(segment.writeFailed) << "the next segment starts afresh";
+    EXPECT_EQ(2, segment.frames);
+
+    files.refuseWave = true;
+    H264RecordSegment last;
+    ASSERT_TRUE(session.CloseLast(4200, last));
+    EXPECT_TRUE(last.writeFailed) << "its WAV could not be written";
 }
 
 TEST_F(H264RecordSessionTest, FailedMoveHandsNothingToTheAssembler)

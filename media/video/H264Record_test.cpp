@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "outside/vcam/VcamTestSupport.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/Regsvr32.h"
+#include "testsupport/SmallVolume.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -46,23 +48,45 @@ std::vector<unsigned char> ReadFile(const std::wstring& path)
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Calls each with the entries of a folder but "." and "..".
+void ForEachEntry(const std::wstring& folder, const std::function<void(const WIN32_FIND_DATAW&)>& each)
+{
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (wcscmp(found.cFileName, L".") != 0 && wcscmp(found.cFileName, L"..") != 0)
+            each(found);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
 // The recordings' own folders, which hold their temporary files; only
 // folders with files in them survive the next start.
 std::vector<std::wstring> Subfolders(const std::wstring& folder)
 {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && wcscmp(found.cFileName, L".") != 0
-            && wcscmp(found.cFileName, L"..") != 0)
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& found) {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             names.push_back(found.cFileName);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    });
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The files below a folder, in its subfolders too.
+std::vector<std::wstring> FilesBelow(const std::wstring& folder)
+{
+    std::vector<std::wstring> files;
+    ForEachEntry(folder, [&](const WIN32_FIND_DATAW& found) {
+        const std::wstring path = folder + L"\\" + found.cFileName;
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.push_back(path);
+        for (const std::wstring& below : FilesBelow(path))
+            files.push_back(below);
+    });
+    return files;
 }
 
 // Access units in a raw H.264 file: the camera codes each picture as one
@@ -278,6 +302,29 @@ TEST_F(H264Record, EachRecordingKeepsItsOwnTemporaryFiles)
     EXPECT_NE(assemblies[0].wav, assemblies[1].wav);
     ExpectStartsWithParameterSet(assemblies[0].h264);
     ExpectStartsWithParameterSet(assemblies[1].h264);
+}
+
+// A record folder on a disk that is full from the start, or that the
+// recording fills (its sound alone takes 48 KB a second): the stop says the
+// recording could not be written (3), nothing is handed to Reelsmith, and
+// no cut file is left in the record folder.
+TEST_F(H264Record, FullDiskFailsTheRecording)
+{
+    for (const FullDiskCase& c : kFullDiskCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder folder(L"h264_full");
+        SmallVolume volume(folder, 64, c.fullAtStart);
+        ASSERT_TRUE(volume.ready) << volume.failure;
+        const std::wstring records = volume.File(L"records");
+        g_h264.SetRecordFolder(records);
+        ASSERT_EQ(1, RuvoVideo_StartRecordH264(&m_video[0], &m_output[0], nullptr, 0));
+        Sleep(3000);
+        EXPECT_EQ(3, RuvoVideo_StopRecordH264(nullptr));
+        EXPECT_FALSE(testsupport::FileExists(m_log)) << "handed to Reelsmith";
+        for (const std::wstring& left : FilesBelow(records))
+            ADD_FAILURE() << "left in the record folder: " << Narrow(left);
+        EXPECT_TRUE(g_boxes.empty());
+    }
 }
 
 TEST_F(H264Record, SendingAndRecordingShareTheGraph)

@@ -53,6 +53,7 @@ void WaveFileRecorder::Start(UINT device, const wchar_t* fileName, DWORD startTi
     m_startTick = startTick;
     ::InterlockedExchange(&m_stopTick, 0);
     ::InterlockedExchange(&m_heard, 0);
+    ::InterlockedExchange(&m_writeFailed, 0);
     ::InterlockedExchange(&m_running, 1);
     m_thread.Attach(::CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
     if (!m_thread.IsValid())
@@ -160,8 +161,12 @@ void WaveFileRecorder::Write(const char* data, DWORD bytes)
         if (bytes > room)
             bytes = DWORD(room);
     }
-    if (bytes > 0 && ::mmioWrite(m_file, data, LONG(bytes)) == LONG(bytes))
+    if (bytes == 0)
+        return;
+    if (::mmioWrite(m_file, data, LONG(bytes)) == LONG(bytes))
         m_written += bytes;
+    else
+        ::InterlockedExchange(&m_writeFailed, 1);
 }
 
 bool WaveFileRecorder::Open()
@@ -208,6 +213,7 @@ bool WaveFileRecorder::Open()
     }
     if (!ok) {
         LogWriteln(0, L"WaveFileRecorder::Open : cannot create %s", m_fileName);
+        ::InterlockedExchange(&m_writeFailed, 1);
         if (m_file != nullptr) {
             ::mmioClose(m_file, 0);
             m_file = nullptr;
@@ -304,8 +310,25 @@ void WaveFileRecorder::FreeBuffers()
 void WaveFileRecorder::CloseFile()
 {
     // Leaving the chunks writes the data size and the RIFF size.
-    ::mmioAscend(m_file, &m_chunk, 0);
-    ::mmioAscend(m_file, &m_riff, 0);
-    ::mmioClose(m_file, 0);
+    bool written = ::mmioAscend(m_file, &m_chunk, 0) == MMSYSERR_NOERROR;
+    written = ::mmioAscend(m_file, &m_riff, 0) == MMSYSERR_NOERROR && written;
+    written = ::mmioClose(m_file, 0) == MMSYSERR_NOERROR && written;
     m_file = nullptr;
+    // The buffered writes' failures may surface nowhere but in the file:
+    // it must hold the RIFF size it states.
+    if (written) {
+        CHandle file(::CreateFileW(m_fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        LARGE_INTEGER length = {};
+        DWORD header[2] = {};
+        DWORD read = 0;
+        written = file.IsValid() && ::GetFileSizeEx(file, &length) &&
+                  ::ReadFile(file, header, sizeof(header), &read, nullptr) && read == sizeof(header) &&
+                  header[0] == FOURCC_RIFF && uint64_t(length.QuadPart) >= 8 + uint64_t(header[1]) &&
+                  uint64_t(header[1]) >= 4 + 8 + sizeof(WAVEFORMATEX) + 8 + m_written;
+    }
+    if (!written) {
+        LogWriteln(0, L"WaveFileRecorder : %s was not written whole", m_fileName);
+        ::InterlockedExchange(&m_writeFailed, 1);
+    }
 }

@@ -36,6 +36,9 @@ public:
     // holds no sound from the device (only silence).
     bool Stop(DWORD stopTick);
     bool Stop() { return Stop(::GetTickCount()); }
+    // After the stop: the file could not be made or written whole (a full
+    // disk); what it holds is not the recording.
+    bool WriteFailed() const { return m_writeFailed != 0; }
 
 private:
     WaveFileRecorder(const WaveFileRecorder&) = delete;
@@ -67,6 +70,7 @@ private:
     std::unique_ptr<SoundClock> m_clock;  // the recorder thread's
     uint64_t m_written = 0;               // bytes in the data chunk
     volatile LONG m_heard;        // the file holds sound from the device
+    volatile LONG m_writeFailed = 0;  // a write into the file failed, or the file could not be made
     HWAVEIN m_waveIn;
     WAVEFORMATEX m_format;
     WAVEHDR m_headers[BUFFER_COUNT];

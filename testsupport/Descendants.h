@@ -1,0 +1,94 @@
+// The processes a test started without a handle of its own (a program its
+// library starts detached, and what that one starts in turn), so that a
+// failing case can end them instead of leaving them holding ctest's output
+// until its time-out. Each is held by a handle from the snapshot that first
+// saw it, so that its id is never taken for a later process's; a child is
+// seen while its parent, or a process already held, is its creator.
+//
+//   Descendants started;
+//   PumpUntil([&] { started.Look(); return Done(); }, 120000);
+//   started.EndAfter(10000);
+#pragma once
+
+#include "classlib/Handle.h"
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <vector>
+
+namespace testsupport {
+
+class Descendants
+{
+public:
+    Descendants() = default;
+    Descendants(const Descendants&) = delete;
+    Descendants& operator=(const Descendants&) = delete;
+
+    // Takes the children of this process and of those already held.
+    void Look()
+    {
+        for (bool more = true; more;) {
+            more = false;
+            CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+            if (static_cast<HANDLE>(snapshot) == INVALID_HANDLE_VALUE)
+                return;
+            PROCESSENTRY32W entry = {};
+            entry.dwSize = sizeof(entry);
+            for (BOOL found = Process32FirstW(snapshot, &entry); found; found = Process32NextW(snapshot, &entry)) {
+                if (Held(entry.th32ProcessID) || !(entry.th32ParentProcessID == GetCurrentProcessId() ||
+                                                   Held(entry.th32ParentProcessID)))
+                    continue;
+                HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+                if (process == nullptr)
+                    continue;
+                m_held.push_back(Process{ entry.th32ProcessID, process });
+                more = true;  // its own children may be listed before it
+            }
+        }
+    }
+
+    // Waits up to waitMs for every process held to end, then ends those
+    // still running; how many it ended.
+    int EndAfter(DWORD waitMs)
+    {
+        Look();
+        const DWORD start = GetTickCount();
+        int ended = 0;
+        for (const Process& process : m_held) {
+            const DWORD spent = GetTickCount() - start;
+            if (WaitForSingleObject(process.handle, spent < waitMs ? waitMs - spent : 0) == WAIT_TIMEOUT) {
+                TerminateProcess(process.handle, 1);
+                WaitForSingleObject(process.handle, 5000);
+                ++ended;
+            }
+        }
+        return ended;
+    }
+
+    ~Descendants()
+    {
+        for (const Process& process : m_held)
+            CloseHandle(process.handle);
+    }
+
+private:
+    struct Process
+    {
+        DWORD id;
+        HANDLE handle;
+    };
+
+    bool Held(DWORD id) const
+    {
+        for (const Process& process : m_held)
+            if (process.id == id)
+                return true;
+        return false;
+    }
+
+    std::vector<Process> m_held;
+};
+
+}  // namespace testsupport
