@@ -15,6 +15,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <string>
 #include <vector>
 
 namespace testsupport {
@@ -43,16 +44,17 @@ public:
                 HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
                 if (process == nullptr)
                     continue;
-                m_held.push_back(Process{ entry.th32ProcessID, process });
+                m_held.push_back(Process{ entry.th32ProcessID, process, entry.szExeFile });
                 more = true;  // its own children may be listed before it
             }
         }
     }
 
     // Waits up to waitMs for every process held to end, then ends those
-    // still running; how many it ended.
+    // still running; how many it ended (Ended() names them).
     int EndAfter(DWORD waitMs)
     {
+        m_ended.clear();
         Look();
         const DWORD start = GetTickCount();
         int ended = 0;
@@ -62,10 +64,15 @@ public:
                 TerminateProcess(process.handle, 1);
                 WaitForSingleObject(process.handle, 5000);
                 ++ended;
+                m_ended += (m_ended.empty() ? "" : ", ") + std::string(process.name.begin(), process.name.end()) +
+                           " (" + std::to_string(process.id) + ")";
             }
         }
         return ended;
     }
+
+    // The processes the last EndAfter ended, by name and id.
+    const std::string& Ended() const { return m_ended; }
 
     ~Descendants()
     {
@@ -78,6 +85,7 @@ private:
     {
         DWORD id;
         HANDLE handle;
+        std::wstring name;
     };
 
     bool Held(DWORD id) const
@@ -89,6 +97,7 @@ private:
     }
 
     std::vector<Process> m_held;
+    std::string m_ended;
 };
 
 }  // namespace testsupport

@@ -84,7 +84,7 @@ TEST(H264Release, ReleaseDuringARecordingEndsAsAJoinedAvi)
         120000);
     // A Reelsmith that did not join, or that does not end, holds the test's
     // output, and with it ctest, until its time-out: it is ended.
-    EXPECT_EQ(0, started.EndAfter(joined ? 30000 : 0)) << "Reelsmith and its converter were still running";
+    EXPECT_EQ(0, started.EndAfter(joined ? 30000 : 0)) << "still running: " << started.Ended();
     testsupport::RunRegsvr32(FilterPath(), true);
     UnregisterTestCameras();
     CoUninitialize();
