@@ -446,7 +446,7 @@ protected:
     static bool FrameRects(int index, RECT& alice, RECT& bob)
     {
         std::string out;
-        if (!ScreenRect(FindFramePane(FindConferenceWindow(), index), alice) ||
+        if (!DisplayRect(FindFramePane(FindConferenceWindow(), index), alice) ||
             BobHand(L"frame-rect " + std::to_wstring(index), &out) != 0)
             return false;
         return sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
@@ -542,16 +542,23 @@ protected:
     // remote picture arrives.
     static void Apart()
     {
-        // Above the window manager's tool bar at the screen's bottom (20 pixels).
+        // Above the window manager's tool bar at the screen's bottom (20
+        // pixels). Each in a desktop of its own: its top left corner.
         Place(FindConferenceWindow(), 0, 0, 640, 500);
-        ASSERT_EQ(0, BobHand(L"place 0 504 640 500"));
+        ASSERT_EQ(0, BobHand(OwnDesktops() ? L"place 0 0 640 500" : L"place 0 504 640 500"));
     }
+    // meeting.sh gave each participant a Wine desktop of its own, as
+    // run.sh does, one above the other on the display.
+    static bool OwnDesktops() { return Environment(L"MEETING_OWN_DESKTOPS") == L"1"; }
     // Where each side's chat box shows on the screen.
     static bool ChatRects(RECT& alice, RECT& bob)
     {
         std::string out;
         alice = ChatBoxRect(FindConferenceWindow());
-        return !IsRectEmpty(&alice) && BobHand(L"chat-rect", &out) == 0 &&
+        if (IsRectEmpty(&alice))
+            return false;
+        alice = OnDisplay(alice);
+        return BobHand(L"chat-rect", &out) == 0 &&
                sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
     }
     // The pixels of a chat box that differ from its background (its most
@@ -988,7 +995,7 @@ TEST_F(MeetingTest, AlicesEraserClearsTheStrokesOnBothSides)
 {
     // The strokes of the case before show on both remote frames; Alice
     // clicks her eraser, and both drawings go on both sides.
-    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
+    ASSERT_TRUE(ClickWithPointer(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
     double bobSees = 1, aliceSees = 1;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -1002,6 +1009,54 @@ TEST_F(MeetingTest, AlicesEraserClearsTheStrokesOnBothSides)
         },
         30000))
         << "pen columns left: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
+}
+
+TEST_F(MeetingTest, EveryStrokeOfASeriesShowsOnTheOtherSideAndStaysWhileTheOtherDrawsAndThePictureMoves)
+{
+    // The pen is still chosen on both sides. Alice draws three strokes over
+    // her picture, one after the other, each seen over Bob's remote frame
+    // before the next.
+    Apart();
+    const int rows[] = {150, 400, 650};
+    double seen = 0;
+    for (int row : rows) {
+        ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 0, 200, 800, row)) << "Alice's drawing window" << Diagnosis();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                RECT alice = {}, bob = {};
+                if (!RemoteRects(alice, bob))
+                    return false;
+                seen = PenColumns(Crop(Screen(L"screen-series.bmp"), bob), row);
+                return seen >= 0.8;
+            },
+            15000))
+            << "the stroke at " << row << " over Bob's remote frame: " << seen << " of its columns" << Diagnosis();
+    }
+    // Bob draws over his own picture: it shows over Alice's remote frame,
+    // and Alice's strokes stay over his.
+    ASSERT_EQ(0, BobHand(L"stroke 0 200 800 900")) << "Bob's drawing window" << Diagnosis();
+    double aliceSees = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return false;
+            aliceSees = PenColumns(Crop(Screen(L"screen-series-bob.bmp"), alice), 900);
+            return aliceSees >= 0.8;
+        },
+        15000))
+        << "Bob's stroke over Alice's remote frame: " << aliceSees << Diagnosis();
+    RECT alice = {}, bob = {};
+    ASSERT_TRUE(RemoteRects(alice, bob));
+    const Picture after = Crop(Screen(L"screen-series-after.bmp"), bob);
+    for (int row : rows)
+        EXPECT_GE(PenColumns(after, row), 0.8) << "Alice's stroke at " << row << " went from Bob's remote frame";
+    // The pictures under the strokes still move on both sides.
+    Look aliceLook, bobLook;
+    EXPECT_TRUE(SeeLive(true, 30000, aliceLook, bobLook))
+        << Describe("Alice's", aliceLook) << "; " << Describe("Bob's", bobLook);
+    // Alice's eraser clears both drawings for the cases after.
+    ASSERT_TRUE(ClickWithPointer(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
 }
 
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
