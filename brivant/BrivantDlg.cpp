@@ -27,6 +27,13 @@
 
 CBrivantDlg* g_pMainDlg = nullptr;
 
+namespace {
+
+// How often a close waits for the conference window's dialogs to end.
+const int kClosePutOffLimit = 10;
+
+}  // namespace
+
 CBrivantDlg::CBrivantDlg(CWnd* parent)
     : CDialogEx(IDD_BRIVANT_DIALOG, parent)
 {
@@ -254,6 +261,18 @@ void CBrivantDlg::DestroyConferenceWindow()
 
 void CBrivantDlg::OnClose()
 {
+    // A close that comes while a dialog or box of the conference window is
+    // open runs inside that dialog's loop, and the code that opened it goes
+    // on in the window once it returns: the dialogs end first (cancelled),
+    // and the window goes at the close that comes after them. A dialog that
+    // does not end holds the close back a few times only.
+    HWND conference = g_hConfceWnd;
+    if (conference != nullptr && m_closesPutOff < kClosePutOffLimit && EndModalDialogsOf(conference) > 0) {
+        ++m_closesPutOff;
+        LogWriteln(0, L"CBrivantDlg : the conference window's dialogs end before it closes");
+        PostMessage(WM_CLOSE);
+        return;
+    }
     DestroyConferenceWindow();
     // After the disconnect no event is expected; unregistering makes sure,
     // and no callback runs once it returns, so the queue may go.

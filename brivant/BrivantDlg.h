@@ -64,6 +64,7 @@ private:
     std::thread m_registrar;
     CHandle m_registration;  // the registration program, until it is waited for; the registrar's until joined
     bool m_filterRegisteredHere = false;  // found registered from this folder at the start
+    int m_closesPutOff = 0;  // closes put off while the conference window's dialogs ended
 };
 
 // The hidden main dialog while it can take events.

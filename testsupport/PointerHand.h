@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include <stdio.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -70,6 +72,20 @@ inline std::string& PointerTrouble()
     return trouble;
 }
 
+// Where this Wine machine's screen lies on the display: the top left
+// corner of its own desktop's window when it runs in one
+// (VISTELLE_DISPLAY_ORIGIN, "x y"), else 0 0. Wine's screen points are
+// relative to it; the display's pointer is moved in the display's.
+inline POINT DisplayOrigin()
+{
+    POINT origin = {0, 0};
+    char text[64] = {};
+    const DWORD length = GetEnvironmentVariableA("VISTELLE_DISPLAY_ORIGIN", text, sizeof(text));
+    if (length == 0 || length >= sizeof(text) || sscanf(text, "%ld %ld", &origin.x, &origin.y) != 2)
+        return POINT{0, 0};
+    return origin;
+}
+
 // Runs the steps, one after the other, while this thread runs its messages,
 // and leaves the pointer one pixel beside the last point; returns once the
 // last step's messages have run. False when the hand could not act (no
@@ -79,8 +95,9 @@ inline bool RunPointerSteps(const std::vector<PointerStep>& steps)
     std::string command = "xdotool";
     POINT last = {};
     GetCursorPos(&last);
-    auto move = [&command](POINT at) {
-        command += " mousemove " + std::to_string(at.x) + " " + std::to_string(at.y);
+    const POINT origin = DisplayOrigin();
+    auto move = [&command, origin](POINT at) {
+        command += " mousemove " + std::to_string(at.x + origin.x) + " " + std::to_string(at.y + origin.y);
     };
     for (const PointerStep& step : steps) {
         switch (step.kind) {

@@ -105,10 +105,14 @@ void CDlgDrawBack::RaiseOnScreen()
     if (m_hWnd == nullptr)
         return;
     // The first of the z-order already is not raised again: it goes to the
-    // bottom first, without a step on the display, and then to the top.
+    // bottom first, without a step on the display, and then to the top. A
+    // topmost window (the user list while the user draws) stays first at
+    // HWND_TOP: the overlay is first as a topmost window for a moment, and
+    // then the first of the others, where it was raised on the display.
     const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
     SetWindowPos(HWND_BOTTOM, 0, 0, 0, 0, keep);
-    SetWindowPos(HWND_TOP, 0, 0, 0, 0, keep);
+    SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, keep);
+    SetWindowPos(HWND_NOTOPMOST, 0, 0, 0, 0, keep);
 }
 
 void CDlgDrawBack::OnDestroy()

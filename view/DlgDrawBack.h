@@ -27,10 +27,11 @@ public:
     // drawing window keeps the whole picture's size, so that its canvas
     // still spans the picture. An empty visible part hides nothing else.
     void PlaceOver(const RECT& picture, const RECT& visible);
-    // Above every other window of the program, on the display too: a window
-    // manager raises the frame of the window it manages (the owner) over
-    // this pop-up, which it does not manage, and Wine raises a pop-up on the
-    // display only when it becomes the first window of the z-order.
+    // Above every other window of the program but its topmost ones, on the
+    // display too: a window manager raises the frame of the window it
+    // manages (the owner) over this pop-up, which it does not manage, and
+    // Wine raises a pop-up on the display only when it becomes the first
+    // window of the z-order.
     void RaiseOnScreen();
 
     BOOL OnInitDialog() override;

@@ -136,6 +136,10 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
             return true;
         }
         break;
+    case WM_RAISE_DRAWINGS:
+        RaiseDrawings();
+        result = 0;
+        return true;
     case WM_OPEN_SNAPSHOT:
         if (g_snapshotViewer != nullptr)
             g_snapshotViewer(this, m_snapshotPath);
@@ -149,9 +153,10 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         PositionOverlay();
         return true;
     case WM_LBUTTONDOWN:
-        // The click reached the picture: the window manager may have raised
-        // the window over the drawing, which the stroke must show on.
-        RaiseOverlay();
+        // The click reached the picture: the window manager (or Wine in a
+        // desktop of its own) raised the window over the drawings, which the
+        // stroke must show on.
+        RaiseDrawings();
         ForwardButton(message, wParam, lParam);
         LogWriteln(0, L"OnLButtonDown");
         break;
@@ -475,6 +480,9 @@ void CDlgVideo::OnDrawData(const void* record, int length)
     CDlgDraw* draw = m_overlay->GetDrawWindow();
     if (draw != nullptr && draw->m_hWnd != nullptr)
         draw->OnReceiveDrawData(record, length);
+    // What was drawn must show: the conference window may lie over the
+    // overlays on the display (below), which the UI thread changes.
+    ::PostMessageW(m_hWnd, WM_RAISE_DRAWINGS, 0, 0);
 }
 
 void CDlgVideo::HideOverlay()
@@ -495,6 +503,25 @@ void CDlgVideo::RaiseOverlay()
     // The z-order only: the user's active window (the chat, say) stays active.
     if (m_overlay != nullptr && m_overlay->m_hWnd != nullptr)
         m_overlay->RaiseOnScreen();
+}
+
+void CDlgVideo::RaiseDrawings()
+{
+    // A Wine desktop of a machine's own has no window manager: Wine stacks
+    // the windows on the display itself and lays a window above the others
+    // there only when it becomes the first of the z-order. The conference
+    // window, raised so when it is activated or shown again, then lies over
+    // the overlays that Wine's z-order still has above it: a stroke drawn
+    // into one does not show, and a click over the picture reaches the pane.
+    CWnd* conference = GetConferenceHost().GetWindow();
+    HWND window = conference != nullptr ? conference->GetSafeHwnd() : nullptr;
+    if (window == nullptr || !::IsWindowVisible(window) || ::IsIconic(window) || !::IsWindowEnabled(window))
+        return;
+    for (CWnd* slot : g_pVideoPane) {
+        CDlgDrawBack* overlay = static_cast<CDlgDrawBack*>(slot);
+        if (overlay != nullptr && overlay->m_hWnd != nullptr && overlay->IsWindowVisible())
+            overlay->RaiseOnScreen();
+    }
 }
 
 void CDlgVideo::TakeSnapshot()

@@ -41,6 +41,9 @@ class CDlgVideoFrame;
 
 // Posted to the pane: opens the snapshot viewer on the last snapshot.
 const UINT WM_OPEN_SNAPSHOT = WM_USER + 1030;
+// Posted to the pane when a record of another participant was drawn: the
+// drawings go above the conference window on the display again.
+const UINT WM_RAISE_DRAWINGS = WM_APP + 0x21;
 // Commands of the pane's menu: the camera settings; two that do nothing.
 const UINT ID_VIDEO_CAMERA_SETTING = 32771;
 
@@ -86,6 +89,9 @@ public:
     void ShowOverlay();
     // Lays the overlay above the windows, without activating it.
     void RaiseOverlay();
+    // Lays both panes' overlays above the windows while the conference
+    // window shows and waits for no dialog of its own.
+    void RaiseDrawings();
     void TakeSnapshot();
     // The next rotation step of the own camera's view.
     void RotateView();

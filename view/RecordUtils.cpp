@@ -153,6 +153,9 @@ BOOL CRecordUtils::StartRecord(HWND owner, int left, int top, int right, int bot
         lstrcpynW(file, name, MAX_PATH);
         OPENFILENAMEW request = {};
         request.lStructSize = sizeof(request);
+        // Owned by the window the user records: in front of it, which waits
+        // for the answer.
+        request.hwndOwner = owner;
         request.lpstrFilter = L"avi Files (*.avi)\0*.avi\0\0";
         request.lpstrFile = file;
         request.nMaxFile = MAX_PATH;

@@ -183,6 +183,16 @@ bool ClickByHand(HWND window)
     return true;
 }
 
+bool ClickWithPointer(HWND window)
+{
+    if (window == nullptr || !IsWindowVisible(window))
+        return false;
+    const POINT at = testsupport::MiddleOf(window);
+    return testsupport::RunPointerSteps({{testsupport::PointerStep::Move, at},
+                                         {testsupport::PointerStep::Press, at},
+                                         {testsupport::PointerStep::Release, at}});
+}
+
 HWND FindQuestionBox()
 {
     for (HWND window : TopLevelWindows())
@@ -348,6 +358,21 @@ bool ScreenRect(HWND window, RECT& rect)
 {
     return window != nullptr && GetWindowRect(window, &rect) != FALSE && rect.right > rect.left &&
            rect.bottom > rect.top;
+}
+
+RECT OnDisplay(RECT rect)
+{
+    const POINT origin = testsupport::DisplayOrigin();
+    OffsetRect(&rect, origin.x, origin.y);
+    return rect;
+}
+
+bool DisplayRect(HWND window, RECT& rect)
+{
+    if (!ScreenRect(window, rect))
+        return false;
+    rect = OnDisplay(rect);
+    return true;
 }
 
 std::wstring DescribeWindows()

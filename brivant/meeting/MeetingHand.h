@@ -46,6 +46,10 @@ HWND FindToolButton(HWND conference, int index);
 // A click of the user's hand at the middle of the window: pointer events
 // through this prefix's input path, which reach whatever lies there.
 bool ClickByHand(HWND window);
+// The same click with the display's own pointer (testsupport/PointerHand.h):
+// in a Wine desktop of the machine's own, a click made inside the program
+// on a window of an inactive program may only activate it.
+bool ClickWithPointer(HWND window);
 // The shown message box of this prefix that asks yes or no; null when none.
 HWND FindQuestionBox();
 
@@ -94,6 +98,13 @@ RECT ChatBoxRect(HWND conference);
 // The window's rectangle on the screen; false when it has none. The screen
 // is the display's root window: both prefixes' windows share it.
 bool ScreenRect(HWND window, RECT& rect);
+
+// The window's rectangle on the display, where the screenshots are taken:
+// its screen rectangle moved by this machine's display origin (its own
+// desktop's place, testsupport::DisplayOrigin); false when it has none.
+bool DisplayRect(HWND window, RECT& rect);
+// The same for a screen rectangle.
+RECT OnDisplay(RECT rect);
 
 // Polls every pollMs until the condition holds; false after waitMs.
 bool WaitFor(const std::function<bool()>& condition, DWORD waitMs, DWORD pollMs = 200);

@@ -11,10 +11,10 @@
 //   MeetingHand.exe quit                    the quit button, then yes in its question
 //   MeetingHand.exe windows                 the shown windows, for a failure's message
 //   MeetingHand.exe frame-rect [index]      the picture of video frame index (1, the remote
-//                                           participant's, when none is given) on the screen
+//                                           participant's, when none is given) on the display
 //   MeetingHand.exe say <word>...           the words, one space apart, said in the chat
 //   MeetingHand.exe chat-text               what the chat box shows
-//   MeetingHand.exe chat-rect               where the chat box is on the screen
+//   MeetingHand.exe chat-rect               where the chat box is on the display
 //   MeetingHand.exe draw-tool <command>     the drawing tool of that menu command
 //   MeetingHand.exe stroke <frame> <from x> <to x> <y>
 //                                           a stroke over the frame's picture (thousandths)
@@ -89,7 +89,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (action == L"frame-rect" && argc <= 3) {
         RECT rect;
-        if (!ScreenRect(FindFramePane(conference, argc == 3 ? _wtoi(argv[2]) : 1), rect))
+        if (!DisplayRect(FindFramePane(conference, argc == 3 ? _wtoi(argv[2]) : 1), rect))
             return 1;
         printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
         return 0;
@@ -101,9 +101,10 @@ int wmain(int argc, wchar_t** argv)
         return SayInChat(conference, line) ? 0 : 1;
     }
     if (action == L"chat-rect") {
-        const RECT rect = ChatBoxRect(conference);
+        RECT rect = ChatBoxRect(conference);
         if (IsRectEmpty(&rect))
             return 1;
+        rect = OnDisplay(rect);
         printf("%ld %ld %ld %ld\n", rect.left, rect.top, rect.right, rect.bottom);
         return 0;
     }

@@ -12,6 +12,7 @@
 // meeting and its media take about two minutes under load.
 #include <winsock2.h>
 #include <windows.h>
+#include <dlgs.h>
 
 #include <gtest/gtest.h>
 
@@ -334,7 +335,7 @@ protected:
         // Alice's earlier programs of the UI type case log into files of their own.
         auto logs = [] {
             std::vector<std::pair<const char*, std::wstring>> all = {{"Alice", AliceLog()}, {"Bob", BobLog()}};
-            for (int run = 1; run <= 4; ++run)
+            for (int run = 1; run <= 5; ++run)
                 all.push_back({"Alice", Widen(ReadBytes(File(L"alice-" + std::to_wstring(run) + L".log")))});
             return all;
         };
@@ -375,6 +376,11 @@ protected:
     static bool StartConferenceServer(const std::wstring& transcript);
     static bool PrepareAliceToRecordAndFax();
     static bool StartAlice();
+    // Alice's program anew, after its last run's log was kept under the
+    // number given: UI type 0 in Korean, logged in and invited by Bob.
+    static void AliceStartsAgainAndBobInvitesHer(int run);
+    // Bob invites Alice from his user list; she answers by herself.
+    static void BobInvitesAlice();
 
     static std::wstring AliceLog() { return Widen(ReadBytes(File(L"alice.log"))); }
     static std::wstring BobLog() { return Widen(ReadBytes(File(L"bob.log"))); }
@@ -440,7 +446,7 @@ protected:
     static bool FrameRects(int index, RECT& alice, RECT& bob)
     {
         std::string out;
-        if (!ScreenRect(FindFramePane(FindConferenceWindow(), index), alice) ||
+        if (!DisplayRect(FindFramePane(FindConferenceWindow(), index), alice) ||
             BobHand(L"frame-rect " + std::to_wstring(index), &out) != 0)
             return false;
         return sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
@@ -536,16 +542,23 @@ protected:
     // remote picture arrives.
     static void Apart()
     {
-        // Above the window manager's tool bar at the screen's bottom (20 pixels).
+        // Above the window manager's tool bar at the screen's bottom (20
+        // pixels). Each in a desktop of its own: its top left corner.
         Place(FindConferenceWindow(), 0, 0, 640, 500);
-        ASSERT_EQ(0, BobHand(L"place 0 504 640 500"));
+        ASSERT_EQ(0, BobHand(OwnDesktops() ? L"place 0 0 640 500" : L"place 0 504 640 500"));
     }
+    // meeting.sh gave each participant a Wine desktop of its own, as
+    // run.sh does, one above the other on the display.
+    static bool OwnDesktops() { return Environment(L"MEETING_OWN_DESKTOPS") == L"1"; }
     // Where each side's chat box shows on the screen.
     static bool ChatRects(RECT& alice, RECT& bob)
     {
         std::string out;
         alice = ChatBoxRect(FindConferenceWindow());
-        return !IsRectEmpty(&alice) && BobHand(L"chat-rect", &out) == 0 &&
+        if (IsRectEmpty(&alice))
+            return false;
+        alice = OnDisplay(alice);
+        return BobHand(L"chat-rect", &out) == 0 &&
                sscanf(out.c_str(), "%ld %ld %ld %ld", &bob.left, &bob.top, &bob.right, &bob.bottom) == 4;
     }
     // The pixels of a chat box that differ from its background (its most
@@ -982,7 +995,7 @@ TEST_F(MeetingTest, AlicesEraserClearsTheStrokesOnBothSides)
 {
     // The strokes of the case before show on both remote frames; Alice
     // clicks her eraser, and both drawings go on both sides.
-    ASSERT_TRUE(ClickByHand(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
+    ASSERT_TRUE(ClickWithPointer(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
     double bobSees = 1, aliceSees = 1;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -996,6 +1009,54 @@ TEST_F(MeetingTest, AlicesEraserClearsTheStrokesOnBothSides)
         },
         30000))
         << "pen columns left: Bob's remote frame " << bobSees << ", Alice's " << aliceSees << Diagnosis();
+}
+
+TEST_F(MeetingTest, EveryStrokeOfASeriesShowsOnTheOtherSideAndStaysWhileTheOtherDrawsAndThePictureMoves)
+{
+    // The pen is still chosen on both sides. Alice draws three strokes over
+    // her picture, one after the other, each seen over Bob's remote frame
+    // before the next.
+    Apart();
+    const int rows[] = {150, 400, 650};
+    double seen = 0;
+    for (int row : rows) {
+        ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 0, 200, 800, row)) << "Alice's drawing window" << Diagnosis();
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                RECT alice = {}, bob = {};
+                if (!RemoteRects(alice, bob))
+                    return false;
+                seen = PenColumns(Crop(Screen(L"screen-series.bmp"), bob), row);
+                return seen >= 0.8;
+            },
+            15000))
+            << "the stroke at " << row << " over Bob's remote frame: " << seen << " of its columns" << Diagnosis();
+    }
+    // Bob draws over his own picture: it shows over Alice's remote frame,
+    // and Alice's strokes stay over his.
+    ASSERT_EQ(0, BobHand(L"stroke 0 200 800 900")) << "Bob's drawing window" << Diagnosis();
+    double aliceSees = 0;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            RECT alice = {}, bob = {};
+            if (!RemoteRects(alice, bob))
+                return false;
+            aliceSees = PenColumns(Crop(Screen(L"screen-series-bob.bmp"), alice), 900);
+            return aliceSees >= 0.8;
+        },
+        15000))
+        << "Bob's stroke over Alice's remote frame: " << aliceSees << Diagnosis();
+    RECT alice = {}, bob = {};
+    ASSERT_TRUE(RemoteRects(alice, bob));
+    const Picture after = Crop(Screen(L"screen-series-after.bmp"), bob);
+    for (int row : rows)
+        EXPECT_GE(PenColumns(after, row), 0.8) << "Alice's stroke at " << row << " went from Bob's remote frame";
+    // The pictures under the strokes still move on both sides.
+    Look aliceLook, bobLook;
+    EXPECT_TRUE(SeeLive(true, 30000, aliceLook, bobLook))
+        << Describe("Alice's", aliceLook) << "; " << Describe("Bob's", bobLook);
+    // Alice's eraser clears both drawings for the cases after.
+    ASSERT_TRUE(ClickWithPointer(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
 }
 
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
@@ -1378,15 +1439,7 @@ TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInEachLanguageInAndOutsideAMeetingAf
         ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
         ShowAlicesScreen(tag + L"-out");
 
-        ASSERT_TRUE(WaitFor([] { return BobHand(L"invite alice") == 0; }, 30000))
-            << "Alice is not in Bob's user list" << Diagnosis();
-        ASSERT_TRUE(WaitFor(
-            [] {
-                BobHand(L"answer-boxes");
-                return LastState(AliceLog()) == 2 && LastState(BobLog()) == 2;
-            },
-            60000))
-            << "the meeting did not start on both sides" << Diagnosis();
+        BobInvitesAlice();
         ShowAlicesScreen(tag + L"-meeting");
         if (c.uiType != 1) {
             EachSaysALine(L"hello from " + tag, L"hello " + tag, tag);
@@ -1397,6 +1450,98 @@ TEST_F(MeetingTest, AliceQuitsFromEachUiTypeInEachLanguageInAndOutsideAMeetingAf
         AliceQuitsByHand();
         EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
     }
+}
+
+
+void MeetingTest::AliceStartsAgainAndBobInvitesHer(int run)
+{
+    ASSERT_TRUE(MoveFileW(File(L"alice.log").c_str(), File(L"alice-" + std::to_wstring(run) + L".log").c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(L"Ruvo", L"option.ui_typeid", L"0",
+                                           File(L"alice\\config\\kirvs.rvo").c_str()));
+    ASSERT_TRUE(SetAlicesLanguage(1042));
+    ASSERT_EQ(0, RegisterTestCameras(L"rgb,colour", std::wstring(), testsupport::TestFolder() + L"\\vcam.ax"));
+    ASSERT_TRUE(StartAlice());
+    ASSERT_TRUE(WaitFor([] { return FindConferenceWindow() != nullptr; }, 120000)) << Diagnosis();
+    ASSERT_TRUE(WaitFor([] { return PressToolButton(FindConferenceWindow(), kLoginButton); }, 30000));
+    ASSERT_TRUE(WaitFor([] { return LastState(AliceLog()) == 1; }, 60000)) << Diagnosis();
+    BobInvitesAlice();
+}
+
+void MeetingTest::BobInvitesAlice()
+{
+    ASSERT_TRUE(WaitFor([] { return BobHand(L"invite alice") == 0; }, 30000))
+        << "Alice is not in Bob's user list" << Diagnosis();
+    ASSERT_TRUE(WaitFor(
+        [] {
+            BobHand(L"answer-boxes");
+            return LastState(AliceLog()) == 2 && LastState(BobLog()) == 2;
+        },
+        60000))
+        << "the meeting did not start on both sides" << Diagnosis();
+}
+
+// Whether the window lies above the other in this prefix's z-order.
+bool Above(HWND window, HWND other)
+{
+    for (HWND at = GetTopWindow(nullptr); at != nullptr; at = GetWindow(at, GW_HWNDNEXT)) {
+        if (at == window)
+            return true;
+        if (at == other)
+            return false;
+    }
+    return false;
+}
+
+TEST_F(MeetingTest, AliceQuitsWhileHerWindowRecordingAsksForItsFileAndEndsCleanly)
+{
+    // Her program of the cases before, if it still runs, ends as she ends it.
+    if (s_alice.Wait(0) != WAIT_OBJECT_0)
+        AliceQuitsByHand();
+    // She is asked for each recording's file this time.
+    {
+        CConfigLocations places;
+        places.productFile = File(L"alice\\config\\kirvs.rvo").c_str();
+        CConfigStore config(places);
+        config.LoadUserSettings();
+        config.GetOptionConfig()->record_auto_save = 0;
+        ASSERT_TRUE(config.SaveUserSettings());
+    }
+    AliceStartsAgainAndBobInvitesHer(5);
+    Apart();
+    HWND conference = FindConferenceWindow();
+    ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
+    // Without voice she is asked whether to record all the same: yes. Then
+    // the file dialog: in front of her window, owned by it, which waits.
+    HWND saveAs = nullptr;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            if (HWND question = FindQuestionBox())
+                PressDialogButton(question, IDYES);
+            saveAs = FindDialogWith(cmb1, L"ComboBox");
+            return saveAs != nullptr && IsWindowVisible(saveAs);
+        },
+        30000))
+        << "no file dialog" << Diagnosis();
+    EXPECT_EQ(conference, GetWindow(saveAs, GW_OWNER)) << Diagnosis();
+    EXPECT_TRUE(Above(saveAs, conference)) << Diagnosis();
+    EXPECT_FALSE(IsWindowEnabled(conference));
+
+    // She closes the program by its close box (the command the window
+    // manager's close gives the main window) and answers yes: the file
+    // dialog ends, no recording starts, and the program ends with code 0.
+    HWND mainWindow = GetWindow(conference, GW_OWNER);
+    ASSERT_NE(nullptr, mainWindow);
+    ASSERT_TRUE(PostMessageW(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0));
+    HWND question = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, 30000))
+        << "no question before quitting" << Diagnosis();
+    ASSERT_TRUE(PressDialogButton(question, IDYES));
+    ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), s_alice.Wait(120000)) << "Alice's program did not end" << Diagnosis();
+    DWORD code = STILL_ACTIVE;
+    ASSERT_TRUE(s_alice.GetExitCode(&code));
+    EXPECT_EQ(0u, code) << std::hex << code << Diagnosis();
+    EXPECT_EQ(std::wstring::npos, AliceLog().find(L"녹화시작 --- 1")) << Narrow(AliceLog());
+    EXPECT_TRUE(WaitFor([] { return LastState(BobLog()) == 1; }, 60000)) << Diagnosis();
 }
 
 }  // namespace

@@ -2,6 +2,53 @@
 
 #include "classlib/window/WinApp.h"
 
+namespace {
+
+struct ModalSearch
+{
+    HWND owner;
+    int ended;
+};
+
+bool OwnedBy(HWND window, HWND owner)
+{
+    for (HWND above = ::GetWindow(window, GW_OWNER); above != nullptr; above = ::GetWindow(above, GW_OWNER))
+        if (above == owner)
+            return true;
+    return false;
+}
+
+BOOL CALLBACK EndModalDialog(HWND window, LPARAM parameter)
+{
+    ModalSearch& search = *reinterpret_cast<ModalSearch*>(parameter);
+    wchar_t name[16] = {};
+    // A dialog box's class, shown or not yet (a modal dialog shows once its
+    // loop first waits); a modeless dialog of this layer is no modal one.
+    if (::GetClassNameW(window, name, 16) == 0 || lstrcmpW(name, L"#32770") != 0 || !OwnedBy(window, search.owner))
+        return TRUE;
+    if (const CDialog* dialog = dynamic_cast<const CDialog*>(CWnd::FromHandlePermanent(window)))
+        if (!dialog->IsModal())
+            return TRUE;
+    // Cancelled as by its Cancel button (or Escape): a dialog ends with the
+    // answer its caller takes for a cancel (a file dialog's FALSE), where
+    // EndDialog's code would be taken for a choice.
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(window, IDCANCEL)));
+    ++search.ended;
+    return TRUE;
+}
+
+}  // namespace
+
+int EndModalDialogsOf(HWND owner)
+{
+    if (owner == nullptr)
+        return 0;
+    ModalSearch search = {owner, 0};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &EndModalDialog, reinterpret_cast<LPARAM>(&search));
+    return search.ended;
+}
+
 HINSTANCE CDialog::TemplateModule() const
 {
     return m_templateModule != nullptr ? m_templateModule : CWinApp::GetResourceHandle();

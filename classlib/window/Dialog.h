@@ -30,6 +30,8 @@ public:
     virtual void DoDataExchange() {}
 
     UINT GetTemplateId() const { return m_templateId; }
+    // TRUE while the dialog runs in DoModal's loop.
+    BOOL IsModal() const { return m_modal; }
 
     // The module whose resources hold the template; null: the application's.
     HINSTANCE m_templateModule = nullptr;
@@ -54,3 +56,12 @@ class CDialogEx : public CDialog
 public:
     using CDialog::CDialog;
 };
+
+// Cancels the modal dialogs and message boxes of the calling thread that
+// the window owns, directly or through one another (a file dialog's own
+// question too), as their Cancel button does (a box returns IDCANCEL, a
+// file dialog FALSE); modeless dialogs stay. Each returns to the code that
+// opened it once the message being handled has returned: a caller that
+// means to destroy the window waits until then. The number of dialogs
+// cancelled.
+int EndModalDialogsOf(HWND owner);

@@ -4,6 +4,7 @@
 // a hook is called only while its owner holds it, and every message box can
 // be answered by a test.
 #include <windows.h>
+#include <commdlg.h>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,102 @@ TEST(ModelessDialog, MissingTemplateFails)
     EXPECT_FALSE(dialog.Create(12345));
     EXPECT_EQ(nullptr, dialog.m_hWnd);
 }
+
+// The dialogs of an owner cancelled from inside the innermost modal loop, as
+// a close that comes while they show does: a message box or a file dialog
+// over a modal dialog.
+struct OwnerToEnd {
+    HWND owner = nullptr;
+    int ended = -1;
+};
+OwnerToEnd* g_ownerToEnd = nullptr;
+
+VOID CALLBACK EndTheOwnersDialogs(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    g_ownerToEnd->ended = EndModalDialogsOf(g_ownerToEnd->owner);
+}
+
+const UINT WM_TEST_OPEN_INNER = WM_APP + 6;
+
+// What a modal dialog opens over itself, owned by its own owner.
+enum class Inner { Box, SaveAs };
+
+class CInnerOpeningDialog : public CDialog
+{
+public:
+    CInnerOpeningDialog(CWnd* parent, Inner inner) : CDialog(IDD_WINDOW_TEST, parent), m_inner(inner) {}
+    INT_PTR innerAnswer = -1;
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        PostMessage(WM_TEST_OPEN_INNER);
+        return TRUE;
+    }
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (message != WM_TEST_OPEN_INNER)
+            return CDialog::OnMessage(message, wParam, lParam, result);
+        ::SetTimer(nullptr, 0, 300, &EndTheOwnersDialogs);
+        HWND owner = m_pParentWnd->m_hWnd;
+        if (m_inner == Inner::Box) {
+            innerAnswer = MessageBoxW(owner, L"Go on?", L"Window test", MB_YESNO);
+        } else {
+            wchar_t file[MAX_PATH] = L"chosen.txt";
+            OPENFILENAMEW request = {};
+            request.lStructSize = sizeof(request);
+            request.hwndOwner = owner;
+            request.lpstrFile = file;
+            request.nMaxFile = MAX_PATH;
+            request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
+            innerAnswer = GetSaveFileNameW(&request);
+        }
+        result = 0;
+        return true;
+    }
+
+private:
+    Inner m_inner;
+};
+
+struct InnerCase {
+    const char* name;
+    Inner inner;
+    INT_PTR cancelled;  // what the inner dialog's caller gets
+};
+
+class ModalDialogsOfAWindowTest : public ::testing::TestWithParam<InnerCase> {};
+
+TEST_P(ModalDialogsOfAWindowTest, AreCancelledWhileItsModelessDialogStays)
+{
+    CRecordingDialog owner;
+    ASSERT_TRUE(owner.Create(IDD_WINDOW_TEST));
+    owner.ShowWindow(SW_SHOW);
+    CRecordingDialog modeless;
+    ASSERT_TRUE(modeless.Create(IDD_WINDOW_TEST, &owner));
+    modeless.ShowWindow(SW_SHOW);
+    OwnerToEnd toEnd;
+    toEnd.owner = owner.m_hWnd;
+    g_ownerToEnd = &toEnd;
+
+    CInnerOpeningDialog dialog(&owner, GetParam().inner);
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    g_ownerToEnd = nullptr;
+    EXPECT_EQ(2, toEnd.ended);
+    EXPECT_EQ(GetParam().cancelled, dialog.innerAnswer);
+    EXPECT_TRUE(IsWindowVisible(modeless.m_hWnd));
+    EXPECT_EQ(0, modeless.cancelCalls);
+    EXPECT_TRUE(IsWindowEnabled(owner.m_hWnd));
+    EXPECT_EQ(0, EndModalDialogsOf(owner.m_hWnd)) << "nothing modal is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Inner, ModalDialogsOfAWindowTest,
+                         ::testing::Values(InnerCase{"Box", Inner::Box, IDCANCEL},
+                                           InnerCase{"SaveAs", Inner::SaveAs, FALSE}),
+                         [](const ::testing::TestParamInfo<InnerCase>& info) { return info.param.name; });
 
 // A plain window that fails its creation on request.
 class CPlainWindow : public CWnd
