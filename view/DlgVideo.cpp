@@ -517,6 +517,14 @@ void CDlgVideo::RaiseDrawings()
     HWND window = conference != nullptr ? conference->GetSafeHwnd() : nullptr;
     if (window == nullptr || !::IsWindowVisible(window) || ::IsIconic(window) || !::IsWindowEnabled(window))
         return;
+    // While the user works in another program, a stroke that arrives does
+    // not lay the overlays over that program's windows.
+    HWND foreground = ::GetForegroundWindow();
+    DWORD foregroundProcess = 0;
+    if (foreground != nullptr && foreground != ::GetDesktopWindow() && foreground != ::GetShellWindow() &&
+        ::GetWindowThreadProcessId(foreground, &foregroundProcess) != 0 &&
+        foregroundProcess != ::GetCurrentProcessId())
+        return;
     for (CWnd* slot : g_pVideoPane) {
         CDlgDrawBack* overlay = static_cast<CDlgDrawBack*>(slot);
         if (overlay != nullptr && overlay->m_hWnd != nullptr && overlay->IsWindowVisible())
