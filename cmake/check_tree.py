@@ -44,8 +44,10 @@ WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp',
                 'conference/ConfToolButtons.cpp', 'conference/ConfCommands.cpp')
 
 # The foundation's headers that other deliverables may use: the core library
-# (logging binding, locks, folder helpers), the shared packet tokenizer and
-# the launcher's start signal (the program sends it, the launcher waits).
+# (logging binding, locks, folder helpers, the check that an AVI file on disk
+# is whole, which every recorder makes after its writes), the shared packet
+# tokenizer and the launcher's start signal (the program sends it, the
+# launcher waits).
 FOUNDATION_CORE = (
     'foundation/LoggerBinding.h',
     'foundation/CritSection.h',
@@ -54,6 +56,8 @@ FOUNDATION_CORE = (
     'foundation/PathUtils.h',
     'foundation/PktParser.h',
     'foundation/StartSignal.h',
+    'foundation/AviWhole.h',
+    'foundation/AviWholeFile.h',
 )
 
 # Pure protocol and format cores the stand-ins and their tests share with

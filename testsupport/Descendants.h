@@ -44,7 +44,7 @@ public:
                 HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
                 if (process == nullptr)
                     continue;
-                m_held.push_back(Process{ entry.th32ProcessID, process, entry.szExeFile });
+                m_held.push_back(Process{ entry.th32ProcessID, CHandle(process), entry.szExeFile });
                 more = true;  // its own children may be listed before it
             }
         }
@@ -74,17 +74,11 @@ public:
     // The processes the last EndAfter ended, by name and id.
     const std::string& Ended() const { return m_ended; }
 
-    ~Descendants()
-    {
-        for (const Process& process : m_held)
-            CloseHandle(process.handle);
-    }
-
 private:
     struct Process
     {
         DWORD id;
-        HANDLE handle;
+        CHandle handle;
         std::wstring name;
     };
 
