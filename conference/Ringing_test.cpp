@@ -143,7 +143,7 @@ TEST_F(RingingTest, TheQuestionRingsWithTheProgramsSoundUntilItIsAnswered)
     SetMessageBoxHandler(previous);
     ASSERT_TRUE(g_asked) << "the invitation's question showed";
     ASSERT_FALSE(g_whileAsked.empty()) << "the monitor was heard";
-    const std::vector<int16_t> afterwards = ListenToSpeaker(scratch, 3);
+    const std::vector<int16_t> afterwards = ListenToSpeaker(scratch, 6);
 
     // The ring's two tones, each in blocks of its own share.
     const std::vector<Block> asked = Blocks(g_whileAsked);
@@ -174,10 +174,16 @@ TEST_F(RingingTest, TheQuestionRingsWithTheProgramsSoundUntilItIsAnswered)
     }
     EXPECT_TRUE(ringsAfterPause) << "longest pause " << longestPause * 40 << " ms";
 
-    // Once answered, the ring is not heard any more.
+    // Once answered, the ring is not heard any more: after the first second,
+    // in which the sound device may still play what it held (a busy machine
+    // holds more), two seconds or more stay silent, longer than the ring's
+    // pause. (The monitor's recording starts a second or two into its time.)
+    const std::vector<Block> after = Blocks(afterwards);
+    const size_t drained = 1000 / 40;
     int ringingAfter = 0;
-    for (const Block& block : Blocks(afterwards))
-        ringingAfter += block.ringing;
+    for (size_t i = drained; i < after.size(); ++i)
+        ringingAfter += after[i].ringing;
+    EXPECT_GT(after.size(), drained + 50) << "two seconds heard after the first";
     EXPECT_EQ(0, ringingAfter);
 }
 

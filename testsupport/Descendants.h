@@ -16,6 +16,7 @@
 #include <tlhelp32.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -41,10 +42,11 @@ public:
                 if (Held(entry.th32ProcessID) || !(entry.th32ParentProcessID == GetCurrentProcessId() ||
                                                    Held(entry.th32ParentProcessID)))
                     continue;
-                HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
-                if (process == nullptr)
+                CHandle process(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION,
+                                            FALSE, entry.th32ProcessID));
+                if (!process.IsValid() || IsTheSystems(process))
                     continue;
-                m_held.push_back(Process{ entry.th32ProcessID, CHandle(process), entry.szExeFile });
+                m_held.push_back(Process{ entry.th32ProcessID, std::move(process), entry.szExeFile });
                 more = true;  // its own children may be listed before it
             }
         }
@@ -81,6 +83,21 @@ private:
         CHandle handle;
         std::wstring name;
     };
+
+    // Wine starts its own programs (the desktop's explorer.exe, services) as
+    // children of the process that first needs them: a program from the
+    // Windows folder is the system's, not one the test started.
+    static bool IsTheSystems(HANDLE process)
+    {
+        wchar_t image[MAX_PATH] = {}, windows[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+        if (!QueryFullProcessImageNameW(process, 0, image, &size) || length == 0 || length >= MAX_PATH - 1)
+            return false;
+        lstrcatW(windows, L"\\");
+        return CompareStringOrdinal(image, static_cast<int>(length + 1), windows, static_cast<int>(length + 1), TRUE) ==
+               CSTR_EQUAL;
+    }
 
     bool Held(DWORD id) const
     {
