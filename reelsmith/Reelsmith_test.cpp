@@ -23,6 +23,7 @@
 #include "classlib/Handle.h"
 #include "classlib/String.h"
 #include "classlib/Sync.h"
+#include "classlib/window/Hook.h"
 #include "classlib/window/MessageBox.h"
 #include "outside/fileclient/FileServer.h"
 #include "outside/x264codec/X264TestSupport.h"
@@ -266,10 +267,15 @@ void CALLBACK WatchJoinedWhileOpen(HWND, UINT, UINT_PTR, DWORD)
         g_sawOpenAfterJoin = true;
 }
 
-int g_highest = 0;
-void CALLBACK WatchProgress(HWND, UINT, UINT_PTR, DWORD)
+// The highest position the upload sets on the dialog's progress bar, seen
+// as it is sent (a poll may miss a fast upload on a busy machine).
+int g_highestSent = 0;
+LRESULT CALLBACK WatchProgressSent(int code, WPARAM wParam, LPARAM lParam)
 {
-    g_highest = std::max(g_highest, ProgressOf(DialogWindow()));
+    const CWPSTRUCT* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call->message == PBM_SETPOS && GetDlgCtrlID(call->hwnd) == 1001)
+        g_highestSent = std::max(g_highestSent, static_cast<int>(call->wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 // Files in a folder, by name.
@@ -959,16 +965,17 @@ TEST_F(ReelsmithUpload, UploadsTheJoinedFileWithProgress)
 {
     WriteInputs(200, 8000 * 4);
     StartServer(FileServerSettings());
-    g_highest = 0;
-    UINT_PTR poll = SetTimer(nullptr, 0, 2, WatchProgress);
+    g_highestSent = 0;
+    CWindowsHook watch;
+    ASSERT_TRUE(watch.Set(WH_CALLWNDPROC, &WatchProgressSent, nullptr, GetCurrentThreadId()));
     LogTail log;
     EXPECT_EQ(IDOK, Run());
-    KillTimer(nullptr, poll);
+    watch.Unhook();
     EXPECT_TRUE(g_boxes.empty());
     std::string joined = ReadBytes(Wide(m_args.outputPath));
     ASSERT_FALSE(joined.empty());
     EXPECT_EQ(joined, ReadBytes(Stored()));
-    EXPECT_GT(g_highest, 1);
+    EXPECT_GT(g_highestSent, 1);
     EXPECT_TRUE(log.Has("IP : 127.0.0.1"));
     EXPECT_TRUE(log.Has("Server Folder : recordings"));
     EXPECT_TRUE(log.Has("Open Session Success"));

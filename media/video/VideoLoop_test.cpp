@@ -125,7 +125,12 @@ protected:
         info.bmiHeader.biCompression = BI_RGB;
         info.bmiHeader.biSizeImage = static_cast<DWORD>(bits.size());
         std::vector<std::vector<std::vector<BYTE>>> frames;
-        for (int n = 0; frames.size() < static_cast<size_t>(count) && n < count * 20; ++n) {
+        // Each frame gets two seconds: the pacing clock moves on whatever
+        // the machine's load, a count of tries does not.
+        const DWORD start = GetTickCount();
+        for (int n = 0; frames.size() < static_cast<size_t>(count) &&
+                        (n < count * 20 || GetTickCount() - start < static_cast<DWORD>(count) * 2000);
+             ++n) {
             uint32_t number = m_next++;
             DrawTestPattern(bits.data(), width, height, number);
             if (noise) {
