@@ -137,6 +137,7 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         }
         break;
     case WM_RAISE_DRAWINGS:
+        m_raisePosted = false;
         RaiseDrawings();
         result = 0;
         return true;
@@ -482,7 +483,8 @@ void CDlgVideo::OnDrawData(const void* record, int length)
         draw->OnReceiveDrawData(record, length);
     // What was drawn must show: the conference window may lie over the
     // overlays on the display (below), which the UI thread changes.
-    ::PostMessageW(m_hWnd, WM_RAISE_DRAWINGS, 0, 0);
+    if (!m_raisePosted.exchange(true) && !::PostMessageW(m_hWnd, WM_RAISE_DRAWINGS, 0, 0))
+        m_raisePosted = false;
 }
 
 void CDlgVideo::HideOverlay()

@@ -36,6 +36,8 @@
 #include "classlib/window/Types.h"
 #include "view/PaneRenderer.h"
 
+#include <atomic>
+
 class CDlgDrawBack;
 class CDlgVideoFrame;
 
@@ -132,6 +134,9 @@ protected:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
 private:
+    // A raise of the drawings is posted and not yet done: the records of a
+    // stroke that arrive meanwhile post no other.
+    std::atomic<bool> m_raisePosted{false};
     void OnCreate();
     void OnDestroy();
     void ForwardButton(UINT message, WPARAM wParam, LPARAM lParam);
