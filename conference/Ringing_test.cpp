@@ -4,8 +4,9 @@
 // monitor): the two tones of the ring, a pause, and the ring again; once the
 // question is answered the ring stops.
 //
-// The monitor delivers its first sound up to two seconds late, so the test
-// listens for some seconds while the question shows.
+// The monitor delivers its first sound seconds late on a busy machine, so the
+// test records a number of seconds of sound while the question shows, and
+// again after it is answered.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -40,15 +41,20 @@ const int kRate = 8000;
 const size_t kBlock = 320;
 const double kRingTones[] = {600, 800};
 
-// What the speaker plays for seconds, as 16-bit samples at 8000 Hz.
+// What the speaker plays for seconds, as 16-bit samples at 8000 Hz. The
+// monitor's recording may start seconds late on a busy machine, so the
+// recording ends once it holds that much sound, not at a time; it gives up
+// half a minute later.
 std::vector<int16_t> ListenToSpeaker(const testsupport::ScratchFolder& scratch, int seconds)
 {
     const std::wstring raw = scratch.File(L"speaker.raw");
     DeleteFileW(raw.c_str());
-    const std::string command = "timeout " + std::to_string(seconds) +
-                                " parec --device=NullSpeaker.monitor --format=s16le --rate=8000 --channels=1 --raw > '" +
+    const int limit = seconds + 30;
+    const std::string command = "timeout " + std::to_string(limit) +
+                                " parec --device=NullSpeaker.monitor --format=s16le --rate=8000 --channels=1 --raw"
+                                " | head -c " + std::to_string(seconds * kRate * 2) + " > '" +
                                 testsupport::UnixPath(raw) + "'";
-    testsupport::RunUnixCommand(command, scratch.File(L"parec.result"), DWORD(seconds + 10) * 1000);
+    testsupport::RunUnixCommand(command, scratch.File(L"parec.result"), DWORD(limit + 10) * 1000);
     const std::string bytes = testsupport::ReadBytes(raw);
     std::vector<int16_t> samples(bytes.size() / 2);
     memcpy(samples.data(), bytes.data(), samples.size() * 2);
@@ -177,7 +183,7 @@ TEST_F(RingingTest, TheQuestionRingsWithTheProgramsSoundUntilItIsAnswered)
     // Once answered, the ring is not heard any more: after the first second,
     // in which the sound device may still play what it held (a busy machine
     // holds more), two seconds or more stay silent, longer than the ring's
-    // pause. (The monitor's recording starts a second or two into its time.)
+    // pause.
     const std::vector<Block> after = Blocks(afterwards);
     const size_t drained = 1000 / 40;
     int ringingAfter = 0;
