@@ -427,7 +427,18 @@ protected:
             };
         } else {
             table = {
-                {"Device check button", "the device check wizard", [&] { return Press(12); },
+                // A click the window took while it came back (from an error
+                // box, on a busy machine) is given again, as a user does.
+                {"Device check button", "the device check wizard",
+                 [&] {
+                     auto answered = [&] {
+                         return ShownWizard(m_process) != nullptr || ShownMessageBox(m_process, nullptr) != nullptr;
+                     };
+                     for (int attempt = 0; attempt < 2; ++attempt)
+                         if ((attempt > 0 && answered()) || (Press(12) && WaitFor(answered, 15000)))
+                             return true;
+                     return IsWindowVisible(m_window) != FALSE;
+                 },
                  [&] { return (dialog = ShownWizard(m_process)) != nullptr; },
                  [&] {
                      PostMessageW(dialog, WM_CLOSE, 0, 0);
