@@ -1082,7 +1082,27 @@ struct ViewerSeen {
     RECT client = {};
     std::vector<std::pair<int, RECT>> buttons;  // identifier, place in the client
     bool allShown = true;
+    int ticksOpen = 0;   // timer ticks the viewer stayed open after its Cancel was clicked
+    int ticksUnseen = 0;  // timer ticks without a viewer
+    std::string othersOpen;  // the dialogs that showed in its place, cancelled
 } g_viewer;
+
+// A shown dialog of the thread with an owner (not the conference window),
+// other than the viewer: named and cancelled, so that a box or a dialog the
+// snapshot opened instead fails the test rather than holding it inside the
+// button's click forever.
+BOOL CALLBACK CancelOtherDialog(HWND window, LPARAM)
+{
+    wchar_t kind[16] = {};
+    GetClassNameW(window, kind, 16);
+    if (!IsWindowVisible(window) || std::wstring(kind) != L"#32770" || GetWindow(window, GW_OWNER) == nullptr)
+        return TRUE;
+    wchar_t title[128] = {};
+    GetWindowTextW(window, title, 128);
+    g_viewer.othersOpen += " \"" + std::string(title, title + wcslen(title)) + "\"";
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
 
 BOOL CALLBACK FindViewer(HWND window, LPARAM found)
 {
@@ -1097,8 +1117,22 @@ void CALLBACK WatchViewer(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND viewer = nullptr;
     EnumThreadWindows(GetCurrentThreadId(), &FindViewer, reinterpret_cast<LPARAM>(&viewer));
-    if (viewer == nullptr || g_viewer.seen)
+    if (viewer == nullptr) {
+        if (!g_viewer.seen && ++g_viewer.ticksUnseen % 100 == 0)
+            EnumThreadWindows(GetCurrentThreadId(), &CancelOtherDialog, 0);
         return;
+    }
+    if (g_viewer.seen) {
+        // The viewer is modal inside the button's click: a click on Cancel
+        // that a busy desktop did not take is given again, as a user does;
+        // one it never takes ends the viewer so the test goes on.
+        ++g_viewer.ticksOpen;
+        if (g_viewer.ticksOpen % 10 == 0)
+            testsupport::ClickOn(GetDlgItem(viewer, IDCANCEL));
+        if (g_viewer.ticksOpen >= 50)
+            PostMessageW(viewer, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
     g_viewer.seen = true;
     GetClientRect(viewer, &g_viewer.client);
     for (int id : {IDC_SNAPSHOT_FAX, IDC_SNAPSHOT_FIT, IDC_SNAPSHOT_ROTATE, IDC_SNAPSHOT_SAVE, IDCANCEL}) {
@@ -1129,7 +1163,11 @@ TEST_F(ConfWindowTest, SnapshotOfAMeetingsSmallPictureOpensAViewerWithEveryButto
     PumpFor(500);
     KillTimer(nullptr, watch);
     SetSnapshotViewer(previous);
-    ASSERT_TRUE(g_viewer.seen) << "the snapshot button opened no viewer";
+    ASSERT_TRUE(g_viewer.seen) << "the snapshot button opened no viewer;"
+                               << (g_viewer.othersOpen.empty() ? " no dialog" : " dialogs in its place:")
+                               << g_viewer.othersOpen;
+    if (g_viewer.ticksOpen > 0)
+        printf("the viewer stayed open %d ms after its Cancel was clicked\n", g_viewer.ticksOpen * 200);
     EXPECT_TRUE(g_viewer.allShown);
     // Every button lies inside the viewer, none over another.
     for (size_t i = 0; i < g_viewer.buttons.size(); ++i) {

@@ -116,11 +116,14 @@ void RunEvents(const std::vector<RuvoServerTestEvent>& events, Handler handle)
 {
     std::vector<wchar_t> text(CPacketNode::TextSize);
     size_t handled = 0;
+    // An event the queue dropped never comes: it counts as taken, so the run
+    // ends, and the drop fails the benchmark (main).
+    const unsigned droppedBefore = g_queue->GetDroppedCount();
     for (size_t next = 0; next < events.size();) {
         size_t count = std::min(events.size() - next, static_cast<size_t>(kWindow));
         RuvoServer_TestInjectEvents(&events[next], static_cast<int>(count));
         next += count;
-        while (handled < next) {
+        while (handled + (g_queue->GetDroppedCount() - droppedBefore) < next) {
             unsigned short command = 0, sub = 0;
             int length = 0;
             if (!g_queue->PopCommand(command, sub, text.data(), length)) {
@@ -368,6 +371,8 @@ int main(int argc, char** argv)
     for (int users : sizes)
         ok = MeasureAt(users) && ok;
     RuvoServer_SetCallbackFunc(nullptr);
-    std::printf("dropped_events           %u\n", queue.GetDroppedCount());
-    return ok ? 0 : 1;
+    // Every event is in flight with at most kWindow others: none may be dropped.
+    const unsigned dropped = queue.GetDroppedCount();
+    std::printf("dropped_events           %u%s\n", dropped, dropped == 0 ? "" : " (the outputs lack them: FAILED)");
+    return ok && dropped == 0 ? 0 : 1;
 }
