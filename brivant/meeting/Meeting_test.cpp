@@ -1523,7 +1523,9 @@ TEST_F(MeetingTest, AliceQuitsWhileHerWindowRecordingAsksForItsFileAndEndsCleanl
         30000))
         << "no file dialog" << Diagnosis();
     EXPECT_EQ(conference, GetWindow(saveAs, GW_OWNER)) << Diagnosis();
-    EXPECT_TRUE(Above(saveAs, conference)) << Diagnosis();
+    // Above it once the dialog has settled: while it is shown and activated
+    // Wine may for a moment order the owner over it.
+    EXPECT_TRUE(WaitFor([&] { return Above(saveAs, conference); }, 5000)) << Diagnosis();
     EXPECT_FALSE(IsWindowEnabled(conference));
 
     // She closes the program by its close box (the command the window
