@@ -1099,7 +1099,9 @@ BOOL CALLBACK CancelOtherDialog(HWND window, LPARAM)
         return TRUE;
     wchar_t title[128] = {};
     GetWindowTextW(window, title, 128);
-    g_viewer.othersOpen += " \"" + std::string(title, title + wcslen(title)) + "\"";
+    char utf8[512] = {};
+    WideCharToMultiByte(CP_UTF8, 0, title, -1, utf8, sizeof utf8, nullptr, nullptr);
+    g_viewer.othersOpen += " \"" + std::string(utf8) + "\"";
     PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
     return TRUE;
 }
