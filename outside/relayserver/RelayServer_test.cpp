@@ -286,6 +286,18 @@ protected:
         return count;
     }
 
+    // Waits up to 12 s for text to stand in the transcript: the way to know a
+    // packet that is not answered has been handled.
+    bool WaitForTranscript(const std::string& text)
+    {
+        for (int tries = 0; tries < 600; ++tries) {
+            if (TranscriptText().find(text) != std::string::npos)
+                return true;
+            Sleep(20);
+        }
+        return false;
+    }
+
     void TearDown() override
     {
         m_server.Stop();
@@ -458,6 +470,9 @@ TEST_F(RelayServerTest, LogoutForgetsMembershipAndIdentity)
     a.Join(5);
     b.Join(5);
     a.Send(dfUPROXY_CMD_LOGOUT);
+    // The logout is not answered, and the two connections are read in no
+    // set order: only once it has been handled is bob's voice after it.
+    ASSERT_TRUE(WaitForTranscript("logged out"));
     b.Send(12, 5, Text("voice"));
     b.ExpectNothingPending();
     // The connection belongs to nobody now: its next first packet names its
@@ -619,8 +634,7 @@ TEST_F(RelayServerTest, ControlCommandsDriveNatAnswersDelaysInjectionAndClosing)
     StreamClient d(Port(), "dave");
     d.Send(dfUPROXY_CMD_NAT_INFO);   // unanswered
     // Nothing comes back to show it was handled: wait for its transcript line.
-    for (int tries = 0; tries < 600 && TranscriptText().find("sender dave") == std::string::npos; ++tries)
-        Sleep(20);
+    EXPECT_TRUE(WaitForTranscript("sender dave"));
     EXPECT_EQ("ok", m_server.Command("nat normal"));
     d.ExpectNothingPending();
 
