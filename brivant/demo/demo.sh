@@ -52,6 +52,14 @@ for ui in ${VISTELLE_DEMO_UI:-0 1}; do
     </dev/null >"$demo/test-ui$ui.out" 2>&1 || result=1
   cat "$demo/test-ui$ui.out"
   cp "$demo/alice.log" "$demo/alice-ui$ui.log" 2>/dev/null
+  # The last case quits the program; when it could not, the program is ended
+  # here, so that the next UI type starts alone as a user's start does.
+  left=$(demo_brivant_pids "$WINEPREFIX" 2>/dev/null)
+  if [ -n "$left" ]; then
+    echo "demo: the program (process $left) still runs after UI type $ui's test; it is ended" >&2
+    result=1
+    demo_quit "$WINEPREFIX" || kill -9 $left 2>/dev/null
+  fi
   # The update server of this start goes with it; the next start has its own.
   demo_machine_stop_update
 done
