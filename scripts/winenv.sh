@@ -153,7 +153,7 @@ winenv_start() {
   disown
 
   if [ -z "${DISPLAY:-}" ]; then
-    winenv_start_display
+    winenv_start_display || return 1
     export DISPLAY=":$winenv_display"
   fi
 
@@ -213,7 +213,7 @@ winenv_desktops() {
   for ((k = 1; k <= count; k++)); do
     dir=$winenv_tmp/desktops/$k
     mkdir -p "$dir"
-    winenv_start_display
+    winenv_start_display || break
     n=$winenv_display
     (
       export DISPLAY=":$n"
@@ -237,14 +237,39 @@ winenv_desktops() {
 
 # Starts an Xvfb on the next free display number: winenv_display is the
 # number; its PID joins winenv_started_displays. VISTELLE_SCREEN sets its
-# size (1280x1024 by default).
+# size (1280x1024 by default). Two runs at once (two clones, or a test run
+# beside ./run.sh) may pick the same free number: the display is ours only
+# when the server holding its lock is the one started here; otherwise that
+# one has ended and the next number is tried, so that no run puts its
+# windows, or its window manager, on another run's display.
 winenv_display=
 winenv_start_display() {
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 "${VISTELLE_SCREEN:-1280x1024}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
-  winenv_started_displays+=("$!")
-  for _ in $(seq 1 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  local n=90 pid owner tries=0
+  while :; do
+    tries=$((tries + 1))
+    if [ "$tries" -gt 20 ]; then
+      echo "winenv: no Xvfb display could be started (tried up to :$n)" >&2
+      return 1
+    fi
+    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 "${VISTELLE_SCREEN:-1280x1024}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
+    pid=$!
+    owner=
+    for _ in $(seq 1 100); do
+      owner=$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)
+      [ -n "$owner" ] && [ "$owner" != "$pid" ] && break
+      [ -e "/tmp/.X11-unix/X$n" ] && [ "$owner" = "$pid" ] && break
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ "$owner" = "$pid" ] && kill -0 "$pid" 2>/dev/null; then
+      break
+    fi
+    kill "$pid" >/dev/null 2>&1
+    wait "$pid" 2>/dev/null
+    n=$((n + 1))
+  done
+  winenv_started_displays+=("$pid")
   winenv_display=$n
   [ "${VISTELLE_WM:-1}" = 1 ] && winenv_start_wm "$n"
   return 0
