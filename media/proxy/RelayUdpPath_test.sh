@@ -154,8 +154,12 @@ import socket
 s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 for host in ('$net.2', '$net.3'):
     s.sendto(b'x' * 40000, (host, $port))"
-sleep 1
-[ "$(udp_counter a InDatagrams)" -gt "$delivered" ] || fail "the oversized datagram did not reach alice's socket"
+reached=
+for _ in $(seq 1 100); do
+  [ "$(udp_counter a InDatagrams)" -gt "$delivered" ] && { reached=1; break; }
+  sleep 0.1
+done
+[ -n "$reached" ] || fail "the oversized datagram did not reach alice's socket"
 
 # Direct media: bob to alice, peer to peer.
 give() {

@@ -204,10 +204,11 @@ TEST_F(RelayUdpTest, SendRefusesWhatCannotBeSent)
     for (const Case& c : cases)
         EXPECT_EQ(0, m_a->SendTo(c.data, c.length, c.address, c.port)) << c.fault;
 
+    // Datagrams from one socket to another on loopback arrive in the order
+    // sent: a refused one that went out would come before this one.
     ASSERT_EQ(1, Send(*m_a, "valid", m_portB));
     ASSERT_TRUE(m_receivedB.WaitFor(1));
-    Sleep(100);
-    ASSERT_EQ(1u, m_receivedB.Received().size()) << "no refused send went out";
+    EXPECT_EQ("valid", m_receivedB.Received()[0].data) << "a refused send went out";
 }
 
 TEST_F(RelayUdpTest, EndedEngineRefusesSends)

@@ -455,6 +455,11 @@ DWORD WINAPI ClearChatCallback(void*)
 
 TEST_F(RuvoProxyTest, CallbackMayWaitForAThreadThatTakesTheProxyLock)
 {
+    // Afresh for each run of the test (--gtest_repeat).
+    g_entered.Reset();
+    g_release.Reset();
+    InterlockedExchange(&g_returned, 0);
+    InterlockedExchange(&g_otherThreadDone, 0);
     Login();
     RuvoRUDProxy_SetCallback(4, reinterpret_cast<void*>(&WaitingChat));
     Inject(MakePacket(15, 1, "dave", Text("chat")));

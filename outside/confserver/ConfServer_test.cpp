@@ -73,6 +73,19 @@ protected:
 
     std::string Transcript() { return ReadFile(m_transcript); }
 
+    // Waits up to 10 s for a transcript line that matches pattern: the way
+    // to know that the server has handled a request whose reply it holds.
+    bool WaitForTranscript(const std::string& pattern)
+    {
+        const std::regex line(pattern);
+        for (int tries = 0; tries < 500; ++tries) {
+            if (std::regex_search(Transcript(), line))
+                return true;
+            Sleep(20);
+        }
+        return false;
+    }
+
     testsupport::ScratchFolder m_scratch{L"confserver_test"};
     const std::wstring m_transcript = m_scratch.File(L"transcript.log");
     CConfServer server;
@@ -83,8 +96,10 @@ TEST_F(ConfServerTest, LoginSequenceIsServedAndOthersHearOfTheNewUserOnly)
 {
     a->LogIn(L"grp(alice)", kPassword);
     b->LogIn(L"grp(bob)", kPassword);
-    // B's list held A only, and A alone heard of B's login.
+    // B's list held A only, and A alone heard of B's login. A's own request
+    // is answered after whatever the server sent A for B's requests.
     ASSERT_TRUE(a->WaitEvents(1));
+    ASSERT_EQ(1, a->Request(226, L"", 20000, 0));
     EXPECT_TRUE(b->Idle());
     EXPECT_TRUE(a->Idle());
     ASSERT_EQ(1u, a->Events().size());
@@ -133,8 +148,10 @@ TEST_F(ConfServerTest, RoomAndControlEventsFanOutWithoutEchoInRequestOrder)
     ASSERT_EQ(1, a->Request(853, Text({L"-1", L"grp(bob)", L"2,8,"}), 20000, 0));
     ASSERT_EQ(1, a->Request(51, Text({room, L"grp(alice)"})));
 
+    // B's own request is answered after every event the server sent B before.
     ASSERT_TRUE(b->WaitEvents(4));
-    EXPECT_TRUE(a->Idle());
+    ASSERT_EQ(1, b->Request(226, L"", 20000, 0));
+    EXPECT_TRUE(b->Idle());
     std::vector<Received> got = b->Events();
     ASSERT_EQ(4u, got.size());
     EXPECT_EQ(55, got[0].code);
@@ -146,11 +163,13 @@ TEST_F(ConfServerTest, RoomAndControlEventsFanOutWithoutEchoInRequestOrder)
     EXPECT_EQ(Text({L"grp(alice)", L"-1", L"2,8,"}), got[2].text);
     EXPECT_EQ(56, got[3].code);
     EXPECT_EQ(Text({L"grp(alice)", room}), got[3].text);
-    ASSERT_EQ(1u, a->Events().size()) << "A heard of B's login only, nothing of its own";
 
     // A control text to nobody is refused.
     ASSERT_EQ(1, a->Request(853, Text({L"-1", L"grp(nobody)", L"2,4,"}), 20000, 0));
     EXPECT_EQ(3, a->status);
+    // An echo of A's leave would have come before that answer.
+    EXPECT_TRUE(a->Idle());
+    EXPECT_EQ(1u, a->Events().size()) << "A heard of B's login only, nothing of its own";
 }
 
 struct LoginCase {
@@ -209,11 +228,23 @@ TEST_F(ConfServerTest, LateReplyIsDiscardedAndNeverTakenAsTheNextRequests)
     const std::wstring libraryLog = m_scratch.File(L"library.log");
     SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", libraryLog.c_str());
     a->LogIn(L"grp(alice)", kPassword);
-    ASSERT_EQ("ok", server.Command("delay 228 800"));
+    // Held, not delayed: the request gives up before its reply however long
+    // the machine keeps this thread from waiting.
+    ASSERT_EQ("ok", server.Command("hold 228 on"));
+    ASSERT_EQ("ok", server.Command("hold 226 on"));
     EXPECT_EQ(0, a->Request(228, Text({L"grp(alice)"}), 100)) << "gives up before the reply";
-    // The next request's own reply comes after the late one.
-    ASSERT_EQ("ok", server.Command("delay 226 1600"));
-    ASSERT_EQ(1, a->Request(226, L"", 20000, 0));
+    // Once the next request waits for its own reply, the late one goes out
+    // first, then its own.
+    bool waiting = false;
+    std::thread release([&] {
+        waiting = WaitForTranscript("reply 226 seq \\d+ status 2 held");
+        server.Command("hold 228 off");
+        server.Command("hold 226 off");
+    });
+    int result = a->Request(226, L"", 20000, 0);
+    release.join();
+    ASSERT_TRUE(waiting) << Transcript();
+    ASSERT_EQ(1, result);
     EXPECT_EQ(2, a->status);
     EXPECT_EQ(L"1\x0002", a->Reply());
     SetEnvironmentVariableW(L"OUTSIDE_RUVOSERVER_LOG", nullptr);
@@ -229,13 +260,7 @@ TEST_F(ConfServerTest, HeldReplyTellsTheStateOfItsRequestAndGoesOutOnRelease)
     ASSERT_EQ("ok", server.Command("hold 226 on"));
     int result = -1;
     std::thread asking([&] { result = b->Request(226, L"", 20000, 0); });
-    bool held = false;
-    for (int i = 0; i < 500 && !held; ++i) {
-        held = Transcript().find("reply 226 seq") != std::string::npos &&
-               Transcript().find("status 2 held") != std::string::npos;
-        if (!held)
-            Sleep(20);
-    }
+    bool held = WaitForTranscript("reply 226 seq \\d+ status 2 held");
     int login = 0;
     if (held) {
         login = a->Request(9, Text({L"grp(alice)", Digest(kPassword), L"grp(alice)", L"grp(alice)", L"F", L"", L"", L"",

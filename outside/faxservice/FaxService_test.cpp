@@ -202,9 +202,11 @@ TEST_F(FaxServiceTest, LoginServerKnobs)
         Client login(m_service.GetLoginPort());
         login.Send(BuildServerRequest("alice"));
         EXPECT_TRUE(WaitForTranscript("silent\r\n"));
-        EXPECT_EQ(std::string::npos, Transcript().find("reply 1"));
     }
+    // The knob runs on the serving thread once the request's turn has ended:
+    // a reply would stand in the transcript by then.
     ASSERT_EQ("ok", m_service.Command("silent off"));
+    EXPECT_EQ(std::string::npos, Transcript().find("reply 1"));
 
     ASSERT_EQ("ok", m_service.Command("refuse-job on"));
     Client login(m_service.GetLoginPort());
