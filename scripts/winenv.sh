@@ -262,6 +262,15 @@ winenv_start_display() {
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
+    # The socket's file stands a moment before the server takes connections:
+    # a client started then (the window manager) finds no server and ends.
+    if [ "$owner" = "$pid" ]; then
+      for _ in $(seq 1 100); do
+        DISPLAY=":$n" xprop -root _NET_WORKAREA >/dev/null 2>&1 && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
     if [ "$owner" = "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       break
     fi
@@ -308,17 +317,27 @@ session.styleOverlay: $home/.fluxbox/overlay
 session.configVersion: 13
 session.screen0.rootCommand:
 INIT
-  HOME=$home DISPLAY=":$1" fluxbox </dev/null >"$home/fluxbox.log" 2>&1 &
-  winenv_started_wms+=("$!")
-  # Ready once it owns the screen's window manager selection and has set the
-  # work area without its tool bar (Wine reads it once, when the desktop of a
-  # prefix starts).
-  for _ in $(seq 1 50); do
-    DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
-      winenv_work_area_set "$1" && return 0
-    sleep 0.1
+  local attempt pid
+  # A window manager that ended at its start (a server not yet taking
+  # connections, a busy machine) is started again: a desktop without one
+  # stacks, frames and restores windows as no user's desktop does.
+  for attempt in 1 2 3; do
+    HOME=$home DISPLAY=":$1" fluxbox </dev/null >>"$home/fluxbox.log" 2>&1 &
+    pid=$!
+    winenv_started_wms+=("$pid")
+    # Ready once it owns the screen's window manager selection and has set
+    # the work area without its tool bar (Wine reads it once, when the
+    # desktop of a prefix starts).
+    for _ in $(seq 1 100); do
+      DISPLAY=":$1" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+        winenv_work_area_set "$1" && return 0
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && break
+    echo "winenv: the window manager on :$1 ended at its start (attempt $attempt): $(tail -n 1 "$home/fluxbox.log")" >&2
   done
-  echo "winenv: the window manager on :$1 did not come up within 5 s" >&2
+  echo "winenv: the window manager on :$1 did not come up" >&2
 }
 
 winenv_stop() {
