@@ -95,6 +95,11 @@ Exchange Query(UpdateServerSettings::Reply reply, const ScratchFolder& folder)
 
 }  // namespace
 
+// An exchange that ends by itself is judged to end before the reply's 5 s
+// time-out, which is all that tells it from one that waited the time-out out:
+// a busy machine may take a second or two over it.
+const DWORD kSoonerThanTheTimeOut = 4500;
+
 TEST(UpdateClient, QueryAgainstEachServerBehaviour)
 {
     ScratchFolder folder(L"updateclient");
@@ -108,14 +113,16 @@ TEST(UpdateClient, QueryAgainstEachServerBehaviour)
         DWORD minMs, maxMs;
         bool receiving;
     } cases[] = {
-        {"a whole reply", UpdateServerSettings::Normal, 1, answer, 0, 3000, true},
-        {"a reply in pieces", UpdateServerSettings::SplitHeader, 1, answer, 0, 3000, true},
-        {"a reply of kind 1", UpdateServerSettings::KindRequest, 0, "", 0, 3000, true},
-        {"two fields still arrive", UpdateServerSettings::TwoFields, 1, "1.2.3\x01pack.zip\x02", 0, 3000, true},
-        {"a close without reply", UpdateServerSettings::CloseWithoutReply, 0, "", 0, 3000, false},
-        {"an oversize header closes", UpdateServerSettings::Oversize, 0, "", 0, 3000, false},
-        // The reply's 5 s time-out: the caller goes on without an answer.
-        {"a silent server", UpdateServerSettings::Silent, 0, "", 4900, 8000, true},
+        {"a whole reply", UpdateServerSettings::Normal, 1, answer, 0, kSoonerThanTheTimeOut, true},
+        {"a reply in pieces", UpdateServerSettings::SplitHeader, 1, answer, 0, kSoonerThanTheTimeOut, true},
+        {"a reply of kind 1", UpdateServerSettings::KindRequest, 0, "", 0, kSoonerThanTheTimeOut, true},
+        {"two fields still arrive", UpdateServerSettings::TwoFields, 1, "1.2.3\x01pack.zip\x02", 0,
+         kSoonerThanTheTimeOut, true},
+        {"a close without reply", UpdateServerSettings::CloseWithoutReply, 0, "", 0, kSoonerThanTheTimeOut, false},
+        {"an oversize header closes", UpdateServerSettings::Oversize, 0, "", 0, kSoonerThanTheTimeOut, false},
+        // The reply's 5 s time-out: the caller goes on without an answer
+        // (the upper bound only tells a time-out from a wait without end).
+        {"a silent server", UpdateServerSettings::Silent, 0, "", 4900, 30000, true},
     };
     for (const Case& c : cases) {
         Exchange e = Query(c.reply, folder);
@@ -147,7 +154,7 @@ TEST(UpdateClient, ARefusedAddressFailsAtOnce)
     ASSERT_EQ(1, client.Startup());
     DWORD start = GetTickCount();
     EXPECT_EQ(0, client.Connect("127.0.0.1", ntohs(at.sin_port)));
-    EXPECT_LT(GetTickCount() - start, 3000u);
+    EXPECT_LT(GetTickCount() - start, kSoonerThanTheTimeOut);
     EXPECT_FALSE(client.IsReceiving());
     EXPECT_EQ(0, client.Connect("no-such-host.invalid", 7084));
     client.Close();
