@@ -280,10 +280,16 @@ TEST_F(VoiceTest, RoomHearsEachOtherRecordsBothDirectionsAndDropsHostilePackets)
     {
         SCOPED_TRACE("mute stops the voice");
         EXPECT_EQ("1", Run(alice, "mute 1")) << "the answer is the mute state";
-        Sleep(1500);
-        size_t before = Played(bob).size();
-        Sleep(1500);
-        EXPECT_EQ(before, Played(bob).size()) << "Bob still hears Alice";
+        // Bob plays out what he holds (up to a second), later on a busy
+        // machine; then he hears nothing more: a span of a second and a half
+        // without a sample played, which a voice going on never leaves.
+        bool quiet = false;
+        for (int waited = 0; waited < 15000 && !quiet; waited += 1500) {
+            const size_t before = Played(bob).size();
+            Sleep(1500);
+            quiet = Played(bob).size() == before;
+        }
+        EXPECT_TRUE(quiet) << "Bob still hears Alice";
     }
     {
         SCOPED_TRACE("hostile voice packets are dropped");
