@@ -93,12 +93,12 @@ Exchange Query(UpdateServerSettings::Reply reply, const ScratchFolder& folder)
     return exchange;
 }
 
-}  // namespace
-
 // An exchange that ends by itself is judged to end before the reply's 5 s
 // time-out, which is all that tells it from one that waited the time-out out:
 // a busy machine may take a second or two over it.
 const DWORD kSoonerThanTheTimeOut = 4500;
+
+}  // namespace
 
 TEST(UpdateClient, QueryAgainstEachServerBehaviour)
 {

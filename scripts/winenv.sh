@@ -254,23 +254,15 @@ winenv_start_display() {
     while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
     Xvfb ":$n" -screen 0 "${VISTELLE_SCREEN:-1280x1024}x24" -nolisten tcp </dev/null >/dev/null 2>&1 &
     pid=$!
-    owner=
+    # Until a server answers on the display (the socket's file stands a
+    # moment before it takes connections: a window manager started then
+    # finds none and ends), or until ours ended, having lost the number.
     for _ in $(seq 1 100); do
-      owner=$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)
-      [ -n "$owner" ] && [ "$owner" != "$pid" ] && break
-      [ -e "/tmp/.X11-unix/X$n" ] && [ "$owner" = "$pid" ] && break
       kill -0 "$pid" 2>/dev/null || break
+      DISPLAY=":$n" xprop -root _NET_WORKAREA >/dev/null 2>&1 && break
       sleep 0.1
     done
-    # The socket's file stands a moment before the server takes connections:
-    # a client started then (the window manager) finds no server and ends.
-    if [ "$owner" = "$pid" ]; then
-      for _ in $(seq 1 100); do
-        DISPLAY=":$n" xprop -root _NET_WORKAREA >/dev/null 2>&1 && break
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-      done
-    fi
+    owner=$({ tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)
     if [ "$owner" = "$pid" ] && kill -0 "$pid" 2>/dev/null; then
       break
     fi

@@ -225,39 +225,21 @@ void KeepScreen(const std::string& name)
                                 DemoFile(L"keep.rc"), 30000);
 }
 
-// The window's X window, given to xdotool's command (windowactivate,
-// windowminimize) through the window manager, as the user does on the task bar.
-bool AskWindowManager(HWND window, const char* command)
+// The window's X window, activated through the window manager, as the user
+// does on the task bar: a window restored this way comes back as it was. What
+// went wrong is said: a desktop without a window manager cannot do it.
+bool ActivateThroughWindowManager(HWND window)
 {
     const ULONG_PTR xid = reinterpret_cast<ULONG_PTR>(GetPropW(window, L"__wine_x11_whole_window"));
     if (xid == 0) {
         printf("demo: the window has no X window to give the window manager\n");
         return false;
     }
-    const int code = testsupport::RunUnixCommand(std::string("xdotool ") + command + " " + std::to_string(xid),
+    const int code = testsupport::RunUnixCommand("xdotool windowactivate " + std::to_string(xid),
                                                  DemoFile(L"activate.rc"), 30000);
     if (code != 0)
-        printf("demo: xdotool %s %lu ended with %d\n", command, static_cast<unsigned long>(xid), code);
+        printf("demo: xdotool windowactivate %lu ended with %d\n", static_cast<unsigned long>(xid), code);
     return code == 0;
-}
-
-// A minimised window brought back from the task bar: a window restored this
-// way comes back as it was. On a busy machine the window manager may show the
-// window again while the program never hears of it (the window stays
-// minimised for the program, its buttons out of reach); a person then clicks
-// the task bar button twice, down and up again, and so does this.
-bool RestoreThroughWindowManager(HWND window)
-{
-    if (!AskWindowManager(window, "windowactivate"))
-        return false;
-    for (int again = 0; again < 2; ++again) {
-        if (WaitFor([&] { return !IsIconic(window); }, 15000))
-            return true;
-        printf("demo: the window is still minimised after its task bar button; clicked twice more\n");
-        if (!AskWindowManager(window, "windowminimize") || !AskWindowManager(window, "windowactivate"))
-            return false;
-    }
-    return WaitFor([&] { return !IsIconic(window); }, 15000);
 }
 
 class Demo : public ::testing::Test
@@ -503,7 +485,8 @@ protected:
                              return false;
                          },
                          [&] {
-                             return RestoreThroughWindowManager(m_window) &&
+                             return ActivateThroughWindowManager(m_window) &&
+                                    WaitFor([&] { return !IsIconic(m_window); }, kAppearMs) &&
                                     WaitFor([&] { return (m_seen = testsupport::UserSees(m_window)).empty(); }, 10000,
                                             500);
                          }});

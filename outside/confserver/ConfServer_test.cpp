@@ -25,6 +25,7 @@
 #include "outside/ruvoserver/ServerFrame.h"
 #include "testsupport/ServerLibraryCopy.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/WaitUntil.h"
 
 namespace {
 
@@ -78,12 +79,7 @@ protected:
     bool WaitForTranscript(const std::string& pattern)
     {
         const std::regex line(pattern);
-        for (int tries = 0; tries < 500; ++tries) {
-            if (std::regex_search(Transcript(), line))
-                return true;
-            Sleep(20);
-        }
-        return false;
+        return testsupport::WaitUntil([&] { return std::regex_search(Transcript(), line); }, 10000);
     }
 
     testsupport::ScratchFolder m_scratch{L"confserver_test"};

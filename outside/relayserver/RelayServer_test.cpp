@@ -21,6 +21,7 @@
 #include "classlib/Handle.h"
 #include "classlib/Socket.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/WaitUntil.h"
 
 namespace {
 
@@ -290,12 +291,7 @@ protected:
     // packet that is not answered has been handled.
     bool WaitForTranscript(const std::string& text)
     {
-        for (int tries = 0; tries < 600; ++tries) {
-            if (TranscriptText().find(text) != std::string::npos)
-                return true;
-            Sleep(20);
-        }
-        return false;
+        return testsupport::WaitUntil([&] { return TranscriptText().find(text) != std::string::npos; }, 12000);
     }
 
     void TearDown() override
