@@ -231,10 +231,16 @@ BOOL CRecordUtils::StartByMethod(HWND owner, const wchar_t* temporaryVideo, int 
         HWND window = conference != nullptr ? conference->GetSafeHwnd() : nullptr;
         if (window == nullptr || !::IsWindow(window))
             return FALSE;
+        const DWORD starting = timeGetTime();
         if (!m_recorder.Start(temporaryVideo, window, kComVideoCodec, kComAudioCodec, kComFramesPerSecond))
             return FALSE;
+        const DWORD picturesStarted = timeGetTime();
         if (!g_mngrAudioLib.StartRecording(temporarySoundPath))
             LogWriteln(0, L"CRecordUtils::StartByMethod : the sound recording did not start (%s)", temporarySoundPath);
+        // How far the sound's start lags the pictures' (the joined file's sync).
+        LogWriteln(0, L"CRecordUtils::StartByMethod : the pictures' recorder started in %lu ms, the sound %lu ms after it",
+                   static_cast<unsigned long>(picturesStarted - starting),
+                   static_cast<unsigned long>(timeGetTime() - picturesStarted));
         return TRUE;
     }
     default:
@@ -355,8 +361,13 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
         // The sound ends first: it ends at once, while the component takes
         // its time (more on a busy machine) to close the pictures' file, and
         // the join needs both to end together.
+        const DWORD stopping = timeGetTime();
         g_mngrAudioLib.StopRecording();
+        const DWORD soundStopped = timeGetTime();
         m_recorder.Stop();
+        LogWriteln(0, L"CRecordUtils::StopRecord : the sound stopped in %lu ms, the pictures' recorder %lu ms after it",
+                   static_cast<unsigned long>(soundStopped - stopping),
+                   static_cast<unsigned long>(timeGetTime() - soundStopped));
         const RecordedContent sound = InspectRecording(temporarySoundPath);
         RecordStopResult recorded = FinishScreenRecording(temporaryVideoPath);
         if (recorded == RECORD_STOP_NOTHING) {

@@ -613,34 +613,57 @@ protected:
     // together, and the camera's picture shows in the preview; then OK.
     bool StepThroughTheWizard(HWND wizard)
     {
-        auto click = [&](int id) {
-            HWND control = nullptr;
-            const bool ready = WaitFor([&] {
-                control = GetDlgItem(wizard, id);
-                return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
-            }, kAppearMs);
-            if (!ready)
-                printf("demo: wizard control %d does not show\n", id);
-            return ready && ClickByHand(control) && (testsupport::PumpFor(500), true);
+        auto usable = [wizard](int id) {
+            HWND control = GetDlgItem(wizard, id);
+            return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
         };
+        // A click on a busy desktop can land where the pointer stood before
+        // (the program reads the display's older moves after the new one):
+        // as a user does, the control is clicked again when, ten seconds
+        // on, it still stands and what it leads to has not come.
+        auto click = [&](int id, const std::function<bool()>& came) {
+            if (!WaitFor([&] { return usable(id); }, kAppearMs)) {
+                printf("demo: wizard control %d does not show\n", id);
+                return false;
+            }
+            HWND control = GetDlgItem(wizard, id);
+            DWORD clicked = GetTickCount();
+            ClickByHand(control);
+            const bool done = WaitFor([&] {
+                if (came())
+                    return true;
+                if (GetTickCount() - clicked > 10000 && usable(id)) {
+                    printf("demo: wizard control %d clicked again\n", id);
+                    ClickByHand(control);
+                    clicked = GetTickCount();
+                }
+                return false;
+            }, kAppearMs);
+            if (!done)
+                printf("demo: wizard control %d led nowhere\n", id);
+            return done && (testsupport::PumpFor(500), true);
+        };
+        auto shows = [&](int id) { return [&usable, id] { return usable(id); }; };
         // Speaker: the test sound, the question, yes; microphone: yes; both
         // together: finished; the camera.
-        if (!click(4245) || !click(4266) || !click(4267) || !click(4270) || !click(4282) || !click(4285) ||
-            !click(4297) || !click(4296))
+        if (!click(4245, shows(4266)) || !click(4266, shows(4267)) || !click(4267, shows(4270)) ||
+            !click(4270, shows(4282)) || !click(4282, shows(4285)) || !click(4285, shows(4297)) ||
+            !click(4297, shows(4296)) || !click(4296, shows(4315)))
             return false;
         HWND preview = GetDlgItem(wizard, 4320);
         RECT rect = {};
-        const bool shows = preview != nullptr && WaitFor([&] {
+        const bool seen = preview != nullptr && WaitFor([&] {
             if (!GetWindowRect(preview, &rect))
                 return false;
             return DistinctColours(Screen(rect, L"preview.bmp")) >= 4;
         }, 20000, 500);
         KeepScreen("ui1-wizard-video");
-        if (!shows) {
+        if (!seen) {
             printf("demo: the wizard's preview shows no camera picture\n");
             return false;
         }
-        return click(4315) && click(4243);
+        return click(4315, [&] { return !IsWindowVisible(GetDlgItem(wizard, 4315)); }) &&
+               click(4243, [wizard] { return !IsWindow(wizard); });
     }
 
     // How many strongly coloured hues the picture shows (the camera's bars: several).

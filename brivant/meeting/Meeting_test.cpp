@@ -428,6 +428,23 @@ protected:
         const long fromTime = timeOf(fromAt), toTime = timeOf(toAt);
         return fromTime < 0 || toTime < 0 ? -1 : toTime - fromTime;
     }
+    // The program's own account of how long its recorders took to start and
+    // stop, the lines of its log that tell it.
+    static std::string RecordingTimes()
+    {
+        const std::wstring log = AliceLog();
+        std::wstring lines;
+        for (const wchar_t* said : {L"the pictures' recorder started in", L"the sound stopped in"}) {
+            const size_t at = log.rfind(said);
+            if (at == std::wstring::npos)
+                continue;
+            const size_t newline = log.rfind(L'\n', at);
+            const size_t start = newline == std::wstring::npos ? 0 : newline + 1;
+            const size_t end = log.find(L'\n', at);
+            lines += log.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start) + L"\n";
+        }
+        return Narrow(lines);
+    }
     static std::string Transcript() { return ReadBytes(File(s_transcript)); }
     static std::string FaxTranscript() { return ReadBytes(File(L"fax.transcript")); }
     static std::string CaptureTranscript() { return ReadBytes(File(L"comcapture.transcript")); }
@@ -1114,6 +1131,11 @@ TEST_F(MeetingTest, EachSeesTheOthersCameraInTheRemoteFrame)
 TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi)
 {
     HWND conference = FindConferenceWindow();
+    // The recording runs at least from the moment its start is seen to the
+    // posting of the stop, and at most from the first press to the moment
+    // the recorder is seen closed: the program handles both presses when
+    // it comes to them, later on a busy machine.
+    const DWORD starting = GetTickCount();
     ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
     // Without voice the program asks whether to record all the same: yes.
     ASSERT_TRUE(WaitFor(
@@ -1137,6 +1159,14 @@ TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi
         << said;
     ASSERT_TRUE(PressToolButton(conference, kWindowRecordButton)) << Diagnosis();
     const double seconds = (GetTickCount() - started) / 1000.0;
+    ASSERT_TRUE(WaitFor(
+        [] {
+            const std::string transcript = CaptureTranscript();
+            return transcript.find("Stop: file closed", transcript.rfind("Run: recording")) != std::string::npos;
+        },
+        60000))
+        << "the recording did not stop\n" << CaptureTranscript() << Diagnosis();
+    const double longest = (GetTickCount() - starting) / 1000.0;
     std::wstring path;
     AviFile avi;
     std::string error;
@@ -1173,10 +1203,16 @@ TEST_F(MeetingTest, AliceRecordsTheMeetingAndReelsmithJoinsTheRecordingIntoAnAvi
     // the sound as long as the pictures, and Alice's tone is in it.
     HostMedia media;
     EXPECT_TRUE(ProbeOnHost(path, media)) << media.errors;
-    printf("the meeting's recording: video %.2f s (%zu pictures), sound %.2f s, wall %.2f s\n", media.videoSeconds,
-           media.pictures, media.SoundSeconds(), seconds);
-    EXPECT_NEAR(seconds, media.videoSeconds, seconds / 10);
-    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10);
+    printf("the meeting's recording: video %.2f s (%zu pictures), sound %.2f s, wall %.2f s (at most %.2f s)\n",
+           media.videoSeconds, media.pictures, media.SoundSeconds(), seconds, longest);
+    printf("%s", RecordingTimes().c_str());
+    EXPECT_GE(media.videoSeconds, seconds * 0.9) << "the pictures do not last as long as the recording";
+    EXPECT_LE(media.videoSeconds, longest * 1.1) << "the pictures last longer than the recording";
+    // The pictures last to the end of the frame the stop falls in, the sound
+    // to the stop: within a tenth beyond that one frame.
+    const double frameSeconds = video->rate != 0 ? double(video->scale) / video->rate : 0;
+    EXPECT_NEAR(media.videoSeconds, media.SoundSeconds(), media.videoSeconds / 10 + frameSeconds)
+        << "the sound does not last as long as the pictures";
     EXPECT_GT(media.LoudestRms(HostMedia::kSoundRate / 10), 1000) << "the tone Alice said is not heard";
     EXPECT_EQ(video->NonEmptyChunks(), media.pictures);
 
