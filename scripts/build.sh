@@ -65,6 +65,16 @@ phase_end third-party
 configure_and_build() {
   local dir=$1 toolchain=$2
   shift 2
+  # One build of a tree at a time: two test runs in one clone would write
+  # the same archives at once, and an archive two builds wrote together can
+  # lack a member's symbols in its index (a link that fails with no change).
+  local lock
+  mkdir -p "$dir"
+  exec {lock}>"$dir/.build-lock"
+  if ! flock -n "$lock"; then
+    echo "build: another build of $dir is running; waiting for it"
+    flock "$lock"
+  fi
   local option stale=
   for option in "${configure_options[@]}"; do
     option=${option#-D}
@@ -84,6 +94,7 @@ configure_and_build() {
   local limit=${VISTELLE_LOAD_LIMIT:-$((jobs * 2))} ninja_options=()
   [ "$limit" = 0 ] || ninja_options=(-- -l "$limit")
   cmake --build "$dir" -j "$jobs" "${targets[@]}" "${ninja_options[@]}"
+  exec {lock}>&-
 }
 
 if [ -z "$only_check" ]; then
