@@ -545,8 +545,13 @@ protected:
         if (!box.empty())
             trouble += "an error box: " + box + "\n";
         if (appeared) {
+            // Seen whole once the desktop has settled: the window manager
+            // shows and places a window a moment after the program has
+            // changed it, more than a second later on a busy machine.
             HWND seen = row.seen();
-            const std::string sees = seen != nullptr ? testsupport::UserSees(seen) : std::string();
+            std::string sees;
+            if (seen != nullptr)
+                WaitFor([&] { return (sees = testsupport::UserSees(seen)).empty(); }, 10000, 500);
             if (!sees.empty())
                 trouble += std::string("not seen whole: ") + sees + "\n";
             if (seen != nullptr)
