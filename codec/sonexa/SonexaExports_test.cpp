@@ -246,6 +246,9 @@ TEST_F(Exports, RecordingBothDirectionsOfRunningHandles)
         std::wstring wide = folder.File(c.microphoneLive ? L"running.wav" : L"start.wav");
         std::string path(wide.begin(), wide.end());
 
+        // The recording runs at least from the start's return to the stop's
+        // call, at most from the start's call to the stop's return.
+        const DWORD starting = GetTickCount();
         ASSERT_EQ(1, Wave_RecordToFile(in, out, 1, path.c_str()));
         const DWORD started = GetTickCount();
         EXPECT_EQ(0, Wave_RecordToFile(in, out, 1, path.c_str())) << "a second recording started";
@@ -255,6 +258,7 @@ TEST_F(Exports, RecordingBothDirectionsOfRunningHandles)
         }
         const double wall = (GetTickCount() - started) / 1000.0;
         EXPECT_EQ(1, Wave_RecordToFile(in, out, 0, path.c_str()));
+        const double longest = (GetTickCount() - starting) / 1000.0;
         WaveIn_Stop(in);
         WaveIn_DeleteHandle(in);
         WaveOut_DeleteHandle(out);
@@ -268,7 +272,8 @@ TEST_F(Exports, RecordingBothDirectionsOfRunningHandles)
         memcpy(&data, &bytes[40], 4);
         EXPECT_EQ(bytes.size() - 44, data);
         EXPECT_EQ(data + 36, riff);
-        EXPECT_NEAR(wall, data / 16000.0, wall / 10) << "not as long as the recording";
+        EXPECT_GE(data / 16000.0, wall * 0.9) << "not as long as the recording";
+        EXPECT_LE(data / 16000.0, longest * 1.1) << "longer than the recording (at most " << longest << " s)";
         std::vector<int16_t> samples(data / 2);
         if (!samples.empty())
             memcpy(samples.data(), &bytes[44], samples.size() * 2);
