@@ -242,6 +242,23 @@ bool ActivateThroughWindowManager(HWND window)
     return code == 0;
 }
 
+// Waits for what a click leads to. A busy desktop may not take a click: when
+// ten seconds pass without it, giveAgain gives the click again, as a person
+// would (false when it could not, and the wait goes on).
+bool WaitGivingAgain(const std::function<bool()>& came, const std::function<bool()>& giveAgain)
+{
+    DWORD clicked = GetTickCount();
+    return WaitFor(
+        [&] {
+            if (came())
+                return true;
+            if (GetTickCount() - clicked > 10000 && giveAgain())
+                clicked = GetTickCount();
+            return false;
+        },
+        kAppearMs);
+}
+
 class Demo : public ::testing::Test
 {
 protected:
@@ -622,28 +639,21 @@ protected:
             HWND control = GetDlgItem(wizard, id);
             return control != nullptr && IsWindowVisible(control) && IsWindowEnabled(control);
         };
-        // A click on a busy desktop can land where the pointer stood before
-        // (the program reads the display's older moves after the new one):
-        // as a user does, the control is clicked again when, ten seconds
-        // on, it still stands and what it leads to has not come.
+        // A click the wizard did not take (seen once on a busy desktop) is
+        // given again while the control still stands.
         auto click = [&](int id, const std::function<bool()>& came) {
             if (!WaitFor([&] { return usable(id); }, kAppearMs)) {
                 printf("demo: wizard control %d does not show\n", id);
                 return false;
             }
             HWND control = GetDlgItem(wizard, id);
-            DWORD clicked = GetTickCount();
             ClickByHand(control);
-            const bool done = WaitFor([&] {
-                if (came())
-                    return true;
-                if (GetTickCount() - clicked > 10000 && usable(id)) {
-                    printf("demo: wizard control %d clicked again\n", id);
-                    ClickByHand(control);
-                    clicked = GetTickCount();
-                }
-                return false;
-            }, kAppearMs);
+            const bool done = WaitGivingAgain(came, [&] {
+                if (!usable(id))
+                    return false;
+                printf("demo: wizard control %d clicked again\n", id);
+                return ClickByHand(control);
+            });
             if (!done)
                 printf("demo: wizard control %d led nowhere\n", id);
             return done && (testsupport::PumpFor(500), true);
@@ -753,21 +763,12 @@ TEST_F(Demo, QuitAsksAndEndsTheProgram)
     CHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, m_process));
     ASSERT_TRUE(process.IsValid());
     ASSERT_TRUE(Press(kQuitButton));
-    // A click the window did not take (a busy machine) is made again after a
-    // while, as a person would.
     HWND question = nullptr;
-    DWORD clicked = GetTickCount();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            if ((question = FindQuestionBox()) != nullptr)
-                return true;
-            if (GetTickCount() - clicked > 10000) {
-                Press(kQuitButton);
-                clicked = GetTickCount();
-            }
-            return false;
-        },
-        kAppearMs))
+    ASSERT_TRUE(WaitGivingAgain([&] { return (question = FindQuestionBox()) != nullptr; },
+                                [&] {
+                                    Press(kQuitButton);
+                                    return true;
+                                }))
         << Narrow(DescribeWindows());
     ASSERT_TRUE(PressDialogButton(question, IDYES));
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 60000)) << "the program did not end";
