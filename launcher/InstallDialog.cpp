@@ -24,9 +24,6 @@ const wchar_t kNoCentralDirectory[] =
     L"The central directory was not found. If you're opening a multi-disk archive, make sure you have "
     L"inserted the last disk. Retry?";
 
-// The product record's place in the program folder.
-const wchar_t kRecordEntry[] = L"config\\Ruvo.dat";
-
 typedef std::vector<std::pair<std::wstring, std::wstring>> StagedFiles;  // staged path, relative name
 
 // A name for the log line: control characters (a NUL too) as \xNN.
@@ -45,14 +42,6 @@ std::wstring Printable(const std::wstring& name)
     return text;
 }
 
-// The running launcher's own file name.
-std::wstring OwnProgramName()
-{
-    wchar_t path[MAX_PATH * 2] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH * 2);
-    return FileNameOf(std::wstring(path, length));
-}
-
 // A package that brings a product record brings one the launcher's next
 // start takes, read as the start reads it, and the client it names: one of
 // the product's programs, never the launcher, whose file, from the package
@@ -62,21 +51,12 @@ const char* PackageRecordFault(const StagedFiles& files, const std::wstring& des
 {
     const std::wstring* record = nullptr;
     for (const auto& file : files)
-        if (EntryNameKey(file.second) == EntryNameKey(kRecordEntry))
+        if (EntryNameKey(file.second) == EntryNameKey(kProductRecordEntry))
             record = &file.first;
     if (record == nullptr)
         return nullptr;
-    ProductRecord values;
-    if (!ReadProductRecord(record->c_str(), values))
-        return "a product record too short to read";
-    if (const char* fault = RecordFolderFault(values))
+    if (const char* fault = RecordFileFault(*record, client))
         return fault;
-    CStringW name = RecordClient(values);
-    client = name.GetString();
-    if (const char* fault = RecordClientFault(name))
-        return fault;
-    if (EntryNameKey(client) == EntryNameKey(OwnProgramName()))
-        return "the launcher as the client";
     for (const auto& file : files) {
         // A staged program was checked with the package's other programs.
         if (EntryNameKey(file.second) == EntryNameKey(client))
@@ -283,7 +263,7 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
     }
     std::wstring client;
     if (const char* fault = PackageRecordFault(files, destination, client))
-        return refuse(client.empty() ? std::wstring(kRecordEntry) : L"the record's client \"" + client + L"\"", fault);
+        return refuse(client.empty() ? std::wstring(kProductRecordEntry) : L"the record's client \"" + client + L"\"", fault);
 
     std::vector<StagedEntry> moves;
     std::map<std::wstring, CVerifiedFile*> holds;
@@ -293,7 +273,7 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
     }
     CHeldFileOps ops(holds);
     InstallMover mover(ops, destination);
-    InstallOutcome outcome = mover.Install(folders, moves, kRecordEntry);
+    InstallOutcome outcome = mover.Install(folders, moves, kProductRecordEntry);
     ReportInstallOutcome(m_hWnd, L"archive " + archivePath, outcome);
     held.clear();
     DeleteFolderTree(staging.c_str());

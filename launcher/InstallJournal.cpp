@@ -1,5 +1,8 @@
 #include "launcher/InstallJournal.h"
 
+#include <map>
+#include <unordered_set>
+
 #include "launcher/PackageRules.h"
 #include "launcher/PlainName.h"
 
@@ -66,7 +69,7 @@ bool InstallMover::MakeFolders(const std::wstring& relative, bool withLast)
     for (size_t end = path.find(L'\\');; end = path.find(L'\\', end + 1)) {
         std::wstring prefix = path.substr(0, end);
         PathKind kind = m_ops.Look(Full(prefix));
-        if (kind == PathKind::File)
+        if (kind == PathKind::File || kind == PathKind::Link)
             return false;
         if (kind == PathKind::None && !(Step(L"folder\t" + prefix) && m_ops.MakeFolder(Full(prefix))))
             return false;
@@ -82,18 +85,19 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
     m_lines.clear();
     m_asides = 0;
     m_moved.clear();
-    if (m_ops.Look(Journal()) != PathKind::None) {
+    // The folder is this install's own: what an earlier run left in it is
+    // no file of this install, and is never taken for one. A link in its
+    // place is removed as the link; where it cannot be, no install runs.
+    PathKind work = m_ops.Look(m_work);
+    if (work != PathKind::Link && m_ops.Look(Journal()) != PathKind::None) {
         outcome.failed.push_back({L"an earlier install is not finished (" + Journal() + L")", m_ops.LastError()});
         return outcome;
     }
-    // The folder is this install's own: what an earlier run left in it is
-    // no file of this install, and is never taken for one.
-    PathKind work = m_ops.Look(m_work);
-    if (work == PathKind::Folder && !m_ops.EmptyFolder(m_work)) {
+    if (work != PathKind::None && !m_ops.EmptyFolder(m_work)) {
         outcome.failed.push_back({L"empty " + m_work, m_ops.LastError()});
         return outcome;
     }
-    if (work != PathKind::Folder && !m_ops.MakeFolder(m_work)) {
+    if (work == PathKind::None && !m_ops.MakeFolder(m_work)) {
         outcome.failed.push_back({L"create " + m_work, m_ops.LastError()});
         return outcome;
     }
@@ -121,8 +125,8 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
             break;
         }
         PathKind kind = m_ops.Look(target);
-        if (kind == PathKind::Folder) {
-            failed = L"move into place " + relative + L": a folder stands there";
+        if (kind == PathKind::Folder || kind == PathKind::Link) {
+            failed = L"move into place " + relative + (kind == PathKind::Link ? L": a link stands there" : L": a folder stands there");
             break;
         }
         if (kind == PathKind::File) {
@@ -143,8 +147,7 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
     if (!failed.empty()) {
         outcome.failed.push_back({failed, m_ops.LastError()});
         Undo(m_lines, outcome, &m_moved);
-        if (outcome.undoFailed.empty())
-            Forget(outcome);
+        EndUndone(outcome);
         return outcome;
     }
     outcome.installed = true;
@@ -225,6 +228,17 @@ void InstallMover::Finish(const std::vector<std::wstring>& lines, InstallOutcome
     Forget(outcome);
 }
 
+void InstallMover::EndUndone(InstallOutcome& outcome)
+{
+    // A step that cannot be taken now is told once and left for a person:
+    // kept, the journal would refuse every later install.
+    if (outcome.undoFailed.empty())
+        Forget(outcome);
+    else
+        SetAside(outcome);
+    outcome.journalKept = m_ops.Look(Journal()) != PathKind::None;
+}
+
 void InstallMover::Forget(InstallOutcome& outcome)
 {
     if (m_ops.Look(Journal()) == PathKind::File && !m_ops.RemoveFile(Journal())) {
@@ -239,36 +253,47 @@ void InstallMover::Forget(InstallOutcome& outcome)
 InstallOutcome InstallMover::Recover(bool& hadJournal)
 {
     InstallOutcome outcome;
+    // A link in the folder's place is no install's folder: nothing it
+    // points to is read, moved or deleted.
+    if (m_ops.Look(m_work) == PathKind::Link) {
+        hadJournal = true;
+        outcome.refused = L"the install folder is a link";
+        if (!m_ops.RemoveFolder(m_work))
+            outcome.leftover.push_back({L"remove the link " + m_work, m_ops.LastError()});
+        return outcome;
+    }
     std::vector<std::wstring> lines;
     hadJournal = m_ops.ReadJournal(Journal(), lines);
     if (!hadJournal)
-        return outcome;  // killed before its first line, or nothing to do
-    outcome.refused = CheckJournal(lines);
+        return outcome;  // nothing to do
+    outcome.refused = m_ops.Look(Journal()) == PathKind::Link ? L"the journal is a link" : CheckJournal(lines);
     if (!outcome.refused.empty()) {
         SetAside(outcome);
+        outcome.journalKept = m_ops.Look(Journal()) != PathKind::None;
         return outcome;
     }
     if (lines.back() == L"done") {
         outcome.installed = true;
         Finish(lines, outcome);
+        outcome.journalKept = m_ops.Look(Journal()) != PathKind::None;
         return outcome;
     }
     Undo(lines, outcome, nullptr);
-    if (outcome.undoFailed.empty())
-        Forget(outcome);
+    EndUndone(outcome);
     return outcome;
 }
 
 std::wstring InstallMover::CheckJournal(const std::vector<std::wstring>& lines)
 {
-    // An empty journal was cut before its first line was whole: nothing was done.
+    // A journal cut before its first line was whole did nothing; one that
+    // reads as no line at all is no text an install writes. Neither is acted on.
     if (lines.empty())
-        return std::wstring();
+        return L"it holds no whole line";
     if (lines.front() != L"begin")
         return L"it does not begin as an install's journal";
     bool done = lines.back() == L"done";
     size_t asides = 0;
-    std::vector<std::wstring> placed;
+    std::unordered_set<std::wstring> placed;
     for (size_t i = 1; i < lines.size(); ++i) {
         std::vector<std::wstring> fields = Fields(lines[i]);
         const std::wstring& kind = fields[0];
@@ -284,11 +309,8 @@ std::wstring InstallMover::CheckJournal(const std::vector<std::wstring>& lines)
         if (CheckEntryName(name) != NameFault::None || CheckEntryKind(name, folder) != KindFault::None)
             return at + L": a name a package may not bring";
         if (place) {
-            std::wstring key = EntryNameKey(name);
-            for (const std::wstring& earlier : placed)
-                if (earlier == key)
-                    return at + L": a file placed twice";
-            placed.push_back(key);
+            if (!placed.insert(EntryNameKey(name)).second)
+                return at + L": a file placed twice";
         }
         if (!aside)
             continue;
@@ -304,6 +326,51 @@ std::wstring InstallMover::CheckJournal(const std::vector<std::wstring>& lines)
         if (!done && m_ops.Look(Aside(number)) == PathKind::File && !m_ops.MayMoveBack(Aside(number), name))
             return at + L": " + name + L" moved aside is not a trusted file of the product";
     }
+    return done ? std::wstring() : UndoFault(lines);
+}
+
+std::wstring InstallMover::UndoFault(const std::vector<std::wstring>& lines)
+{
+    // By name key: the number each file was moved aside under, and the files
+    // placed where none stood, which the undo removes.
+    std::map<std::wstring, size_t> asideOf;
+    std::unordered_set<std::wstring> placedNew;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        std::vector<std::wstring> fields = Fields(lines[i]);
+        size_t number = 0;
+        if (fields[0] == L"aside" && AsideNumber(fields[1], number))
+            asideOf[EntryNameKey(fields[2])] = number;
+        if (fields[0] == L"place" && !(Fields(lines[i - 1]).size() == 3 && Fields(lines[i - 1])[0] == L"aside"))
+            placedNew.insert(EntryNameKey(fields[1]));
+    }
+    // The launcher and the record stand before every install, which moves
+    // them aside before it places its own.
+    for (const wchar_t* needed : {kLauncherProgram, kProductRecordEntry})
+        if (placedNew.count(EntryNameKey(needed)) != 0)
+            return std::wstring(L"its undo would remove ") + needed + L", which an install never places new";
+    auto standsAside = [&](const std::wstring& key, std::wstring& aside) {
+        auto found = asideOf.find(key);
+        if (found == asideOf.end() || m_ops.Look(Aside(found->second)) != PathKind::File)
+            return false;
+        aside = Aside(found->second);
+        return true;
+    };
+    // The record that stands after the undo, and the client it names.
+    std::wstring record = Full(kProductRecordEntry);
+    bool recordBack = standsAside(EntryNameKey(kProductRecordEntry), record);
+    if (!recordBack && m_ops.Look(record) != PathKind::File)
+        return std::wstring();
+    std::wstring client = m_ops.RecordClientOf(record);
+    if (client.empty())
+        return std::wstring();
+    if (placedNew.count(EntryNameKey(client)) != 0)
+        return L"its undo would remove the client " + client + L" that the record names";
+    // A record moved back names a client that passes the signer check, as
+    // the client a package's record names must.
+    std::wstring clientAside;
+    if (recordBack && !standsAside(EntryNameKey(client), clientAside) &&
+        m_ops.Look(Full(client)) == PathKind::File && !m_ops.MayMoveBack(Full(client), client))
+        return L"the record moved aside names " + client + L", which is not a trusted program of the product";
     return std::wstring();
 }
 
@@ -312,7 +379,7 @@ void InstallMover::SetAside(InstallOutcome& outcome)
     // The whole folder goes: the journal with the files it names, none of
     // them moved or deleted, for a person to look at.
     std::wstring refused = m_program + L"\\" + kRefusedWorkFolder;
-    if (m_ops.Look(refused) == PathKind::Folder)
+    if (m_ops.Look(refused) != PathKind::None)
         m_ops.EmptyFolder(refused) && m_ops.RemoveFolder(refused);
     if (m_ops.Look(refused) != PathKind::None || !m_ops.MoveAside(m_work, refused)) {
         // Kept in its place, the journal would stop every later install.

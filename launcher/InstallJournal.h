@@ -15,7 +15,16 @@
 // every file moved aside has the number the install gave it and goes back
 // only when it passes the checks a package's file passes. Any other journal
 // is not acted on at all: its folder is set aside whole as
-// kRefusedWorkFolder, for a person to look at, and the start goes on.
+// kRefusedWorkFolder, for a person to look at, and the start goes on. A
+// journal that has no whole line, or is not text as an install writes it,
+// is refused the same way. An undo moves nothing back that a package could
+// not bring, and leaves the launcher, the product record and the client it
+// names in place. An undo step that cannot be taken is passed over once the
+// rest is done, and the journal is then set aside: what it left is told
+// once, and a later install may run.
+//
+// Nothing is entered, deleted or moved through a link (PathKind::Link): a
+// link in place of the launcher's folder is no install's folder.
 //
 // Pure C++: the file system is reached through InstallFileOps, which the
 // launcher implements on the system's calls (InstallMove.h) and the tests
@@ -31,6 +40,7 @@ enum class PathKind
     None,
     File,
     Folder,
+    Link,  // a junction, symbolic link or mount point: never entered, moved or used as a folder
 };
 
 class InstallFileOps
@@ -55,8 +65,12 @@ public:
     virtual bool EmptyFolder(const std::wstring& path) = 0;
     // Whether a file moved aside may go back to its place below the program
     // folder: a program (by its content or its name) only when it passes the
-    // signer check a package's programs pass, under that name.
+    // signer check a package's programs pass, under that name; the product
+    // record only when it passes the check a package's record passes.
     virtual bool MayMoveBack(const std::wstring& aside, const std::wstring& relative) = 0;
+    // The client a product record file names (the default one when it names
+    // none); empty when it cannot be read.
+    virtual std::wstring RecordClientOf(const std::wstring& path) = 0;
     // The system's code for the last call that failed, for the log.
     virtual unsigned long LastError() { return 0; }
 };
@@ -78,10 +92,11 @@ struct InstallOutcome
 {
     bool installed = false;
     std::vector<InstallProblem> failed;      // the step that stopped the install
-    std::vector<InstallProblem> undoFailed;  // steps the roll-back could not take: the journal stays
+    std::vector<InstallProblem> undoFailed;  // steps the roll-back passed over: the journal is set aside
     std::vector<InstallProblem> leftover;    // old files that could not be removed yet (logged only)
     std::wstring refused;                    // why a journal found at start was not acted on
-    bool JournalKept() const { return !undoFailed.empty(); }
+    bool journalKept = false;                // the journal could not be cleared or set aside
+    bool JournalKept() const { return journalKept; }
 };
 
 class InstallMover
@@ -96,7 +111,8 @@ public:
                            const std::wstring& recordRelative);
 
     // A journal found at start: finished when it ends with "done", else
-    // undone. installed tells which; nothing to do leaves both empty. Files
+    // undone. installed tells which; nothing to do leaves both empty. An
+    // undo that passed over a step sets the journal aside. Files
     // in kInstallWorkFolder without a journal are leftovers of no install. A
     // journal that fails its checks (refused says why) is set aside, not acted on.
     InstallOutcome Recover(bool& hadJournal);
@@ -116,6 +132,12 @@ private:
     void SetAside(InstallOutcome& outcome);
     void Finish(const std::vector<std::wstring>& lines, InstallOutcome& outcome);
     void Forget(InstallOutcome& outcome);
+    // Ends a journal that was undone: cleared, or set aside when a step was passed over.
+    void EndUndone(InstallOutcome& outcome);
+    // Why the undo of a journal would leave the folder without what stands
+    // before every install, or would move back a record whose client is not
+    // a trusted program; empty when it would not.
+    std::wstring UndoFault(const std::vector<std::wstring>& lines);
 
     InstallFileOps& m_ops;
     std::wstring m_program;

@@ -100,8 +100,16 @@ public:
     // A program here is content that begins with "MZ"; a signed one with "MZ signed".
     bool MayMoveBack(const std::wstring& aside, const std::wstring&) override
     {
-        const std::wstring& content = tree[aside].content;
+        auto found = tree.find(aside);
+        const std::wstring content = found == tree.end() ? std::wstring() : found->second.content;
         return content.compare(0, 2, L"MZ") != 0 || content.compare(0, 9, L"MZ signed") == 0;
+    }
+    // A record here is content that begins with "version"; it names the default client.
+    std::wstring RecordClientOf(const std::wstring& path) override
+    {
+        auto found = tree.find(path);
+        bool record = found != tree.end() && found->second.content.compare(0, 7, L"version") == 0;
+        return record ? L"RuvoLIME.exe" : L"";
     }
     bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) override
     {
@@ -219,6 +227,7 @@ Tree Recovered(TableOps& ops, bool* hadJournal = nullptr)
     ops.failWhen = nullptr;
     bool had = false;
     InstallOutcome outcome = InstallMover(ops, kProgram).Recover(had);
+    EXPECT_TRUE(outcome.undoFailed.empty());
     EXPECT_FALSE(outcome.JournalKept());
     if (hadJournal != nullptr)
         *hadJournal = had;
@@ -265,7 +274,7 @@ TEST(InstallJournal, AFailureAtAnyStepLeavesTheFolderAsItWas)
             continue;
         }
         EXPECT_EQ(1u, outcome.failed.size()) << step;
-        EXPECT_FALSE(outcome.JournalKept()) << step;
+        EXPECT_TRUE(outcome.undoFailed.empty()) << step;
         EXPECT_EQ(Before(), ProgramPart(ops.tree)) << "step " << step << ": " << Describe(ops.tree);
     }
 }
@@ -288,7 +297,10 @@ TEST(InstallJournal, AKillAtAnyStepIsUndoneOrFinishedAtTheNextStart)
     }
 }
 
-TEST(InstallJournal, ARollBackThatFailsKeepsTheJournalAndTheNextStartEndsIt)
+// A step of the roll-back that cannot be taken is passed over once the rest
+// is done; the journal is set aside with what it left, so that it blocks no
+// later install and no later start takes it up again.
+TEST(InstallJournal, ARollBackThatFailsPassesTheStepOverAndSetsTheJournalAside)
 {
     TableOps ops(WithStaged(Before()));
     // The record's move fails; then the new old.txt cannot be removed.
@@ -301,19 +313,23 @@ TEST(InstallJournal, ARollBackThatFailsKeepsTheJournalAndTheNextStartEndsIt)
     EXPECT_FALSE(outcome.installed);
     ASSERT_EQ(1u, outcome.failed.size());
     EXPECT_EQ(L"move into place config\\Ruvo.dat", outcome.failed[0].what);
-    ASSERT_TRUE(outcome.JournalKept());
+    ASSERT_EQ(2u, outcome.undoFailed.size());
     EXPECT_EQ(L"remove the new old.txt", outcome.undoFailed[0].what);
-    EXPECT_EQ(PathKind::File, ops.Look(L"P\\RuvoRun.install\\journal"));
+    EXPECT_EQ(L"move back old.txt", outcome.undoFailed[1].what);
+    EXPECT_FALSE(outcome.JournalKept());
+    EXPECT_EQ(L"old", ops.tree[L"P\\RuvoRun.refused\\0"].content) << "set aside with the journal";
+    EXPECT_EQ(PathKind::None, ops.Look(L"P\\RuvoRun.install\\journal"));
+    EXPECT_EQ(PathKind::File, ops.Look(L"P\\RuvoRun.refused\\journal"));
     EXPECT_EQ(L"version 1", ops.tree[L"P\\config\\Ruvo.dat"].content) << "the record was put back at once";
+    EXPECT_EQ(PathKind::None, ops.Look(L"P\\skins")) << "the rest was undone";
+    EXPECT_EQ(L"new", ops.tree[L"P\\old.txt"].content) << "what could not be undone stays";
 
-    // An install is not started over an unfinished one.
-    TableOps again = ops;
-    again.failWhen = nullptr;
-    InstallOutcome refused = InstallMover(again, kProgram).Install({}, {}, L"config\\Ruvo.dat");
-    EXPECT_FALSE(refused.installed);
-    EXPECT_EQ(ops.tree, again.tree);
-
-    EXPECT_EQ(Before(), ProgramPart(Recovered(ops))) << Describe(ops.tree);
+    // The next start finds nothing to do; an install goes in.
+    bool hadJournal = true;
+    Recovered(ops, &hadJournal);
+    EXPECT_FALSE(hadJournal);
+    ops.tree = WithStaged(ops.tree);
+    EXPECT_TRUE(InstallMover(ops, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat").installed);
 }
 
 TEST(InstallJournal, AFileWhereAFolderStandsOrAFolderWhereAFileStandsFails)
@@ -371,6 +387,10 @@ TEST(InstallJournal, AJournalThatIsNotAnInstallsIsSetAsideAndActsOnNothing)
         {"a file placed twice", {L"begin", L"place\tnew.txt", L"place\tNEW.TXT"}},
         {"done before the end", {L"begin", L"done", L"place\told.txt"}},
         {"a second begin", {L"begin", L"begin", L"place\told.txt"}},
+        {"no whole line", {}, L""},
+        {"the launcher placed new", {L"begin", L"place\tRuvoRun.exe"}, L""},
+        {"the record placed new", {L"begin", L"place\tconfig\\Ruvo.dat"}, L""},
+        {"the record's client placed new", {L"begin", L"place\tnew.txt", L"place\tRUVOLIME.EXE"}, L""},
     };
     for (const Case& c : cases) {
         Tree before = Before();
@@ -441,7 +461,7 @@ TEST(InstallJournal, ALeftoverInTheLaunchersFolderIsNeverTakenForAFileMovedAside
     };
     InstallOutcome undone = InstallMover(raced, kProgram).Install({L"docs"}, Package(), L"config\\Ruvo.dat");
     EXPECT_FALSE(undone.installed);
-    EXPECT_FALSE(undone.JournalKept()) << (undone.undoFailed.empty() ? "" : "undo failed");
+    EXPECT_TRUE(undone.undoFailed.empty()) << "undo failed";
     EXPECT_EQ(Before(), ProgramPart(raced.tree)) << Describe(raced.tree);
     EXPECT_EQ(L"old", raced.tree[L"P\\old.txt"].content);
 }

@@ -22,6 +22,7 @@ public:
     bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) override;
     bool EmptyFolder(const std::wstring& path) override;
     bool MayMoveBack(const std::wstring& aside, const std::wstring& relative) override;
+    std::wstring RecordClientOf(const std::wstring& path) override;
     unsigned long LastError() override { return m_lastError; }
 
 private:
@@ -30,13 +31,21 @@ private:
     DWORD m_lastError = 0;
 };
 
-// Logs the outcome's problems; a roll-back left unfinished is also shown
+// What an install refuses in a product record file, null when nothing: a
+// record the launcher's start would not take (too short to read, a product
+// folder or a client it refuses) or one naming the running launcher as its
+// client. client: the client it names, once read.
+const char* RecordFileFault(const std::wstring& path, std::wstring& client);
+
+// Logs the outcome's problems; what a roll-back passed over is also shown
 // (owner: the box's owner). what: "archive <path>" or the like.
 void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOutcome& outcome);
 
 // Finishes or undoes the journal an earlier install left in the program
 // folder; a journal that fails its checks is set aside and logged, and does
-// nothing. False when an undo could not be finished (logged, and shown with
-// what is left): nothing is to be installed into the folder until a later
-// start has finished it, but the program that is there may still start.
+// nothing. An undo step that cannot be taken is passed over, logged and
+// shown with what is left, once: the journal is set aside. False only when
+// the journal could not be ended or set aside: nothing is to be installed
+// into the folder until a later start has, but the program that is there
+// may still start.
 bool RecoverInstall(HWND owner, const std::wstring& programFolder);

@@ -5,6 +5,7 @@
 #include <iterator>
 
 const wchar_t kLauncherProgram[] = L"RuvoRun.exe";
+const wchar_t kProductRecordEntry[] = L"config\\Ruvo.dat";
 const wchar_t kInstallWorkFolder[] = L"RuvoRun.install";
 const wchar_t kRefusedWorkFolder[] = L"RuvoRun.refused";
 

@@ -49,6 +49,8 @@ std::wstring FileNameOf(const std::wstring& path);
 // program folder itself, never the launcher (which would start itself).
 bool IsClientProgramName(const std::wstring& name);
 extern const wchar_t kLauncherProgram[];
+// The product record's place below the program folder.
+extern const wchar_t kProductRecordEntry[];
 
 // The launcher's own folder in the program folder, for an install's journal
 // and the files it moved aside (InstallJournal.h); no package may bring it.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
@@ -28,6 +29,7 @@
 #include "launcher/Upgrade.h"
 #include "launcher/ZipArchive.h"
 #include "outside/updateserver/UpdateServer.h"
+#include "testsupport/UnixShell.h"
 
 using namespace launcher_test;
 
@@ -836,34 +838,68 @@ TEST_F(Upgrade, AnInstallKilledAtAnyStepIsUndoneOrFinishedBeforeTheNextOne)
     }
 }
 
-TEST_F(Upgrade, ARollBackThatCannotFinishIsShownAndTheNextStartEndsIt)
+// An undo step that cannot be taken is passed over once the rest is done:
+// the user is told what was left, once, the journal is set aside, and the
+// next install goes in.
+TEST_F(Upgrade, ARollBackThatCannotFinishIsShownOnceAndBlocksNoLaterInstall)
 {
     std::wstring program = m_root.File(L"program");
-    ASSERT_TRUE(WriteBytes(Program(L"locked.txt"), "new"));
-    ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "new"));
-    ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), "old"));
-    CSystemFileOps ops;
-    for (const wchar_t* line : {L"begin", L"place\tlocked.txt", L"aside\t0\told.txt", L"place\told.txt"})
-        ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", line));
-    CHandle held(CreateFileW(Program(L"locked.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             0, nullptr));
-    ASSERT_TRUE(held.IsValid());
-    size_t logBefore = LauncherLog().size();
-    EXPECT_FALSE(RecoverInstall(nullptr, program));
-    std::string log = LauncherLog().substr(logBefore);
-    EXPECT_NE(std::string::npos, log.find("remove the new locked.txt failed")) << log;
-    ASSERT_EQ(1u, g_boxes.size());
-    EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"되돌리지 못했습니다")) << Narrow(g_boxes[0]);
-    EXPECT_EQ("old", ReadBytes(Program(L"old.txt"))) << "what could be undone was";
-    EXPECT_TRUE(FileExists(Program(L"RuvoRun.install\\journal")));
+    std::string record = RecordNaming("");
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    struct Case
+    {
+        const char* name;
+        std::vector<const wchar_t*> lines;
+        const char* left;  // the step passed over, in the log
+        bool holdLocked = false;
+    } cases[] = {
+        {"a new file held open", {L"begin", L"place\tlocked.txt", L"aside\t0\told.txt", L"place\told.txt"},
+         "remove the new locked.txt", true},
+        {"a new folder that holds other files", {L"begin", L"folder\tconfig"}, "remove the new folder config"},
+        {"a file moved aside whose place is taken", {L"begin", L"aside\t0\tconfig\\Ruvo.dat"},
+         "move back config\\Ruvo.dat"},
+    };
+    std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
+    for (const Case& c : cases) {
+        DeleteFolderTree(program.c_str());
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), record));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        ASSERT_TRUE(WriteBytes(Program(L"locked.txt"), "new"));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "new"));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), c.holdLocked ? std::string("old") : record));
+        CSystemFileOps ops;
+        for (const wchar_t* line : c.lines)
+            ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", line));
+        CHandle held;
+        if (c.holdLocked) {
+            held.Attach(CreateFileW(Program(L"locked.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(held.IsValid());
+        }
+        g_boxes.clear();
+        size_t logBefore = LauncherLog().size();
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << c.name;
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_NE(std::string::npos, log.find(std::string(c.left) + " failed")) << c.name << "\n" << log;
+        ASSERT_EQ(1u, g_boxes.size()) << c.name;
+        EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"되돌리지 못했습니다")) << Narrow(g_boxes[0]);
+        if (c.holdLocked)
+            EXPECT_EQ("old", ReadBytes(Program(L"old.txt"))) << "what could be undone was";
+        EXPECT_FALSE(FileExists(Program(L"RuvoRun.install\\journal"))) << c.name;
+        EXPECT_TRUE(FileExists(Program(L"RuvoRun.refused\\journal"))) << c.name;
+        held.Close();
 
-    held.Close();
-    g_boxes.clear();
-    EXPECT_TRUE(RecoverInstall(nullptr, program));
-    EXPECT_TRUE(g_boxes.empty());
-    EXPECT_FALSE(FileExists(Program(L"locked.txt")));
-    EXPECT_EQ("old", ReadBytes(Program(L"old.txt")));
-    EXPECT_FALSE(FileExists(Program(L"RuvoRun.install")));
+        // Told once; the next start finds nothing, and an install goes in.
+        g_boxes.clear();
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << c.name;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "newer"}}));
+        InstallDialog install(archive, program, L"", 0);
+        EXPECT_EQ(1, install.Extract(archive, program)) << c.name << "\n" << LauncherLog().substr(logBefore);
+        EXPECT_EQ("newer", ReadBytes(Program(L"old.txt"))) << c.name;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+    }
 }
 
 TEST_F(Upgrade, TheInstallerIsStagedAsANewFileAndRedirectsStayOnTheServer)
@@ -1213,15 +1249,27 @@ TEST_F(Upgrade, APlantedJournalIsSetAsideAndActsOnNothing)
 {
     std::wstring program = m_root.File(L"program");
     std::string unsignedExe = ReadBytes(InstallerFile(L"InstallerUnsigned.exe"));
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::string launcher = ReadBytes(InstallerFile(L"Installer.exe"));
+    const std::vector<const wchar_t*> recordBack = {L"begin", L"aside\t0\tconfig\\Ruvo.dat", L"place\tconfig\\Ruvo.dat"};
     struct Case
     {
         const char* name;
         std::vector<const wchar_t*> lines;
+        std::string slot0;  // what was moved aside as 0; an unsigned program when empty
+        bool unsignedBrivant = false;  // an unsigned Brivant.exe stands in the program folder
     } cases[] = {
-        {"a file and a program outside", {L"begin", L"place\t..\\victim\\secret.txt", L"aside\t0\t..\\victim\\dropped.exe"}},
-        {"a folder outside", {L"begin", L"folder\t..\\victim\\emptydir"}},
-        {"an unsigned client", {L"begin", L"aside\t0\tBrivant.exe"}},
-        {"a line of an unknown kind", {L"begin", L"aside\t0\told.txt", L"place\told.txt", L"undo\told.txt"}},
+        {"a file and a program outside", {L"begin", L"place\t..\\victim\\secret.txt", L"aside\t0\t..\\victim\\dropped.exe"}, ""},
+        {"a folder outside", {L"begin", L"folder\t..\\victim\\emptydir"}, ""},
+        {"an unsigned client", {L"begin", L"aside\t0\tBrivant.exe"}, ""},
+        {"a line of an unknown kind", {L"begin", L"aside\t0\told.txt", L"place\told.txt", L"undo\told.txt"}, ""},
+        {"a record too short to read", recordBack, "0123456789"},
+        {"a record whose product folder leads out", recordBack, RecordInFolder("..\\Evil")},
+        {"a record naming the launcher", recordBack, RecordNaming("RuvoRun.exe")},
+        {"a record naming an unsigned client", recordBack, RecordNaming("Brivant.exe"), true},
+        {"the launcher placed new", {L"begin", L"place\tRuvoRun.exe"}, ""},
+        {"the client placed new", {L"begin", L"place\tRuvoLIME.exe"}, ""},
+        {"the record placed new", {L"begin", L"place\tconfig\\Ruvo.dat"}, ""},
     };
     for (const Case& c : cases) {
         DeleteFolderTree(program.c_str());
@@ -1229,7 +1277,13 @@ TEST_F(Upgrade, APlantedJournalIsSetAsideAndActsOnNothing)
         ASSERT_TRUE(WriteBytes(m_root.File(L"victim\\secret.txt"), "secret"));
         ASSERT_TRUE(CreateDirectoryW(m_root.File(L"victim\\emptydir").c_str(), nullptr));
         ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "new"));
-        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), unsignedExe));
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordNaming("")));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.exe"), launcher));
+        if (c.unsignedBrivant)
+            ASSERT_TRUE(WriteBytes(Program(L"Brivant.exe"), unsignedExe));
+        std::string slot0 = c.slot0.empty() ? unsignedExe : c.slot0;
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), slot0));
         CSystemFileOps ops;
         for (const wchar_t* line : c.lines)
             ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", line));
@@ -1241,12 +1295,14 @@ TEST_F(Upgrade, APlantedJournalIsSetAsideAndActsOnNothing)
         EXPECT_NE(std::string::npos, log.find("journal refused")) << c.name << "\n" << log;
         EXPECT_TRUE(victim == Snapshot(m_root.File(L"victim"))) << c.name << ": outside the program folder changed";
         EXPECT_FALSE(FileExists(m_root.File(L"victim\\dropped.exe"))) << c.name;
-        EXPECT_FALSE(FileExists(Program(L"Brivant.exe"))) << c.name;
-        // Set aside whole, for a person to look at.
+        EXPECT_EQ(c.unsignedBrivant, FileExists(Program(L"Brivant.exe"))) << c.name;
+        // Set aside whole, for a person to look at; nothing else moved.
         auto after = Snapshot(program);
         EXPECT_EQ(before[L"RuvoRun.install\\journal"], after[L"RuvoRun.refused\\journal"]) << c.name;
-        EXPECT_EQ(unsignedExe, after[L"RuvoRun.refused\\0"]) << c.name;
-        EXPECT_EQ("new", after[L"old.txt"]) << c.name;
+        EXPECT_EQ(slot0, after[L"RuvoRun.refused\\0"]) << c.name;
+        for (const auto& file : before)
+            if (file.first.compare(0, 15, L"RuvoRun.install") != 0)
+                EXPECT_EQ(file.second, after[file.first]) << c.name << ": " << Narrow(file.first);
         EXPECT_FALSE(FileExists(Program(L"RuvoRun.install"))) << c.name;
         EXPECT_TRUE(g_boxes.empty()) << c.name;
     }
@@ -1298,5 +1354,160 @@ TEST_F(Upgrade, ALeftoverInTheLaunchersFolderBlocksNothing)
         EXPECT_EQ("newer", ReadBytes(Program(L"old.txt"))) << name;
         EXPECT_FALSE(FileExists(Program(L"RuvoRun.install"))) << name;
         EXPECT_TRUE(g_boxes.empty()) << name;
+    }
+}
+
+// A journal that holds no whole line, or is not text as an install writes
+// it, is set aside like a planted one, without a crash, and the next install
+// goes in. Among them: the journal of a real install cut at each byte of its
+// first two lines, as a kill at its creation or at its first writes leaves it.
+TEST_F(Upgrade, AJournalThatIsNotWholeTextIsSetAsideAndTheNextInstallGoesIn)
+{
+    std::wstring program = m_root.File(L"program");
+    std::string record = RecordNaming("");
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
+    auto prepare = [&] {
+        DeleteFolderTree(program.c_str());
+        WriteBytes(Program(L"config\\Ruvo.dat"), record);
+        WriteBytes(Program(L"RuvoLIME.exe"), client);
+        WriteBytes(Program(L"old.txt"), "old");
+    };
+
+    // The journal a real install writes, kept as it was before its removal.
+    struct KeepJournal : CSystemFileOps
+    {
+        std::string bytes;
+        bool RemoveFile(const std::wstring& path) override
+        {
+            if (path.size() > 8 && path.compare(path.size() - 8, 8, L"\\journal") == 0)
+                bytes = ReadBytes(path);
+            return CSystemFileOps::RemoveFile(path);
+        }
+    } keep;
+    prepare();
+    std::wstring staging = m_root.File(L"staging");
+    ASSERT_TRUE(WriteBytes(staging + L"\\1", "new"));
+    ASSERT_TRUE(InstallMover(keep, program).Install({}, {{staging + L"\\1", L"old.txt"}}, L"config\\Ruvo.dat").installed);
+    auto wide = [](const std::wstring& text) { return std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2); };
+    // Until the end of the second line nothing was moved: the first is
+    // "begin", the second names the file moved aside next.
+    std::string firstLines = wide(L"begin\n") + wide(L"aside\t0\told.txt\n");
+    ASSERT_EQ(firstLines, keep.bytes.substr(0, firstLines.size()));
+
+    std::vector<std::pair<std::string, std::string>> journals = {
+        {"UTF-8", "begin\nplace\told.txt\n"},
+        {"UTF-16BE", std::string("\0b\0e\0g\0i\0n\0\n\0p\0l\0a\0c\0e\0\t\0o\0l\0d\0.\0t\0x\0t\0\n", 42)},
+        {"larger than an install writes", wide(L"begin\n") + std::string(4u << 20, 'x') + wide(L"\n")},
+    };
+    std::mt19937 random(70);
+    std::string noise(4096, '\0');
+    for (char& byte : noise)
+        byte = char(random());
+    journals.emplace_back("random bytes", noise);
+    for (size_t cut = 0; cut <= firstLines.size(); ++cut)
+        journals.emplace_back("cut at byte " + std::to_string(cut), keep.bytes.substr(0, cut));
+
+    for (const auto& journal : journals) {
+        const std::string& name = journal.first;
+        prepare();
+        auto before = Snapshot(program);
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\journal"), journal.second)) << name;
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << name;
+        auto after = Snapshot(program);
+        for (auto at = after.begin(); at != after.end();)
+            at = at->first.compare(0, 15, L"RuvoRun.refused") == 0 ? after.erase(at) : std::next(at);
+        EXPECT_TRUE(before == after) << name << ": the program folder changed";
+        EXPECT_FALSE(FileExists(Program(L"RuvoRun.install\\journal"))) << name;
+        EXPECT_TRUE(g_boxes.empty()) << name;
+
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "new"}}));
+        InstallDialog install(archive, program, L"", 0);
+        EXPECT_EQ(1, install.Extract(archive, program)) << name << "\n" << LauncherLog();
+        EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << name;
+    }
+}
+
+// A link, as the launcher's folders or below them, to a folder outside: no
+// start and no install enters it, empties it or moves what it points to. A
+// link that the system cannot remove as a link (Wine) keeps an install out
+// of the folder it stands for until it is gone; in RuvoRun.refused it keeps
+// nothing out.
+TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
+{
+    std::wstring program = m_root.File(L"program");
+    std::wstring outside = m_root.File(L"outside");
+    std::string record = RecordNaming("");
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
+    struct Case
+    {
+        const char* name;
+        const wchar_t* link;    // below the program folder
+        bool toFile;            // the link points to the file outside\journal, else to the folder
+        bool plantedJournal;    // a journal to refuse stands in RuvoRun.install
+        bool blocksWhileThere;  // an install into a folder that holds the link waits for it to go
+    } cases[] = {
+        {"RuvoRun.install", L"RuvoRun.install", false, false, true},
+        {"a folder below RuvoRun.install", L"RuvoRun.install\\sub", false, false, true},
+        {"a file below RuvoRun.install", L"RuvoRun.install\\0", true, false, true},
+        {"RuvoRun.refused", L"RuvoRun.refused", false, true, false},
+        {"a folder below RuvoRun.refused", L"RuvoRun.refused\\sub", false, true, false},
+    };
+    auto run = [&](const std::string& command) {
+        return testsupport::RunUnixCommand(command, m_root.File(L"unix.result"), 20000);
+    };
+    auto unix = [](const std::wstring& path) { return "'" + testsupport::UnixPath(path) + "'"; };
+    for (const Case& c : cases) {
+        DeleteFolderTree(program.c_str());
+        DeleteFolderTree(outside.c_str());
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), record));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
+        // What a link into the launcher's folder would find: a journal, files
+        // under the numbers it moves aside, a folder.
+        CSystemFileOps ops;
+        for (const wchar_t* line : {L"begin", L"aside\t0\told.txt", L"place\told.txt"})
+            ASSERT_TRUE(ops.AppendJournal(outside + L"\\journal", line));
+        ASSERT_TRUE(WriteBytes(outside + L"\\0", "kept"));
+        ASSERT_TRUE(WriteBytes(outside + L"\\sub\\x.txt", "kept too"));
+        std::wstring link = program + L"\\" + c.link;
+        std::wstring parent = link.substr(0, link.find_last_of(L'\\'));
+        ASSERT_TRUE(CreateDirectoryTree(parent.c_str()));
+        if (c.plantedJournal)
+            ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", L"undo\tall"));
+        std::wstring target = c.toFile ? outside + L"\\journal" : outside;
+        std::wstring leaf = link.substr(parent.size() + 1);
+        ASSERT_EQ(0, run("ln -s " + unix(target) + " " + unix(parent) + "/" + std::string(leaf.begin(), leaf.end())))
+            << c.name;
+        ASSERT_TRUE(IsLinkPath(link.c_str())) << c.name;
+        auto kept = Snapshot(outside);
+        ASSERT_EQ(4u, kept.size());
+
+        size_t logBefore = LauncherLog().size();
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << c.name;
+        EXPECT_TRUE(kept == Snapshot(outside)) << c.name << ": the start changed the folder outside";
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "new"}}));
+        int installed = InstallDialog(archive, program, L"", 0).Extract(archive, program);
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_TRUE(kept == Snapshot(outside)) << c.name << ": the install changed the folder outside\n" << log;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+        if (!IsLinkPath(link.c_str()) || !c.blocksWhileThere) {
+            EXPECT_EQ(1, installed) << c.name << "\n" << log;
+            EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << c.name;
+            continue;
+        }
+        // The system keeps the link: the install waits, and goes in once a
+        // person has removed it.
+        EXPECT_EQ(0, installed) << c.name;
+        EXPECT_EQ("old", ReadBytes(Program(L"old.txt"))) << c.name;
+        ASSERT_EQ(0, run("rm " + unix(link))) << c.name;
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "new"}}));
+        EXPECT_EQ(1, InstallDialog(archive, program, L"", 0).Extract(archive, program)) << c.name << "\n" << LauncherLog();
+        EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << c.name;
+        EXPECT_TRUE(kept == Snapshot(outside)) << c.name;
     }
 }
