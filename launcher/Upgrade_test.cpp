@@ -1460,23 +1460,25 @@ TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
     };
     auto unix = [](const std::wstring& path) { return "'" + testsupport::UnixPath(path) + "'"; };
     for (const Case& c : cases) {
-        DeleteFolderTree(program.c_str());
-        DeleteFolderTree(outside.c_str());
+        // A link of the case before goes as the host removes it.
+        ASSERT_EQ(0, run("rm -rf " + unix(program) + " " + unix(outside))) << c.name;
         ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), record));
         ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
         ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
         // What a link into the launcher's folder would find: a journal, files
         // under the numbers it moves aside, a folder.
+        ASSERT_TRUE(WriteBytes(outside + L"\\0", "kept"));
+        ASSERT_TRUE(WriteBytes(outside + L"\\sub\\x.txt", "kept too"));
         CSystemFileOps ops;
         for (const wchar_t* line : {L"begin", L"aside\t0\told.txt", L"place\told.txt"})
             ASSERT_TRUE(ops.AppendJournal(outside + L"\\journal", line));
-        ASSERT_TRUE(WriteBytes(outside + L"\\0", "kept"));
-        ASSERT_TRUE(WriteBytes(outside + L"\\sub\\x.txt", "kept too"));
         std::wstring link = program + L"\\" + c.link;
         std::wstring parent = link.substr(0, link.find_last_of(L'\\'));
         ASSERT_TRUE(CreateDirectoryTree(parent.c_str()));
-        if (c.plantedJournal)
-            ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", L"undo\tall"));
+        if (c.plantedJournal) {
+            ASSERT_TRUE(CreateDirectoryTree(Program(L"RuvoRun.install").c_str()));
+            ASSERT_TRUE(ops.AppendJournal(Program(L"RuvoRun.install\\journal"), L"undo\tall"));
+        }
         std::wstring target = c.toFile ? outside + L"\\journal" : outside;
         std::wstring leaf = link.substr(parent.size() + 1);
         ASSERT_EQ(0, run("ln -s " + unix(target) + " " + unix(parent) + "/" + std::string(leaf.begin(), leaf.end())))
@@ -1510,4 +1512,5 @@ TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
         EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << c.name;
         EXPECT_TRUE(kept == Snapshot(outside)) << c.name;
     }
+    run("rm -rf " + unix(program) + " " + unix(outside));
 }
