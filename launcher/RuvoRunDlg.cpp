@@ -77,9 +77,9 @@ int CRuvoRunDlg::ParseLaunchArgs()
 int CRuvoRunDlg::RunStartupRoad()
 {
     // Before anything reads the program folder: an install that a kill or a
-    // failed roll-back left half done is finished or undone. One that cannot
-    // be undone yet was shown with what is left; the next start tries again,
-    // no package goes in meanwhile, and the program that is there still starts.
+    // failed roll-back left half done is finished or undone. What an undo
+    // could not do was shown once, and its journal set aside; the program
+    // that is there still starts.
     RecoverInstall(m_hWnd, Folders().program.Str());
     if (!LoadLauncherSettings()) {
         ShowError(kProgramDamaged);
