@@ -883,8 +883,9 @@ TEST_F(Upgrade, ARollBackThatCannotFinishIsShownOnceAndBlocksNoLaterInstall)
         EXPECT_NE(std::string::npos, log.find(std::string(c.left) + " failed")) << c.name << "\n" << log;
         ASSERT_EQ(1u, g_boxes.size()) << c.name;
         EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"되돌리지 못했습니다")) << Narrow(g_boxes[0]);
-        if (c.holdLocked)
+        if (c.holdLocked) {
             EXPECT_EQ("old", ReadBytes(Program(L"old.txt"))) << "what could be undone was";
+        }
         EXPECT_FALSE(FileExists(Program(L"RuvoRun.install\\journal"))) << c.name;
         EXPECT_TRUE(FileExists(Program(L"RuvoRun.refused\\journal"))) << c.name;
         held.Close();
@@ -1280,8 +1281,9 @@ TEST_F(Upgrade, APlantedJournalIsSetAsideAndActsOnNothing)
         ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordNaming("")));
         ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
         ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.exe"), launcher));
-        if (c.unsignedBrivant)
+        if (c.unsignedBrivant) {
             ASSERT_TRUE(WriteBytes(Program(L"Brivant.exe"), unsignedExe));
+        }
         std::string slot0 = c.slot0.empty() ? unsignedExe : c.slot0;
         ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), slot0));
         CSystemFileOps ops;
@@ -1300,9 +1302,11 @@ TEST_F(Upgrade, APlantedJournalIsSetAsideAndActsOnNothing)
         auto after = Snapshot(program);
         EXPECT_EQ(before[L"RuvoRun.install\\journal"], after[L"RuvoRun.refused\\journal"]) << c.name;
         EXPECT_EQ(slot0, after[L"RuvoRun.refused\\0"]) << c.name;
-        for (const auto& file : before)
-            if (file.first.compare(0, 15, L"RuvoRun.install") != 0)
+        for (const auto& file : before) {
+            if (file.first.compare(0, 15, L"RuvoRun.install") != 0) {
                 EXPECT_EQ(file.second, after[file.first]) << c.name << ": " << Narrow(file.first);
+            }
+        }
         EXPECT_FALSE(FileExists(Program(L"RuvoRun.install"))) << c.name;
         EXPECT_TRUE(g_boxes.empty()) << c.name;
     }
