@@ -807,7 +807,6 @@ TEST_F(StartupRoad, AClientThatCannotRunIsNamedInABox)
             continue;
         }
         EXPECT_NE(std::string::npos, log.find(c.logged)) << c.name << "\n" << log;
-        ASSERT_EQ(1u, g_boxes.size()) << c.name << "\n" << log;
-        EXPECT_EQ(c.box, g_boxes[0].text) << c.name;
+        EXPECT_EQ(std::vector<std::wstring>{c.box}, testsupport::RecordedTexts()) << c.name << "\n" << log;
     }
 }
