@@ -22,6 +22,7 @@
 #include "outside/updateserver/UpdateServer.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/VfwDriver.h"
+#include "testsupport/WaitUntil.h"
 
 using namespace launcher_test;
 
@@ -783,7 +784,10 @@ TEST_F(StartupRoad, AClientThatCannotRunIsNamedInABox)
          L"Halvenix V2.1 실행 파일이 없습니다. 재 설치하시기 바랍니다.\n" + client},
     };
     for (const Case& c : cases) {
-        DeleteFileW(client.c_str());
+        // A client that signalled may still be ending when the launcher has.
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return DeleteFileW(client.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 20000))
+            << c.name;
         if (c.program != nullptr) {
             ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\" + c.program).c_str(), client.c_str(), FALSE))
                 << c.name;
