@@ -22,6 +22,7 @@
 #include "outside/updateserver/UpdateServer.h"
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/VfwDriver.h"
+#include "testsupport/WaitUntil.h"
 
 using namespace launcher_test;
 
@@ -132,8 +133,9 @@ TEST_F(Launcher, TheStartSignalEndsTheLauncherAndTheClientGetsItsParameters)
     LauncherRun run = RunLauncher();
     ASSERT_TRUE(run.exited);
     // The client signals 0.5 s after its start and ends 8 s later; the
-    // time-out would come 10 s after the listener started.
-    EXPECT_NE(std::string::npos, run.clientLogAtExit.find("signal 01 sent")) << run.clientLogAtExit;
+    // time-out would come 10 s after the listener started. The launcher may
+    // end before the client has written that its send returned.
+    EXPECT_NE(std::string::npos, run.clientLogAtExit.find("sending 01")) << run.clientLogAtExit;
     EXPECT_EQ(std::string::npos, run.clientLogAtExit.find("exit")) << "ended by the signal, not by the time-out";
     std::string client = Log(L"client.log");
     std::string folder(m_program.begin(), m_program.end());
@@ -378,7 +380,8 @@ protected:
         m_server.Stop();
         SetMessageBoxHandler(nullptr);
         SetConnectedStateQuery(nullptr);
-        for (const wchar_t* name : {L"OUTSIDE_INSTALLER_LOG", L"OUTSIDE_RUVOLIME_LOG", L"OUTSIDE_RUVOLIME_STAY"})
+        for (const wchar_t* name : {L"OUTSIDE_INSTALLER_LOG", L"OUTSIDE_RUVOLIME_LOG", L"OUTSIDE_RUVOLIME_STAY",
+                                    L"OUTSIDE_RUVOLIME_SIGNAL", L"OUTSIDE_RUVOLIME_DELAY", L"OUTSIDE_RUVOLIME_EXIT"})
             SetEnvironmentVariableW(name, nullptr);
     }
 
@@ -749,4 +752,65 @@ TEST_F(StartupRoad, AClientTheSystemCannotStartIsToldToTheUser)
     ASSERT_EQ(1u, g_boxes.size()) << log;
     EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"실행하지 못했습니다")) << Narrow(g_boxes[0].text);
     EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"RuvoLIME.exe")) << Narrow(g_boxes[0].text);
+}
+
+// The whole launcher in this process, its window and wait included, against
+// a client that the record names and that cannot run: one whose library is
+// missing ends at once with the loader's status, before its signal; one that
+// ends so just after its signal has started; one that is not there.
+TEST_F(StartupRoad, AClientThatCannotRunIsNamedInABox)
+{
+    WriteInstalled("127.0.0.1", "");
+    SetConnectedStateQuery(Offline);
+    SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_DELAY", L"0");
+    SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_STAY", L"0");
+    SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_EXIT", L"c0000135");
+    std::wstring client = m_root.File(L"program\\RuvoLIME.exe");
+    const std::wstring endedEarly = L"Halvenix V2.1 실행하지 못했습니다.\n" + client + L"\n(종료 코드 0xC0000135)";
+    struct Case
+    {
+        const char* name;
+        const wchar_t* program;  // below the test programs' folder, as RuvoLIME.exe; null: none
+        const wchar_t* signal;   // the stand-in's
+        const char* logged;      // what the launcher's log says; null: nothing is told
+        std::wstring box;
+    } cases[] = {
+        {"a signed client whose library is missing", L"installers\\missinglib\\RuvoLIME.exe", L"none",
+         "client ended before its signal (0xc0000135)", endedEarly},
+        {"the stand-in ending with c0000135 before its signal", L"RuvoLIME.exe", L"none",
+         "client ended before its signal (0xc0000135)", endedEarly},
+        {"the stand-in ending with c0000135 just after its signal", L"RuvoLIME.exe", L"01", nullptr, L""},
+        {"no client file", nullptr, L"none", "client refused (cannot be opened)",
+         L"Halvenix V2.1 실행 파일이 없습니다. 재 설치하시기 바랍니다.\n" + client},
+    };
+    for (const Case& c : cases) {
+        // A client that signalled may still be ending when the launcher has.
+        ASSERT_TRUE(testsupport::WaitUntil(
+            [&] { return DeleteFileW(client.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 20000))
+            << c.name;
+        if (c.program != nullptr) {
+            ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\" + c.program).c_str(), client.c_str(), FALSE))
+                << c.name;
+        }
+        SetEnvironmentVariableW(L"OUTSIDE_RUVOLIME_SIGNAL", c.signal);
+        Settings() = LauncherSettings();
+        g_boxes.clear();
+        size_t logBefore = LauncherLog().size();
+        {
+            CRuvoRunDlg launcher;
+            launcher.DoModal();
+        }
+        // The dialog's loop ended on the quit and left it queued for this thread.
+        MSG quit;
+        while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        std::string log = LauncherLog().substr(logBefore);
+        if (c.logged == nullptr) {
+            EXPECT_NE(std::string::npos, log.find("starting")) << c.name << "\n" << log;
+            EXPECT_TRUE(g_boxes.empty()) << c.name << "\n" << log;
+            continue;
+        }
+        EXPECT_NE(std::string::npos, log.find(c.logged)) << c.name << "\n" << log;
+        EXPECT_EQ(std::vector<std::wstring>{c.box}, testsupport::RecordedTexts()) << c.name << "\n" << log;
+    }
 }

@@ -126,7 +126,14 @@ int CRuvoRunDlg::StartMainProgram()
     if (refused != nullptr) {
         WriteLauncherLog(L"client refused (%hs): %s", refused, client.GetString());
         wait.Close();
-        ShowError(kProgramDamaged);
+        // A client that is not there is named: the user can tell what to put back.
+        if (check == kSignatureNoFile && GetFileAttributesW(client) == INVALID_FILE_ATTRIBUTES) {
+            CStringW text;
+            text.Format(L"%s 실행 파일이 없습니다. 재 설치하시기 바랍니다.\n%s", settings.title, client.GetString());
+            ShowError(text);
+        } else {
+            ShowError(kProgramDamaged);
+        }
         return 0;
     }
     // Listening first, so that an early signal is not lost.
@@ -137,12 +144,16 @@ int CRuvoRunDlg::StartMainProgram()
     // the program: a client that does not start is told here.
     SHELLEXECUTEINFOW start = {};
     start.cbSize = sizeof(start);
-    start.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+    start.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC | SEE_MASK_NOCLOSEPROCESS;
     start.lpFile = client;
     start.lpParameters = parameters.c_str();
     start.nShow = SW_SHOWNORMAL;
     BOOL started = ShellExecuteExW(&start);
     DWORD error = started ? 0 : GetLastError();
+    // A client the loader cannot finish (a library missing) ends at once:
+    // the listener then stops waiting for a signal that cannot come.
+    m_client = client;
+    m_startSignal.WatchClient(CHandle(started ? start.hProcess : nullptr));
     verified.Release();
     wait.Close();
     if (!started) {
@@ -154,6 +165,14 @@ int CRuvoRunDlg::StartMainProgram()
         return 0;
     }
     return listening;
+}
+
+void CRuvoRunDlg::OnClientEnded(DWORD status)
+{
+    WriteLauncherLog(L"client ended before its signal (0x%08lx): %s", status, m_client.GetString());
+    CStringW text;
+    text.Format(L"%s 실행하지 못했습니다.\n%s\n(종료 코드 0x%08lX)", Settings().title, m_client.GetString(), status);
+    ShowError(text);
 }
 
 bool CRuvoRunDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -183,6 +202,11 @@ bool CRuvoRunDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         break;
     case WM_QUERYDRAGICON:
         result = reinterpret_cast<LRESULT>(m_icon);
+        return true;
+    case WM_CLIENT_ENDED:
+        OnClientEnded(DWORD(wParam));
+        PostMessage(WM_QUIT);
+        result = 0;
         return true;
     case WM_START_CLIENT:
         StartMainProgram();

@@ -1,6 +1,7 @@
 // The launcher's hidden main dialog: it runs the whole start-up road in its
 // initialisation and ends when the client's start signal came, the wait for
-// it timed out, or the road stopped.
+// it timed out, the client ended before it with a failure status, or the
+// road stopped.
 #pragma once
 
 #include <winsock2.h>  // before windows.h, for the start-signal socket
@@ -28,8 +29,10 @@ public:
     int RunStartupRoad();
     // Checks the client's signature, starts the listener, then the client;
     // the listener's result. A client that fails the check is not started:
-    // the "program damaged" box is shown and 0 returned; one the system
-    // cannot start is shown by name, and 0 returned.
+    // the "program damaged" box is shown (naming a missing client) and 0
+    // returned; one the system cannot start is shown by name, and 0
+    // returned. The listener watches the started client: one that ends
+    // before its signal with a failure status is shown by name and status.
     int StartMainProgram();
 
 protected:
@@ -40,8 +43,10 @@ protected:
 
 private:
     void ShowError(const wchar_t* text);
+    void OnClientEnded(DWORD status);
 
     HICON m_icon;
     ServerCheckResult m_server;
     CStartSignalSocket m_startSignal;
+    CStringW m_client;  // the client started last, for the box of its early end
 };
