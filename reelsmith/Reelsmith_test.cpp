@@ -950,8 +950,8 @@ TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
         const INT_PTR result = Run();
         if (c.refusal != nullptr) {
             EXPECT_EQ(IDCANCEL, result);
-            ASSERT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(RefusalText(c.refusal, c.why), g_boxes[0].text);
+            EXPECT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(RefusalText(c.refusal, c.why), g_boxes.empty() ? L"no box" : g_boxes[0].text);
             EXPECT_TRUE(before == ContentsOf(m_folder));  // the inputs and the earlier output, byte for byte
         } else {
             EXPECT_EQ(IDOK, result);
