@@ -5,8 +5,9 @@
 // any other chunk (the library takes the chunks there as the streams'), and
 // an idx1 whose entries all lie inside the 'movi' list from one base; a
 // segment it calls
-// ChunkOutside has a chunk that runs past its parent; and bytes after the
-// RIFF list change nothing.
+// ChunkOutside has a chunk that runs past its parent; one it calls MoreForms
+// passes as a whole segment and has another RIFF form after the first, past
+// zero bytes; and bytes after the RIFF list that hold no form change nothing.
 #include "reelsmith/AviRiffWalk.h"
 
 #include "fuzz/FuzzSupport.h"
@@ -128,14 +129,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (fault == AviSegmentFault::ChunkOutside)
         FUZZ_CHECK(plain.outside);
-    if (fault == AviSegmentFault::None) {
+    if (fault == AviSegmentFault::None || fault == AviSegmentFault::MoreForms) {
         FUZZ_CHECK(!plain.outside);
         FUZZ_CHECK(plain.mainHeaders >= 1 && plain.declared == plain.streamLists && plain.streamLists >= 1);
         FUZZ_CHECK(plain.listsAfterMain >= plain.declared);
         FUZZ_CHECK(plain.haveMovi && plain.haveIndex && IndexInside(file, plain));
     }
-    if (!plain.outside) {
-        // Bytes after the RIFF list are no part of the segment.
+    if (fault == AviSegmentFault::MoreForms) {
+        size_t at = 8 + size_t(riff);
+        while (at < size && data[at] == 0)
+            ++at;
+        FUZZ_CHECK(size - at >= 12 && std::memcmp(data + at, "RIFF", 4) == 0);
+    }
+    bool zerosAfter = !plain.outside;
+    for (size_t at = plain.outside ? size : 8 + size_t(riff); at < size; ++at)
+        zerosAfter = zerosAfter && data[at] == 0;
+    if (zerosAfter) {
+        // Bytes after the RIFF list too few for a form are no part of the segment.
         Bytes longer = file;
         longer.insert(longer.end(), {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF});
         FUZZ_CHECK(Walk(longer, longer.size()) == fault);

@@ -7,8 +7,11 @@
 // channel to a block, the bytes a second of those blocks, channels and a
 // rate a sound buffer plays: nothing a player divides by is 0; valid bits
 // that fill the container's bytes); a segment it
-// refuses as unplayable has a format the model refuses; the facts are the
-// format's bytes and the data's size; and bytes after the form change nothing.
+// refuses as unplayable has a format the model refuses; one whose form's or
+// first data chunk's size is a recorder's placeholder (0, 0xFFFFFFFF) with
+// bytes after it is refused as of unknown length, and only such a one; the
+// facts are the format's bytes and the data's size; and bytes after the form
+// change nothing, unless it ends with data of no bytes.
 #include "reelsmith/WavRiffWalk.h"
 
 #include "fuzz/FuzzSupport.h"
@@ -24,6 +27,7 @@ using namespace riffmodel;
 struct Plain
 {
     bool outside = false;  // the form, or a chunk before the data, runs past its bounds
+    bool placeholder = false;  // a size a recorder writes at its start, with bytes after it
     bool haveFormat = false, haveData = false;
     uint64_t format = 0;  // the first 'fmt ' body before the data
     uint32_t formatBytes = 0;
@@ -33,7 +37,12 @@ struct Plain
 Plain Read(const Bytes& file)
 {
     Plain plain;
-    const uint64_t end = 8 + uint64_t(Read32(file, 4));
+    const uint32_t formSize = Read32(file, 4);
+    if ((formSize == 0 || formSize == 0xFFFFFFFFu) && file.size() > 12) {
+        plain.placeholder = true;
+        return plain;
+    }
+    const uint64_t end = 8 + uint64_t(formSize);
     if (end < 12 || end > file.size()) {
         plain.outside = true;
         return plain;
@@ -44,6 +53,10 @@ Plain Read(const Bytes& file)
             break;
         }
         const uint32_t size = Read32(file, at + 4);
+        if (Is(file, at, "data") && (size == 0 || size == 0xFFFFFFFFu) && file.size() > at + 8) {
+            plain.placeholder = true;
+            break;
+        }
         if (uint64_t(size) + 8 > end - at) {
             plain.outside = true;
             break;
@@ -121,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(size >= 12);
     const Plain plain = Read(file);
+    FUZZ_CHECK((fault == WavSegmentFault::LengthUnknown) == plain.placeholder);
     if (fault == WavSegmentFault::ChunkOutside)
         FUZZ_CHECK(plain.outside);
     if (fault == WavSegmentFault::Unplayable)
@@ -133,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (plain.haveFormat && plain.haveData && !plain.outside && Playable(file, plain))
         FUZZ_CHECK(fault == WavSegmentFault::None);
-    if (!plain.outside) {
+    if (!plain.outside && !plain.placeholder && !(plain.haveData && plain.dataBytes == 0)) {
         // Bytes after the form are no part of the segment.
         Bytes longer = file;
         longer.insert(longer.end(), {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF});

@@ -14,6 +14,7 @@
 #include "reelsmith/AviRiffWalk.h"
 #include "reelsmith/JoinedCheck.h"
 #include "reelsmith/ReelsmithTexts.h"
+#include "reelsmith/SystemDecoder.h"
 #include "reelsmith/WavRiffWalk.h"
 
 namespace {
@@ -120,55 +121,89 @@ bool WalkFile(const std::string& path, Walk walk)
 
 // Whether the AVIFile library may be given the video input: an AVI file's
 // chunks and index lie inside it, and its pictures are frames from the
-// first, of a format players decode, in the coding the format names (its
-// picture stream goes to video). A file that cannot be opened,
-// is no AVI file or has no picture stream is left to the library, which
-// reports it as it finds it.
-bool SegmentIsWhole(const std::string& path, AviStreamFacts& video)
+// first, of a format players decode, in the coding and size the format
+// names (its picture stream goes to video); a file that goes on past its
+// first form, or has a second picture stream, would be joined cut short
+// (reason tells why, where the fault does not). A file that cannot be
+// opened, is no AVI file or has no picture stream is left to the library,
+// which reports it as it finds it.
+bool SegmentIsWhole(const std::string& path, AviStreamFacts& video, int& reason)
 {
     AviSegmentFault fault = AviSegmentFault::NotAvi;
     AviSegmentFacts facts;
     WalkFile(path, [&](uint64_t length, const RiffReader& read) { fault = CheckAviSegment(length, read, &facts); });
     if (fault == AviSegmentFault::NotAvi)
         return true;
+    if (fault == AviSegmentFault::MoreForms)
+        reason = MergeFailure::VideoNotOnePart;
     if (fault != AviSegmentFault::None)
         return false;
     const AviStreamFacts* pictures = FirstStreamOf(facts, FourCc("vids"));
     if (pictures == nullptr)
         return true;
+    // The library gives the first picture stream alone.
+    if (std::count_if(facts.streams.begin(), facts.streams.end(),
+                      [](const AviStreamFacts& stream) { return stream.type == FourCc("vids"); }) > 1) {
+        reason = MergeFailure::VideoNotOnePart;
+        return false;
+    }
     video = *pictures;
-    return PictureStreamIsPlayable(video);
+    switch (CheckPictureStream(video)) {
+    case PictureCheck::Playable:
+    case PictureCheck::DecoderDecides:
+        return true;
+    case PictureCheck::NotOfFormat:
+        reason = MergeFailure::PicturesNotOfFormat;
+        return false;
+    default:
+        return false;
+    }
+}
+
+// Whether the system's decoder decodes the pictures of a stream whose code
+// has nothing in its data to tell it by: the first picture, and the last
+// when asked. A stream without pictures has nothing to decode.
+bool PicturesDecode(const std::string& path, const AviStreamFacts& pictures, bool last)
+{
+    if (CheckPictureStream(pictures) != PictureCheck::DecoderDecides || pictures.largestData == 0)
+        return true;
+    return PictureDecodesOnSystem(path, pictures.format, pictures.firstDataAt, pictures.firstDataBytes) &&
+           (!last || PictureDecodesOnSystem(path, pictures.format, pictures.lastDataAt, pictures.lastDataBytes));
 }
 
 // Whether the AVIFile library may be given the sound input: a WAV file
-// whose chunks lie inside it, with a format players decode (what was found
-// goes to sound). The library also takes other kinds of file by the name's
-// extension, and trusts what their headers say: only a file that cannot be
-// opened is left to it, which reports it.
-bool SoundIsWhole(const std::string& path, WavFacts& sound)
+// whose chunks lie inside it, with a format players decode, whose header
+// tells how long its samples are (what was found goes to sound; reason
+// tells why not, where the step does not). The library also takes other
+// kinds of file by the name's extension, and trusts what their headers say:
+// only a file that cannot be opened is left to it, which reports it.
+bool SoundIsWhole(const std::string& path, WavFacts& sound, int& reason)
 {
     WavSegmentFault fault = WavSegmentFault::None;
     if (!WalkFile(path, [&](uint64_t length, const RiffReader& read) { fault = CheckWavSegment(length, read, &sound); }))
         return true;
+    if (fault == WavSegmentFault::LengthUnknown)
+        reason = MergeFailure::SoundLengthUnknown;
     return fault == WavSegmentFault::None;
 }
 
-// Whether the joined file holds what was joined, whole (JoinedCheck.h).
-bool JoinedIsWhole(const std::string& path, const JoinedInputs& inputs)
+// Whether the joined file holds what was joined, whole (JoinedCheck.h); its
+// walk goes to joined.
+bool JoinedIsWhole(const std::string& path, const JoinedInputs& inputs, AviSegmentFacts& joined)
 {
     JoinedFault fault = JoinedFault::NotWhole;
     WalkFile(path, [&](uint64_t length, const RiffReader& read) {
-        AviSegmentFacts joined;
         const AviSegmentFault walk = CheckAviSegment(length, read, &joined);
         fault = CheckJoinedAvi(walk, joined, inputs);
     });
     return fault == JoinedFault::None;
 }
 
-bool Fail(MergeFailure& failure, int step, HRESULT code = S_OK)
+bool Fail(MergeFailure& failure, int step, HRESULT code = S_OK, int reason = MergeFailure::NoReason)
 {
     failure.step = step;
     failure.code = code;
+    failure.reason = reason;
     return false;
 }
 
@@ -221,17 +256,23 @@ std::string MergeFailureSuffix(const MergeFailure& failure)
 }
 
 bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
-                     const MergeProgress& progress, MergeFailure& failure)
+                     const MergeProgress& progress, MergeFailure& failure, bool* soundJoined)
 {
     failure = MergeFailure();
+    if (soundJoined != nullptr)
+        *soundJoined = false;
     AviLibrary library;
     MergeStreams s;
 
     // A damaged segment would hang or crash the library, or be joined into
-    // a file no player opens: it is refused as a file the library cannot read.
+    // a file no player opens or one cut short: it is refused as a file the
+    // library cannot read.
     AviStreamFacts videoFacts;
-    if (!SegmentIsWhole(videoPath, videoFacts))
-        return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT);
+    int reason = MergeFailure::NoReason;
+    if (!SegmentIsWhole(videoPath, videoFacts, reason))
+        return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT, reason);
+    if (!PicturesDecode(videoPath, videoFacts, false))
+        return Fail(failure, MergeFailure::OpenVideo, AVIERR_NOCOMPRESSOR, MergeFailure::PicturesUndecoded);
     HRESULT hr = AVIFileOpenA(&s.videoFile, videoPath.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr);
     if (FAILED(hr))
         return Fail(failure, MergeFailure::OpenVideo, hr);
@@ -251,8 +292,8 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     AVIFileRelease(s.videoFile), s.videoFile = nullptr;
 
     WavFacts soundFacts;
-    if (!SoundIsWhole(audioPath, soundFacts))
-        return Fail(failure, MergeFailure::OpenAudio, AVIERR_BADFORMAT);
+    if (!SoundIsWhole(audioPath, soundFacts, reason))
+        return Fail(failure, MergeFailure::OpenAudio, AVIERR_BADFORMAT, reason);
     hr = AVIStreamOpenFromFileA(&s.audioSource, audioPath.c_str(), streamtypeAUDIO, 0, OF_READ | OF_SHARE_DENY_NONE,
                                 nullptr);
     if (FAILED(hr))
@@ -314,14 +355,23 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     joined.videoFormat = videoFacts.format;
     joined.frames = videoInfo.dwLength;
     joined.firstPicture = videoFacts.firstData;
+    joined.lastPicture = videoFacts.lastData;
     if (count == 2) {
         joined.soundFormat = soundFacts.format;
         joined.soundBlocks = audioInfo.dwLength;
     }
-    if (!JoinedIsWhole(target, joined)) {
+    AviSegmentFacts joinedFacts;
+    if (!JoinedIsWhole(target, joined, joinedFacts)) {
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::JoinedNotWhole);
     }
+    // Pictures whose data nothing tells must decode from the joined file as a player reads them.
+    if (!PicturesDecode(target, joinedFacts.streams[0], true)) {
+        DeleteFileA(target.c_str());
+        return Fail(failure, MergeFailure::JoinedNotWhole, S_OK, MergeFailure::PicturesUndecoded);
+    }
+    if (soundJoined != nullptr)
+        *soundJoined = count == 2;
     return true;
 }
 
@@ -333,7 +383,8 @@ bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, M
     std::snprintf(name, sizeof(name), "\\%ld.avi", static_cast<long>(GetTickCount()));
     std::string joined = folder + name;
 
-    if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure))
+    bool soundJoined = false;
+    if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure, &soundJoined))
         return false;
     if (!MoveFileExA(joined.c_str(), args.outputPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
         // The joined file stays under its temporary name, beside the inputs.
@@ -342,7 +393,9 @@ bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, M
         return false;
     }
     DeleteFileA(args.videoPath.c_str());
-    DeleteFileA(args.audioPath.c_str());
+    // A sound file that was not joined holds what the joined file lacks, or nothing: it stays.
+    if (soundJoined)
+        DeleteFileA(args.audioPath.c_str());
     if (!args.h264Path.empty())
         DeleteFileA(args.h264Path.c_str());
     return true;

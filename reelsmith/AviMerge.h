@@ -26,8 +26,18 @@ struct MergeFailure
         Save = 10,          // (3-10)
         JoinedNotWhole = 11,  // (3-11): the joined file does not hold the inputs whole
     };
+    // Why the inputs could not be joined as they are, where the step and its
+    // code do not tell it; the message says it and that the inputs stay.
+    enum Reason {
+        NoReason = 0,
+        PicturesNotOfFormat = 1,  // pictures of another size or coding than their format gives
+        PicturesUndecoded = 2,    // the system has no decoder of the pictures' code, or it refuses them
+        VideoNotOnePart = 3,      // the video goes on past its first RIFF form, or has two picture streams
+        SoundLengthUnknown = 4,   // the sound's header does not say how long its samples are
+    };
     int step = None;
     long code = 0;
+    int reason = NoReason;
 };
 
 // The log letter ('A' ...) of the failed step, whether the log line names the
@@ -40,9 +50,10 @@ std::string MergeFailureSuffix(const MergeFailure& failure);
 typedef std::function<bool(int percent)> MergeProgress;
 
 // Saves the video stream (it must have frames) and, when the WAV file has
-// samples, its sound into target. On failure target is not left behind.
+// samples, its sound into target; soundJoined, when given, tells whether
+// it did. On failure target is not left behind.
 bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
-                     const MergeProgress& progress, MergeFailure& failure);
+                     const MergeProgress& progress, MergeFailure& failure, bool* soundJoined = nullptr);
 
 // A seam for tests: called with the joined file's path once the save has
 // written it, before it is mended and checked (a test damages it there, as a
@@ -52,6 +63,7 @@ SavedFileHook SetSavedFileHook(SavedFileHook hook);
 
 // Joins beside the video input under a temporary name, then moves the joined
 // file onto the output path (replacing it, copying across volumes) and only
-// then deletes the video, sound and H.264 inputs. On failure nothing of the
-// inputs or of an earlier output is touched.
+// then deletes the video and H.264 inputs, and the sound input when its
+// sound was joined. On failure nothing of the inputs or of an earlier output
+// is touched.
 bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure);

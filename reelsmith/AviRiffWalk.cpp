@@ -21,6 +21,8 @@ const uint8_t kIndexOfChunks = 0x01;
 // header up to its sample size (AVISTREAMHEADER without the frame rectangle).
 const uint32_t kMainHeaderBytes = 56;
 const uint32_t kStreamHeaderBytes = 48;
+// The bytes after the first form are read this many at a time.
+const size_t kScanBytes = 4096;
 // Chunk ids name streams by two digits.
 const size_t kMostStreams = 100;
 
@@ -62,11 +64,14 @@ struct Stream
     bool haveHeader = false;
     bool haveFormat = false;
     AviStreamFacts facts;
-    // The first index entry with data: its id, offset and size.
+    // The first and the last index entries with data: their ids, offsets and sizes.
     bool haveData = false;
     uint8_t dataId[4] = {};
     uint32_t dataOffset = 0;
     uint32_t dataBytes = 0;
+    uint8_t lastId[4] = {};
+    uint32_t lastOffset = 0;
+    uint32_t lastBytes = 0;
 };
 
 class SegmentWalk
@@ -88,7 +93,9 @@ public:
             fault = CheckHeaders();
         if (fault == AviSegmentFault::None)
             fault = CheckIndex();
-        return fault != AviSegmentFault::None ? fault : CheckStreamLengths();
+        if (fault == AviSegmentFault::None)
+            fault = CheckStreamLengths();
+        return fault != AviSegmentFault::None ? fault : CheckNoFormAfter(8 + uint64_t(size));
     }
 
 private:
@@ -237,11 +244,20 @@ private:
                     Stream& found = m_streams[size_t(stream)];
                     ++found.facts.indexEntries;
                     found.facts.indexedBytes += bytes - 8;
-                    if (!found.haveData && bytes > 8) {
-                        found.haveData = true;
-                        std::memcpy(found.dataId, entry, 4);
-                        found.dataOffset = Read32(entry + 8);
-                        found.dataBytes = Read32(entry + 12);
+                    if (bytes > 8) {
+                        const uint32_t size = Read32(entry + 12);
+                        if (!found.haveData) {
+                            found.haveData = true;
+                            std::memcpy(found.dataId, entry, 4);
+                            found.dataOffset = Read32(entry + 8);
+                            found.dataBytes = size;
+                            found.facts.smallestData = size;
+                        }
+                        std::memcpy(found.lastId, entry, 4);
+                        found.lastOffset = Read32(entry + 8);
+                        found.lastBytes = size;
+                        found.facts.smallestData = std::min(found.facts.smallestData, size);
+                        found.facts.largestData = std::max(found.facts.largestData, size);
                     }
                 } else if (!Is(entry, "rec ") && !Is(entry, "LIST")) {
                     return AviSegmentFault::IndexOutside;
@@ -253,30 +269,37 @@ private:
                 return AviSegmentFault::IndexOutside;
         }
         for (Stream& stream : m_streams) {
-            if (!ReadFirstData(stream, fromList, fromFile))
+            if (!stream.haveData)
+                continue;
+            if (!ReadData(stream.dataId, stream.dataOffset, stream.dataBytes, fromList, fromFile,
+                          stream.facts.firstData, stream.facts.firstDataAt) ||
+                !ReadData(stream.lastId, stream.lastOffset, stream.lastBytes, fromList, fromFile,
+                          stream.facts.lastData, stream.facts.lastDataAt))
                 return AviSegmentFault::IndexOutside;
+            stream.facts.firstDataBytes = stream.facts.firstDataAt != 0 ? stream.dataBytes : 0;
+            stream.facts.lastDataBytes = stream.facts.lastDataAt != 0 ? stream.lastBytes : 0;
         }
         return AviSegmentFault::None;
     }
 
-    // The first bytes of the stream's first chunk with data, where a chunk of
-    // its entry's id lies at the entry's offset from the base the offsets
-    // count from; false when they cannot be read.
-    bool ReadFirstData(Stream& stream, bool fromList, bool fromFile)
+    // The first bytes of a chunk with data, and where its body lies, where a
+    // chunk of its entry's id lies at the entry's offset from the base the
+    // offsets count from; false when they cannot be read.
+    bool ReadData(const uint8_t* entryId, uint32_t offset, uint32_t bytes, bool fromList, bool fromFile,
+                  std::vector<uint8_t>& first, uint64_t& bodyAt)
     {
-        if (!stream.haveData)
-            return true;
-        const uint64_t places[] = {fromList ? m_movi + stream.dataOffset : 0, fromFile ? stream.dataOffset : 0};
+        const uint64_t places[] = {fromList ? m_movi + offset : 0, fromFile ? offset : 0};
         for (const uint64_t at : places) {
             uint8_t id[4];
             if (at == 0)
                 continue;  // not a base the offsets count from
             if (!m_read(at, id, sizeof id))
                 return false;
-            if (std::memcmp(id, stream.dataId, sizeof id) != 0)
+            if (std::memcmp(id, entryId, sizeof id) != 0)
                 continue;
-            stream.facts.firstData.resize(std::min<size_t>(stream.dataBytes, kFirstDataBytes));
-            return m_read(at + 8, stream.facts.firstData.data(), stream.facts.firstData.size());
+            first.resize(std::min<size_t>(bytes, kFirstDataBytes));
+            bodyAt = at + 8;
+            return m_read(at + 8, first.data(), first.size());
         }
         return true;
     }
@@ -292,6 +315,31 @@ private:
                 facts.sampleSize == 0 ? facts.indexEntries : facts.indexedBytes / facts.sampleSize;
             if (uint64_t(facts.start) + facts.length > held)
                 return AviSegmentFault::StreamPastIndex;
+        }
+        return AviSegmentFault::None;
+    }
+
+    // A file that goes on past its first form with another (a second 'AVI '
+    // form, or the 'AVIX' forms of a file past 1 GB) holds pictures the
+    // library never reads. Writers put the next form right after the first,
+    // past the zero bytes they may leave there (Wine's library leaves some
+    // after its index).
+    AviSegmentFault CheckNoFormAfter(uint64_t at) const
+    {
+        uint8_t block[kScanBytes];
+        while (at < m_fileLength) {
+            const size_t n = size_t(std::min<uint64_t>(sizeof block, m_fileLength - at));
+            if (!m_read(at, block, n))
+                return AviSegmentFault::None;
+            const size_t zeros = size_t(std::find_if(block, block + n, [](uint8_t b) { return b != 0; }) - block);
+            if (zeros < n) {
+                at += zeros;
+                uint8_t id[4];
+                if (m_fileLength - at >= 12 && m_read(at, id, sizeof id) && Is(id, "RIFF"))
+                    return AviSegmentFault::MoreForms;
+                return AviSegmentFault::None;
+            }
+            at += n;
         }
         return AviSegmentFault::None;
     }
@@ -422,39 +470,90 @@ bool IsOneOf(uint32_t code, std::initializer_list<uint32_t> codes)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+// The codings whose pictures begin with bytes that tell them.
+enum class Signature { None, H264, Mpeg4, Jpeg };
+
+Signature SignatureOf(uint32_t compression)
+{
+    if (IsOneOf(compression, {FourCc("H264"), FourCc("h264"), FourCc("X264"), FourCc("x264"), FourCc("avc1"),
+                              FourCc("AVC1")}))
+        return Signature::H264;
+    if (IsOneOf(compression, {FourCc("XVID"), FourCc("xvid"), FourCc("DIVX"), FourCc("divx"), FourCc("DX50"),
+                              FourCc("FMP4"), FourCc("MP4V"), FourCc("mp4v")}))
+        return Signature::Mpeg4;
+    if (IsOneOf(compression, {FourCc("MJPG"), FourCc("mjpg")}))
+        return Signature::Jpeg;
+    return Signature::None;
+}
+
 }  // namespace
 
 bool PictureDataFitsFormat(const uint8_t* format, size_t formatBytes, const std::vector<uint8_t>& data)
 {
     if (formatBytes < 20 || data.empty())
         return true;
-    const uint32_t compression = Read32(format + 16);
     const size_t n = data.size();
     const uint8_t* d = data.data();
     // The byte after a start code (00 00 01, H.264's also 00 00 00 01).
     const bool threeByteStart = n >= 4 && d[0] == 0 && d[1] == 0 && d[2] == 1;
     const bool fourByteStart = n >= 5 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 1;
-    if (IsOneOf(compression, {FourCc("H264"), FourCc("h264"), FourCc("X264"), FourCc("x264"), FourCc("avc1"),
-                              FourCc("AVC1")})) {
+    switch (SignatureOf(Read32(format + 16))) {
+    case Signature::H264: {
         if (!threeByteStart && !fourByteStart)
             return false;
         // A NAL unit's header: the forbidden bit clear, a unit type of 1 to 23.
         const uint8_t nal = d[threeByteStart ? 3 : 4];
         return (nal & 0x80) == 0 && (nal & 0x1F) >= 1 && (nal & 0x1F) <= 23;
     }
-    if (IsOneOf(compression, {FourCc("XVID"), FourCc("xvid"), FourCc("DIVX"), FourCc("divx"), FourCc("DX50"),
-                              FourCc("FMP4"), FourCc("MP4V"), FourCc("mp4v")})) {
+    case Signature::Mpeg4:
         // Video object and layer (0x00-0x2F), sequence, group, object plane (0xB0-0xB6).
         return threeByteStart && (d[3] <= 0x2F || (d[3] >= 0xB0 && d[3] <= 0xB6));
-    }
-    if (IsOneOf(compression, {FourCc("MJPG"), FourCc("mjpg")}))
+    case Signature::Jpeg:
         return n >= 3 && d[0] == 0xFF && d[1] == 0xD8 && d[2] == 0xFF;
+    case Signature::None:
+        break;
+    }
     return true;
 }
 
-bool PictureStreamIsPlayable(const AviStreamFacts& stream)
+bool PictureFormatHasSignature(const uint8_t* format, size_t formatBytes)
 {
-    return stream.sampleSize == 0 && stream.start == 0 &&
-           VideoFormatIsPlayable(stream.format.data(), stream.format.size()) &&
-           PictureDataFitsFormat(stream.format.data(), stream.format.size(), stream.firstData);
+    return formatBytes >= 20 && SignatureOf(Read32(format + 16)) != Signature::None;
+}
+
+uint64_t UncompressedPictureBytes(const uint8_t* format, size_t formatBytes)
+{
+    if (formatBytes < 20)
+        return 0;
+    const uint32_t compression = Read32(format + 16);
+    if (compression != 0 && compression != 3)  // BI_RGB, BI_BITFIELDS
+        return 0;
+    const int32_t width = int32_t(Read32(format + 4));
+    const int32_t height = int32_t(Read32(format + 8));
+    const uint16_t bits = uint16_t(format[14] | format[15] << 8);
+    if (width <= 0 || height == 0 || height == INT32_MIN)
+        return 0;
+    const uint64_t rowBytes = (uint64_t(width) * bits + 31) / 32 * 4;
+    return rowBytes * uint64_t(height < 0 ? -int64_t(height) : int64_t(height));
+}
+
+PictureCheck CheckPictureStream(const AviStreamFacts& stream)
+{
+    const uint8_t* format = stream.format.data();
+    const size_t formatBytes = stream.format.size();
+    if (stream.sampleSize != 0 || stream.start != 0 || !VideoFormatIsPlayable(format, formatBytes))
+        return PictureCheck::Unplayable;
+    const uint64_t pictureBytes = UncompressedPictureBytes(format, formatBytes);
+    if (pictureBytes != 0) {
+        // A chunk without data repeats the picture before it; any other must be one whole picture.
+        if (stream.largestData != 0 && (stream.smallestData != pictureBytes || stream.largestData != pictureBytes))
+            return PictureCheck::NotOfFormat;
+        return PictureCheck::Playable;
+    }
+    if (!PictureFormatHasSignature(format, formatBytes))
+        return PictureCheck::DecoderDecides;
+    if (!PictureDataFitsFormat(format, formatBytes, stream.firstData) ||
+        !PictureDataFitsFormat(format, formatBytes, stream.lastData))
+        return PictureCheck::NotOfFormat;
+    return PictureCheck::Playable;
 }

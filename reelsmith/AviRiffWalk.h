@@ -28,6 +28,9 @@ enum class AviSegmentFault
                       // or a stream no header declares
     StreamPastIndex,  // a stream ends past what its index holds, counted in the stream's own units
                       // (frames, one an entry, or samples of its sample size in the entries' bytes)
+    MoreForms,        // the first form is whole, but another RIFF form follows it (a second
+                      // 'AVI ' form, or the 'AVIX' forms a writer adds past 1 GB): the library
+                      // reads the first alone
 };
 
 // Reads length bytes at offset into out; false when they cannot be read.
@@ -44,6 +47,16 @@ struct AviStreamFacts
     uint64_t indexEntries = 0;    // the idx1 entries of the stream
     uint64_t indexedBytes = 0;    // and the bytes they give
     std::vector<uint8_t> firstData;  // the first bytes (at most 16) of its first chunk with data, in index order
+    std::vector<uint8_t> lastData;   // and of its last
+    // Where the bodies of those two chunks lie in the file, and their sizes
+    // (0 and 0 when the stream has no chunk with data).
+    uint64_t firstDataAt = 0;
+    uint32_t firstDataBytes = 0;
+    uint64_t lastDataAt = 0;
+    uint32_t lastDataBytes = 0;
+    // The sizes of the smallest and the largest of its chunks with data (0 when none).
+    uint32_t smallestData = 0;
+    uint32_t largestData = 0;
 };
 
 struct AviSegmentFacts
@@ -58,7 +71,8 @@ constexpr uint32_t FourCc(const char (&code)[5])
            uint32_t(uint8_t(code[3])) << 24;
 }
 
-// Checks the first RIFF list of a file of fileLength bytes: every chunk and
+// Checks the first RIFF list of a file of fileLength bytes, and that no RIFF
+// form follows it: every chunk and
 // list inside its parent; the main header's stream count met by stream
 // lists right after it (the library takes the chunks there as the streams'),
 // each with its header and format; the idx1 entries inside the 'movi'
@@ -90,7 +104,26 @@ bool VideoFormatIsPlayable(const uint8_t* format, size_t bytes);
 // tell them by.
 bool PictureDataFitsFormat(const uint8_t* format, size_t formatBytes, const std::vector<uint8_t>& data);
 
+// Whether the format's code is one whose pictures begin with bytes that tell
+// them (PictureDataFitsFormat).
+bool PictureFormatHasSignature(const uint8_t* format, size_t formatBytes);
+
+// The bytes of each picture of an uncompressed format (BI_RGB, BI_BITFIELDS):
+// its rows, each rounded up to whole DWORDs; 0 for other formats.
+uint64_t UncompressedPictureBytes(const uint8_t* format, size_t formatBytes);
+
+enum class PictureCheck
+{
+    Playable,        // a player shows it as it is
+    DecoderDecides,  // a compressed code whose pictures have nothing to tell them by: only the
+                     // system's decoder of the code tells whether they decode
+    Unplayable,      // not a stream of frames from position 0, or of a format no player decodes
+    NotOfFormat,     // a picture not of the size (uncompressed) or the coding (first or last
+                     // picture) its format gives
+};
+
 // Whether a player shows this picture stream whole, as a joined file holds it:
-// a stream of frames (no sample size) from position 0, of a playable format,
-// its first picture of the kind its format names.
-bool PictureStreamIsPlayable(const AviStreamFacts& stream);
+// a stream of frames (no sample size) from position 0, of a playable format;
+// uncompressed, every picture with data of the size its format gives; of a
+// code with a signature, its first and last pictures of the kind it names.
+PictureCheck CheckPictureStream(const AviStreamFacts& stream);

@@ -170,6 +170,19 @@ std::vector<Case> Cases()
     junkLast.tail = Idx1(kEntries);
     cases.push_back({"an odd JUNK chunk after the stream lists", junkLast.Bytes(), AviSegmentFault::None});
 
+    // A file past 1 GB goes on in 'AVIX' forms; a second recording may follow the first.
+    cases.push_back({"an 'AVIX' form after the first", plain.Bytes() + RiffFile("AVIX", RiffList("movi", "")),
+                     AviSegmentFault::MoreForms});
+    cases.push_back({"a second 'AVI ' form after the first", plain.Bytes() + plain.Bytes(),
+                     AviSegmentFault::MoreForms});
+    cases.push_back({"an 'AVIX' form after zero bytes", plain.Bytes() + std::string(20, '\0') +
+                                                             RiffFile("AVIX", RiffList("movi", "")),
+                     AviSegmentFault::MoreForms});
+    cases.push_back({"zero bytes after the first, as Wine's library leaves them",
+                     plain.Bytes() + std::string(5000, '\0'), AviSegmentFault::None});
+    cases.push_back({"bytes of no form after the first", plain.Bytes() + std::string(40, 'x'),
+                     AviSegmentFault::None});
+
     cases.push_back({"a WAV file", RiffFile("WAVE", RiffChunk("fmt ", std::string(16, '\0'))),
                      AviSegmentFault::NotAvi});
     cases.push_back({"an empty file", "", AviSegmentFault::NotAvi});
@@ -323,6 +336,37 @@ TEST(AviRiffWalk, ReportsEachStreamsTypeLengthAndFormat)
     EXPECT_EQ(nullptr, FirstStreamOf(facts, FourCc("txts")));
 }
 
+// Where the first and the last picture with data lie, and the sizes of the
+// smallest and largest, for the checks of their coding and size.
+TEST(AviRiffWalk, ReportsTheFirstAndLastPicturesAndTheirSizes)
+{
+    Segment segment;
+    segment.pictures = 3;
+    segment.moviExtra = RiffChunk("00db", std::string(12, 'q'));
+    std::vector<Entry> entries = kEntries;
+    entries.push_back({"00db", Segment::kExtra, 12});
+    segment.tail = Idx1(entries);
+    const std::string bytes = segment.Bytes();
+    AviSegmentFacts facts;
+    ASSERT_EQ(AviSegmentFault::None, CheckAviSegment(bytes.size(),
+                                                     [&](uint64_t at, uint8_t* out, size_t length) {
+                                                         std::memcpy(out, bytes.data() + at, length);
+                                                         return true;
+                                                     },
+                                                     &facts));
+    const AviStreamFacts& pictures = facts.streams[0];
+    EXPECT_EQ(std::vector<uint8_t>(16, 'p'), pictures.firstData);
+    EXPECT_EQ(segment.MoviType() + Segment::kPicture + 8, pictures.firstDataAt);
+    EXPECT_EQ(30u, pictures.firstDataBytes);
+    EXPECT_EQ(std::vector<uint8_t>(12, 'q'), pictures.lastData);
+    EXPECT_EQ(segment.MoviType() + Segment::kExtra + 8, pictures.lastDataAt);
+    EXPECT_EQ(12u, pictures.lastDataBytes);
+    // The empty chunk repeats a picture: it is no picture's size.
+    EXPECT_EQ(12u, pictures.smallestData);
+    EXPECT_EQ(30u, pictures.largestData);
+    EXPECT_EQ(std::vector<uint8_t>(16, 's'), facts.streams[1].lastData);
+}
+
 // A BITMAPINFOHEADER of the size, compression and bits given.
 std::string PictureFormat(int32_t width, int32_t height, uint16_t bits, uint32_t compression, uint32_t size = 40)
 {
@@ -410,24 +454,86 @@ TEST(AviRiffWalk, PicturesOfTheCodingTheirFormatNames)
                   PictureDataFitsFormat(reinterpret_cast<const uint8_t*>(format.data()), format.size(), data));
     }
 
-    // A stream the joined file would not hold as it is: counted in bytes, or from a later picture.
-    AviStreamFacts pictures;
-    pictures.type = FourCc("vids");
-    const std::string format = PictureFormat(64, 48, 24, FourCc("H264"));
-    pictures.format.assign(format.begin(), format.end());
-    pictures.firstData.assign(h264.begin(), h264.end());
-    EXPECT_TRUE(PictureStreamIsPlayable(pictures));
-    for (uint32_t sampleSize : {1u, 8u}) {
-        AviStreamFacts bytes = pictures;
-        bytes.sampleSize = sampleSize;
-        EXPECT_FALSE(PictureStreamIsPlayable(bytes)) << sampleSize;
-    }
-    AviStreamFacts later = pictures;
+}
+
+// A picture stream as a joined file holds it: uncompressed pictures each of
+// the size their format gives (rows rounded to whole DWORDs), the first and
+// last pictures of a code with a signature of the kind it names, codes with
+// nothing to tell them by left to the system's decoder; a stream counted in
+// bytes or from a later picture, or of a format no player decodes, refused.
+TEST(AviRiffWalk, PictureStreamsDecodeAsTheirFormatSays)
+{
+    const std::string h264("\0\0\0\x01\x09\x10\0\0\0\x01\x67", 11);
+    const std::string jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
+    const uint32_t rgb = 0, rle8 = 1, bitfields = 3;
+    auto stream = [](const std::string& format, uint32_t smallest, uint32_t largest, const std::string& first,
+                     const std::string& last) {
+        AviStreamFacts facts;
+        facts.type = FourCc("vids");
+        facts.format.assign(format.begin(), format.end());
+        facts.smallestData = smallest;
+        facts.largestData = largest;
+        facts.firstData.assign(first.begin(), first.end());
+        facts.lastData.assign(last.begin(), last.end());
+        return facts;
+    };
+    const std::string h264Format = PictureFormat(64, 48, 24, FourCc("H264"));
+    AviStreamFacts bytes = stream(h264Format, 100, 900, h264, h264);
+    bytes.sampleSize = 1;
+    AviStreamFacts blocks = bytes;
+    blocks.sampleSize = 8;
+    AviStreamFacts later = stream(h264Format, 100, 900, h264, h264);
     later.start = 1;
-    EXPECT_FALSE(PictureStreamIsPlayable(later));
-    AviStreamFacts mislabelled = pictures;
-    mislabelled.firstData.assign(jpeg.begin(), jpeg.end());
-    EXPECT_FALSE(PictureStreamIsPlayable(mislabelled));
+    const uint32_t picture24 = 64 * 48 * 3;
+    const struct
+    {
+        const char* what;
+        AviStreamFacts stream;
+        PictureCheck check;
+    } cases[] = {
+        {"H.264", stream(h264Format, 100, 900, h264, h264), PictureCheck::Playable},
+        {"H.264 counted by the byte", bytes, PictureCheck::Unplayable},
+        {"H.264 counted in 8 bytes", blocks, PictureCheck::Unplayable},
+        {"H.264 from a later picture", later, PictureCheck::Unplayable},
+        {"a code no decoder knows", stream(PictureFormat(64, 48, 24, FourCc("ZZZZ")), 10, 10, "", ""),
+         PictureCheck::Unplayable},
+        {"JPEG labelled H.264", stream(h264Format, 100, 900, jpeg, jpeg), PictureCheck::NotOfFormat},
+        {"H.264 whose last picture is JPEG", stream(h264Format, 100, 900, h264, jpeg), PictureCheck::NotOfFormat},
+        {"Motion JPEG whose last picture is not", stream(PictureFormat(64, 48, 24, FourCc("MJPG")), 10, 10, jpeg,
+                                                         std::string(10, '\0')),
+         PictureCheck::NotOfFormat},
+        {"24-bit pictures of their size", stream(PictureFormat(64, 48, 24, rgb), picture24, picture24, jpeg, jpeg),
+         PictureCheck::Playable},
+        {"24-bit, top-down", stream(PictureFormat(64, -48, 24, rgb), picture24, picture24, "", ""),
+         PictureCheck::Playable},
+        {"24-bit, no picture with data", stream(PictureFormat(64, 48, 24, rgb), 0, 0, "", ""),
+         PictureCheck::Playable},
+        {"24-bit, one picture of 100 bytes", stream(PictureFormat(64, 48, 24, rgb), 100, picture24, "", ""),
+         PictureCheck::NotOfFormat},
+        {"24-bit, every picture half its size",
+         stream(PictureFormat(64, 48, 24, rgb), picture24 / 2, picture24 / 2, "", ""), PictureCheck::NotOfFormat},
+        {"32-bit label over 24-bit pictures", stream(PictureFormat(64, 48, 32, rgb), picture24, picture24, "", ""),
+         PictureCheck::NotOfFormat},
+        {"24-bit label over H.264", stream(PictureFormat(64, 48, 24, rgb), 300, 2000, h264, h264),
+         PictureCheck::NotOfFormat},
+        {"width 161, rows rounded to DWORDs", stream(PictureFormat(161, 48, 24, rgb), 484 * 48, 484 * 48, "", ""),
+         PictureCheck::Playable},
+        {"width 161, rows not rounded", stream(PictureFormat(161, 48, 24, rgb), 483 * 48, 483 * 48, "", ""),
+         PictureCheck::NotOfFormat},
+        {"1000x600 over 160x120", stream(PictureFormat(1000, 600, 24, rgb), 160 * 120 * 3, 160 * 120 * 3, "", ""),
+         PictureCheck::NotOfFormat},
+        {"16-bit with bit fields", stream(PictureFormat(64, 48, 16, bitfields), 64 * 48 * 2, 64 * 48 * 2, "", ""),
+         PictureCheck::Playable},
+        {"Video 1", stream(PictureFormat(64, 48, 16, FourCc("MSVC")), 10, 400, h264, jpeg),
+         PictureCheck::DecoderDecides},
+        {"Cinepak", stream(PictureFormat(64, 48, 24, FourCc("cvid")), 10, 400, jpeg, jpeg),
+         PictureCheck::DecoderDecides},
+        {"run-length coded", stream(PictureFormat(64, 48, 8, rle8), 10, 400, "", ""), PictureCheck::DecoderDecides},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(int(c.check), int(CheckPictureStream(c.stream)));
+    }
 }
 
 }  // namespace

@@ -35,7 +35,11 @@ JoinedFault CheckJoinedAvi(AviSegmentFault walk, const AviSegmentFacts& joined, 
     if (pictures.format.empty() || !SameFormat(pictures.format, inputs.videoFormat))
         return JoinedFault::VideoFormatChanged;
     if (pictures.length != inputs.frames || pictures.indexEntries != inputs.frames || pictures.sampleSize != 0 ||
-        pictures.start != 0 || pictures.firstData != inputs.firstPicture)
+        pictures.start != 0 || pictures.firstData != inputs.firstPicture ||
+        pictures.lastData != inputs.lastPicture)
+        return JoinedFault::FramesChanged;
+    const PictureCheck decoded = CheckPictureStream(pictures);
+    if (decoded != PictureCheck::Playable && decoded != PictureCheck::DecoderDecides)
         return JoinedFault::FramesChanged;
     if (!sound)
         return JoinedFault::None;

@@ -26,9 +26,12 @@ struct Join
 
     Join()
     {
-        inputs.videoFormat = Bytes(std::string("\x28\0\0\0", 4) + std::string(36, 'v'));
+        // A 64x48 H.264 picture format, its biSizeImage bytes 'v'.
+        inputs.videoFormat = Bytes(std::string("\x28\0\0\0\x40\0\0\0\x30\0\0\0\x01\0\x18\0H264", 20) +
+                                   std::string(20, 'v'));
         inputs.frames = 25;
         inputs.firstPicture = Bytes(std::string("\0\0\0\x01\x67", 5));
+        inputs.lastPicture = Bytes(std::string("\0\0\0\x01\x41", 5));
         inputs.soundFormat = Bytes(kPcm);
         inputs.soundBlocks = 20000;
         AviStreamFacts pictures;
@@ -37,6 +40,9 @@ struct Join
         pictures.indexEntries = 25;
         pictures.format = inputs.videoFormat;
         pictures.firstData = inputs.firstPicture;
+        pictures.lastData = inputs.lastPicture;
+        pictures.smallestData = 100;
+        pictures.largestData = 900;
         AviStreamFacts samples;
         samples.type = FourCc("auds");
         samples.length = 25;  // Wine's library counts chunks there
@@ -93,6 +99,11 @@ TEST(JoinedCheck, KeepsTheInputsUnlessTheJoinHoldsThemWhole)
         {"pictures from 1", [](Join& j) { j.joined.streams[0].start = 1; }, true, AviSegmentFault::None,
          JoinedFault::FramesChanged},
         {"another first picture", [](Join& j) { j.joined.streams[0].firstData[4] = 0x68; }, true,
+         AviSegmentFault::None, JoinedFault::FramesChanged},
+        {"another last picture", [](Join& j) { j.joined.streams[0].lastData[4] = 0x61; }, true,
+         AviSegmentFault::None, JoinedFault::FramesChanged},
+        {"a last picture of another coding, as the input's",
+         [](Join& j) { j.inputs.lastPicture = j.joined.streams[0].lastData = Bytes("\xFF\xD8\xFF"); }, true,
          AviSegmentFault::None, JoinedFault::FramesChanged},
         {"a frame's index entry lost", [](Join& j) { j.joined.streams[0].indexEntries = 24; }, true,
          AviSegmentFault::None, JoinedFault::FramesChanged},

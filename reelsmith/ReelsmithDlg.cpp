@@ -147,9 +147,13 @@ bool CReelsmithDlg::RunMerge()
     const std::string& path = MergeFailureNamesAudio(failure) ? m_args.audioPath : m_args.videoPath;
     WriteToolLogF("Failed to make avi file(%c) : %s", MergeFailureLetter(failure), path.c_str());
     std::wstring kept;
-    if (failure.step == MergeFailure::JoinedNotWhole) {
-        // The joined file was removed: the user is told where the recording is.
-        kept = L"\r\n" + LoadProgramString(IDS_INPUTS_KEPT);
+    const UINT reasons[] = {0, IDS_PICTURES_NOT_OF_FORMAT, IDS_PICTURES_UNDECODED, IDS_VIDEO_NOT_ONE_PART,
+                            IDS_SOUND_LENGTH_UNKNOWN};
+    if (failure.reason > 0 && size_t(failure.reason) < sizeof(reasons) / sizeof(reasons[0]))
+        kept = L"\r\n" + LoadProgramString(reasons[failure.reason]);
+    if (failure.step == MergeFailure::JoinedNotWhole || failure.reason != MergeFailure::NoReason) {
+        // Nothing was joined: the user is told where the recording is.
+        kept += L"\r\n" + LoadProgramString(IDS_INPUTS_KEPT);
         for (const std::string* input : {&m_args.videoPath, &m_args.audioPath, &m_args.h264Path}) {
             if (!input->empty())
                 kept += L"\r\n" + AnsiText(*input).Str();

@@ -95,6 +95,68 @@ void WriteVideo(const std::string& path, int frames)
     AVIFileExit();
 }
 
+// A picture format: a BITMAPINFOHEADER of the size, depth and code given
+// (uncompressed, its pictures' size, as the library writes it).
+BITMAPINFOHEADER PictureHeader(LONG width, LONG height, WORD bits, DWORD compression)
+{
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biPlanes = 1;
+    header.biBitCount = bits;
+    header.biCompression = compression;
+    if (compression == BI_RGB)
+        header.biSizeImage = DWORD((width * bits + 31) / 32 * 4 * std::abs(height));
+    return header;
+}
+
+// A video AVI of streams picture streams of the format, each of the pictures
+// given: the library writes them as they are, whatever the format says.
+void WriteFrames(const std::string& path, const BITMAPINFOHEADER& format, const std::vector<std::string>& frames,
+                 int streams = 1)
+{
+    AVIFileInit();
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(S_OK, AVIFileOpenA(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr));
+    // The library takes no stream once one has data.
+    std::vector<PAVISTREAM> created;
+    for (int n = 0; n < streams; ++n) {
+        AVISTREAMINFOA info = {};
+        info.fccType = streamtypeVIDEO;
+        info.fccHandler = format.biCompression;
+        info.dwScale = 1;
+        info.dwRate = kFps;
+        SetRect(&info.rcFrame, 0, 0, format.biWidth, std::abs(format.biHeight));
+        PAVISTREAM stream = nullptr;
+        ASSERT_EQ(S_OK, AVIFileCreateStreamA(file, &stream, &info));
+        created.push_back(stream);
+        BITMAPINFOHEADER header = format;
+        ASSERT_EQ(S_OK, AVIStreamSetFormat(stream, 0, &header, sizeof(header)));
+    }
+    for (size_t i = 0; i < frames.size(); ++i) {
+        for (PAVISTREAM stream : created) {
+            ASSERT_EQ(S_OK, AVIStreamWrite(stream, LONG(i), 1, const_cast<char*>(frames[i].data()),
+                                           LONG(frames[i].size()), AVIIF_KEYFRAME, nullptr, nullptr));
+        }
+    }
+    for (PAVISTREAM stream : created)
+        AVIStreamRelease(stream);
+    AVIFileRelease(file);
+    AVIFileExit();
+}
+
+// A Video 1 picture of 16 bits: every 4x4 block filled with one colour
+// (RGB555, the high bit set, which marks a block of one colour).
+std::string Video1Picture(int width, int height, uint16_t rgb555)
+{
+    const uint16_t fill = uint16_t(0x8000 | rgb555);
+    std::string picture;
+    for (int block = 0; block < (width / 4) * (height / 4); ++block)
+        picture += char(fill & 0xFF), picture += char(fill >> 8);
+    return picture;
+}
+
 const COLORREF kShades[] = {RGB(200, 0, 0), RGB(0, 180, 0), RGB(0, 0, 200), RGB(220, 220, 0)};
 
 // A screen recording as the capture component leaves it: H.264 through the
@@ -348,6 +410,17 @@ protected:
         return dialog.DoModal();
     }
 
+    // A refusal's box: its tag, and when it says why, that and where the inputs stay.
+    std::wstring RefusalText(const wchar_t* refusal, const wchar_t* why) const
+    {
+        std::wstring text = refusal;
+        if (why != nullptr) {
+            text += L"\r\n" + std::wstring(why) + L"\r\nThe recorded files stay where they are:\r\n" +
+                    Wide(m_args.videoPath) + L"\r\n" + Wide(m_args.audioPath) + L"\r\n" + Wide(m_args.h264Path);
+        }
+        return text;
+    }
+
     bool InputsKept() const
     {
         return Exists(m_args.videoPath) && Exists(m_args.audioPath) && Exists(m_args.h264Path);
@@ -372,8 +445,9 @@ struct JoinCase
 };
 
 // Each pair is joined into an AVI that walks cleanly, with the video's frames
-// at its rate and the sound's bytes; the inputs go only then, and no
-// temporary file stays beside them.
+// at its rate and the sound's bytes; the inputs go only then (a sound file
+// without samples, not joined, stays), and no temporary file stays beside
+// them.
 TEST_F(Reelsmith, JoinsEachPairIntoOneAvi)
 {
     const JoinCase cases[] = {
@@ -407,8 +481,15 @@ TEST_F(Reelsmith, JoinsEachPairIntoOneAvi)
             EXPECT_EQ(8000u, sound.samplesPerSec);
             EXPECT_EQ(uint64_t(c.samples) * 2, sound.dataBytes);
         }
-        EXPECT_TRUE(InputsGone());
-        EXPECT_EQ(std::vector<std::string>{"out.avi"}, FilesIn(m_folder));
+        // A sound file that was not joined stays.
+        EXPECT_FALSE(Exists(m_args.videoPath));
+        EXPECT_FALSE(Exists(m_args.h264Path));
+        EXPECT_EQ(!c.sound, Exists(m_args.audioPath));
+        std::vector<std::string> files = FilesIn(m_folder);
+        std::sort(files.begin(), files.end());
+        const std::vector<std::string> left =
+            c.sound ? std::vector<std::string>{"out.avi"} : std::vector<std::string>{"out.avi", "record_1.wav"};
+        EXPECT_EQ(left, files);
         EXPECT_TRUE(log.Has("Name : " + m_args.outputPath));
         EXPECT_TRUE(log.Has("Port : 0"));
     }
@@ -618,6 +699,32 @@ void H264LabelledMjpg(std::string& bytes)
     bytes.replace(bytes.find("strf") + 8 + 16, 4, "MJPG");
 }
 
+// H.264 pictures labelled uncompressed (compression 0) of 24 bits.
+void H264LabelledUncompressed(std::string& bytes)
+{
+    bytes.replace(bytes.find("strf") + 8 + 16, 4, std::string(4, '\0'));
+}
+
+// A file that goes on past its first form: a second recording after it, the
+// 'AVIX' form a writer adds past 1 GB, or a recording of no pictures and
+// then another.
+void SecondAviForm(std::string& bytes)
+{
+    bytes += bytes;
+}
+void AvixForm(std::string& bytes)
+{
+    bytes += RiffFile("AVIX", RiffList("movi", RiffChunk("00db", std::string(kWidth * kHeight * 3, 'x'))));
+}
+void EmptyFormAndAnother(std::string& bytes)
+{
+    ScratchFolder scratch{L"reelsmith-form"};
+    const std::string empty = Narrow(scratch.File(L"empty.avi"));
+    WriteVideo(empty, 0);
+    const std::string good = bytes;
+    bytes += ReadBytes(Wide(empty)) + good;
+}
+
 struct SegmentCase
 {
     const char* what;
@@ -628,7 +735,14 @@ struct SegmentCase
     Damage damageVideo;
     const wchar_t* refusal;  // null: joined into a file the host's ffmpeg plays
     bool h264 = false;       // the video recorded in H.264 with its sound, as the screen recording leaves it
+    const wchar_t* why = nullptr;  // the line that says why, before the inputs' places
 };
+
+const wchar_t kNotOfFormat[] = L"The recorded pictures are not of the size or coding their file names.";
+const wchar_t kUndecoded[] = L"This computer has no decoder for the recorded pictures, or its decoder cannot decode them.";
+const wchar_t kNotOnePart[] =
+    L"The recorded video goes on past its first part or holds two picture streams: it cannot be joined whole.";
+const wchar_t kSoundLength[] = L"The sound file's header does not say how long its sound is.";
 
 // Segments as damaged files and other writers leave them: each is refused
 // with its message, and its inputs and an earlier output stay; or it is
@@ -717,7 +831,24 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
         {"pictures counted in 8 bytes", pcm, 20000, none, 25, PictureSampleSize8, video},
         {"a 3-byte JUNK chunk after the main header", pcm, 20000, none, 25, OddJunkAfterMainHeader, video},
         {"H.264 pictures from 1", pcm, 20000, none, 20, PicturesFrom1, video, true},
-        {"H.264 pictures labelled MJPG", pcm, 20000, none, 20, H264LabelledMjpg, video, true},
+        {"H.264 pictures labelled MJPG", pcm, 20000, none, 20, H264LabelledMjpg, video, true, kNotOfFormat},
+        {"H.264 pictures labelled uncompressed", pcm, 20000, none, 20, H264LabelledUncompressed, video, true,
+         kNotOfFormat},
+        {"a second 'AVI ' form after the first", pcm, 20000, none, 25, SecondAviForm, video, false, kNotOnePart},
+        {"an 'AVIX' form after the first", pcm, 20000, none, 25, AvixForm, video, false, kNotOnePart},
+        {"a form of no pictures and another after the first", pcm, 20000, none, 25, EmptyFormAndAnother, video,
+         false, kNotOnePart},
+        // What a recorder writes at its start, its samples after it.
+        {"a recorder's start: form and data of no samples", pcm, 20000,
+         [](std::string& b) {
+             SetLE32(b, b.find("data") + 4, 0);
+             SetLE32(b, 4, 36);
+         },
+         25, nullptr, sound, false, kSoundLength},
+        {"data of 0 bytes in a form that counts the samples", pcm, 20000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 0); }, 25, nullptr, sound, false, kSoundLength},
+        {"data of 0xFFFFFFFF bytes", pcm, 20000, [](std::string& b) { SetLE32(b, b.find("data") + 4, 0xFFFFFFFFu); },
+         25, nullptr, sound, false, kSoundLength},
     };
     ASSERT_TRUE(InstallX264CodecForTests());
     for (const SegmentCase& c : cases) {
@@ -746,7 +877,7 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
         if (c.refusal != nullptr) {
             EXPECT_EQ(IDCANCEL, result);
             EXPECT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(c.refusal, g_boxes.empty() ? L"no box" : g_boxes[0].text);
+            EXPECT_EQ(RefusalText(c.refusal, c.why), g_boxes.empty() ? L"no box" : g_boxes[0].text);
             EXPECT_EQ(FilesIn(m_folder).size(), before.size());
             EXPECT_TRUE(before == ContentsOf(m_folder));  // the inputs and the earlier output, byte for byte
         } else {
@@ -759,6 +890,77 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
             EXPECT_EQ(size_t(c.frames), media.pictures);
             EXPECT_TRUE(media.hasSound);
             EXPECT_NEAR(double(c.blocks) / c.sound.rate, media.SoundSeconds(), 0.05);
+        }
+        g_boxes.clear();
+    }
+}
+
+struct PictureCase
+{
+    const char* what;
+    BITMAPINFOHEADER format;
+    std::vector<std::string> pictures;
+    int streams;
+    const wchar_t* refusal;  // null: joined, and the host's ffmpeg decodes every picture
+    const wchar_t* why;
+};
+
+// Pictures are joined only when they decode as their format says: an
+// uncompressed picture of exactly the picture's size, a code with a signature
+// its first and last pictures of that kind, a code without one (Video 1) its
+// pictures through the system's decoder; a segment of two picture streams
+// would be joined from the first alone. Each refusal keeps the inputs.
+TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
+{
+    const std::string rgb64(kWidth * kHeight * 3, '\x40');
+    const std::string jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01", 12);
+    const std::string red = Video1Picture(kWidth, kHeight, 0x7C00), blue = Video1Picture(kWidth, kHeight, 0x001F);
+    const BITMAPINFOHEADER rgb24 = PictureHeader(kWidth, kHeight, 24, BI_RGB);
+    const wchar_t* badFormat = L"Failed to save (3-1): AVIERR_BADFORMAT";
+    const PictureCase cases[] = {
+        {"uncompressed, width 161, rows rounded to DWORDs", PictureHeader(161, kHeight, 24, BI_RGB),
+         std::vector<std::string>(10, std::string(484 * kHeight, '\x40')), 1, nullptr, nullptr},
+        {"Video 1 of 16 bits", PictureHeader(kWidth, kHeight, 16, mmioFOURCC('M', 'S', 'V', 'C')),
+         {red, blue, red, blue, red, blue, red, blue, red, blue}, 1, nullptr, nullptr},
+        {"uncompressed, width 161, rows not rounded", PictureHeader(161, kHeight, 24, BI_RGB),
+         std::vector<std::string>(10, std::string(483 * kHeight, '\x40')), 1, badFormat, kNotOfFormat},
+        {"uncompressed, one picture of 100 bytes", rgb24,
+         {rgb64, rgb64, rgb64, rgb64, std::string(100, 'x'), rgb64, rgb64, rgb64, rgb64, rgb64}, 1, badFormat,
+         kNotOfFormat},
+        {"uncompressed, 32 bits over 24", PictureHeader(kWidth, kHeight, 32, BI_RGB),
+         std::vector<std::string>(10, rgb64), 1, badFormat, kNotOfFormat},
+        {"uncompressed, every picture half its size", rgb24,
+         std::vector<std::string>(10, rgb64.substr(0, rgb64.size() / 2)), 1, badFormat, kNotOfFormat},
+        {"Motion JPEG whose last picture is not", PictureHeader(kWidth, kHeight, 24, mmioFOURCC('M', 'J', 'P', 'G')),
+         {jpeg, jpeg, jpeg, jpeg, jpeg, red, red, red, red, red}, 1, badFormat, kNotOfFormat},
+        {"Video 1 labelled 24 bits", PictureHeader(kWidth, kHeight, 24, mmioFOURCC('M', 'S', 'V', 'C')),
+         {red, blue, red, blue, red, blue, red, blue, red, blue}, 1, L"Failed to save (3-1): AVIERR_NOCOMPRESSOR",
+         kUndecoded},
+        {"two picture streams", rgb24, std::vector<std::string>(10, rgb64), 2, badFormat, kNotOnePart},
+    };
+    for (const PictureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteFrames(m_args.videoPath, c.format, c.pictures, c.streams);
+        WriteWav(m_args.audioPath, 8000);
+        testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
+        testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
+        const auto before = ContentsOf(m_folder);
+
+        const INT_PTR result = Run();
+        if (c.refusal != nullptr) {
+            EXPECT_EQ(IDCANCEL, result);
+            EXPECT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(RefusalText(c.refusal, c.why), g_boxes.empty() ? L"no box" : g_boxes[0].text);
+            EXPECT_TRUE(before == ContentsOf(m_folder));  // the inputs and the earlier output, byte for byte
+        } else {
+            EXPECT_EQ(IDOK, result);
+            EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : Narrow(g_boxes[0].text));
+            EXPECT_TRUE(InputsGone());
+            HostMedia media;
+            EXPECT_TRUE(ProbeOnHost(Wide(m_args.outputPath), media)) << media.errors;
+            EXPECT_EQ(c.pictures.size(), media.pictures) << media.errors;
+            EXPECT_TRUE(media.hasSound);
         }
         g_boxes.clear();
     }

@@ -22,6 +22,9 @@ const uint8_t kSubformatTail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0x
 // A format this long is no sound format: only that much is kept.
 const uint32_t kMostFormatBytes = 4096;
 
+// The size a recorder writes before it knows the real one.
+const uint32_t kPlaceholder = 0xFFFFFFFFu;
+
 const uint16_t kMostChannels = 8;
 const uint32_t kFewestSamplesPerSec = 100;
 const uint32_t kMostSamplesPerSec = 200000;
@@ -100,7 +103,12 @@ WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, Wav
     uint8_t riff[12];
     if (fileLength < sizeof riff || !read(0, riff, sizeof riff) || !Is(riff, "RIFF") || !Is(riff + 8, "WAVE"))
         return WavSegmentFault::NotWav;
-    const uint64_t end = 8 + uint64_t(Read32(riff + 4));
+    // A recorder writes its sizes once it stops: until then they say 0 or
+    // 0xFFFFFFFF, and the samples after them are not counted.
+    const uint32_t formSize = Read32(riff + 4);
+    if ((formSize == 0 || formSize == kPlaceholder) && fileLength > sizeof riff)
+        return WavSegmentFault::LengthUnknown;
+    const uint64_t end = 8 + uint64_t(formSize);
     if (end < sizeof riff || end > fileLength)
         return WavSegmentFault::ChunkOutside;
 
@@ -115,6 +123,8 @@ WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, Wav
             return WavSegmentFault::ChunkOutside;
         const uint32_t size = Read32(header + 4);
         const uint64_t body = at + 8;
+        if (Is(header, "data") && (size == 0 || size == kPlaceholder) && fileLength > body)
+            return WavSegmentFault::LengthUnknown;
         if (size > end - body)
             return WavSegmentFault::ChunkOutside;
         if (Is(header, "fmt ") && !haveFormat) {

@@ -22,6 +22,9 @@ enum class WavSegmentFault
     NoFormat,      // no 'fmt ' chunk before the data, or one too short for a sound format
     NoData,        // no 'data' chunk
     Unplayable,    // a format no player decodes (SoundFormatIsPlayable)
+    LengthUnknown,  // the form's or the data's size is what a recorder writes at its start (0 or
+                    // 0xFFFFFFFF) while the file holds more: the library would read no samples,
+                    // or read past them
 };
 
 // The fields of a sound format (WAVEFORMATEX), as a WAV's 'fmt ' chunk or an
@@ -63,6 +66,7 @@ struct WavFacts
 
 // Checks the RIFF 'WAVE' form at the start of a file of fileLength bytes:
 // every chunk inside the form and the form inside the file, a 'fmt ' chunk
-// with a playable format, and then a 'data' chunk. facts, when given, gets
+// with a playable format, and then a 'data' chunk whose size is no
+// recorder's placeholder. facts, when given, gets
 // what was found.
 WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, WavFacts* facts = nullptr);

@@ -80,6 +80,16 @@ TEST(WavRiffWalk, RefusesSoundSegmentsThatAreDamaged)
     SetLE32(dataPast, dataPast.find("data") + 4, 0x7FFFFFF0u);
     std::string riffShort = plain;
     SetLE32(riffShort, 4, 4 + 24 + 4);  // ends inside the data chunk's header
+    // A recorder's header at its start, with the samples written after it.
+    const std::string started = Wav(Format().Bytes(), "") + samples;
+    std::string dataSize0 = plain;
+    SetLE32(dataSize0, dataSize0.find("data") + 4, 0);
+    std::string dataSizeAll = plain;
+    SetLE32(dataSizeAll, dataSizeAll.find("data") + 4, 0xFFFFFFFFu);
+    std::string bothAll = dataSizeAll;
+    SetLE32(bothAll, 4, 0xFFFFFFFFu);
+    std::string formSize0 = started;
+    SetLE32(formSize0, 4, 0);
 
     Format blockAlign0;
     blockAlign0.blockAlign = 0;
@@ -173,6 +183,13 @@ TEST(WavRiffWalk, RefusesSoundSegmentsThatAreDamaged)
          WavSegmentFault::NoFormat},
         {"extensible, its extra bytes not counted", Wav(Extensible(cd, 0), samples), WavSegmentFault::NoFormat},
         {"extensible without its part", Wav(bareExtensible.Bytes(), samples), WavSegmentFault::NoFormat},
+
+        {"a recorder's start: form and data of no samples, samples after them", started,
+         WavSegmentFault::LengthUnknown},
+        {"data of 0 bytes in a form that counts the samples", dataSize0, WavSegmentFault::LengthUnknown},
+        {"data of 0xFFFFFFFF bytes", dataSizeAll, WavSegmentFault::LengthUnknown},
+        {"form and data of 0xFFFFFFFF bytes", bothAll, WavSegmentFault::LengthUnknown},
+        {"a form of 0 bytes, samples after it", formSize0, WavSegmentFault::LengthUnknown},
 
         {"block align 0", Wav(blockAlign0.Bytes(), samples), WavSegmentFault::Unplayable},
         {"rate 0", Wav(rate0.Bytes(), samples), WavSegmentFault::Unplayable},

@@ -1,0 +1,17 @@
+// Decoding a picture through the system's Video for Windows decompressor of
+// its code, as a player does: for codes whose data has nothing that tells
+// it (Video 1, Cinepak, run-length coding), only the decoder tells whether
+// a picture decodes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Whether the decompressor that the system finds for the format (a
+// BITMAPINFOHEADER and what follows it) takes it, offers an output of the
+// format's width and height, and decodes the picture of bytes bytes at
+// offset at in the file into it. False when the file cannot be read there,
+// no decompressor takes the format, or it refuses the picture.
+bool PictureDecodesOnSystem(const std::string& path, const std::vector<uint8_t>& format, uint64_t at,
+                            uint32_t bytes);
