@@ -189,11 +189,12 @@ void CMeeting::ShowBox(const CStringW& text, UINT type)
 
 void CMeeting::ShowRequestFailure(const CStringW& text)
 {
-    if (g_mngrServer.GetLastEnd() == CMngrServer::ConnectionFailed) {
+    const CMngrServer::RequestEnd end = g_mngrServer.GetLastEnd();
+    if (end == CMngrServer::ConnectionFailed) {
         LogWriteln(0, L"CDlgConfceEx : \"%s\" left to the lost connection's box", static_cast<const wchar_t*>(text));
         return;
     }
-    ShowBox(text, MB_TOPMOST | MB_ICONERROR);
+    ShowBox(CMngrServer::FailureText(end, text), MB_TOPMOST | MB_ICONERROR);
 }
 
 void CMeeting::AddChatLine(const CStringW& line)
@@ -270,7 +271,7 @@ int CMeeting::InviteUser(const wchar_t* userId)
             // The room was made for this invitation: nobody will come.
             g_mngrConfce.LeaveRoom();
             if (end != CMngrServer::ConnectionFailed)
-                ShowBox(failed, MB_TOPMOST | MB_ICONERROR);
+                ShowBox(CMngrServer::FailureText(end, failed), MB_TOPMOST | MB_ICONERROR);
             return 0;
         }
     }

@@ -320,9 +320,10 @@ private:
 // refused, the invitation refused (the room made for it is left), a join
 // the server does not answer in time (the room is left before anything else
 // is asked, and the box says the server did not answer; meanwhile the
-// pointer shows the wait cursor), a meeting that runs (which the server's
-// word of our own leave does not end), and a connection lost while the
-// join waits (one box: the lost connection's).
+// pointer shows the wait cursor), a room request the server does not answer
+// in time (the box says so, not that no room was made), a meeting that runs
+// (which the server's word of our own leave does not end), and a connection
+// lost while the join waits (one box: the lost connection's).
 TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
 {
     struct Case {
@@ -349,6 +350,8 @@ TEST_F(InviteTest, TheInvitersFailuresShowTheirTextsAndLeaveNoRoomBehind)
         {"the join unanswered", knob("delay 50 25000"), L"grp(carol)",
          {std::wstring(LoadResString(IDS_SERVER_NO_RESPONSE)), roomNotMade}, {236, 38, 50, 51}, 1,
          knob("delay 50 0")},
+        {"the room request unanswered", knob("delay 236 25000"), L"grp(carol)",
+         {std::wstring(LoadResString(IDS_SERVER_NO_RESPONSE))}, {236}, 1, knob("delay 236 0")},
         {"a meeting runs",
          [this, &ownFrameKept] {
              // carol is invited and comes in: frame 1 shows her.

@@ -75,7 +75,7 @@ int CMngrConfce::JoinRoom(int room)
         const CMngrServer::RequestEnd end = g_mngrServer.GetLastEnd();
         LeaveRoom();
         if (end != CMngrServer::ConnectionFailed)
-            ShowMessage(LoadResString(IDS_ROOM_USERLIST_FAILED));
+            ShowMessage(CMngrServer::FailureText(end, LoadResString(IDS_ROOM_USERLIST_FAILED)));
         return 0;
     }
     return 1;

@@ -127,6 +127,11 @@ int CMngrServer::Send(unsigned short command, const CRequestText& request, bool 
     return 0;
 }
 
+CStringW CMngrServer::FailureText(RequestEnd end, const CStringW& text)
+{
+    return end == TimedOut ? LoadResString(IDS_SERVER_NO_RESPONSE) : text;
+}
+
 bool CMngrServer::Connected()
 {
     if (m_connected != 0)

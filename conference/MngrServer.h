@@ -74,6 +74,10 @@ public:
         ConnectionFailed,  // no connection, or it was lost while the request waited
     };
     RequestEnd GetLastEnd() const { return m_lastEnd; }
+    // What the user is told of a failed step whose request ended as end: a
+    // request without a timely reply says that the server did not answer,
+    // whatever the step's own text; any other end keeps text.
+    static CStringW FailureText(RequestEnd end, const CStringW& text);
 
     // Requests nothing in the suite sends; they follow the same procedure.
     // 14: an identifier and the digest of a password, with the error texts of

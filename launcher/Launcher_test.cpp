@@ -78,14 +78,12 @@ protected:
     // record that names it.
     void StartServer(const char* version, int tcpPort = 0)
     {
-        static int next = 40;
         UpdateServerSettings settings;
-        settings.address = "127.0.0." + std::to_string(next++);
         settings.tcpPort = tcpPort;
         settings.version = version;
         settings.softwareFolder = m_root.File(L"software");
         settings.transcriptPath = m_root.File(L"server.log");
-        ASSERT_TRUE(m_server.Start(settings));
+        ASSERT_TRUE(m_server.StartOnOwnAddress(settings));
         m_address = settings.address;
         ProductRecord record = MakeRecord(std::string(m_product.begin(), m_product.end()), "1.0", m_address);
         record.SetMainPort(m_server.GetTcpPort());
@@ -407,12 +405,10 @@ protected:
 
     void StartServer(UpdateServerSettings settings)
     {
-        static int next = 60;
-        settings.address = "127.0.0." + std::to_string(next++);
         settings.tcpPort = 0;
         settings.softwareFolder = m_root.File(L"software");
         settings.transcriptPath = m_root.File(L"server.log");
-        ASSERT_TRUE(m_server.Start(settings));
+        ASSERT_TRUE(m_server.StartOnOwnAddress(settings));
     }
 
     // The installed record; the user's copy is made afresh from it.

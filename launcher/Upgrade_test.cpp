@@ -167,14 +167,12 @@ protected:
     // A server of its own loopback address per case: port 80 is fixed.
     void StartServer(const UpdateServerSettings& knobs = UpdateServerSettings())
     {
-        static int next = 20;
         UpdateServerSettings settings = knobs;
-        settings.address = "127.0.0." + std::to_string(next++);
         settings.tcpPort = 0;
         settings.httpPort = 80;
         settings.softwareFolder = m_software;
         settings.transcriptPath = m_root.File(L"server.log");
-        ASSERT_TRUE(m_server.Start(settings));
+        ASSERT_TRUE(m_server.StartOnOwnAddress(settings));
         m_address = CStringW(std::wstring(settings.address.begin(), settings.address.end()).c_str());
     }
 
@@ -929,33 +927,37 @@ TEST_F(Upgrade, TheInstallerIsStagedAsANewFileAndRedirectsStayOnTheServer)
         {"another port of the same address", "http://<server>:8080/Admintool/software/data.bin", false},
         {"another scheme", "ftp://<server>/Admintool/software/data.bin", false},
     };
-    int next = 150;
     for (const Case& c : cases) {
-        std::string address = "127.0.0." + std::to_string(next);
-        std::string other = "127.0.0." + std::to_string(next + 50);
-        ++next;
-        std::string location = c.location;
-        for (const auto& name : {std::make_pair(std::string("<server>"), address), std::make_pair(std::string("<other>"), other)}) {
-            size_t at = location.find(name.first);
-            if (at != std::string::npos)
-                location.replace(at, name.first.size(), name.second);
-        }
         UpdateServerSettings settings;
-        settings.redirectName = "moved.bin";
-        settings.redirectTo = location;
-        settings.address = address;
         settings.tcpPort = 0;
         settings.httpPort = 80;
         settings.softwareFolder = m_software;
-        settings.transcriptPath = m_root.File(L"server.log");
-        ASSERT_TRUE(m_server.Start(settings)) << c.name;
-        // Servers the redirect must not reach, each with the file.
+        // Servers the redirect must not reach, each with the file: one on
+        // another address, one on another port of the asked server's.
         UpdateServerSettings elsewhere = settings;
-        elsewhere.redirectName.clear();
         elsewhere.transcriptPath = m_root.File(L"elsewhere.log");
-        elsewhere.address = other;
         CUpdateServer otherServer, otherPort;
-        ASSERT_TRUE(otherServer.Start(elsewhere)) << c.name;
+        ASSERT_TRUE(otherServer.StartOnOwnAddress(elsewhere)) << c.name;
+        const std::string other = elsewhere.address;
+        // The asked server's location names its own address, known once it has one.
+        settings.redirectName = "moved.bin";
+        settings.transcriptPath = m_root.File(L"server.log");
+        std::string address;
+        bool started = false;
+        for (int tried = 0; tried < 100 && !started; ++tried) {
+            address = CUpdateServer::NextLoopbackAddress();
+            std::string location = c.location;
+            for (const auto& name : {std::make_pair(std::string("<server>"), address),
+                                     std::make_pair(std::string("<other>"), other)}) {
+                size_t at = location.find(name.first);
+                if (at != std::string::npos)
+                    location.replace(at, name.first.size(), name.second);
+            }
+            settings.address = address;
+            settings.redirectTo = location;
+            started = m_server.Start(settings);
+        }
+        ASSERT_TRUE(started) << c.name;
         elsewhere.address = address;
         elsewhere.httpPort = 8080;
         ASSERT_TRUE(otherPort.Start(elsewhere)) << c.name;

@@ -39,7 +39,7 @@ winenv_make_prefix() {
   local wine_version template
   wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
   # The number after the version names the settings made below: raise it when they change.
-  template="$winenv_cache/prefix-$winenv_arch-$wine_version-4"
+  template="$winenv_cache/prefix-$winenv_arch-$wine_version-5"
   mkdir -p "$winenv_cache"
   (
     # Runs started at the same time share one template: one boots it, the others wait.
@@ -65,6 +65,16 @@ winenv_make_prefix() {
       WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\WineDbg' \
         /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
       WINEPREFIX="$template.tmp" /usr/lib/wine/wineserver -w
+      # Wine links the user's shell folders (Documents, Desktop, Music, …) into
+      # the home folder of whoever boots the prefix (without its XDG folders,
+      # to the home folder itself): a test that writes or cleans there would
+      # reach outside its machine, into a folder every copy shares with the
+      # host. Each such link becomes an empty folder of the prefix's own;
+      # Wine keeps a folder it finds there.
+      while IFS= read -r -d '' link; do
+        case $(readlink -f "$link") in "$template.tmp"/*) continue ;; esac
+        rm -f "$link" && mkdir "$link"
+      done < <(find "$template.tmp/drive_c/users" -type l -print0)
       rm -rf "$template"
       mv "$template.tmp" "$template"
     fi

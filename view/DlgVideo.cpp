@@ -549,8 +549,11 @@ void CDlgVideo::TakeSnapshot()
     const int y = m_visibleRect.top > 0 ? m_visibleRect.top : 0;
     int width = frameClient.Width() < paneClient.Width() ? frameClient.Width() : paneClient.Width();
     int height = (frameClient.Height() < paneClient.Height() ? frameClient.Height() : paneClient.Height()) - 1;
-    if (width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0) {
+        LogWriteln(0, L"CDlgVideo::TakeSnapshot : no snapshot of a pane %d x %d in a frame %d x %d", paneClient.Width(),
+                   paneClient.Height(), frameClient.Width(), frameClient.Height());
         return;
+    }
 
     int targetWidth = width, targetHeight = height;
     int videoWidth = 0, videoHeight = 0;
@@ -601,10 +604,19 @@ void CDlgVideo::TakeSnapshot()
         if (g_nUiType == UiType::Custom) {
             CStringW parameter;
             parameter.Format(L"\"%s\"", m_snapshotPath.GetString());
-            ShellExecuteW(nullptr, L"open", L"mspaint.exe", parameter, nullptr, SW_SHOWNORMAL);
+            // The system's picture editor opens it; a machine without one
+            // (Wine has none) shows nothing, which the log at least says.
+            const INT_PTR started = reinterpret_cast<INT_PTR>(
+                ShellExecuteW(nullptr, L"open", L"mspaint.exe", parameter, nullptr, SW_SHOWNORMAL));
+            if (started <= 32)
+                LogWriteln(0, L"CDlgVideo::TakeSnapshot : ShellExecuteW(mspaint.exe) failed (error %d) for %s",
+                           static_cast<int>(started), m_snapshotPath.GetString());
         } else {
             PostMessage(WM_OPEN_SNAPSHOT);
         }
+    } else {
+        LogWriteln(0, L"CDlgVideo::TakeSnapshot : %s could not be saved (%d x %d)", m_snapshotPath.GetString(),
+                   targetWidth, targetHeight);
     }
     ::ReleaseDC(m_hWnd, paneDC);
 }

@@ -128,6 +128,35 @@ bool CUpdateServer::Start(const UpdateServerSettings& settings)
     return m_thread.IsValid();
 }
 
+bool CUpdateServer::StartOnOwnAddress(UpdateServerSettings& settings)
+{
+    for (int tried = 0; tried < 100; ++tried) {
+        settings.address = NextLoopbackAddress();
+        if (Start(settings))
+            return true;
+    }
+    return false;
+}
+
+std::string CUpdateServer::NextLoopbackAddress()
+{
+    static unsigned next = [] {
+        LARGE_INTEGER counter;
+        QueryPerformanceCounter(&counter);
+        unsigned seed = static_cast<unsigned>(counter.QuadPart) ^ (GetCurrentProcessId() << 16) ^ GetTickCount();
+        seed ^= seed >> 13;
+        seed *= 0x9E3779B1u;
+        seed ^= seed >> 16;
+        // 254 x 256 places for a, b; c counts on from 1.
+        return (seed % (254u * 256u)) * 254u;
+    }();
+    const unsigned at = next++ % (254u * 256u * 254u);
+    const unsigned c = at % 254u + 1u;
+    const unsigned b = (at / 254u) % 256u;
+    const unsigned a = at / (254u * 256u) + 1u;
+    return "127." + std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c);
+}
+
 void CUpdateServer::Stop()
 {
     m_stop = true;

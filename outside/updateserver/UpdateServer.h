@@ -57,7 +57,20 @@ public:
     CUpdateServer& operator=(const CUpdateServer&) = delete;
 
     bool Start(const UpdateServerSettings& settings);
+    // Start on a loopback address of its own, for a server on fixed ports
+    // (port 80: the launcher names its server by the address alone). Another
+    // test run on this host, or the connections of an earlier server still
+    // closing, may hold any fixed address: the addresses are taken in turn
+    // from NextLoopbackAddress, moving on while one is held.
+    // settings.address is set to the address taken.
+    bool StartOnOwnAddress(UpdateServerSettings& settings);
     void Stop();
+
+    // The next of this process's loopback addresses, 127.a.b.c (a never 0:
+    // 127.0.x.x is left to fixed addresses, and to the demo's own), from a
+    // place chosen at random for the process, so that two test runs start
+    // far apart.
+    static std::string NextLoopbackAddress();
 
     const std::string& GetAddress() const { return m_settings.address; }
     int GetTcpPort() const { return m_tcpPort; }
