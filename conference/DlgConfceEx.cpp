@@ -203,6 +203,8 @@ int CDlgConfceEx::OnCreate()
     // the user list with its buttons do): it paints only where no other
     // child lies, under all of them.
     m_toolButtons.PutToolBarUnder();
+    if (!m_focusWatch.Watch(m_hWnd, WM_FOCUS_CAME_IN))
+        LogWriteln(0, L"CDlgConfceEx::OnCreate : SetWindowsHookExW failed (error %lu)", ::GetLastError());
     return 0;
 }
 
@@ -259,6 +261,7 @@ BOOL CDlgConfceEx::OnInitDialog()
 
 void CDlgConfceEx::OnDestroy()
 {
+    m_focusWatch.Stop();
     CDlgWait wait(nullptr, g_strAppTitle, LoadResString(IDS_PROGRAM_EXITING), nullptr, 0, 0);
     m_recording.StopAtExit();
     if (g_nLoginState == LoginState::InConference)
@@ -435,6 +438,11 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
             CConfCommands::ReleaseCursorClip();
         result = 0;
         return true;
+    case WM_FOCUS_CAME_IN:
+        m_focusWatch.Taken();
+        RaiseDrawings();
+        result = 0;
+        return true;
     }
     return CDlgSkin::OnMessage(message, wParam, lParam, result);
 }
@@ -453,14 +461,19 @@ void CDlgConfceEx::OnTimer(UINT_PTR id)
         break;
     case kTimerRaiseDrawings:
         KillTimer(kTimerRaiseDrawings);
-        // Not over a window that came in front meanwhile (a dialog).
-        if (::GetForegroundWindow() != m_hWnd)
-            break;
-        for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
-            if (frame && frame->GetPane() != nullptr)
-                frame->GetPane()->RaiseOverlay();
+        RaiseDrawings();
         break;
     }
+}
+
+void CDlgConfceEx::RaiseDrawings()
+{
+    // Not over a window that came in front meanwhile (a dialog).
+    if (::GetForegroundWindow() != m_hWnd)
+        return;
+    for (const WindowOwner<CDlgVideoFrame>& frame : m_videoFrame)
+        if (frame && frame->GetPane() != nullptr)
+            frame->GetPane()->RaiseOverlay();
 }
 
 // ------------------------------------------------------------ login

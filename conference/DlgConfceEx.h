@@ -25,6 +25,7 @@
 #include "conference/ConfRecording.h"
 #include "conference/ConfToolButtons.h"
 #include "conference/ConferenceEvents.h"
+#include "conference/FocusWatch.h"
 #include "conference/SettingsDialog.h"
 #include "conference/UserListOwner.h"
 #include "conference/UserListPlace.h"
@@ -52,6 +53,8 @@ const UINT WM_RELAY_STREAM_BROKEN = WM_USER + 167;
 const UINT WM_START_OWN_MEDIA = WM_USER + 168;
 // Posted when another window came in front: Wine's cursor clip is put away.
 const UINT WM_RELEASE_CURSOR_CLIP = WM_USER + 169;
+// Posted by the focus watch once the focus moved into the window.
+const UINT WM_FOCUS_CAME_IN = WM_USER + 170;
 
 // Timers of the window; 1 and 4 are the recordings' (RecordingTimer).
 enum ConfceTimer {
@@ -136,6 +139,8 @@ private:
     void CentreOnDesktop();
 
     void OnTimer(UINT_PTR id);
+    // Lays the drawings over the pictures again while the window is in front.
+    void RaiseDrawings();
     void OnSizing(UINT edge, RECT* rect);
     void OnSize(int cx, int cy);
     void OnPaint();
@@ -149,6 +154,7 @@ private:
     CWnd* m_activeDialog;
     CSize m_remoteSize;
     int m_conferenceAvailable;
+    CFocusWatch m_focusWatch;  // the focus moving in raises the window over the drawings
 
     // ------------------------------------------------ the meeting
     friend class CMeeting;  // it works the window's frames, chat, views and recording

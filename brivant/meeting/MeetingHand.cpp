@@ -294,6 +294,11 @@ bool SayInChat(HWND conference, const std::wstring& line)
     return true;
 }
 
+bool ClickIntoChat(HWND conference)
+{
+    return ClickWithPointer(conference != nullptr ? FindDescendant(conference, IDC_CHAT_INPUT) : nullptr);
+}
+
 std::wstring ChatText(HWND conference)
 {
     HWND box = conference != nullptr ? FindDescendant(conference, IDC_CHAT_BOX) : nullptr;

@@ -76,6 +76,9 @@ inline HWND FindRemoteFrame(HWND conference)
 // Types the line into the chat's input box and releases Enter, as a user
 // says a line; false when the window shows no chat.
 bool SayInChat(HWND conference, const std::wstring& line);
+// Clicks into the chat's input box with the display's pointer, as a user
+// does before typing there; false when the window shows no chat.
+bool ClickIntoChat(HWND conference);
 // What the chat box shows.
 std::wstring ChatText(HWND conference);
 

@@ -1076,6 +1076,64 @@ TEST_F(MeetingTest, EveryStrokeOfASeriesShowsOnTheOtherSideAndStaysWhileTheOther
     ASSERT_TRUE(ClickWithPointer(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
 }
 
+TEST_F(MeetingTest, AlicesStrokesStayOverHerPicturesWhenSheSaysALineAndSetsHerPen)
+{
+    // The pen is still chosen. Alice draws over both her pictures: her
+    // camera's at 30 % of its height, Bob's at 50 %.
+    Apart();
+    const int ownRow = 300, remoteRow = 500;
+    ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 0, 200, 800, ownRow)) << "Alice's drawing window" << Diagnosis();
+    ASSERT_TRUE(DrawStroke(FindConferenceWindow(), 1, 200, 800, remoteRow)) << "Alice's drawing window" << Diagnosis();
+    // Both strokes show on her screen (judged within some seconds: the
+    // screen follows the program a moment later).
+    double own = 0, remote = 0;
+    auto strokesShow = [&](const wchar_t* screen) {
+        return WaitFor(
+            [&] {
+                RECT ownRect = {}, remoteRect = {};
+                HWND conference = FindConferenceWindow();
+                if (!DisplayRect(FindFramePane(conference, 0), ownRect) ||
+                    !DisplayRect(FindFramePane(conference, 1), remoteRect))
+                    return false;
+                const Picture shown = Screen(screen);
+                own = PenColumns(Crop(shown, ownRect), ownRow);
+                remote = PenColumns(Crop(shown, remoteRect), remoteRow);
+                return own >= 0.8 && remote >= 0.8;
+            },
+            10000);
+    };
+    ASSERT_TRUE(strokesShow(L"screen-own-drawn.bmp"))
+        << "pen columns over her camera's picture " << own << ", over Bob's " << remote << Diagnosis();
+
+    // She clicks into the chat's input box, types a line and releases Enter.
+    const std::wstring line = L"over the pictures";
+    ASSERT_TRUE(ClickIntoChat(FindConferenceWindow())) << Diagnosis();
+    ASSERT_TRUE(SayInChat(FindConferenceWindow(), line)) << Diagnosis();
+    EXPECT_TRUE(WaitFor([&] { return ChatText(FindConferenceWindow()).find(line) != std::wstring::npos; }, 30000))
+        << "Alice's chat box: " << Narrow(ChatText(FindConferenceWindow()));
+    EXPECT_TRUE(strokesShow(L"screen-own-chat.bmp"))
+        << "after her chat line: pen columns over her camera's picture " << own << ", over Bob's " << remote
+        << Diagnosis();
+
+    // Her pen setup (the drawing tools' menu command) opens beside the
+    // pictures and closes again.
+    ASSERT_TRUE(ChooseDrawingTool(FindConferenceWindow(), ID_DRAW_PEN_SETUP)) << Diagnosis();
+    HWND penSetup = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (penSetup = FindDialogWith(IDC_PEN_SIZE, L"ComboBox")) != nullptr; }, 30000))
+        << Diagnosis();
+    EXPECT_TRUE(strokesShow(L"screen-own-pen-setup.bmp"))
+        << "while her pen setup is open: pen columns over her camera's picture " << own << ", over Bob's " << remote
+        << Diagnosis();
+    ASSERT_TRUE(PressDialogButton(penSetup, IDCANCEL)) << Diagnosis();
+    ASSERT_TRUE(WaitFor([] { return FindDialogWith(IDC_PEN_SIZE, L"ComboBox") == nullptr; }, 30000)) << Diagnosis();
+    EXPECT_TRUE(strokesShow(L"screen-own-pen-closed.bmp"))
+        << "after her pen setup closed: pen columns over her camera's picture " << own << ", over Bob's " << remote
+        << Diagnosis();
+
+    // Alice's eraser clears both drawings for the cases after.
+    ASSERT_TRUE(ClickWithPointer(FindToolButton(FindConferenceWindow(), kEraseButton))) << Diagnosis();
+}
+
 TEST_F(MeetingTest, EachHearsTheOthersMicrophone)
 {
     struct Way {
