@@ -7,6 +7,7 @@
 
 #include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
+#include "foundation/FilePlacement.h"
 #include "foundation/LoggerBinding.h"
 #include "media/video/RecordPlan.h"
 
@@ -54,6 +55,12 @@ H264AssembleResult CallReelsmith(const H264AssembleJob& job, const H264RecordSeg
     if (!files.outputFolder.empty() && !CreateDirectoryTree(files.outputFolder.c_str())) {
         LogWriteln(0, L"CallReelsmith : cannot create %s", files.outputFolder.c_str());
         return H264_ASSEMBLE_FAILED;
+    }
+    // Reelsmith, detached, would only fail there, in a box of its own that
+    // nobody here hears of.
+    if (!FolderHasRoomFor(files.output.c_str(), FileBytes(segment.h264Path.c_str()) + FileBytes(segment.wavPath.c_str()))) {
+        LogWriteln(0, L"CallReelsmith : no room for the recording beside %s", files.output.c_str());
+        return H264_ASSEMBLE_NO_ROOM;
     }
     std::wstring pre;
     std::wstring line;
