@@ -56,9 +56,11 @@ H264AssembleResult CallReelsmith(const H264AssembleJob& job, const H264RecordSeg
         LogWriteln(0, L"CallReelsmith : cannot create %s", files.outputFolder.c_str());
         return H264_ASSEMBLE_FAILED;
     }
-    // Reelsmith, detached, would only fail there, in a box of its own that
-    // nobody here hears of.
-    if (!FolderHasRoomFor(files.output.c_str(), FileBytes(segment.h264Path.c_str()) + FileBytes(segment.wavPath.c_str()))) {
+    // The joined file holds the segment's pictures and sound whole: a volume
+    // with less room than they take cannot hold it, and Reelsmith, detached,
+    // would say so only in a box of its own.
+    const uint64_t segmentBytes = FileBytes(segment.h264Path.c_str()) + FileBytes(segment.wavPath.c_str());
+    if (!FolderHasRoomFor(files.output.c_str(), segmentBytes)) {
         LogWriteln(0, L"CallReelsmith : no room for the recording beside %s", files.output.c_str());
         return H264_ASSEMBLE_NO_ROOM;
     }

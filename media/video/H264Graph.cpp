@@ -627,7 +627,7 @@ int CH264Graph::StopRecordThread()
         return context->finished;
     }
     context->stop.Set();
-    if (m_recordThread.Wait(THREAD_STOP_WAIT_MS) != WAIT_OBJECT_0)
+    if (m_recordThread.Wait(RECORD_FINISH_WAIT_MS) != WAIT_OBJECT_0)
         LogWriteln(0, L"H264 record thread still assembling");
     m_recordThread.Close();
     // A thread still closing the segment goes on to hand it over; its
