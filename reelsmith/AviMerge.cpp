@@ -10,6 +10,7 @@
 
 #include "classlib/File.h"
 #include "classlib/String.h"
+#include "foundation/FilePlacement.h"
 #include "reelsmith/AviIndexOrder.h"
 #include "reelsmith/AviRiffWalk.h"
 #include "reelsmith/JoinedCheck.h"
@@ -386,10 +387,13 @@ bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, M
     bool soundJoined = false;
     if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure, &soundJoined))
         return false;
-    if (!MoveFileExA(joined.c_str(), args.outputPath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+    auto wide = [](const std::string& path) { return CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP); };
+    DWORD error = 0;
+    if (!PlaceFileWhole(wide(joined).GetString(), wide(args.outputPath).GetString(), &error)) {
         // The joined file stays under its temporary name, beside the inputs.
         failure.step = MergeFailure::MoveOutput;
-        failure.code = HRESULT_FROM_WIN32(GetLastError());
+        failure.code = HRESULT_FROM_WIN32(error);
+        failure.keptPath = joined;
         return false;
     }
     DeleteFileA(args.videoPath.c_str());

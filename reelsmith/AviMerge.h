@@ -38,6 +38,8 @@ struct MergeFailure
     int step = None;
     long code = 0;
     int reason = NoReason;
+    // MoveOutput: where the joined file stays, beside the inputs.
+    std::string keptPath;
 };
 
 // The log letter ('A' ...) of the failed step, whether the log line names the
@@ -61,9 +63,9 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
 typedef void (*SavedFileHook)(const std::string& path);
 SavedFileHook SetSavedFileHook(SavedFileHook hook);
 
-// Joins beside the video input under a temporary name, then moves the joined
-// file onto the output path (replacing it, copying across volumes) and only
-// then deletes the video and H.264 inputs, and the sound input when its
-// sound was joined. On failure nothing of the inputs or of an earlier output
-// is touched.
+// Joins beside the video input under a temporary name, then puts the joined
+// file at the output path whole (PlaceFileWhole: on another volume it is
+// copied beside the output first) and only then deletes the video and H.264
+// inputs, and the sound input when its sound was joined. On failure nothing
+// of the inputs or of an earlier output is touched.
 bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure);

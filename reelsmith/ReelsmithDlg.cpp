@@ -158,6 +158,9 @@ bool CReelsmithDlg::RunMerge()
             if (!input->empty())
                 kept += L"\r\n" + AnsiText(*input).Str();
         }
+    } else if (failure.step == MergeFailure::MoveOutput) {
+        // The output stands as it was: the user is told where the joined file is.
+        kept = L"\r\n" + LoadProgramString(IDS_JOINED_KEPT) + L"\r\n" + AnsiText(failure.keptPath).Str();
     }
     ShowBox(IDS_SAVE_FAILED, MergeFailureSuffix(failure), kept);
     return false;

@@ -37,6 +37,7 @@
 #include "testsupport/HostProbe.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/RiffBytes.h"
+#include "testsupport/SmallVolume.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -1063,8 +1064,6 @@ TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
     m_args.outputPath = m_folder + "\\no such folder\\out.avi";
     LogTail log;
     EXPECT_EQ(IDCANCEL, Run());
-    ASSERT_EQ(1u, g_boxes.size());
-    EXPECT_EQ(L"Failed to save (3-9)", g_boxes[0].text);
     EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
     EXPECT_TRUE(InputsKept());
     std::vector<std::string> files = FilesIn(m_folder);
@@ -1074,7 +1073,55 @@ TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
     for (const std::string& name : files) {
         if (name.find("record_1") != 0) {
             EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
+            ASSERT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(m_folder + "\\" + name),
+                      g_boxes[0].text);
         }
+    }
+}
+
+// An output folder on another volume that cannot take the joined file (full,
+// or with room for less than it): an earlier file at the output stays byte
+// for byte and nothing cut is left on that volume; the joined file stays
+// beside the inputs, which stay too, and the message says where it is.
+TEST_F(Reelsmith, AFullOutputDiskLeavesAnEarlierOutputWhole)
+{
+    std::string earlier(61628, '\0');
+    for (size_t i = 0; i < earlier.size(); ++i)
+        earlier[i] = char(i * 131 + 7);
+    for (const FullDiskCase& disk : kFullDiskCases) {
+        SCOPED_TRACE(disk.name);
+        SetUp();
+        WriteInputs(25, 20000);  // about 270 KB joined
+        testsupport::ScratchFolder outside(L"reelsmith-full");
+        SmallVolume volume(outside, 128);
+        ASSERT_TRUE(volume.mounted) << volume.failure;
+        m_args.outputPath = Narrow(volume.File(L"out.avi"));
+        ASSERT_TRUE(testsupport::WriteBytes(volume.File(L"out.avi"), earlier));
+        if (disk.fullAtStart) {
+            ASSERT_TRUE(volume.Fill());
+        }
+        const std::vector<std::string> onVolume = FilesIn(Narrow(volume.Path()));
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+
+        EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+        EXPECT_TRUE(ReadBytes(volume.File(L"out.avi")) == earlier);
+        EXPECT_EQ(onVolume, FilesIn(Narrow(volume.Path())));
+        EXPECT_TRUE(InputsKept());
+        const std::vector<std::string> files = FilesIn(m_folder);
+        ASSERT_EQ(4u, files.size());
+        for (const std::string& name : files) {
+            if (name.find("record_1") == 0)
+                continue;
+            AviFile avi;
+            std::string error;
+            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
+            ASSERT_EQ(1u, g_boxes.size());
+            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(m_folder + "\\" + name),
+                      g_boxes[0].text);
+        }
+        g_boxes.clear();
     }
 }
 

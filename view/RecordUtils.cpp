@@ -13,6 +13,7 @@
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/FilePlacement.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/OptionTables.h"
 #include "foundation/PathUtils.h"
@@ -313,9 +314,12 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
         RecordStopResult recorded = FinishScreenRecording(temporaryVideoPath);
         if (recorded == RECORD_STOP_NOTHING)
             return recorded;
-        if (!MoveFileExW(temporaryVideoPath, outputPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
-            LogWriteln(0, L"CRecordUtils::StopRecord : MoveFileEx failed (error %lu) for %s", GetLastError(),
-                       outputPath);
+        // Whole or not at all: a move across volumes that runs out of room
+        // would leave a cut file under the user's name.
+        DWORD error = 0;
+        if (!PlaceFileWhole(temporaryVideoPath, outputPath, &error)) {
+            LogWriteln(0, L"CRecordUtils::StopRecord : the recording could not be put at %s (error %lu)", outputPath,
+                       error);
             lstrcpynW(keptPath, temporaryVideoPath, MAX_PATH);
             return RECORD_STOP_KEPT;
         }
@@ -338,18 +342,22 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
     }
     case RECMODE_CAMERA_H264: {
         wchar_t unused[260] = {};
-        switch (g_mngrVideoLib.StopRecordH264(unused)) {
+        const int stopped = g_mngrVideoLib.StopRecordH264(unused);
+        switch (stopped) {
         case 1:
             return RECORD_STOP_SAVED;
         case 3:
             return RECORD_STOP_WRITE_FAILED;
-        case 2: {
-            // The video library keeps an unjoined recording in its record folder.
+        case 2:
+        case 4: {
+            // The video library keeps an unjoined recording in its record
+            // folder: Reelsmith could not be started (2), or the output's
+            // disk has no room for the joined file (4).
             wchar_t common[MAX_PATH] = {};
             if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)))
                 _snwprintf(keptPath, MAX_PATH, L"%s\\Tamsell", common);
             keptPath[MAX_PATH - 1] = L'\0';
-            return RECORD_STOP_NOT_JOINED;
+            return stopped == 4 ? RECORD_STOP_KEPT : RECORD_STOP_NOT_JOINED;
         }
         default:
             return RECORD_STOP_NOTHING;
@@ -378,6 +386,14 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
         recorded = sound.soundSamples > 0 ? RECORD_STOP_SAVED : RECORD_STOP_NO_SOUND;
         if (recorded == RECORD_STOP_NO_SOUND)
             LogWriteln(0, L"CRecordUtils::StopRecord : no sound was recorded into %s", temporarySoundPath);
+        // The joined file holds both files whole: a volume with less room
+        // than they take cannot hold it, and Reelsmith, detached, would say
+        // so only in a box of its own. The recording stays where it is.
+        if (!FolderHasRoomFor(outputPath, FileBytes(temporaryVideoPath) + FileBytes(temporarySoundPath))) {
+            LogWriteln(0, L"CRecordUtils::StopRecord : no room for the recording beside %s", outputPath);
+            lstrcpynW(keptPath, temporaryVideoPath, MAX_PATH);
+            return RECORD_STOP_KEPT;
+        }
         if (!AssembleRecording(temporaryVideoPath, temporarySoundPath, outputPath)) {
             lstrcpynW(keptPath, temporaryVideoPath, MAX_PATH);
             return RECORD_STOP_NOT_JOINED;

@@ -5,11 +5,14 @@
 // the sound as long as the pictures, the tone is heard and every picture
 // decodes. A recording stopped before its first picture leaves no file.
 #include <windows.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,37 @@ std::atomic<bool> g_microphoneHeard{false};
 void __stdcall OnDeviceUse(const wchar_t*, int inUse)
 {
     g_microphoneHeard = inUse != 0;
+}
+
+// The files in a folder and the folders below it.
+std::vector<std::wstring> FilesBelow(const std::wstring& folder)
+{
+    std::vector<std::wstring> files;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            for (const std::wstring& below : FilesBelow(folder + L"\\" + name))
+                files.push_back(below);
+        } else {
+            files.push_back(folder + L"\\" + name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return files;
+}
+
+// Where the video library keeps an H.264 recording until Reelsmith joins it.
+std::wstring H264RecordFolder()
+{
+    wchar_t common[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common);
+    return std::wstring(common) + L"\\Tamsell";
 }
 
 std::wstring Beside(const wchar_t* name)
@@ -108,8 +142,9 @@ protected:
         view_test::SetRecordingOptions(m_config, m_config.Folder() + L"\\records", 1033);
     }
 
-    // The recording cannot be written: the stop says so, and no cut file
-    // is left at the output.
+    // The recording cannot be written to the output's disk: the stop says
+    // so (the recording lost, or kept elsewhere and told where), and no file
+    // is left at the output, nor anything else in its folder.
     void RecordOnFullDisks(const MethodCase& c)
     {
         for (const FullDiskCase& disk : kFullDiskCases) {
@@ -117,13 +152,31 @@ protected:
             testsupport::ScratchFolder folder(L"recordingfull");
             SmallVolume volume(folder, 16, disk.fullAtStart);
             ASSERT_TRUE(volume.ready) << volume.failure;
-            view_test::SetRecordingOptions(m_config, volume.File(L"records"), 1033);
+            const std::wstring records = volume.File(L"records");
+            view_test::SetRecordingOptions(m_config, records, 1033);
+            // The component records the conference window.
+            std::unique_ptr<view_test::TestConference> conference;
+            if (c.method == RECMODE_COM_CAPTURE)
+                conference.reset(new view_test::TestConference(RECT{40, 40, 40 + 320, 40 + 240}));
+            const std::vector<std::wstring> keptBefore = FilesBelow(H264RecordFolder());
             CRecordUtils utils;
             ASSERT_TRUE(utils.StartRecord(nullptr, 40, 40, 40 + 320, 40 + 240, c.method));
             testsupport::PumpFor(c.recordMs);
             EXPECT_FALSE(utils.StopRecord(1, c.method, 1));
-            EXPECT_EQ(RECORD_STOP_WRITE_FAILED, utils.stopResult);
+            if (utils.stopResult == RECORD_STOP_KEPT) {
+                EXPECT_TRUE(GetFileAttributesW(utils.keptPath) != INVALID_FILE_ATTRIBUTES) << Narrow(utils.keptPath);
+            } else {
+                EXPECT_EQ(RECORD_STOP_WRITE_FAILED, utils.stopResult);
+            }
             EXPECT_FALSE(FileExists(utils.outputPath)) << Narrow(utils.outputPath);
+            for (const std::wstring& left : FilesBelow(records))
+                ADD_FAILURE() << "left in the output's folder: " << Narrow(left);
+            EXPECT_TRUE(g_boxes.empty());
+            // What the video library kept goes with the test.
+            for (const std::wstring& kept : FilesBelow(H264RecordFolder())) {
+                if (std::find(keptBefore.begin(), keptBefore.end(), kept) == keptBefore.end())
+                    DeleteFileW(kept.c_str());
+            }
         }
     }
 
@@ -238,6 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
     Methods, RecordingMethods,
     ::testing::Values(MethodCase{"SkarnFirstSecond", RECMODE_SCREEN_AVI, 1000, false, false},
                       MethodCase{"SkarnOnAFullDisk", RECMODE_SCREEN_AVI, 3000, false, false, 0, true},
+                      MethodCase{"ScreenLibraryOnAFullDisk", RECMODE_SCREEN_LIB, 2000, false, false, 0, true},
+                      MethodCase{"CameraH264OnAFullDisk", RECMODE_CAMERA_H264, 2000, false, false, 0, true},
+                      MethodCase{"ComponentJoinedOnAFullDisk", RECMODE_COM_CAPTURE, 2000, false, false, 0, true},
                       MethodCase{"ScreenLibraryFirstSecond", RECMODE_SCREEN_LIB, 1000, false, false},
                       MethodCase{"CameraH264FirstSecond", RECMODE_CAMERA_H264, 1000, false, false},
                       MethodCase{"Skarn", RECMODE_SCREEN_AVI, 4000, true, false},

@@ -136,7 +136,7 @@ TEST_F(Recording, ScreenLibraryRecordsAndMovesToTheOutput)
         EXPECT_FALSE(utils.StopRecord(0, -1, 1));
         EXPECT_EQ(RECORD_STOP_KEPT, utils.stopResult);
         EXPECT_EQ(m_temp + L".avi", utils.keptPath) << "the user is told where it is";
-        EXPECT_TRUE(logged.Contains(L"MoveFileEx failed"));
+        EXPECT_TRUE(logged.Contains(L"the recording could not be put at"));
         EXPECT_TRUE(WalkAvi(testsupport::ReadBytes(m_temp + L".avi"), avi, error)) << error;
         testsupport::DeleteOutput(m_temp + L".avi");
         lstrcpynW(option->record_path, m_out.c_str(), MAX_PATH);

@@ -31,6 +31,9 @@ enum H264AssembleResult
     // Files of the recording could not be written (a full disk): those
     // segments are removed, not assembled.
     H264_ASSEMBLE_WRITE_FAILED = 3,
+    // The output's volume has less room than the segment's files take, which
+    // the joined file holds: not handed over, the files stay.
+    H264_ASSEMBLE_NO_ROOM = 4,
 };
 
 // Starts Reelsmith for the segment, detached; nothing waits for it. Each

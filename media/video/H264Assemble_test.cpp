@@ -11,6 +11,7 @@
 
 #include "media/video/H264Assemble.h"
 
+#include "testsupport/SmallVolume.h"
 #include "testsupport/TestFolders.h"
 
 namespace {
@@ -162,6 +163,28 @@ TEST_F(H264Assemble, NothingRecordedStartsNothing)
         EXPECT_EQ(H264_ASSEMBLE_NOTHING, CallReelsmith(m_job, segment));
     }
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_log.c_str()));
+}
+
+// An output on a volume with less room than the segment's files take: the
+// joined file could not be put there, so nothing is started and the files
+// stay for the caller to name.
+TEST_F(H264Assemble, AnOutputDiskWithoutRoomStartsNothing)
+{
+    for (const FullDiskCase& c : kFullDiskCases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ScratchFolder folder(L"h264assemble-full");
+        SmallVolume volume(folder, 64, c.fullAtStart);
+        ASSERT_TRUE(volume.ready) << volume.failure;
+        m_job.outputPath = volume.File(L"talk.avi");
+        H264RecordSegment segment{0, 2000, 60, m_folder + L"\\RecordTemp.H264", m_folder + L"\\RecordTemp.wav"};
+        WriteWav(segment.wavPath, 96000, 48000, 96000);  // more than the volume holds
+        std::ofstream(Narrow(segment.h264Path), std::ios::binary) << std::string(1000, 'h');
+        EXPECT_EQ(H264_ASSEMBLE_NO_ROOM, CallReelsmith(m_job, segment));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_log.c_str()));
+        EXPECT_TRUE(testsupport::FileExists(segment.h264Path));
+        EXPECT_TRUE(testsupport::FileExists(segment.wavPath));
+        EXPECT_FALSE(testsupport::FileExists(m_job.outputPath));
+    }
 }
 
 // A program folder without Reelsmith: the segment stays unassembled, and the

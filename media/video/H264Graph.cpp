@@ -143,6 +143,7 @@ struct H264RecordContext
     // is being closed.
     volatile LONG finished = -1;
     bool writeFailed = false;  // a segment's files could not be written: the record thread's
+    bool noRoom = false;       // a segment was not handed over for want of room at the output: the record thread's
 };
 
 struct H264SenderContext
@@ -200,10 +201,18 @@ void FinishRecording(CCritSection& sampleLock, H264RecordContext& context)
         RemoveSegmentFiles(segment);
     if (result == H264_ASSEMBLE_NOTHING)
         RemoveDirectoryW(context.folder.c_str());
-    // Whatever else was joined, a part of the recording is lost.
+    if (result == H264_ASSEMBLE_NO_ROOM)
+        context.noRoom = true;
+    // Whatever else was joined, a part of the recording is lost, or is not
+    // at the output.
     if (context.writeFailed) {
         LogWriteln(0, L"H264 recording : files of the recording could not be written; they are removed");
         result = H264_ASSEMBLE_WRITE_FAILED;
+    }
+    else if (context.noRoom) {
+        LogWriteln(0, L"H264 recording : the output's disk had no room; the recording stays in %s",
+                   context.folder.c_str());
+        result = H264_ASSEMBLE_NO_ROOM;
     }
     else if (result == H264_ASSEMBLE_FAILED)
         LogWriteln(0, L"H264 recording : the last segment stays unassembled in %s", context.folder.c_str());
@@ -618,7 +627,7 @@ int CH264Graph::StopRecordThread()
         return context->finished;
     }
     context->stop.Set();
-    if (m_recordThread.Wait(THREAD_STOP_WAIT_MS) != WAIT_OBJECT_0)
+    if (m_recordThread.Wait(RECORD_FINISH_WAIT_MS) != WAIT_OBJECT_0)
         LogWriteln(0, L"H264 record thread still assembling");
     m_recordThread.Close();
     // A thread still closing the segment goes on to hand it over; its
@@ -667,7 +676,11 @@ void CH264Graph::RecordLoop(H264RecordContext& context)
         }
         if (closed && segment.writeFailed)
             context.writeFailed = true;
-        if (closed && (segment.writeFailed || CallReelsmith(context.job, segment) == H264_ASSEMBLE_NOTHING))
+        const H264AssembleResult handed =
+            closed && !segment.writeFailed ? CallReelsmith(context.job, segment) : H264_ASSEMBLE_NOTHING;
+        if (handed == H264_ASSEMBLE_NO_ROOM)
+            context.noRoom = true;
+        if (closed && handed == H264_ASSEMBLE_NOTHING)
             RemoveSegmentFiles(segment);
     }
     FinishRecording(m_sampleLock, context);

@@ -41,6 +41,10 @@ public:
     {
         RECORD_START_WAIT_MS = 10000,
         THREAD_STOP_WAIT_MS = 1000,
+        // The stop's answer is what became of the recording: the record
+        // thread closes its files and hands them over in this time but on a
+        // machine that is very busy.
+        RECORD_FINISH_WAIT_MS = 10000,
     };
 
     CH264Graph();

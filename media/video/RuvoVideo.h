@@ -73,7 +73,8 @@ RUVOVIDEO_API int  RuvoVideo_StartRecordH264(wchar_t* temporaryVideoPath, wchar_
 // What became of the recording: 1 Reelsmith joins it into the output file,
 // 0 nothing was recorded (no file is left), 2 Reelsmith could not be started
 // and the recording's files stay in the record folder, 3 its files could not
-// be written (a full disk) and are removed. The text is not read.
+// be written (a full disk) and are removed, 4 the output's disk has no room
+// for it and its files stay in the record folder. The text is not read.
 RUVOVIDEO_API int  RuvoVideo_StopRecordH264(wchar_t* text);
 
 // 1, or 0 when both remote slots are in use.
