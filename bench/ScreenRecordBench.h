@@ -2,10 +2,19 @@
 // bare loop every recorder is set beside (BitBlt of the rectangle into a
 // memory bitmap, GetDIBits, ICCompress with the recorder's codec, quality
 // and key-frame spacing, paced by the same clock, no file), the count of
-// frames that reached a recording, and the printed rows.
+// frames that reached a recording and of those it dropped, the printed rows
+// and the judgement of the drops.
+//
+// A recorder that drops frames is wrong, unless the machine could not keep
+// up: the bare loop, which does the same picture work one frame after the
+// other, is run right after the recorder at the same rate; when it dropped
+// frames too, the recorder's drops are printed and not judged (a loaded
+// machine makes no result wrong), and when it dropped none, the run ends
+// with status 1 and a WRONG: line naming the recorder's first dropped frame.
 #pragma once
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 #include "classlib/window/Gdi.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
@@ -32,6 +41,7 @@ struct Figures
     double seconds = 0;
     int written = 0;  // frames that reached the file (or the codec)
     int dropped = 0;  // frames due by the clock that never did
+    int firstDropped = -1;  // the index of the first of them
     double cpuSeconds = 0;
 
     double WrittenPerSecond() const { return seconds > 0 ? written / seconds : 0; }
@@ -39,7 +49,10 @@ struct Figures
 };
 
 // The recording's timeline: every index up to the last frame written, empty
-// chunks where a frame was dropped. Fills written and dropped.
+// chunks where the recorder's own clock made a frame due that it dropped.
+// The recording ran from before the timed span to after it, so its timeline
+// reaches at least the frames the timed span makes due; any short of that
+// were dropped at the end. Fills written, dropped and firstDropped.
 inline bool CountRecorded(const std::wstring& path, int fps, Figures& figures)
 {
     AviFile avi;
@@ -48,9 +61,20 @@ inline bool CountRecorded(const std::wstring& path, int fps, Figures& figures)
         std::printf("the recording does not walk: %s\n", error.c_str());
         return false;
     }
+    const std::vector<std::vector<uint8_t>>& chunks = avi.streams[0].chunks;
     figures.written = int(avi.streams[0].NonEmptyChunks());
-    int due = int(figures.seconds * fps);
-    figures.dropped = due > figures.written ? due - figures.written : 0;
+    figures.dropped = 0;
+    figures.firstDropped = -1;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].empty() && figures.dropped++ == 0)
+            figures.firstDropped = int(i);
+    }
+    const int due = int(figures.seconds * fps);
+    if (due > int(chunks.size())) {
+        if (figures.dropped == 0)
+            figures.firstDropped = int(chunks.size());
+        figures.dropped += due - int(chunks.size());
+    }
     return true;
 }
 
@@ -118,8 +142,9 @@ inline bool BareLoop(int fps, DWORD milliseconds, int keyFrameEvery, int quality
     }
     figures.seconds = clock.Seconds(wallStart, clock.Now());
     figures.cpuSeconds = ProcessCpuSeconds() - cpu;
-    int due = int(figures.seconds * fps);
-    figures.dropped = due > figures.written ? due - figures.written : 0;
+    // Each index due within the run is done once or passed over.
+    const int lastDue = int(uint64_t(milliseconds - 1) * DWORD(fps) / 1000);
+    figures.dropped = lastDue + 1 > figures.written ? lastDue + 1 - figures.written : 0;
 
     ICCompressEnd(codec);
     ICClose(codec);
@@ -147,6 +172,23 @@ inline void PrintRatio(int fps, const Figures& recorder, const Figures& loop)
     std::printf("%-14s %3d   cpu per frame %.2fx the bare loop's; written/s %.2fx\n", "ratio", fps,
                 loop.CpuMsPerFrame() > 0 ? recorder.CpuMsPerFrame() / loop.CpuMsPerFrame() : 0,
                 loop.WrittenPerSecond() > 0 ? recorder.WrittenPerSecond() / loop.WrittenPerSecond() : 0);
+}
+
+// The recorder's drops at fps, judged beside the bare loop's at the same rate.
+inline void JudgeDrops(const char* side, int fps, const Figures& recorder, const Figures& loop,
+                       CBenchVerdict& verdict)
+{
+    if (recorder.dropped == 0)
+        return;
+    if (loop.dropped > 0) {
+        std::printf("%s at %d fps: %d frames dropped (the first at index %d), not judged: the bare loop dropped %d "
+                    "at the same rate, so the machine did not keep up\n",
+                    side, fps, recorder.dropped, recorder.firstDropped, loop.dropped);
+        return;
+    }
+    verdict.Wrong("%s at %d fps: %d frames dropped, the first at index %d (%.2f s into the recording), while the "
+                  "bare loop at the same rate dropped none",
+                  side, fps, recorder.dropped, recorder.firstDropped, double(recorder.firstDropped) / fps);
 }
 
 // A recorder's run: records the rectangle at fps for milliseconds into
@@ -177,6 +219,7 @@ inline int RunBeside(int argc, char** argv, const char* side, const wchar_t* scr
                 keyFrameEvery);
     PrintHeader();
     int result = 0;
+    CBenchVerdict verdict;
     for (int fps : { 15, 30 }) {
         Figures recorded, loop;
         if (!record(fps, DWORD(seconds) * 1000, folder.File(L"bench.avi"), recorded) ||
@@ -187,9 +230,10 @@ inline int RunBeside(int argc, char** argv, const char* side, const wchar_t* scr
         Print(side, fps, recorded);
         Print("BitBlt+ICM", fps, loop);
         PrintRatio(fps, recorded, loop);
+        JudgeDrops(side, fps, recorded, loop, verdict);
     }
     timeEndPeriod(1);
-    return result;
+    return result != 0 ? result : verdict.Status();
 }
 
 }  // namespace screen_bench
