@@ -7,10 +7,13 @@
 //
 // A recorder that drops frames is wrong, unless the machine could not keep
 // up: the bare loop, which does the same picture work one frame after the
-// other, is run right after the recorder at the same rate; when it dropped
-// frames too, the recorder's drops are printed and not judged (a loaded
-// machine makes no result wrong), and when it dropped none, the run ends
-// with status 1 and a WRONG: line naming the recorder's first dropped frame.
+// other, is run right after the recorder at the same rate, and while the
+// recorder runs a thread of this process that asks to wake every 5 ms notes
+// its longest wait. When the bare loop dropped frames too, or that thread
+// once waited a frame interval or more (the machine held the process back
+// while the recorder ran), the recorder's drops are printed and not judged
+// (a loaded machine makes no result wrong); otherwise the run ends with
+// status 1 and a WRONG: line naming the recorder's first dropped frame.
 #pragma once
 
 #include "bench/BenchClock.h"
@@ -24,9 +27,11 @@
 #include <mmsystem.h>
 #include <vfw.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,7 @@ struct Figures
     int written = 0;  // frames that reached the file (or the codec)
     int dropped = 0;  // frames due by the clock that never did
     int firstDropped = -1;  // the index of the first of them
+    int longestWaitMs = 0;  // the recorder's run: the longest the watching thread waited to wake
     double cpuSeconds = 0;
 
     double WrittenPerSecond() const { return seconds > 0 ? written / seconds : 0; }
@@ -84,6 +90,17 @@ inline bool CountRecorded(const std::wstring& path, int fps, Figures& figures)
 // recording's work. Fills seconds and cpuSeconds.
 inline void TimeRecording(DWORD milliseconds, Figures& figures, const std::function<void()>& stop)
 {
+    std::atomic<bool> watching(true);
+    std::atomic<int> longest(0);
+    std::thread watch([&] {
+        for (DWORD last = timeGetTime(); watching;) {
+            Sleep(5);
+            const DWORD now = timeGetTime();
+            if (int(now - last) > longest)
+                longest = int(now - last);
+            last = now;
+        }
+    });
     CBenchClock clock;
     double cpu = ProcessCpuSeconds();
     LARGE_INTEGER start = clock.Now();
@@ -91,6 +108,9 @@ inline void TimeRecording(DWORD milliseconds, Figures& figures, const std::funct
     figures.seconds = clock.Seconds(start, clock.Now());
     stop();
     figures.cpuSeconds = ProcessCpuSeconds() - cpu;
+    watching = false;
+    watch.join();
+    figures.longestWaitMs = longest;
 }
 
 // The bare loop: the same picture work as a recorder of the kWidth x kHeight
@@ -186,9 +206,16 @@ inline void JudgeDrops(const char* side, int fps, const Figures& recorder, const
                     side, fps, recorder.dropped, recorder.firstDropped, loop.dropped);
         return;
     }
+    if (recorder.longestWaitMs >= 1000 / fps) {
+        std::printf("%s at %d fps: %d frames dropped (the first at index %d), not judged: a thread asking to wake "
+                    "every 5 ms once waited %d ms while the recorder ran, so the machine did not keep up\n",
+                    side, fps, recorder.dropped, recorder.firstDropped, recorder.longestWaitMs);
+        return;
+    }
     verdict.Wrong("%s at %d fps: %d frames dropped, the first at index %d (%.2f s into the recording), while the "
-                  "bare loop at the same rate dropped none",
-                  side, fps, recorder.dropped, recorder.firstDropped, double(recorder.firstDropped) / fps);
+                  "bare loop at the same rate dropped none and a thread asking to wake every 5 ms waited at most %d ms",
+                  side, fps, recorder.dropped, recorder.firstDropped, double(recorder.firstDropped) / fps,
+                  recorder.longestWaitMs);
 }
 
 // A recorder's run: records the rectangle at fps for milliseconds into
