@@ -2,10 +2,22 @@
 // bare loop every recorder is set beside (BitBlt of the rectangle into a
 // memory bitmap, GetDIBits, ICCompress with the recorder's codec, quality
 // and key-frame spacing, paced by the same clock, no file), the count of
-// frames that reached a recording, and the printed rows.
+// frames that reached a recording and of those it dropped, the printed rows
+// and the judgement of the drops.
+//
+// A recorder that drops frames is wrong, unless the machine could not keep
+// up: the bare loop, which does the same picture work one frame after the
+// other, is run right after the recorder at the same rate, and while the
+// recorder runs a thread of this process that asks to wake every 5 ms notes
+// its longest wait. When the bare loop dropped frames too, or that thread
+// once waited a frame interval or more (the machine held the process back
+// while the recorder ran), the recorder's drops are printed and not judged
+// (a loaded machine makes no result wrong); otherwise the run ends with
+// status 1 and a WRONG: line naming the recorder's first dropped frame.
 #pragma once
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 #include "classlib/window/Gdi.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
@@ -15,9 +27,11 @@
 #include <mmsystem.h>
 #include <vfw.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -32,6 +46,8 @@ struct Figures
     double seconds = 0;
     int written = 0;  // frames that reached the file (or the codec)
     int dropped = 0;  // frames due by the clock that never did
+    int firstDropped = -1;  // the index of the first of them
+    int longestWaitMs = 0;  // the recorder's run: the longest the watching thread waited to wake
     double cpuSeconds = 0;
 
     double WrittenPerSecond() const { return seconds > 0 ? written / seconds : 0; }
@@ -39,7 +55,10 @@ struct Figures
 };
 
 // The recording's timeline: every index up to the last frame written, empty
-// chunks where a frame was dropped. Fills written and dropped.
+// chunks where the recorder's own clock made a frame due that it dropped.
+// The recording ran from before the timed span to after it, so its timeline
+// reaches at least the frames the timed span makes due; any short of that
+// were dropped at the end. Fills written, dropped and firstDropped.
 inline bool CountRecorded(const std::wstring& path, int fps, Figures& figures)
 {
     AviFile avi;
@@ -48,9 +67,20 @@ inline bool CountRecorded(const std::wstring& path, int fps, Figures& figures)
         std::printf("the recording does not walk: %s\n", error.c_str());
         return false;
     }
+    const std::vector<std::vector<uint8_t>>& chunks = avi.streams[0].chunks;
     figures.written = int(avi.streams[0].NonEmptyChunks());
-    int due = int(figures.seconds * fps);
-    figures.dropped = due > figures.written ? due - figures.written : 0;
+    figures.dropped = 0;
+    figures.firstDropped = -1;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        if (chunks[i].empty() && figures.dropped++ == 0)
+            figures.firstDropped = int(i);
+    }
+    const int due = int(figures.seconds * fps);
+    if (due > int(chunks.size())) {
+        if (figures.dropped == 0)
+            figures.firstDropped = int(chunks.size());
+        figures.dropped += due - int(chunks.size());
+    }
     return true;
 }
 
@@ -60,6 +90,17 @@ inline bool CountRecorded(const std::wstring& path, int fps, Figures& figures)
 // recording's work. Fills seconds and cpuSeconds.
 inline void TimeRecording(DWORD milliseconds, Figures& figures, const std::function<void()>& stop)
 {
+    std::atomic<bool> watching(true);
+    std::atomic<int> longest(0);
+    std::thread watch([&] {
+        for (DWORD last = timeGetTime(); watching;) {
+            Sleep(5);
+            const DWORD now = timeGetTime();
+            if (int(now - last) > longest)
+                longest = int(now - last);
+            last = now;
+        }
+    });
     CBenchClock clock;
     double cpu = ProcessCpuSeconds();
     LARGE_INTEGER start = clock.Now();
@@ -67,6 +108,9 @@ inline void TimeRecording(DWORD milliseconds, Figures& figures, const std::funct
     figures.seconds = clock.Seconds(start, clock.Now());
     stop();
     figures.cpuSeconds = ProcessCpuSeconds() - cpu;
+    watching = false;
+    watch.join();
+    figures.longestWaitMs = longest;
 }
 
 // The bare loop: the same picture work as a recorder of the kWidth x kHeight
@@ -118,8 +162,9 @@ inline bool BareLoop(int fps, DWORD milliseconds, int keyFrameEvery, int quality
     }
     figures.seconds = clock.Seconds(wallStart, clock.Now());
     figures.cpuSeconds = ProcessCpuSeconds() - cpu;
-    int due = int(figures.seconds * fps);
-    figures.dropped = due > figures.written ? due - figures.written : 0;
+    // Each index due within the run is done once or passed over.
+    const int lastDue = int(uint64_t(milliseconds - 1) * DWORD(fps) / 1000);
+    figures.dropped = lastDue + 1 > figures.written ? lastDue + 1 - figures.written : 0;
 
     ICCompressEnd(codec);
     ICClose(codec);
@@ -147,6 +192,30 @@ inline void PrintRatio(int fps, const Figures& recorder, const Figures& loop)
     std::printf("%-14s %3d   cpu per frame %.2fx the bare loop's; written/s %.2fx\n", "ratio", fps,
                 loop.CpuMsPerFrame() > 0 ? recorder.CpuMsPerFrame() / loop.CpuMsPerFrame() : 0,
                 loop.WrittenPerSecond() > 0 ? recorder.WrittenPerSecond() / loop.WrittenPerSecond() : 0);
+}
+
+// The recorder's drops at fps, judged beside the bare loop's at the same rate.
+inline void JudgeDrops(const char* side, int fps, const Figures& recorder, const Figures& loop,
+                       CBenchVerdict& verdict)
+{
+    if (recorder.dropped == 0)
+        return;
+    if (loop.dropped > 0) {
+        std::printf("%s at %d fps: %d frames dropped (the first at index %d), not judged: the bare loop dropped %d "
+                    "at the same rate, so the machine did not keep up\n",
+                    side, fps, recorder.dropped, recorder.firstDropped, loop.dropped);
+        return;
+    }
+    if (recorder.longestWaitMs >= 1000 / fps) {
+        std::printf("%s at %d fps: %d frames dropped (the first at index %d), not judged: a thread asking to wake "
+                    "every 5 ms once waited %d ms while the recorder ran, so the machine did not keep up\n",
+                    side, fps, recorder.dropped, recorder.firstDropped, recorder.longestWaitMs);
+        return;
+    }
+    verdict.Wrong("%s at %d fps: %d frames dropped, the first at index %d (%.2f s into the recording), while the "
+                  "bare loop at the same rate dropped none and a thread asking to wake every 5 ms waited at most %d ms",
+                  side, fps, recorder.dropped, recorder.firstDropped, double(recorder.firstDropped) / fps,
+                  recorder.longestWaitMs);
 }
 
 // A recorder's run: records the rectangle at fps for milliseconds into
@@ -177,6 +246,7 @@ inline int RunBeside(int argc, char** argv, const char* side, const wchar_t* scr
                 keyFrameEvery);
     PrintHeader();
     int result = 0;
+    CBenchVerdict verdict;
     for (int fps : { 15, 30 }) {
         Figures recorded, loop;
         if (!record(fps, DWORD(seconds) * 1000, folder.File(L"bench.avi"), recorded) ||
@@ -187,9 +257,10 @@ inline int RunBeside(int argc, char** argv, const char* side, const wchar_t* scr
         Print(side, fps, recorded);
         Print("BitBlt+ICM", fps, loop);
         PrintRatio(fps, recorded, loop);
+        JudgeDrops(side, fps, recorded, loop, verdict);
     }
     timeEndPeriod(1);
-    return result;
+    return result != 0 ? result : verdict.Status();
 }
 
 }  // namespace screen_bench

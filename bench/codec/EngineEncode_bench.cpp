@@ -11,7 +11,8 @@
 // Prints one line: engine-encode WxH frames=N fps=F bytes=B hash=H, where
 // fps is the best of the passes (each pass opens the encoder anew, outside
 // the clock) and bytes/hash describe the stream of a pass, so that the two
-// builds' streams can be compared once.
+// builds' streams can be compared once; then a line a frame, engine-unit WxH
+// I bytes=B hash=H, so that a difference can be named by its frame.
 #include "outside/x264codec/ColourConvert.h"
 #include "outside/x264codec/H264Encoder.h"
 #include "outside/x264codec/KeyFrameSchedule.h"
@@ -24,11 +25,20 @@
 
 namespace {
 
+const uint64_t kHashStart = 1469598103934665603ull;  // FNV-1a
+
+struct Unit
+{
+    uint64_t bytes = 0;
+    uint64_t hash = kHashStart;
+};
+
 struct Pass
 {
     double seconds = 0;
     uint64_t bytes = 0;
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the access units
+    uint64_t hash = kHashStart;  // over the access units
+    std::vector<Unit> units;
 };
 
 bool EncodeAll(const std::vector<uint8_t>& frames, int w, int h, int count, Pass& pass)
@@ -53,8 +63,13 @@ bool EncodeAll(const std::vector<uint8_t>& frames, int w, int h, int count, Pass
         if (!ok)
             return false;
         pass.bytes += coded.size();
-        for (uint8_t byte : coded)
+        Unit unit;
+        unit.bytes = coded.size();
+        for (uint8_t byte : coded) {
             pass.hash = (pass.hash ^ byte) * 1099511628211ull;
+            unit.hash = (unit.hash ^ byte) * 1099511628211ull;
+        }
+        pass.units.push_back(unit);
     }
     return true;
 }
@@ -103,5 +118,9 @@ int main(int argc, char** argv)
     std::printf("engine-encode %dx%d frames=%d fps=%.1f bytes=%llu hash=%016llx\n", w, h, count,
                 count / best.seconds, static_cast<unsigned long long>(best.bytes),
                 static_cast<unsigned long long>(best.hash));
+    for (size_t i = 0; i < best.units.size(); ++i)
+        std::printf("engine-unit %dx%d %d bytes=%llu hash=%016llx\n", w, h, int(i),
+                    static_cast<unsigned long long>(best.units[i].bytes),
+                    static_cast<unsigned long long>(best.units[i].hash));
     return 0;
 }

@@ -4,10 +4,21 @@
 // engine alone (EngineEncode_bench, under Wine and natively) and the native
 // OpenH264 console decoder on the same frames in the same run: the frames
 // are written as I420 (the codec's own conversion) and the ICM stream is kept
-// for the native decoder.
+// for the native decoder, with the length of each frame's access unit.
+//
+// Then, once the native decoder has written its pictures of that stream,
+// the pictures mode judges the codec's decoded pictures against them: each
+// frame through ICDecompress (RGB32) beside the native decoder's picture
+// turned into RGB32 by libyuv called straight (the library the codec's
+// conversion wraps: the same bytes), and beside the straight per-pixel
+// formulas within kFormulaBound. A failure, a difference or a byte past the
+// bound prints a WRONG: line naming the frame and the pixel, and the program
+// ends with status 1.
 //
 //   X264Codec_bench.exe <output folder> [frames]
+//   X264Codec_bench.exe pictures <output folder> <width> <height>
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 #include "outside/x264codec/ColourConvert.h"
 #include "outside/x264codec/ColourFormulas.h"
 #include "outside/x264codec/TestSequence.h"
@@ -15,6 +26,8 @@
 
 #include <windows.h>
 #include <vfw.h>
+
+#include "libyuv/convert_argb.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +38,13 @@
 namespace
 {
 const DWORD X264 = mmioFOURCC('X', '2', '6', '4');
+
+// The most a byte of the fast conversions may differ from the straight
+// formulas': one step of rounding for luma, two for chroma and RGB, as the
+// conversions' own test holds them.
+const int kFormulaBound = 2;
+
+CBenchVerdict g_verdict;
 
 struct Size
 {
@@ -37,6 +57,41 @@ int MaxDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         most = std::max(most, std::abs(int(a[i]) - int(b[i])));
     return most;
+}
+
+// The first byte that differs by more than bound; kNoDifference when none.
+size_t FirstPast(const uint8_t* a, const uint8_t* b, size_t length, int bound)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (std::abs(int(a[i]) - int(b[i])) > bound)
+            return i;
+    }
+    return kNoDifference;
+}
+
+// Where byte `at` of a packed I420 picture lies: its plane, column and row.
+std::string I420Place(size_t at, int w, int h)
+{
+    const size_t luma = size_t(w) * size_t(h), chroma = luma / 4;
+    char text[64];
+    if (at < luma)
+        std::snprintf(text, sizeof(text), "Y at x=%d y=%d", int(at % size_t(w)), int(at / size_t(w)));
+    else
+        std::snprintf(text, sizeof(text), "%s at x=%d y=%d", at < luma + chroma ? "U" : "V",
+                      int((at - luma) % chroma % size_t(w / 2)), int((at - luma) % chroma / size_t(w / 2)));
+    return text;
+}
+
+// Where byte `at` of a bottom-up RGB32 DIB lies: the pixel (rows from the
+// picture's top) and its channel.
+std::string Rgb32Place(size_t at, int w, int h)
+{
+    static const char* const kChannels[] = { "blue", "green", "red", "fourth byte" };
+    const size_t stride = ColourConvert::DibStride(w, 32);
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s at x=%d y=%d", kChannels[at % 4], int(at % stride / 4),
+                  h - 1 - int(at / stride));
+    return text;
 }
 
 // The codec's two conversions alone, milliseconds per frame (best of three
@@ -76,19 +131,27 @@ void Conversions(const char* tag, int w, int h, int frames)
     ColourConvert::I420ToRgb(in, w, h, rgb32.data(), 32, true);
     ColourFormulas::I420ToRgb(in, w, h, formulasRgb32.data(), 32, true);
     std::printf("convert %s rgb24-to-i420 ms=%.3f formulas-ms=%.3f i420-to-rgb32 ms=%.3f formulas-ms=%.3f "
-                "i420-max-diff=%d rgb32-max-diff=%d\n",
+                "i420-max-diff=%d rgb32-max-diff=%d bound=%d\n",
                 tag, best[0], best[1], best[2], best[3], MaxDifference(planes, formulasPlanes),
-                MaxDifference(rgb32, formulasRgb32));
+                MaxDifference(rgb32, formulasRgb32), kFormulaBound);
+    size_t at = FirstPast(planes.data(), formulasPlanes.data(), planes.size(), kFormulaBound);
+    if (at != kNoDifference)
+        g_verdict.Wrong("%s: RGB24 to I420 is %d, the straight formulas %d, at %s of the test picture (bound %d)",
+                        tag, planes[at], formulasPlanes[at], I420Place(at, w, h).c_str(), kFormulaBound);
+    at = FirstPast(rgb32.data(), formulasRgb32.data(), rgb32.size(), kFormulaBound);
+    if (at != kNoDifference)
+        g_verdict.Wrong("%s: I420 to RGB32 is %d, the straight formulas %d, at %s of the test picture (bound %d)",
+                        tag, rgb32[at], formulasRgb32[at], Rgb32Place(at, w, h).c_str(), kFormulaBound);
 }
 
 // One pass of the compressor over the prepared frames: the seconds spent in
 // ICCompress alone, the access units kept in coded. False on a failure.
-bool CompressPass(const std::vector<std::vector<uint8_t>>& frames, int w, int h, BITMAPINFOHEADER& out,
-                  std::vector<std::vector<uint8_t>>& coded, double& seconds)
+bool CompressPass(const char* tag, int pass, const std::vector<std::vector<uint8_t>>& frames, int w, int h,
+                  BITMAPINFOHEADER& out, std::vector<std::vector<uint8_t>>& coded, double& seconds)
 {
     HIC hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS);
     if (!hic) {
-        std::printf("ICOpen X264 failed\n");
+        g_verdict.Wrong("%s: ICOpen X264 for compressing failed", tag);
         return false;
     }
     BITMAPINFOHEADER in = X264RgbFormat(w, h, 24);
@@ -96,7 +159,7 @@ bool CompressPass(const std::vector<std::vector<uint8_t>>& frames, int w, int h,
     ICCompressGetFormat(hic, &in, &out);
     std::vector<uint8_t> buffer(ICCompressGetSize(hic, &in, &out));
     if (ICCompressBegin(hic, &in, &out) != ICERR_OK) {
-        std::printf("ICCompressBegin failed\n");
+        g_verdict.Wrong("%s: ICCompressBegin refused RGB24", tag);
         ICClose(hic);
         return false;
     }
@@ -111,7 +174,8 @@ bool CompressPass(const std::vector<std::vector<uint8_t>>& frames, int w, int h,
                                   &flags, LONG(i), 0, 10000, nullptr, nullptr);
         seconds += clock.Seconds(start, clock.Now());
         if (result != ICERR_OK) {
-            std::printf("ICCompress of frame %d failed: %ld\n", int(i), long(result));
+            g_verdict.Wrong("%s: ICCompress refused frame %d of %d (pass %d): %ld", tag, int(i), int(frames.size()),
+                            pass + 1, long(result));
             ok = false;
         } else {
             coded.emplace_back(buffer.begin(), buffer.begin() + out.biSizeImage);
@@ -122,28 +186,44 @@ bool CompressPass(const std::vector<std::vector<uint8_t>>& frames, int w, int h,
     return ok;
 }
 
+// The coded format of the codec's stream at w x h, as ICCompressGetFormat gives it.
+BITMAPINFOHEADER CodedFormat(int w, int h)
+{
+    BITMAPINFOHEADER in = X264RgbFormat(w, h, 24), out = {};
+    if (HIC hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_COMPRESS)) {
+        ICCompressGetFormat(hic, &in, &out);
+        ICClose(hic);
+    }
+    return out;
+}
+
 // One pass of the decompressor over the access units: seconds in ICDecompress.
-bool DecompressPass(const std::vector<std::vector<uint8_t>>& coded, int w, int h, const BITMAPINFOHEADER& format,
-                    double& seconds)
+// picture(i, rgb) sees each decoded picture (outside the clock's passes only).
+bool DecompressPass(const char* tag, int pass, const std::vector<std::vector<uint8_t>>& coded, int w, int h,
+                    const BITMAPINFOHEADER& format, double& seconds,
+                    void (*picture)(size_t, const std::vector<uint8_t>&, void*) = nullptr, void* context = nullptr)
 {
     HIC hic = ICOpen(ICTYPE_VIDEO, X264, ICMODE_DECOMPRESS);
-    BITMAPINFOHEADER codedFormat = format, picture = X264RgbFormat(w, h, 32);
-    if (!hic || ICDecompressBegin(hic, &codedFormat, &picture) != ICERR_OK) {
-        std::printf("ICDecompressBegin failed\n");
+    BITMAPINFOHEADER codedFormat = format, pictureFormat = X264RgbFormat(w, h, 32);
+    if (!hic || ICDecompressBegin(hic, &codedFormat, &pictureFormat) != ICERR_OK) {
+        g_verdict.Wrong("%s: ICDecompressBegin refused the stream's format for RGB32", tag);
         if (hic)
             ICClose(hic);
         return false;
     }
-    std::vector<uint8_t> rgb(picture.biSizeImage);
+    std::vector<uint8_t> rgb(pictureFormat.biSizeImage);
     CBenchClock clock;
     bool ok = true;
     LARGE_INTEGER start = clock.Now();
     for (size_t i = 0; ok && i < coded.size(); ++i) {
         codedFormat.biSizeImage = DWORD(coded[i].size());
-        if (ICDecompress(hic, 0, &codedFormat, const_cast<uint8_t*>(coded[i].data()), &picture, rgb.data()) !=
+        if (ICDecompress(hic, 0, &codedFormat, const_cast<uint8_t*>(coded[i].data()), &pictureFormat, rgb.data()) !=
             ICERR_OK) {
-            std::printf("ICDecompress of frame %d failed\n", int(i));
+            g_verdict.Wrong("%s: ICDecompress refused frame %d of %d (pass %d, its access unit of %d bytes)", tag,
+                            int(i), int(coded.size()), pass + 1, int(coded[i].size()));
             ok = false;
+        } else if (picture) {
+            picture(i, rgb, context);
         }
     }
     seconds = clock.Seconds(start, clock.Now());
@@ -182,7 +262,7 @@ bool Run(const std::string& folder, Size size, int frames)
     double encodeSeconds = 1e30, decodeSeconds = 1e30;
     for (int pass = 0; pass < Passes; ++pass) {
         double seconds = 0;
-        if (!CompressPass(pictures, w, h, out, coded, seconds))
+        if (!CompressPass(tag, pass, pictures, w, h, out, coded, seconds))
             return false;
         encodeSeconds = std::min(encodeSeconds, seconds);
         if (pass == 0)
@@ -190,18 +270,25 @@ bool Run(const std::string& folder, Size size, int frames)
     }
     size_t totalBytes = 0;
     FILE* stream = std::fopen(streamPath.c_str(), "wb");
-    if (!stream) {
+    FILE* units = std::fopen((streamPath + ".units").c_str(), "w");
+    if (!stream || !units) {
         std::printf("cannot write into %s\n", folder.c_str());
+        if (stream)
+            std::fclose(stream);
+        if (units)
+            std::fclose(units);
         return false;
     }
     for (const std::vector<uint8_t>& unit : firstCoded) {
         std::fwrite(unit.data(), 1, unit.size(), stream);
+        std::fprintf(units, "%u\n", unsigned(unit.size()));
         totalBytes += unit.size();
     }
     std::fclose(stream);
+    std::fclose(units);
     for (int pass = 0; pass < Passes; ++pass) {
         double seconds = 0;
-        if (!DecompressPass(firstCoded, w, h, out, seconds))
+        if (!DecompressPass(tag, pass, firstCoded, w, h, out, seconds))
             return false;
         decodeSeconds = std::min(decodeSeconds, seconds);
     }
@@ -214,10 +301,114 @@ bool Run(const std::string& folder, Size size, int frames)
 }
 }
 
+std::vector<uint8_t> ReadWhole(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+        uint8_t block[65536];
+        for (size_t got; (got = std::fread(block, 1, sizeof(block), file)) > 0;)
+            bytes.insert(bytes.end(), block, block + got);
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// The judge of one picture: the native decoder's I420 picture of the same
+// frame, which libyuv and the formulas turn into RGB32.
+struct PictureJudge
+{
+    const char* tag = "";
+    int w = 0, h = 0;
+    const std::vector<uint8_t>* native = nullptr;  // the native decoder's pictures, packed I420
+    std::vector<uint8_t> viaLibrary, viaFormulas;
+    int mostFromFormulas = 0;
+    bool differed = false, pastBound = false;
+};
+
+void JudgePicture(size_t i, const std::vector<uint8_t>& rgb, void* context)
+{
+    PictureJudge& judge = *static_cast<PictureJudge*>(context);
+    const int w = judge.w, h = judge.h;
+    const size_t frameSize = ColourConvert::I420Size(w, h);
+    if ((i + 1) * frameSize > judge.native->size())
+        return;  // counted as missing by the caller
+    uint8_t* frame = const_cast<uint8_t*>(judge.native->data()) + i * frameSize;
+    CConstPlanes planes = ColourConvert::ConstPlanes(ColourConvert::I420Planes(frame, w, h));
+    const int stride = int(ColourConvert::DibStride(w, 32));
+    judge.viaLibrary.assign(rgb.size(), 0);
+    judge.viaFormulas.assign(rgb.size(), 0);
+    // Bottom-up, as ICDecompress writes the DIB; the fourth byte 0 as the codec writes it.
+    libyuv::I420ToARGB(planes.y, planes.strideY, planes.u, planes.strideUV, planes.v, planes.strideUV,
+                       judge.viaLibrary.data() + size_t(h - 1) * size_t(stride), -stride, w, h);
+    for (size_t at = 3; at < judge.viaLibrary.size(); at += 4)
+        judge.viaLibrary[at] = 0;
+    ColourFormulas::I420ToRgb(planes, w, h, judge.viaFormulas.data(), 32, true);
+
+    size_t at = FirstDifference(rgb, judge.viaLibrary);
+    if (at != kNoDifference && !judge.differed) {
+        judge.differed = true;
+        g_verdict.Wrong("%s: decoded picture %d differs from the native decoder's (through libyuv) at %s: "
+                        "ICM %d, native %d",
+                        judge.tag, int(i), Rgb32Place(at, w, h).c_str(), rgb[at], judge.viaLibrary[at]);
+    }
+    judge.mostFromFormulas = std::max(judge.mostFromFormulas, MaxDifference(rgb, judge.viaFormulas));
+    at = FirstPast(rgb.data(), judge.viaFormulas.data(), rgb.size(), kFormulaBound);
+    if (at != kNoDifference && !judge.pastBound) {
+        judge.pastBound = true;
+        g_verdict.Wrong("%s: decoded picture %d is %d at %s, the straight formulas on the native decoder's "
+                        "picture %d (bound %d)",
+                        judge.tag, int(i), rgb[at], Rgb32Place(at, w, h).c_str(), judge.viaFormulas[at],
+                        kFormulaBound);
+    }
+}
+
+// The codec's decoded pictures of the stream it wrote, against the native
+// decoder's pictures of it (<folder>\dec_WxH.yuv).
+int JudgePictures(const std::string& folder, int w, int h)
+{
+    char tag[32];
+    std::snprintf(tag, sizeof(tag), "%dx%d", w, h);
+    const std::string streamPath = folder + "\\icm_" + tag + ".264";
+    std::vector<uint8_t> stream = ReadWhole(streamPath), native = ReadWhole(folder + "\\dec_" + tag + ".yuv");
+    std::vector<std::vector<uint8_t>> coded;
+    size_t used = 0;
+    if (FILE* units = std::fopen((streamPath + ".units").c_str(), "r")) {
+        for (unsigned length; std::fscanf(units, "%u", &length) == 1 && used + length <= stream.size();
+             used += length)
+            coded.emplace_back(stream.begin() + long(used), stream.begin() + long(used + length));
+        std::fclose(units);
+    }
+    if (coded.empty() || used != stream.size()) {
+        g_verdict.Wrong("%s: the codec's stream and its access units' lengths do not agree", tag);
+        return g_verdict.Status();
+    }
+    if (!InstallX264CodecForTests()) {
+        std::printf("cannot install X264Codec.dll in this prefix\n");
+        return 1;
+    }
+    const size_t frameSize = ColourConvert::I420Size(w, h);
+    if (native.size() != coded.size() * frameSize)
+        g_verdict.Wrong("%s: the native decoder gave %d whole pictures (%d bytes) of the %d frames", tag,
+                        int(native.size() / frameSize), int(native.size()), int(coded.size()));
+    PictureJudge judge;
+    judge.tag = tag;
+    judge.w = w;
+    judge.h = h;
+    judge.native = &native;
+    double seconds = 0;
+    DecompressPass(tag, 0, coded, w, h, CodedFormat(w, h), seconds, JudgePicture, &judge);
+    std::printf("pictures %s frames=%d same-as-native=%s formulas-max-diff=%d bound=%d\n", tag, int(coded.size()),
+                judge.differed ? "no" : "yes", judge.mostFromFormulas, kFormulaBound);
+    return g_verdict.Status();
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 5 && std::string(argv[1]) == "pictures")
+        return JudgePictures(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (argc < 2) {
-        std::printf("usage: X264Codec_bench <output folder> [frames]\n");
+        std::printf("usage: X264Codec_bench <output folder> [frames]\n"
+                    "       X264Codec_bench pictures <output folder> <width> <height>\n");
         return 2;
     }
     int frames = argc > 2 ? std::atoi(argv[2]) : 120;
@@ -233,5 +424,5 @@ int main(int argc, char** argv)
         if (!Run(argv[1], size, frames))
             return 1;
     }
-    return 0;
+    return g_verdict.Status();
 }

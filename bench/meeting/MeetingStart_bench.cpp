@@ -15,7 +15,10 @@
 // that display), Brivant's own start is printed beside its goal; a bare
 // display has none, since Wine waits about 2 s there for each active window
 // that is destroyed. A run that does not log in, or a minimal program that
-// shows no window, ends the benchmark with status 1.
+// shows no window, ends the benchmark with status 1; the log of a run that
+// did not log in, and the conference server's transcript, are copied beside
+// this program first (the run's folder goes at its end, and the throwaway
+// prefix with it), and the message names the copies.
 //
 // The profile of the median run follows: when the first log line came after
 // the process was created, when the last one (logged in), and the longest
@@ -41,6 +44,7 @@
 #include "outside/confserver/ConfServer.h"
 #include "outside/relayserver/RelayServer.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/UnixShell.h"
 
 namespace {
 
@@ -166,6 +170,21 @@ double TimeStart(const CBenchClock& clock, std::wstring command, const std::wstr
     return got ? seconds : -1;
 }
 
+// A copy of a failed run's file beside this program, named after the
+// display it ran on, so that it outlives the run's folder; its host path
+// (or its Windows path where Wine gives none), or "not kept".
+std::string KeepBeside(const std::wstring& file, const wchar_t* name)
+{
+    wchar_t manager[8] = {};
+    GetEnvironmentVariableW(L"VISTELLE_WM", manager, 8);
+    const std::wstring kept = testsupport::TestFolder() + L"\\MeetingStart_bench." +
+                              (lstrcmpW(manager, L"1") == 0 ? L"wm." : L"bare.") + name;
+    if (!CopyFileW(file.c_str(), kept.c_str(), FALSE))
+        return "not kept";
+    const std::string host = testsupport::UnixPath(kept);
+    return host.empty() ? std::string(kept.begin(), kept.end()) : host;
+}
+
 void Report(const char* what, std::vector<double> times)
 {
     std::sort(times.begin(), times.end());
@@ -227,7 +246,10 @@ int main(int argc, char** argv)
                    testsupport::ReadBytes(log).find("login state 1") != std::string::npos;
         }, &startedAt);
         if (seconds < 0) {
-            printf("Brivant did not log in within two minutes (log %ls)\n", log.c_str());
+            CBenchVerdict().Wrong("Brivant did not log in within two minutes, run %d (its log: %s; the conference "
+                                  "server's transcript: %s)",
+                                  run + 1, KeepBeside(log, L"brivant.log").c_str(),
+                                  KeepBeside(conferenceSettings.transcriptPath, L"conf.transcript").c_str());
             return 1;
         }
         brivant.push_back(seconds);
@@ -244,7 +266,7 @@ int main(int argc, char** argv)
         const double peer = TimeStart(clock, L"\"" + testsupport::TestFolder() + L"\\MinimalWindow.exe\"",
                                       testsupport::TestFolder(), [](DWORD process) { return ShowsAWindow(process); });
         if (peer < 0) {
-            printf("the minimal program showed no window\n");
+            CBenchVerdict().Wrong("the minimal program showed no window, run %d", run + 1);
             return 1;
         }
         minimal.push_back(peer);

@@ -1,6 +1,7 @@
 // The head of every payload the relay benchmark sends: which phase, which
 // packet, and when it left (QueryPerformanceCounter, which is the same clock
-// in every process of the machine). The rest of the payload is filler.
+// in every process of the machine). The rest of the payload is filler, which
+// the receiver checks byte by byte.
 #pragma once
 
 #include <cstdint>
@@ -54,4 +55,26 @@ inline bool RelayBenchRead(const void* payload, size_t length, RelayBenchStamp& 
         return false;
     std::memcpy(&stamp, payload, sizeof(stamp));
     return true;
+}
+
+const size_t RelayBenchIntact = static_cast<size_t>(-1);
+
+// Where a delivered payload of a packet of size bytes departs from what
+// RelayBenchFill sent: the offset of the first byte that differs (its phase
+// byte when that names no phase), or its length when it is cut short or runs
+// on; RelayBenchIntact when every byte is as sent.
+inline size_t RelayBenchMismatch(const void* payload, size_t length, int size)
+{
+    const unsigned char* bytes = static_cast<const unsigned char*>(payload);
+    const size_t expected = size_t(size);
+    if (!payload || length < sizeof(RelayBenchStamp))
+        return 0;
+    if (bytes[0] != RelayBenchBurst && bytes[0] != RelayBenchPaced)
+        return 0;
+    const size_t common = length < expected ? length : expected;
+    for (size_t i = sizeof(RelayBenchStamp); i < common; ++i) {
+        if (bytes[i] != 'x')
+            return i;
+    }
+    return length == expected ? RelayBenchIntact : common;
 }

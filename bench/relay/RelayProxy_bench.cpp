@@ -17,8 +17,11 @@
 // work comes and goes. Each side's packets/s is its best round; its p50 and
 // p99 come from the paced packets of all rounds together.
 //
-// A packet that does not arrive, or reaches the wrong callback, on either
-// path ends the run with status 1; each kind's packets/s ratio and the
+// Every delivered payload is checked byte by byte against what was sent, and
+// every packet's sequence number must arrive once. A packet that does not
+// arrive, arrives twice, comes with other bytes than it was sent with, or
+// reaches the wrong callback, on either path, ends the run with status 1,
+// naming the first such packet; each kind's packets/s ratio and the
 // latency the relay adds are printed beside their goals. The sending peer's
 // signal files live in a folder the run makes afresh and removes at its end.
 //
@@ -74,6 +77,84 @@ struct Figures
     int received = 0;
     double packetsPerSecond = 0;
     double p50 = 0, p99 = 0;             // one-way, microseconds
+    int wrong = 0;                       // packets delivered wrong: other bytes, twice, or never
+    std::string firstWrong;              // the first of them
+};
+
+// What a path delivered of one kind's packets in a round: each packet once,
+// with the bytes it was sent with.
+class CDelivery
+{
+public:
+    void Start(int size, int burst, int paced)
+    {
+        m_size = size;
+        m_seen[RelayBenchBurst].assign(size_t(burst), 0);
+        m_seen[RelayBenchPaced].assign(size_t(paced), 0);
+        m_wrong = 0;
+        m_first.clear();
+    }
+
+    // One delivered payload whose stamp has been read.
+    void Check(const void* payload, size_t length, const RelayBenchStamp& stamp)
+    {
+        const size_t at = RelayBenchMismatch(payload, length, m_size);
+        if (at == 0) {
+            char what[96];
+            snprintf(what, sizeof(what), "packet %u: its phase byte is 0x%02x", stamp.sequence, stamp.phase);
+            Wrong(what);
+            return;
+        }
+        const char* phase = stamp.phase == RelayBenchPaced ? "paced" : "burst";
+        char what[160];
+        std::vector<char>& seen = m_seen[stamp.phase];
+        if (stamp.sequence >= seen.size() || seen[stamp.sequence]) {
+            snprintf(what, sizeof(what), "%s packet %u: delivered twice or never sent", phase, stamp.sequence);
+            Wrong(what);
+            return;
+        }
+        seen[stamp.sequence] = 1;
+        if (at == RelayBenchIntact)
+            return;
+        const unsigned char* bytes = static_cast<const unsigned char*>(payload);
+        if (at < length && at < size_t(m_size))
+            snprintf(what, sizeof(what), "%s packet %u: byte %zu of %d is 0x%02x, sent 0x%02x", phase, stamp.sequence,
+                     at, m_size, bytes[at], 'x');
+        else
+            snprintf(what, sizeof(what), "%s packet %u: %zu bytes delivered, %d sent", phase, stamp.sequence, length,
+                     m_size);
+        Wrong(what);
+    }
+
+    // The round's end: the packets that never came count too.
+    void Finish(Figures& figures)
+    {
+        for (int phase : {RelayBenchBurst, RelayBenchPaced}) {
+            const std::vector<char>& seen = m_seen[phase];
+            for (size_t i = 0; i < seen.size(); ++i) {
+                if (seen[i])
+                    continue;
+                char what[96];
+                snprintf(what, sizeof(what), "%s packet %zu: never delivered",
+                         phase == RelayBenchPaced ? "paced" : "burst", i);
+                Wrong(what);
+            }
+        }
+        figures.wrong = m_wrong;
+        figures.firstWrong = m_first;
+    }
+
+private:
+    void Wrong(const char* what)
+    {
+        if (m_wrong++ == 0)
+            m_first = what;
+    }
+
+    int m_size = 0;
+    std::vector<char> m_seen[2];
+    int m_wrong = 0;
+    std::string m_first;
 };
 
 double Percentile(std::vector<int64_t> ticks, double fraction)
@@ -96,6 +177,7 @@ struct Arrivals
     std::vector<int64_t> pacedLatency;
     int wrongChannel = 0;
     int expectedChannel = 0;
+    CDelivery delivery;
 };
 
 Arrivals g_arrivals;
@@ -109,7 +191,10 @@ int __stdcall OnMedia(int channel, const void* payload, unsigned short length)
     CCriticalSectionLock hold(g_arrivals.lock);
     if (channel != g_arrivals.expectedChannel) {
         ++g_arrivals.wrongChannel;
-    } else if (stamp.phase == RelayBenchBurst) {
+        return 0;
+    }
+    g_arrivals.delivery.Check(payload, length, stamp);
+    if (stamp.phase == RelayBenchBurst) {
         if (g_arrivals.burstCount++ == 0 || stamp.sentAt < g_arrivals.firstSent)
             g_arrivals.firstSent = stamp.sentAt;
         g_arrivals.lastArrival = now;
@@ -223,6 +308,7 @@ public:
             g_arrivals.firstSent = g_arrivals.lastArrival = 0;
             g_arrivals.pacedLatency.clear();
             g_arrivals.expectedChannel = RelayBenchKinds[k].channel;
+            g_arrivals.delivery.Start(RelayBenchKinds[k].size, m_burst, m_paced);
         }
         Touch(File(L"step" + std::to_wstring(2 * m_step)));
         WaitUntil([&] { return BurstCount() >= m_burst; }, 60000);
@@ -237,6 +323,7 @@ public:
             result.packetsPerSecond =
                 g_arrivals.burstCount * 1e6 / Microseconds(g_arrivals.lastArrival - g_arrivals.firstSent);
         latency.insert(latency.end(), g_arrivals.pacedLatency.begin(), g_arrivals.pacedLatency.end());
+        g_arrivals.delivery.Finish(result);
         return result;
     }
 
@@ -360,6 +447,8 @@ Figures RunForwarder(int k, int burst, int paced, std::vector<int64_t>& pooledLa
     std::vector<char> block(RUD_MAX_PAYLOAD);
     CPacketVerifier framer;
     std::vector<int64_t> latency;
+    CDelivery delivery;
+    delivery.Start(RelayBenchKinds[k].size, burst, paced);
     int64_t firstSent = 0, lastBurstArrival = 0;
     for (bool open = true; open;) {
         int got = recv(receiver, block.data(), int(block.size()), 0);
@@ -373,6 +462,7 @@ Figures RunForwarder(int k, int burst, int paced, std::vector<int64_t>& pooledLa
             RelayBenchStamp stamp;
             if (!ReadRelayPacket(packet, length, info) || !RelayBenchRead(info.payload, info.payloadLength, stamp))
                 continue;
+            delivery.Check(info.payload, info.payloadLength, stamp);
             if (stamp.phase == RelayBenchBurst) {
                 if (result.received == 0 || stamp.sentAt < firstSent)
                     firstSent = stamp.sentAt;
@@ -395,23 +485,32 @@ Figures RunForwarder(int k, int burst, int paced, std::vector<int64_t>& pooledLa
         s->Close();
     if (result.received > 0 && lastBurstArrival > firstSent)
         result.packetsPerSecond = result.received * 1e6 / Microseconds(lastBurstArrival - firstSent);
+    delivery.Finish(result);
     pooledLatency.insert(pooledLatency.end(), latency.begin(), latency.end());
     return result;
 }
 
 // One side's figures over all rounds: the best packets/s, the fewest burst
-// packets that arrived, and the percentiles of every paced packet.
+// packets that arrived, the percentiles of every paced packet, and the
+// packets delivered wrong with the first of them.
 struct Pooled
 {
     Figures best;
     bool any = false;
+    int rounds = 0;
     std::vector<int64_t> latency;
+    int wrong = 0;
+    std::string firstWrong;
 
     void Add(const Figures& round)
     {
         best.packetsPerSecond = std::max(best.packetsPerSecond, round.packetsPerSecond);
         best.received = any ? std::min(best.received, round.received) : round.received;
         any = true;
+        ++rounds;
+        if (round.wrong > 0 && wrong == 0)
+            firstWrong = "round " + std::to_string(rounds) + ", " + round.firstWrong;
+        wrong += round.wrong;
     }
     Figures Result() const
     {
@@ -487,6 +586,9 @@ int main(int argc, char** argv)
             if (sides[side]->latency.size() < pacedSent)
                 verdict.Wrong("%s %s: %zu of %zu paced packets arrived", name, kind.name, sides[side]->latency.size(),
                               pacedSent);
+            if (sides[side]->wrong > 0)
+                verdict.Wrong("%s %s: %d packets not delivered as sent; the first: %s", name, kind.name,
+                              sides[side]->wrong, sides[side]->firstWrong.c_str());
         }
     }
     for (int k = 0; relayOk && k < RelayBenchKindCount; ++k) {

@@ -9,10 +9,13 @@
 // it; the fastest encode and decode count) in rounds that take turns, the
 // first of a round turning too, so that a change of the machine's load lands
 // on both: every round prints its ratios, each codec the median ratio and
-// its spread (the lowest and highest round), beside the goal. A codec that
-// decodes less sound than it was given, or a native side that gives no
-// figure, ends the run with status 1. The run's files are in a folder it
-// makes afresh and removes at its end.
+// its spread (the lowest and highest round), beside the goal. Both sides
+// decode each block into its place in the whole sound, and every round the
+// last pass's decoded samples of the two sides are compared sample by
+// sample. A codec whose samples differ from the native library's (the first
+// such sample is named), that decodes less sound than it was given, or a
+// native side that gives no figure, ends the run with status 1. The run's
+// files are in a folder it makes afresh and removes at its end.
 //
 //   Sonexa_bench.exe [seconds of sound, default 60] [rounds, default 5] [passes per round, default 3]
 #include "testsupport/UnixShell.h"
@@ -28,6 +31,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <fstream>
@@ -62,7 +66,9 @@ struct Figures
     double decode = 0;
 };
 
-Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passes, CBenchVerdict& verdict)
+// samples gets the last pass's decoded sound.
+Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passes, std::vector<int16_t>& samples,
+                  CBenchVerdict& verdict)
 {
     CBenchClock clock;
     sonexa::CodecSlot slot;
@@ -72,7 +78,10 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passe
     std::vector<std::vector<char>> coded(buffers, std::vector<char>(buffer));
     std::vector<unsigned long> lengths(buffers);
     const char* in = reinterpret_cast<const char*>(pcm.data());
-    std::vector<char> out(buffer + 32);
+    // Room past the last block, as each block's own buffer had.
+    samples.assign(buffers * buffer / 2 + 16, 0);
+    char* out = reinterpret_cast<char*>(samples.data());
+    const size_t room = samples.size() * 2;
     double encodeSeconds = 1e30, decodeSeconds = 1e30;
     size_t decoded = 0;
     for (int pass = 0; pass < passes; ++pass) {
@@ -83,11 +92,12 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passe
         decoded = 0;
         for (size_t b = 0; b < buffers; ++b)
             decoded += static_cast<size_t>(
-                slot.Decode(coded[b].data(), lengths[b], out.data(), out.size()));
+                slot.Decode(coded[b].data(), lengths[b], out + b * buffer, room - b * buffer));
         LARGE_INTEGER t2 = clock.Now();
         encodeSeconds = std::min(encodeSeconds, clock.Seconds(t0, t1));
         decodeSeconds = std::min(decodeSeconds, clock.Seconds(t1, t2));
     }
+    samples.resize(buffers * buffer / 2);
     double seconds = static_cast<double>(buffers * buffer / 2) / codec.sampleRate;
     if (decoded != buffers * buffer)
         verdict.Wrong("%s: %s of %s bytes decoded", codec.name, std::to_string(decoded).c_str(),
@@ -95,19 +105,51 @@ Figures RunSonexa(const Codec& codec, const std::vector<int16_t>& pcm, int passe
     return {seconds / encodeSeconds, seconds / decodeSeconds};
 }
 
-Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work, int passes)
+// samples gets the last pass's decoded sound of the native side.
+Figures RunNative(const Codec& codec, const std::wstring& pcmPath, const std::wstring& work, int passes,
+                  std::vector<int16_t>& samples)
 {
     std::string oracle = testsupport::UnixPath(testsupport::ProgramFolder() + L"\\tests\\sonexa_oracle");
     std::wstring output = work + L"\\native.txt";
+    std::wstring decodedPath = work + L"\\native.pcm";
+    DeleteFileW(decodedPath.c_str());
     std::string command = "'" + oracle + "' bench " + codec.native + " '" + testsupport::UnixPath(pcmPath) + "' " +
-                          std::to_string(passes) + " > '" + testsupport::UnixPath(output) + "'";
+                          std::to_string(passes) + " '" + testsupport::UnixPath(decodedPath) + "' > '" +
+                          testsupport::UnixPath(output) + "'";
     Figures figures;
+    samples.clear();
     if (testsupport::RunUnixCommand(command, work + L"\\native.result", 300000) != 0)
         return figures;
     std::ifstream file(output.c_str());
     std::string word;
     file >> word >> figures.encode >> word >> figures.decode;
+    const std::string bytes = testsupport::ReadBytes(decodedPath);
+    samples.resize(bytes.size() / 2);
+    if (!samples.empty())
+        memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    DeleteFileW(decodedPath.c_str());
     return figures;
+}
+
+// The two sides' decoded sound, sample by sample: the first sample where
+// they part (with its block and time), or where one ends; false then.
+bool SameSamples(const Codec& codec, int round, const std::vector<int16_t>& wine, const std::vector<int16_t>& native,
+                 CBenchVerdict& verdict)
+{
+    const size_t at = FirstDifference(wine, native);
+    if (at == kNoDifference)
+        return true;
+    const size_t sample = at / 2;
+    const size_t blockSamples = codec.type == sonexa::kCodecG729A ? 80 : 160;
+    if (sample >= wine.size() || sample >= native.size()) {
+        verdict.Wrong("%s, round %d: the decoded sound is %zu samples under Wine, %zu native", codec.name, round,
+                      wine.size(), native.size());
+    } else {
+        verdict.Wrong("%s, round %d: decoded sample %zu (block %zu, %.3f s) is %d under Wine, %d native", codec.name,
+                      round, sample, sample / blockSamples, double(sample) / codec.sampleRate, wine[sample],
+                      native[sample]);
+    }
+    return false;
 }
 
 struct Row
@@ -115,6 +157,7 @@ struct Row
     const char* name;
     std::vector<double> encode, decode;   // ratio Wine / native of each round
     bool failed = false;                  // the native side gave no figure
+    bool differed = false;                // the decoded samples differed in a round
 };
 
 }  // namespace
@@ -147,17 +190,21 @@ int main(int argc, char** argv)
         row.name = codec.name;
         for (int r = 0; r < rounds; ++r) {
             Figures wine, native;
+            std::vector<int16_t> wineSamples, nativeSamples;
             for (int turn = 0; turn < 2; ++turn) {
                 if ((turn + r) % 2 == 0)
-                    wine = RunSonexa(codec, pcm, passes, verdict);
+                    wine = RunSonexa(codec, pcm, passes, wineSamples, verdict);
                 else
-                    native = RunNative(codec, pcmPath, work, passes);
+                    native = RunNative(codec, pcmPath, work, passes, nativeSamples);
             }
             if (native.encode <= 0 || native.decode <= 0) {
                 row.failed = true;
                 verdict.Wrong("%s, round %d: the native side gave no figure (is sonexa_oracle built?)", codec.name, r + 1);
                 break;
             }
+            // One line a codec: every round decodes the same sound.
+            if (!row.differed && !SameSamples(codec, r + 1, wineSamples, nativeSamples, verdict))
+                row.differed = true;
             row.encode.push_back(wine.encode / native.encode);
             row.decode.push_back(wine.decode / native.decode);
             printf("%-14s %5d %12.0f %12.0f %8.2f %12.0f %12.0f %8.2f\n", codec.name, r + 1, wine.encode, native.encode,

@@ -386,13 +386,19 @@ void CSkarnCapture::CaptureLoop()
         m_duration = due / unsigned(m_fps);
         DWORD wait = interval;
         if (IsFrameDue(due, m_lastIndex)) {
-            DWORD grabStart = timeGetTime();
             uint32_t index = FrameIndexFor(due, m_lastIndex);
             if (Grab(LONG(index))) {
                 m_lastIndex = index;
                 ++m_framesCaptured;
             }
-            wait = WaitAfterGrab(interval, timeGetTime() - grabStart);
+            // The grab's share of the interval counts from when its frame
+            // was due: a grab that came late leaves the less time to the
+            // next frame, so that the capture keeps to the clock.
+            const uint32_t dueMs = WaitUntilDue(0, index, m_fps), nowMs = RecordedMs();
+            wait = WaitAfterGrab(interval, nowMs > dueMs ? nowMs - dueMs : 0);
+        } else {
+            // Woken before the next frame: only until it is due.
+            wait = WaitUntilDue(RecordedMs(), uint32_t(m_lastIndex + 1), m_fps);
         }
         for (DWORD slept = 0; slept + kStepMs <= wait && m_state == kRecording; slept += kStepMs)
             Sleep(kStepMs);

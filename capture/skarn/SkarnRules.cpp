@@ -55,6 +55,15 @@ uint32_t WaitAfterGrab(uint32_t intervalMs, uint32_t grabMs)
     return grabMs >= intervalMs ? 10u : intervalMs - grabMs;
 }
 
+uint32_t WaitUntilDue(uint32_t elapsedMs, uint32_t frame, int fps)
+{
+    if (fps <= 0)
+        return 0;
+    // The first whole millisecond at which frame x 1000 / fps has passed.
+    const uint64_t dueMs = (uint64_t(frame) * 1000u + uint64_t(fps) - 1u) / uint64_t(fps);
+    return dueMs > elapsedMs ? uint32_t(dueMs - elapsedMs) : 0u;
+}
+
 uint32_t FrameImageBytes(int width, int height, int bitsPerPixel)
 {
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0)

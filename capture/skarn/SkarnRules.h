@@ -71,6 +71,13 @@ inline uint32_t FrameIndexFor(uint32_t framesDue, int64_t lastIndex) { return la
 // The capture thread's sleep after a grab that took grabMs of an interval.
 uint32_t WaitAfterGrab(uint32_t intervalMs, uint32_t grabMs);
 
+// Milliseconds from elapsedMs until frame comes due (FramesDue reaches it);
+// 0 when it is due. The capture thread's sleep when it woke before its next
+// frame: the interval is whole milliseconds and a sleep ends early or late,
+// so a whole interval more would end after the frame's successor was due
+// and pass over the frame.
+uint32_t WaitUntilDue(uint32_t elapsedMs, uint32_t frame, int fps);
+
 // Bytes of one bottom-up RGB frame: rows padded to 4 bytes.
 uint32_t FrameImageBytes(int width, int height, int bitsPerPixel);
 

@@ -85,6 +85,29 @@ TEST(SkarnRules, FrameTiming)
     EXPECT_EQ(10u, WaitAfterGrab(66, 500));
 }
 
+// Woken before its next frame, the capture thread sleeps until that frame is
+// due and no longer: at 15 a second, woken at 532 ms after frame 7, frame 8
+// is due at 534 ms; a whole interval (66 ms) more woke it at 598 ms or, a
+// sleep ending two milliseconds late, past frame 9's 600 ms, and frame 8 was
+// never grabbed.
+TEST(SkarnRules, WaitUntilDueEndsWhenTheNextFrameIsDue)
+{
+    EXPECT_EQ(2u, WaitUntilDue(532, 8, 15));
+    EXPECT_EQ(0u, WaitUntilDue(534, 8, 15));
+    EXPECT_EQ(0u, WaitUntilDue(600, 8, 15));
+    EXPECT_EQ(0u, WaitUntilDue(100, 0, 30));
+    EXPECT_EQ(0u, WaitUntilDue(100, 5, 0));
+    for (int fps : {1, 7, 15, 25, 30, 60}) {
+        for (uint32_t frame = 1; frame < 200; ++frame) {
+            for (uint32_t elapsed = 0; FramesDue(elapsed, fps) < frame; elapsed += 7) {
+                const uint32_t wait = WaitUntilDue(elapsed, frame, fps);
+                ASSERT_EQ(frame, FramesDue(elapsed + wait, fps)) << fps << " fps, frame " << frame << " at " << elapsed;
+                ASSERT_LT(FramesDue(elapsed + wait - 1, fps), frame) << fps << " fps, frame " << frame << " at " << elapsed;
+            }
+        }
+    }
+}
+
 TEST(SkarnRules, FrameImageBytesPadRowsToFourBytes)
 {
     EXPECT_EQ(1280u * 720u * 4u, FrameImageBytes(1280, 720, 32));

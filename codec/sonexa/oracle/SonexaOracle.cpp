@@ -6,9 +6,11 @@
 //   sonexa_oracle g729-encode|g729-decode IN OUT
 //   sonexa_oracle speex-decode FRAMES OUT     FRAMES: 16-bit length, bytes, ...
 //   sonexa_oracle snr A B                     prints the SNR of B against A in dB
-//   sonexa_oracle bench CODEC PCM [PASSES]    prints "encode X decode Y" real-time factors, the
+//   sonexa_oracle bench CODEC PCM [PASSES] [OUT]
+//                                             prints "encode X decode Y" real-time factors, the
 //                                             best of PASSES (5) passes
-//                                             (CODEC alaw, ulaw, g722 (PCM at 16 kHz), g729, speex)
+//                                             (CODEC alaw, ulaw, g722 (PCM at 16 kHz), g729, speex);
+//                                             OUT gets the last pass's decoded samples
 //
 // PCM files are 16-bit little-endian mono.
 #include <spandsp.h>
@@ -177,18 +179,40 @@ double Snr(const std::vector<int16_t>& reference, const std::vector<int16_t>& te
     return 10.0 * std::log10(signal / error);
 }
 
+// Sonexa codes G.711 through a 14-bit table: a sample stands for 4 x i, i the
+// sample / 4 truncated toward zero, or for 4 x i - 1 when i is negative
+// (-32768 for itself), and its mu-law coder reads that value in 14 bits,
+// shifted down by two (toward minus infinity). spandsp codes the 16 bits it
+// is given, so the native side codes the value Sonexa's coder sees, prepared
+// before the clock: both sides then code and decode the same.
+std::vector<int16_t> AsG711Table(const std::vector<int16_t>& pcm, bool ulaw)
+{
+    std::vector<int16_t> values(pcm.size());
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        const int index = pcm[i] / 4;
+        int value = index >= 0 ? 4 * index : 4 * index - 1;
+        value = value < -32768 ? -32768 : value;
+        if (ulaw)
+            value = value >= 0 ? value & ~3 : -((-value + 3) & ~3);
+        values[i] = static_cast<int16_t>(value);
+    }
+    return values;
+}
+
 // Times coding as Sonexa does it: buffers of 160 samples (G.711, G.722,
 // speex: one frame a buffer, with the preprocessor in front of the speex
 // encoder) or 80-sample frames (G.729), and decoding block by block. Each
 // pass encodes the whole sound and then decodes it, as the Sonexa side's
-// passes do, and the fastest encode and decode of the passes count.
-int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleRate, int passes)
+// passes do, and the fastest encode and decode of the passes count. Each
+// block decodes into its place in the whole sound, as on Sonexa's side, so
+// that the last pass's samples can be compared with Sonexa's.
+int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleRate, int passes, const char* outPath)
 {
     using Clock = std::chrono::steady_clock;
     const size_t chunk = codec == "g729" ? 80 : 160;
     const size_t chunks = pcm.size() / chunk;
     std::vector<Bytes> coded(chunks);
-    std::vector<int16_t> out(chunk);
+    std::vector<int16_t> decoded(chunks * chunk);
     size_t check = 0;
     std::function<void()> encodeAll, decodeAll, finish;
 
@@ -201,17 +225,20 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
     void* speexDecoder = nullptr;
     SpeexPreprocessState* preprocess = nullptr;
     SpeexBits bits;
+    std::vector<int16_t> tableValues;
     if (codec == "alaw" || codec == "ulaw") {
         g711 = g711_init(nullptr, codec == "alaw" ? G711_ALAW : G711_ULAW);
+        tableValues = AsG711Table(pcm, codec == "ulaw");
         encodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
                 coded[c].resize(chunk);
-                g711_encode(g711, coded[c].data(), &pcm[c * chunk], static_cast<int>(chunk));
+                g711_encode(g711, coded[c].data(), &tableValues[c * chunk], static_cast<int>(chunk));
             }
         };
         decodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c)
-                check += static_cast<size_t>(g711_decode(g711, out.data(), coded[c].data(), static_cast<int>(chunk)));
+                check += static_cast<size_t>(
+                    g711_decode(g711, &decoded[c * chunk], coded[c].data(), static_cast<int>(chunk)));
         };
         finish = [&] { g711_free(g711); };
     } else if (codec == "g722") {
@@ -226,7 +253,7 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
         decodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c)
                 check += static_cast<size_t>(
-                    g722_decode(g722Decoder, out.data(), coded[c].data(), static_cast<int>(chunk / 2)));
+                    g722_decode(g722Decoder, &decoded[c * chunk], coded[c].data(), static_cast<int>(chunk / 2)));
         };
         finish = [&] {
             g722_encode_free(g722Encoder);
@@ -244,7 +271,7 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
         };
         decodeAll = [&] {
             for (size_t c = 0; c < chunks; ++c) {
-                bcg729Decoder(g729Decoder, coded[c].data(), 10, 0, 0, 0, out.data());
+                bcg729Decoder(g729Decoder, coded[c].data(), 10, 0, 0, 0, &decoded[c * chunk]);
                 check += 80;
             }
         };
@@ -281,7 +308,7 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
             for (size_t c = 0; c < chunks; ++c) {
                 speex_bits_read_from(&bits, reinterpret_cast<const char*>(coded[c].data()),
                                      static_cast<int>(coded[c].size()));
-                if (speex_decode_int(speexDecoder, &bits, out.data()) == 0)
+                if (speex_decode_int(speexDecoder, &bits, &decoded[c * chunk]) == 0)
                     check += 160;
             }
         };
@@ -309,6 +336,10 @@ int Bench(const std::string& codec, const std::vector<int16_t>& pcm, int sampleR
     double seconds = static_cast<double>(chunks * chunk) / sampleRate;
     std::printf("encode %.1f decode %.1f samples %zu\n", seconds / encodeSeconds, seconds / decodeSeconds,
                 check / static_cast<size_t>(passes));
+    if (outPath != nullptr && !WriteFile(outPath, decoded.data(), decoded.size() * 2)) {
+        std::fprintf(stderr, "bench: cannot write %s\n", outPath);
+        return 1;
+    }
     return 0;
 }
 
@@ -356,7 +387,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "bench: at least one pass\n");
             return 2;
         }
-        return Bench(codec, Samples(ReadFile(argv[3])), codec == "g722" ? 16000 : 8000, passes);
+        return Bench(codec, Samples(ReadFile(argv[3])), codec == "g722" ? 16000 : 8000, passes,
+                     argc > 5 ? argv[5] : nullptr);
     }
     std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
     return 2;
