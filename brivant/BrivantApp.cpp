@@ -9,6 +9,7 @@
 #include "classlib/Handle.h"
 #include "classlib/com/ControlHost.h"
 #include "classlib/window/MessageBox.h"
+#include "conference/DlgConfceEx.h"
 #include "conference/DlgFax.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
@@ -22,6 +23,15 @@
 const wchar_t kInstanceMutexName[] = L"_Parvane_BRIVANT_No_1";
 
 namespace {
+
+// A snapshot of a video pane, in the viewer: code of the conference window
+// that the viewer's loop (and the fax dialog's and its control's within it)
+// may bring the program's close into.
+void ViewSnapshot(CWnd* pane, const wchar_t* path)
+{
+    CDlgConfceEx::CCodeRuns running(g_pConfceDlg);
+    OpenSnapshotViewer(pane, path);
+}
 
 // The snapshot viewer's Send Fax: the fax dialog on the snapshot, owned by
 // the viewer, in front of it.
@@ -123,7 +133,7 @@ BOOL CBrivantApp::InitInstance()
     Gdiplus::GdiplusStartupInput gdiplus;
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &gdiplus, nullptr);
     // Snapshots of the video panes open in the snapshot viewer.
-    SetSnapshotViewer(OpenSnapshotViewer);
+    SetSnapshotViewer(ViewSnapshot);
     SetSnapshotFaxFunction(FaxSnapshot);
 
     if (IsAlreadyRunning()) {

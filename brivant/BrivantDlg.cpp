@@ -262,16 +262,27 @@ void CBrivantDlg::DestroyConferenceWindow()
 void CBrivantDlg::OnClose()
 {
     // A close that comes while a dialog or box of the conference window is
-    // open runs inside that dialog's loop, and the code that opened it goes
-    // on in the window once it returns: the dialogs end first (cancelled),
-    // and the window goes at the close that comes after them. A dialog that
-    // does not end holds the close back a few times only.
+    // open, or another component's dialog that the window runs (the device
+    // check wizard), runs inside that dialog's loop, and the code that
+    // opened it goes on in the window once it returns: the dialogs end first
+    // (cancelled), and the window goes at the close that comes after them.
+    // A dialog that does not end holds the close back a few times only.
+    // While code of the window still runs (a meeting's or a recording's
+    // start that let messages run), the window goes once it has returned.
     HWND conference = g_hConfceWnd;
-    if (conference != nullptr && m_closesPutOff < kClosePutOffLimit && EndModalDialogsOf(conference) > 0) {
-        ++m_closesPutOff;
-        LogWriteln(0, L"CBrivantDlg : the conference window's dialogs end before it closes");
-        PostMessage(WM_CLOSE);
-        return;
+    CDlgConfceEx* window = g_pConfceDlg;
+    if (conference != nullptr && window != nullptr) {
+        if (m_closesPutOff < kClosePutOffLimit &&
+            EndModalDialogsOf(conference) + window->EndOtherComponentsDialogs() > 0) {
+            ++m_closesPutOff;
+            LogWriteln(0, L"CBrivantDlg : the conference window's dialogs end before it closes");
+            PostMessage(WM_CLOSE);
+            return;
+        }
+        if (window->PutOffClose(m_hWnd)) {
+            LogWriteln(0, L"CBrivantDlg : the conference window closes once its running code has returned");
+            return;
+        }
     }
     DestroyConferenceWindow();
     // After the disconnect no event is expected; unregistering makes sure,
@@ -316,7 +327,11 @@ LRESULT CBrivantDlg::OnServerCommandMsg()
             return 0;
     }
     LogWriteln(0, L"(2)서버 커멘드 => Main : %d", command);
-    g_mngrCtrlPacket.DispatchServerEvent(command, subValue, text.data(), length);
+    {
+        // The events work the conference window, and may show its boxes.
+        CDlgConfceEx::CCodeRuns running(g_pConfceDlg);
+        g_mngrCtrlPacket.DispatchServerEvent(command, subValue, text.data(), length);
+    }
     LogWriteln(0, L"(3)서버 커멘드 => Main : %d", command);
     return 1;
 }

@@ -326,7 +326,16 @@ void CConfCommands::OnDeviceCheck()
         own->RemoveRemoteUser();
     }
     m_window.ShowWindow(SW_HIDE);
-    RunDeviceCheck(0);
+    // The wizard is another component's dialog, run modally without an
+    // owner: a close that comes meanwhile cancels it, and the window stays
+    // until this has returned (CBrivantDlg::OnClose).
+    const HWND window = m_window.m_hWnd;
+    {
+        CDlgConfceEx::COtherComponentsLoop loop(m_window);
+        RunDeviceCheck(0);
+    }
+    if (!::IsWindow(window))
+        return;
     if (own != nullptr) {
         own->StartLocalCamera(0, 0);
         own->AddRemoteUser(g_strConfUserId, TRUE);

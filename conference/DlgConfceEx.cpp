@@ -138,7 +138,10 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_mediaSite(new CMediaSite(*this)),
       m_camera(*m_mediaSite),
       m_recording(*m_mediaSite, m_camera),
-      m_host(nullptr)
+      m_host(nullptr),
+      m_codeRuns(0),
+      m_otherLoops(0),
+      m_closeWhenDone(nullptr)
 {
 }
 
@@ -296,6 +299,49 @@ void CDlgConfceEx::LeaveProgram()
         ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
 }
 
+// ------------------------------------------------------------ the program's close
+
+CDlgConfceEx::CCodeRuns::CCodeRuns(CDlgConfceEx* window) : m_window(window)
+{
+    if (m_window != nullptr)
+        ++m_window->m_codeRuns;
+}
+
+CDlgConfceEx::CCodeRuns::~CCodeRuns()
+{
+    if (m_window == nullptr || --m_window->m_codeRuns > 0 || m_window->m_closeWhenDone == nullptr)
+        return;
+    HWND mainWindow = m_window->m_closeWhenDone;
+    m_window->m_closeWhenDone = nullptr;
+    LogWriteln(0, L"CDlgConfceEx : the code that held the close has returned");
+    ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+}
+
+CDlgConfceEx::COtherComponentsLoop::COtherComponentsLoop(CDlgConfceEx& window) : m_window(window)
+{
+    ++m_window.m_otherLoops;
+}
+
+CDlgConfceEx::COtherComponentsLoop::~COtherComponentsLoop()
+{
+    --m_window.m_otherLoops;
+}
+
+bool CDlgConfceEx::PutOffClose(HWND mainWindow)
+{
+    if (m_codeRuns == 0)
+        return false;
+    m_closeWhenDone = mainWindow;
+    return true;
+}
+
+int CDlgConfceEx::EndOtherComponentsDialogs()
+{
+    // Such a component opens its dialogs without an owner: the thread's
+    // unowned ones, but for the main window that owns this one.
+    return m_otherLoops > 0 ? EndUnownedModalDialogs(::GetWindow(m_hWnd, GW_OWNER)) : 0;
+}
+
 void CDlgConfceEx::OnCancel()
 {
     // Escape does nothing; the quit button leaves the program.
@@ -305,6 +351,7 @@ void CDlgConfceEx::OnCancel()
 
 bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
+    CCodeRuns running(this);
     if (m_meeting.OnMessage(message, wParam, lParam, result))
         return true;
     switch (message) {

@@ -90,6 +90,44 @@ public:
     // dialog is told to close.
     void LeaveProgram();
 
+    // ------------------------------------------------ the program's close
+    // Held while code of the window runs: its messages, and the server's
+    // events, the user list's calls and the snapshot viewer that work it.
+    // That code runs message loops (its dialogs and boxes, another
+    // component's wizard, a pump while a meeting, a recording or the camera
+    // starts) in which the program's close may come: the window and its
+    // parts must stand until the code has returned.
+    class CCodeRuns
+    {
+    public:
+        explicit CCodeRuns(CDlgConfceEx* window);  // null: no window, nothing held
+        ~CCodeRuns();
+        CCodeRuns(const CCodeRuns&) = delete;
+        CCodeRuns& operator=(const CCodeRuns&) = delete;
+
+    private:
+        CDlgConfceEx* m_window;
+    };
+    // Held while the window's code hands the thread to another component's
+    // modal loop (the device check wizard): its dialogs are no window's.
+    class COtherComponentsLoop
+    {
+    public:
+        explicit COtherComponentsLoop(CDlgConfceEx& window);
+        ~COtherComponentsLoop();
+        COtherComponentsLoop(const COtherComponentsLoop&) = delete;
+        COtherComponentsLoop& operator=(const COtherComponentsLoop&) = delete;
+
+    private:
+        CDlgConfceEx& m_window;
+    };
+    // While code of the window runs, the close waits: a WM_CLOSE goes to the
+    // main window once the code has returned; true. False when none runs.
+    bool PutOffClose(HWND mainWindow);
+    // Cancels the dialogs of another component's modal loop that runs for
+    // the window now, and those they own; the number cancelled.
+    int EndOtherComponentsDialogs();
+
     // ------------------------------------------------ login and states
 
     // ------------------------------------------------ invitations
@@ -97,8 +135,16 @@ public:
     // events, the media callbacks.
     CMeeting& Meeting() { return m_meeting; }
     // 1 when the conference started.
-    int InviteUser(const wchar_t* userId) override { return m_meeting.InviteUser(userId); }
-    void EndConference() override { m_meeting.EndConference(); }
+    int InviteUser(const wchar_t* userId) override
+    {
+        CCodeRuns running(this);
+        return m_meeting.InviteUser(userId);
+    }
+    void EndConference() override
+    {
+        CCodeRuns running(this);
+        m_meeting.EndConference();
+    }
     void OnUserListMoved(const RECT& rect) override { m_userListPlace.OnUserListMoved(rect); }
 
     // ------------------------------------------------ layout
@@ -181,6 +227,9 @@ private:
     CConfRecording m_recording;
     class CHost;
     CHost* m_host;            // what the camera view asks of this window
+    int m_codeRuns;           // CCodeRuns held
+    int m_otherLoops;         // COtherComponentsLoop held
+    HWND m_closeWhenDone;     // the main window, told to close once no code runs
 };
 
 // The conference window, from before its window exists (the program creates

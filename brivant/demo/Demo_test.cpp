@@ -776,3 +776,146 @@ TEST_F(Demo, QuitAsksAndEndsTheProgram)
     GetExitCodeProcess(process, &code);
     EXPECT_EQ(0u, code);
 }
+
+// Quitting while a dialog of another component or of the window is open:
+// the device check wizard (run for the window, with the window hidden in UI
+// type 1), the fax dialog over the snapshot viewer, the snapshot's file
+// dialog. The user closes the program from the task bar (the window
+// manager's close of the main window) and answers yes: what is open ends,
+// and the program ends with code 0. Each case runs a program of its own,
+// started as the launcher starts it; the last may be the launcher's own.
+class DemoQuit : public Demo
+{
+protected:
+    // Each case starts its program when none runs.
+    static void SetUpTestSuite() {}
+    void SetUp() override
+    {
+        SKIP_UNLESS_PRESENT(!Environment(L"DEMO_DIR").empty(),
+                            "DEMO_DIR: run the test through demo.sh (ctest -R demo)");
+    }
+
+    // The program that runs, or a new one once the last has ended; its
+    // window shows, and in UI type 1 it has logged in at start.
+    bool ProgramRuns(int run)
+    {
+        m_window = FindConferenceWindow();
+        if (m_window != nullptr) {
+            m_process = ProcessOf(m_window);
+            m_program.Attach(
+                OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, m_process));
+            return m_program.IsValid();
+        }
+        const std::wstring kept = DemoFile(L"alice-quit-" + std::to_wstring(run) + L".log");
+        MoveFileExW(DemoFile(L"alice.log").c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING);
+        std::wstring command = L"\"" + DemoFile(L"alice\\Brivant.exe") + L"\"";
+        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", DemoFile(L"alice.log").c_str());
+        // A write into freed memory ends the program (foundation/HeapWatch.h):
+        // Wine's free checking for this program only, and its heap watch.
+        SetEnvironmentVariableW(L"VISTELLE_HEAPCHECK", L"1");
+        m_freeChecking.Create(HKEY_LOCAL_MACHINE, kProgramOptions, KEY_SET_VALUE, 0);
+        const DWORD freeChecking = 0x20;
+        m_freeChecking.SetValue(L"GlobalFlag", REG_DWORD, &freeChecking, sizeof(freeChecking));
+        CProcess process;
+        const bool started = process.Create(nullptr, &command[0], 0, DemoFile(L"alice").c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_LOGGER_FILE", nullptr);
+        SetEnvironmentVariableW(L"VISTELLE_HEAPCHECK", nullptr);
+        if (!started || !WaitFor([this] { return (m_window = FindConferenceWindow()) != nullptr; }, 120000))
+            return false;
+        m_process = process.m_processId;
+        m_program.Attach(process.Detach());
+        return UiType() != 1 || WaitFor([] { return Count(ProgramLog(), "login state 1") > 0; }, 120000);
+    }
+
+    // The program's close from the task bar, the question answered yes;
+    // empty when the program then ended with code 0, else what happened.
+    std::string QuitFromTheTaskBar(HWND mainWindow)
+    {
+        if (mainWindow == nullptr || !PostMessageW(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0))
+            return "no main window to close";
+        HWND question = nullptr;
+        if (!WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, kAppearMs))
+            return "no question before quitting\n" + Narrow(DescribeWindows());
+        PressDialogButton(question, IDYES);
+        if (WaitForSingleObject(m_program, 120000) != WAIT_OBJECT_0) {
+            const std::string left = Narrow(DescribeWindows());
+            // Ended here, so that the next case starts alone.
+            TerminateProcess(m_program, 1);
+            WaitForSingleObject(m_program, 30000);
+            return "the program did not end\n" + left;
+        }
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(m_program, &code);
+        if (code == 0)
+            return std::string();
+        char text[80];
+        snprintf(text, sizeof(text), "the program ended with code %lx", static_cast<unsigned long>(code));
+        return text + std::string(Count(ProgramLog(), "heap check:") > 0 ? ", its heap check failed" : "");
+    }
+
+    void TearDown() override
+    {
+        if (m_freeChecking.m_hKey != nullptr)
+            RegDeleteKeyW(HKEY_LOCAL_MACHINE, kProgramOptions);
+    }
+
+    static constexpr const wchar_t* kProgramOptions =
+        L"Software\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\Brivant.exe";
+    CHandle m_program;
+    CRegKey m_freeChecking;
+};
+
+TEST_F(DemoQuit, QuittingWhileTheWizardOrADialogOfTheWindowIsOpenEndsTheProgram)
+{
+    HWND& viewer = m_viewer;
+    HWND& dialog = m_dialog;
+    auto viewerShows = [&] {
+        return Press(kOwnSnapshotButton) &&
+               WaitFor([&] { return (viewer = ShownDialog(m_process, IDC_SNAPSHOT_FAX, L"Button")) != nullptr; },
+                       kAppearMs);
+    };
+    struct Case {
+        const char* open;
+        std::function<bool()> opens;  // true once it shows
+    };
+    std::vector<Case> cases;
+    // Logged out, UI type 0 offers the device check in its Local menu; UI
+    // type 1 logs in at start and has a button for it.
+    if (UiType() == 0) {
+        cases = {
+            {"the device check wizard", [&] {
+                 return Choose(0, 5) && WaitFor([&] { return (dialog = ShownWizard(m_process)) != nullptr; }, kAppearMs);
+             }},
+            {"the fax dialog over the snapshot viewer", [&] {
+                 return viewerShows() && PressDialogButton(viewer, IDC_SNAPSHOT_FAX) &&
+                        WaitFor([&] { return (dialog = ShownDialog(m_process, IDC_FAX_NUMBER, L"Edit")) != nullptr; },
+                                kAppearMs);
+             }},
+            {"the snapshot's file dialog", [&] {
+                 return viewerShows() && PressDialogButton(viewer, IDC_SNAPSHOT_SAVE) &&
+                        WaitFor([&] { return (dialog = ShownFileDialog(m_process)) != nullptr; }, kAppearMs);
+             }},
+        };
+    } else {
+        cases = {
+            {"the device check wizard", [&] {
+                 // A click the window did not take is given again, as a user does.
+                 for (int attempt = 0; attempt < 2; ++attempt)
+                     if (Press(12) && WaitFor([&] { return (dialog = ShownWizard(m_process)) != nullptr; }, 15000))
+                         return true;
+                 return false;
+             }},
+        };
+    }
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.open);
+        ASSERT_TRUE(ProgramRuns(++run)) << "the program did not start\n" << LastLines(ProgramLog(), 20);
+        HWND mainWindow = GetWindow(m_window, GW_OWNER);
+        ASSERT_TRUE(c.opens()) << c.open << " did not open\n" << Narrow(DescribeWindows());
+        const std::string trouble = QuitFromTheTaskBar(mainWindow);
+        printf("demo: quit over %s -> %s\n", c.open, trouble.empty() ? "ended with code 0" : trouble.c_str());
+        EXPECT_EQ("", trouble) << "the program's log ends:\n" << LastLines(ProgramLog(), 30);
+        m_program.Close();
+    }
+}

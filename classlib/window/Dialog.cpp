@@ -6,7 +6,7 @@ namespace {
 
 struct ModalSearch
 {
-    HWND owner;
+    HWND owner;  // EndModalDialogsOf: the owner; EndUnownedModalDialogs: the window kept
     int ended;
 };
 
@@ -18,22 +18,45 @@ bool OwnedBy(HWND window, HWND owner)
     return false;
 }
 
+// A dialog box's class, shown or not yet (a modal dialog shows once its loop
+// first waits); a modeless dialog of this layer is no modal one. A dialog
+// of another module's class layer is taken for modal.
+bool IsModalDialog(HWND window)
+{
+    wchar_t name[16] = {};
+    if (::GetClassNameW(window, name, 16) == 0 || lstrcmpW(name, L"#32770") != 0)
+        return false;
+    if (const CDialog* dialog = dynamic_cast<const CDialog*>(CWnd::FromHandlePermanent(window)))
+        return dialog->IsModal();
+    return true;
+}
+
+// Cancelled as by its Cancel button (or Escape): a dialog ends with the
+// answer its caller takes for a cancel (a file dialog's FALSE), where
+// EndDialog's code would be taken for a choice.
+void Cancel(HWND window)
+{
+    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(window, IDCANCEL)));
+}
+
 BOOL CALLBACK EndModalDialog(HWND window, LPARAM parameter)
 {
     ModalSearch& search = *reinterpret_cast<ModalSearch*>(parameter);
-    wchar_t name[16] = {};
-    // A dialog box's class, shown or not yet (a modal dialog shows once its
-    // loop first waits); a modeless dialog of this layer is no modal one.
-    if (::GetClassNameW(window, name, 16) == 0 || lstrcmpW(name, L"#32770") != 0 || !OwnedBy(window, search.owner))
+    if (!OwnedBy(window, search.owner) || !IsModalDialog(window))
         return TRUE;
-    if (const CDialog* dialog = dynamic_cast<const CDialog*>(CWnd::FromHandlePermanent(window)))
-        if (!dialog->IsModal())
-            return TRUE;
-    // Cancelled as by its Cancel button (or Escape): a dialog ends with the
-    // answer its caller takes for a cancel (a file dialog's FALSE), where
-    // EndDialog's code would be taken for a choice.
-    ::SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(window, IDCANCEL)));
+    Cancel(window);
+    ++search.ended;
+    return TRUE;
+}
+
+BOOL CALLBACK EndUnownedModalDialog(HWND window, LPARAM parameter)
+{
+    ModalSearch& search = *reinterpret_cast<ModalSearch*>(parameter);
+    if (window == search.owner || ::GetWindow(window, GW_OWNER) != nullptr || !IsModalDialog(window))
+        return TRUE;
+    search.ended += EndModalDialogsOf(window);
+    Cancel(window);
     ++search.ended;
     return TRUE;
 }
@@ -46,6 +69,13 @@ int EndModalDialogsOf(HWND owner)
         return 0;
     ModalSearch search = {owner, 0};
     ::EnumThreadWindows(::GetCurrentThreadId(), &EndModalDialog, reinterpret_cast<LPARAM>(&search));
+    return search.ended;
+}
+
+int EndUnownedModalDialogs(HWND keep)
+{
+    ModalSearch search = {keep, 0};
+    ::EnumThreadWindows(::GetCurrentThreadId(), &EndUnownedModalDialog, reinterpret_cast<LPARAM>(&search));
     return search.ended;
 }
 

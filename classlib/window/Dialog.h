@@ -65,3 +65,7 @@ public:
 // means to destroy the window waits until then. The number of dialogs
 // cancelled.
 int EndModalDialogsOf(HWND owner);
+// The same for the modal dialogs and boxes of the calling thread that no
+// window owns (another component's wizard, run modally without an owner),
+// with those they own, but for keep (the program's own main dialog).
+int EndUnownedModalDialogs(HWND keep);

@@ -199,20 +199,23 @@ TEST(ModelessDialog, MissingTemplateFails)
 // a close that comes while they show does: a message box or a file dialog
 // over a modal dialog.
 struct OwnerToEnd {
-    HWND owner = nullptr;
+    HWND owner = nullptr;  // with unowned, the window kept
     int ended = -1;
+    bool unowned = false;
 };
 OwnerToEnd* g_ownerToEnd = nullptr;
 
 VOID CALLBACK EndTheOwnersDialogs(HWND, UINT, UINT_PTR id, DWORD)
 {
     ::KillTimer(nullptr, id);
-    g_ownerToEnd->ended = EndModalDialogsOf(g_ownerToEnd->owner);
+    g_ownerToEnd->ended = g_ownerToEnd->unowned ? EndUnownedModalDialogs(g_ownerToEnd->owner)
+                                                : EndModalDialogsOf(g_ownerToEnd->owner);
 }
 
 const UINT WM_TEST_OPEN_INNER = WM_APP + 6;
 
-// What a modal dialog opens over itself, owned by its own owner.
+// What a modal dialog opens over itself, owned by its own owner (by itself
+// when it has none).
 enum class Inner { Box, SaveAs };
 
 class CInnerOpeningDialog : public CDialog
@@ -234,7 +237,7 @@ protected:
         if (message != WM_TEST_OPEN_INNER)
             return CDialog::OnMessage(message, wParam, lParam, result);
         ::SetTimer(nullptr, 0, 300, &EndTheOwnersDialogs);
-        HWND owner = m_pParentWnd->m_hWnd;
+        HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : m_hWnd;
         if (m_inner == Inner::Box) {
             innerAnswer = MessageBoxW(owner, L"Go on?", L"Window test", MB_YESNO);
         } else {
@@ -290,6 +293,51 @@ INSTANTIATE_TEST_SUITE_P(Inner, ModalDialogsOfAWindowTest,
                          ::testing::Values(InnerCase{"Box", Inner::Box, IDCANCEL},
                                            InnerCase{"SaveAs", Inner::SaveAs, FALSE}),
                          [](const ::testing::TestParamInfo<InnerCase>& info) { return info.param.name; });
+
+// A program's main dialog, run modally without an owner, which runs another
+// component's wizard: a modal dialog without an owner that opens a box over
+// itself.
+class CWizardRunningDialog : public CDialog
+{
+public:
+    CWizardRunningDialog() : CDialog(IDD_WINDOW_TEST) {}
+    INT_PTR wizardAnswer = -1;
+    INT_PTR boxAnswer = -1;
+
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        PostMessage(WM_TEST_OPEN_INNER);
+        return TRUE;
+    }
+
+protected:
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    {
+        if (message != WM_TEST_OPEN_INNER)
+            return CDialog::OnMessage(message, wParam, lParam, result);
+        g_ownerToEnd->owner = m_hWnd;
+        CInnerOpeningDialog wizard(nullptr, Inner::Box);
+        wizardAnswer = wizard.DoModal();
+        boxAnswer = wizard.innerAnswer;
+        EndDialog(IDOK);
+        result = 0;
+        return true;
+    }
+};
+
+TEST(ModalDialogsOwnedByNone, AreCancelledWithTheirBoxesButTheOneKeptGoesOn)
+{
+    OwnerToEnd toEnd;
+    toEnd.unowned = true;
+    g_ownerToEnd = &toEnd;
+    CWizardRunningDialog program;
+    EXPECT_EQ(IDOK, program.DoModal()) << "the dialog kept ends by itself";
+    g_ownerToEnd = nullptr;
+    EXPECT_EQ(2, toEnd.ended);
+    EXPECT_EQ(IDCANCEL, program.wizardAnswer);
+    EXPECT_EQ(IDCANCEL, program.boxAnswer);
+}
 
 // A plain window that fails its creation on request.
 class CPlainWindow : public CWnd
