@@ -1,5 +1,7 @@
 #include "testsupport/TestFolders.h"
 
+#include <algorithm>
+
 #include <windows.h>
 #include <shellapi.h>
 
@@ -109,6 +111,22 @@ std::wstring TempPath(const std::wstring& name)
     wchar_t temp[MAX_PATH];
     DWORD length = GetTempPathW(MAX_PATH, temp);
     return std::wstring(temp, length) + name;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            names.push_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool FileExists(const std::wstring& path)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -16,6 +17,8 @@ std::wstring ProgramFolder();
 std::wstring TempPath(const std::wstring& name);
 
 bool FileExists(const std::wstring& path);
+// The names of the files (not folders) in a folder, sorted.
+std::vector<std::wstring> FilesIn(const std::wstring& folder);
 // The file's bytes; empty when it cannot be read.
 std::string ReadBytes(const std::wstring& path);
 // A UTF-8 text file (a log), as wide text; empty if missing.

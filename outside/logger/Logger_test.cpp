@@ -103,20 +103,7 @@ protected:
         SetEnvironmentVariableW(EnvironmentName, nullptr);
     }
 
-    std::vector<std::wstring> FilesInFolder() const
-    {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW found;
-        HANDLE search = FindFirstFileW((m_folder + L"\\*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(found.cFileName);
-        } while (FindNextFileW(search, &found));
-        FindClose(search);
-        return names;
-    }
+    std::vector<std::wstring> FilesInFolder() const { return testsupport::FilesIn(m_folder); }
 
     testsupport::ScratchFolder m_scratch{L"logger-test"};  // removed with its files after each test
     const std::wstring m_folder = m_scratch.Path();
