@@ -39,7 +39,7 @@ winenv_make_prefix() {
   local wine_version template
   wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
   # The number after the version names the settings made below: raise it when they change.
-  template="$winenv_cache/prefix-$winenv_arch-$wine_version-5"
+  template="$winenv_cache/prefix-$winenv_arch-$wine_version-7"
   mkdir -p "$winenv_cache"
   (
     # Runs started at the same time share one template: one boots it, the others wait.
@@ -60,10 +60,19 @@ winenv_make_prefix() {
       # the backslash of a path: a Latin face with a backslash stands in.
       WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' \
         /v "Microsoft Sans Serif" /t REG_SZ /d "DejaVu Sans" /f </dev/null >/dev/null 2>&1 || true
-      # A crash prints its backtrace and ends the program instead of waiting
-      # in the crash dialog until ctest's time-out.
+      # winedbg, when a developer starts it, prints instead of waiting in its
+      # crash dialog.
       WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\WineDbg' \
         /v ShowCrashDialog /t REG_DWORD /d 0 /f </dev/null >/dev/null 2>&1 || true
+      # No debugger attaches to a crashed program: Wine prints the fault and
+      # its address, and the program ends with the exception's code (status 5
+      # for a page fault). winedbg, Wine's own, prints a backtrace, but its
+      # detach races the program's own end: a program that lost the race was
+      # ended from outside, and Wine gives status 0 to a process another one
+      # ended, whatever its exit code (a crashed test passed). A developer
+      # after a backtrace runs the program under winedbg.
+      WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
+        /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1 || true
       WINEPREFIX="$template.tmp" /usr/lib/wine/wineserver -w
       # Wine links the user's shell folders (Documents, Desktop, Music, …) into
       # the home folder of whoever boots the prefix (without its XDG folders,
