@@ -84,6 +84,15 @@ bool CBrivantDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         OnClose();
         result = 0;
         return true;
+    case WM_QUERYENDSESSION:
+        // The program does not hold the session's end back.
+        result = TRUE;
+        return true;
+    case WM_ENDSESSION:
+        if (wParam != FALSE)
+            OnEndSession();
+        result = 0;
+        return true;
     case WM_ENABLE:
         OnEnable(static_cast<BOOL>(wParam));
         result = 0;
@@ -284,6 +293,35 @@ void CBrivantDlg::OnClose()
             return;
         }
     }
+    CloseNow();
+}
+
+void CBrivantDlg::OnEndSession()
+{
+    // After this returns the process may be ended at any time, and nothing
+    // waits for the user: the quit's question is not asked, and what the
+    // quit leaves done (the server told, the recordings complete) is done
+    // here. The open dialogs are cancelled as at a close; their loops end
+    // once this has returned.
+    LogWriteln(0, L"CBrivantDlg : the session ends, the program closes");
+    HWND conference = g_hConfceWnd;
+    CDlgConfceEx* window = g_pConfceDlg;
+    if (conference != nullptr && window != nullptr) {
+        EndModalDialogsOf(conference);
+        window->EndOtherComponentsDialogs();
+        // The code that opened them returns into the window: it stands until
+        // then (and goes at the close that follows), but leaves the server now.
+        if (window->PutOffClose(m_hWnd)) {
+            window->LeaveServer();
+            LogWriteln(0, L"CBrivantDlg : the conference window closes once its running code has returned");
+            return;
+        }
+    }
+    CloseNow();
+}
+
+void CBrivantDlg::CloseNow()
+{
     DestroyConferenceWindow();
     // After the disconnect no event is expected; unregistering makes sure,
     // and no callback runs once it returns, so the queue may go.

@@ -53,6 +53,11 @@ private:
     void OnPaint();
     LRESULT OnServerCommandMsg();
     void OnClose();
+    // The session ends (log-off, shut-down): the close, at once, unasked.
+    void OnEndSession();
+    // The close once nothing holds it back: the window goes, the modules
+    // are released and the dialog ends.
+    void CloseNow();
     void OnEnable(BOOL enable);
     void WaitForTsFilterRegistration();
     void DestroyConferenceWindow();

@@ -141,7 +141,8 @@ CDlgConfceEx::CDlgConfceEx(CWnd* parent)
       m_host(nullptr),
       m_codeRuns(0),
       m_otherLoops(0),
-      m_closeWhenDone(nullptr)
+      m_closeWhenDone(nullptr),
+      m_leftServer(false)
 {
 }
 
@@ -266,13 +267,7 @@ void CDlgConfceEx::OnDestroy()
 {
     m_focusWatch.Stop();
     CDlgWait wait(nullptr, g_strAppTitle, LoadResString(IDS_PROGRAM_EXITING), nullptr, 0, 0);
-    m_recording.StopAtExit();
-    if (g_nLoginState == LoginState::InConference)
-        m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
-    if (g_nLoginState != LoginState::LoggedOut)
-        m_loginView.Logout();
-    // No server event may follow the window.
-    RuvoServer_DisconnectFromServer();
+    LeaveServer();
     g_mngrVideoLib.SetCallbakFunc(nullptr, 1);
     g_mngrVideoLib.SetCallbakFunc(nullptr, 0);
     CMeeting::UnregisterRelayAndVideoCallbacks();
@@ -288,6 +283,21 @@ void CDlgConfceEx::OnDestroy()
     m_toolButtons.DestroyToolBar();
     wait.Close();
     LogWriteln(0, L"CDlgConfceEx : destroyed, disconnected from the server");
+}
+
+void CDlgConfceEx::LeaveServer()
+{
+    if (m_leftServer)
+        return;
+    m_leftServer = true;
+    m_recording.StopAtExit();
+    if (g_nLoginState == LoginState::InConference)
+        m_meeting.SendReply(m_meeting.GetPeerId(), dfCTRL_REPLY_LEFT);
+    if (g_nLoginState != LoginState::LoggedOut)
+        m_loginView.Logout();
+    // No server event may follow the window.
+    RuvoServer_DisconnectFromServer();
+    LogWriteln(0, L"CDlgConfceEx : recordings stopped, logged out, disconnected from the server");
 }
 
 void CDlgConfceEx::LeaveProgram()

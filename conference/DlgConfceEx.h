@@ -124,6 +124,11 @@ public:
     // While code of the window runs, the close waits: a WM_CLOSE goes to the
     // main window once the code has returned; true. False when none runs.
     bool PutOffClose(HWND mainWindow);
+    // What the window's end does first, once: the recordings stop (their
+    // files complete), a meeting is left, the login ends and the server is
+    // disconnected. The session's end does it at once while code of the
+    // window runs, which the window's destruction waits for.
+    void LeaveServer();
     // Cancels the dialogs of another component's modal loop that runs for
     // the window now, and those they own; the number cancelled.
     int EndOtherComponentsDialogs();
@@ -230,6 +235,7 @@ private:
     int m_codeRuns;           // CCodeRuns held
     int m_otherLoops;         // COtherComponentsLoop held
     HWND m_closeWhenDone;     // the main window, told to close once no code runs
+    bool m_leftServer;        // LeaveServer done
 };
 
 // The conference window, from before its window exists (the program creates

@@ -95,12 +95,13 @@ DWORD ProcessOf(HWND window)
 struct ProcessWindowSearch {
     DWORD process;
     std::vector<HWND> found;
+    bool hiddenToo = false;
 };
 
 BOOL CALLBACK CollectProcessWindow(HWND window, LPARAM context)
 {
     auto* search = reinterpret_cast<ProcessWindowSearch*>(context);
-    if (IsWindowVisible(window) && ProcessOf(window) == search->process)
+    if ((search->hiddenToo || IsWindowVisible(window)) && ProcessOf(window) == search->process)
         search->found.push_back(window);
     return TRUE;
 }
@@ -782,7 +783,10 @@ TEST_F(Demo, QuitAsksAndEndsTheProgram)
 // type 1), the fax dialog over the snapshot viewer, the snapshot's file
 // dialog. The user closes the program from the task bar (the window
 // manager's close of the main window) and answers yes: what is open ends,
-// and the program ends with code 0. Each case runs a program of its own,
+// and the program ends with code 0. The session's end (log-off or
+// shut-down, with nothing open or the wizard or the fax dialog) asks nothing
+// and ends the program the same way, having left the server before the
+// system may end the process. Each case runs a program of its own,
 // started as the launcher starts it; the last may be the launcher's own.
 class DemoQuit : public Demo
 {
@@ -837,6 +841,50 @@ protected:
         if (!WaitFor([&] { return (question = FindQuestionBox()) != nullptr; }, kAppearMs))
             return "no question before quitting\n" + Narrow(DescribeWindows());
         PressDialogButton(question, IDYES);
+        return ProgramEnded();
+    }
+
+    // The session's end as Wine's wineboot --end-session brings it to the
+    // program: every top-level window of the process, shown or not, is
+    // asked whether the session may end, then told that it ends. The
+    // system may then end the process at any time, so the server must have
+    // been left by then (before anything the program logs once the code
+    // that ran under the open dialogs has returned); this test lets the
+    // program go on and expects it to end by itself. Empty when it did so
+    // with code 0 and had left the server, else what happened.
+    std::string EndTheSession()
+    {
+        ProcessWindowSearch search = {m_process, {}, true};
+        EnumWindows(&CollectProcessWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found.empty())
+            return "no window of the program";
+        for (HWND window : search.found) {
+            DWORD_PTR answer = TRUE;
+            if (SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer) &&
+                answer == FALSE)
+                return "a window of the program held the session's end back\n" + Narrow(DescribeWindows());
+        }
+        for (HWND window : search.found) {
+            DWORD_PTR answer = 0;
+            SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer);
+        }
+        std::string trouble = ProgramEnded();
+        if (!trouble.empty())
+            return trouble;
+        const std::string log = ProgramLog();
+        const size_t ends = log.find("the session ends");
+        const size_t left = log.find("logged out, disconnected from the server", ends == std::string::npos ? 0 : ends);
+        const size_t returned = log.find("the code that held the close has returned", ends == std::string::npos ? 0 : ends);
+        if (ends == std::string::npos || left == std::string::npos)
+            return "the program ended without leaving the server at the session's end";
+        if (returned != std::string::npos && returned < left)
+            return "the server was left only once the code under the open dialogs had returned";
+        return std::string();
+    }
+
+    // Empty when the program ends with code 0 (in time), else what happened.
+    std::string ProgramEnded()
+    {
         if (WaitForSingleObject(m_program, 120000) != WAIT_OBJECT_0) {
             const std::string left = Narrow(DescribeWindows());
             // Ended here, so that the next case starts alone.
@@ -865,7 +913,7 @@ protected:
     CRegKey m_freeChecking;
 };
 
-TEST_F(DemoQuit, QuittingWhileTheWizardOrADialogOfTheWindowIsOpenEndsTheProgram)
+TEST_F(DemoQuit, QuittingOrTheSessionsEndWhileTheWizardOrADialogOfTheWindowIsOpenEndsTheProgram)
 {
     HWND& viewer = m_viewer;
     HWND& dialog = m_dialog;
@@ -874,47 +922,51 @@ TEST_F(DemoQuit, QuittingWhileTheWizardOrADialogOfTheWindowIsOpenEndsTheProgram)
                WaitFor([&] { return (viewer = ShownDialog(m_process, IDC_SNAPSHOT_FAX, L"Button")) != nullptr; },
                        kAppearMs);
     };
+    auto wizardShows = [&] {
+        // Logged out, UI type 0 offers the device check in its Local menu;
+        // UI type 1 logs in at start and has a button for it, and a click
+        // the window did not take is given again, as a user does.
+        if (UiType() == 0)
+            return Choose(0, 5) && WaitFor([&] { return (dialog = ShownWizard(m_process)) != nullptr; }, kAppearMs);
+        for (int attempt = 0; attempt < 2; ++attempt)
+            if (Press(12) && WaitFor([&] { return (dialog = ShownWizard(m_process)) != nullptr; }, 15000))
+                return true;
+        return false;
+    };
+    auto faxDialogShows = [&] {
+        return viewerShows() && PressDialogButton(viewer, IDC_SNAPSHOT_FAX) &&
+               WaitFor([&] { return (dialog = ShownDialog(m_process, IDC_FAX_NUMBER, L"Edit")) != nullptr; },
+                       kAppearMs);
+    };
+    auto fileDialogShows = [&] {
+        return viewerShows() && PressDialogButton(viewer, IDC_SNAPSHOT_SAVE) &&
+               WaitFor([&] { return (dialog = ShownFileDialog(m_process)) != nullptr; }, kAppearMs);
+    };
+    auto nothingOpens = [] { return true; };
     struct Case {
         const char* open;
         std::function<bool()> opens;  // true once it shows
+        bool sessionEnds;             // the session's end (log-off) rather than the quit
     };
-    std::vector<Case> cases;
-    // Logged out, UI type 0 offers the device check in its Local menu; UI
-    // type 1 logs in at start and has a button for it.
+    std::vector<Case> cases = {
+        {"the device check wizard", wizardShows, false},
+        {"nothing", nothingOpens, true},
+        {"the device check wizard", wizardShows, true},
+    };
     if (UiType() == 0) {
-        cases = {
-            {"the device check wizard", [&] {
-                 return Choose(0, 5) && WaitFor([&] { return (dialog = ShownWizard(m_process)) != nullptr; }, kAppearMs);
-             }},
-            {"the fax dialog over the snapshot viewer", [&] {
-                 return viewerShows() && PressDialogButton(viewer, IDC_SNAPSHOT_FAX) &&
-                        WaitFor([&] { return (dialog = ShownDialog(m_process, IDC_FAX_NUMBER, L"Edit")) != nullptr; },
-                                kAppearMs);
-             }},
-            {"the snapshot's file dialog", [&] {
-                 return viewerShows() && PressDialogButton(viewer, IDC_SNAPSHOT_SAVE) &&
-                        WaitFor([&] { return (dialog = ShownFileDialog(m_process)) != nullptr; }, kAppearMs);
-             }},
-        };
-    } else {
-        cases = {
-            {"the device check wizard", [&] {
-                 // A click the window did not take is given again, as a user does.
-                 for (int attempt = 0; attempt < 2; ++attempt)
-                     if (Press(12) && WaitFor([&] { return (dialog = ShownWizard(m_process)) != nullptr; }, 15000))
-                         return true;
-                 return false;
-             }},
-        };
+        cases.push_back({"the fax dialog over the snapshot viewer", faxDialogShows, false});
+        cases.push_back({"the snapshot's file dialog", fileDialogShows, false});
+        cases.push_back({"the fax dialog over the snapshot viewer", faxDialogShows, true});
     }
     int run = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.open);
+        const char* end = c.sessionEnds ? "the session's end" : "quit";
+        SCOPED_TRACE(std::string(end) + " over " + c.open);
         ASSERT_TRUE(ProgramRuns(++run)) << "the program did not start\n" << LastLines(ProgramLog(), 20);
         HWND mainWindow = GetWindow(m_window, GW_OWNER);
         ASSERT_TRUE(c.opens()) << c.open << " did not open\n" << Narrow(DescribeWindows());
-        const std::string trouble = QuitFromTheTaskBar(mainWindow);
-        printf("demo: quit over %s -> %s\n", c.open, trouble.empty() ? "ended with code 0" : trouble.c_str());
+        const std::string trouble = c.sessionEnds ? EndTheSession() : QuitFromTheTaskBar(mainWindow);
+        printf("demo: %s over %s -> %s\n", end, c.open, trouble.empty() ? "ended with code 0" : trouble.c_str());
         EXPECT_EQ("", trouble) << "the program's log ends:\n" << LastLines(ProgramLog(), 30);
         m_program.Close();
     }
