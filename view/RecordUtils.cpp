@@ -9,6 +9,7 @@
 
 #include "capture/screenrec/VantRecorder.h"
 #include "capture/skarn/Skarn.h"
+#include "classlib/Handle.h"
 #include "classlib/window/Wnd.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
@@ -29,6 +30,19 @@ RecordingSaveChooser g_saveChooser = nullptr;
 const wchar_t kComVideoCodec[] = L"x264vfw - H.264/MPEG-4 AVC codec";
 const wchar_t kComAudioCodec[] = L"DivX ;-) Audio Codec";
 const int kComFramesPerSecond = 15;
+
+// The sound's stop, run beside the pictures' stop.
+struct SoundStop {
+    DWORD started = 0;
+    DWORD stopped = 0;
+};
+
+DWORD WINAPI StopSound(void* parameter)
+{
+    g_mngrAudioLib.StopRecording();
+    static_cast<SoundStop*>(parameter)->stopped = timeGetTime();
+    return 0;
+}
 
 std::string Ansi(const wchar_t* text)
 {
@@ -366,16 +380,24 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
     case RECMODE_COM_CAPTURE: {
         if (!m_recorder.IsRunning())
             return RECORD_STOP_NOT_RECORDING;
-        // The sound ends first: it ends at once, while the component takes
-        // its time (more on a busy machine) to close the pictures' file, and
-        // the join needs both to end together.
-        const DWORD stopping = timeGetTime();
-        g_mngrAudioLib.StopRecording();
-        const DWORD soundStopped = timeGetTime();
+        // The join needs both to end together, and either stop may take its
+        // time on a busy machine: the component closing the pictures' file,
+        // the voice engine waiting for its own thread. The sound is stopped
+        // on a thread of its own while this one stops the pictures (the
+        // component belongs to this thread's apartment), so neither records
+        // on while the other is being stopped.
+        SoundStop soundStop;
+        soundStop.started = timeGetTime();
+        CHandle soundThread(CreateThread(nullptr, 0, StopSound, &soundStop, 0, nullptr));
+        if (soundThread.m_handle == nullptr)
+            StopSound(&soundStop);
         m_recorder.Stop();
-        LogWriteln(0, L"CRecordUtils::StopRecord : the sound stopped in %lu ms, the pictures' recorder %lu ms after it",
-                   static_cast<unsigned long>(soundStopped - stopping),
-                   static_cast<unsigned long>(timeGetTime() - soundStopped));
+        const DWORD picturesStopped = timeGetTime();
+        if (soundThread.m_handle != nullptr)
+            WaitForSingleObject(soundThread.m_handle, INFINITE);
+        LogWriteln(0, L"CRecordUtils::StopRecord : the sound stopped in %lu ms, the pictures' recorder in %lu ms",
+                   static_cast<unsigned long>(soundStop.stopped - soundStop.started),
+                   static_cast<unsigned long>(picturesStopped - soundStop.started));
         const RecordedContent sound = InspectRecording(temporarySoundPath);
         RecordStopResult recorded = FinishScreenRecording(temporaryVideoPath);
         if (recorded == RECORD_STOP_NOTHING) {

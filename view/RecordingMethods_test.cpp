@@ -106,6 +106,9 @@ struct MethodCase
     // The records folder lies on a small volume, full from the start or
     // filled by the recording.
     bool fullDisk = false;
+    // The voice engine holds the sound's stop this long, as a busy
+    // machine's engine thread does (its knob).
+    int slowSoundStopMs = 0;
 };
 
 class RecordingMethods : public ::testing::TestWithParam<MethodCase>
@@ -225,6 +228,8 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
         SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", L"1");
     if (c.slowCloseMs > 0)
         SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_SLOW_CLOSE", std::to_wstring(c.slowCloseMs).c_str());
+    if (c.slowSoundStopMs > 0)
+        SetEnvironmentVariableW(L"OUTSIDE_GIPS_SLOW_RECORDING_STOP", std::to_wstring(c.slowSoundStopMs).c_str());
     // The recording runs at least from the start's return to the stop's call
     // and at most from the start's call to the stop's return: a recorder
     // starts its clock somewhere in the start, which a loaded machine may
@@ -238,6 +243,7 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
     const double wall = (stopping - started) / 1000.0, longest = (GetTickCount() - starting) / 1000.0;
     SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_NO_PICTURES", nullptr);
     SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_SLOW_CLOSE", nullptr);
+    SetEnvironmentVariableW(L"OUTSIDE_GIPS_SLOW_RECORDING_STOP", nullptr);
     if (c.noPicture) {
         // No file a player cannot open is left, and the user is to be told.
         EXPECT_FALSE(stopped);
@@ -305,6 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"ComponentJoined", RECMODE_COM_CAPTURE, 4000, true, false},
                       MethodCase{"ComponentJoinedShort", RECMODE_COM_CAPTURE, 1000, true, false},
                       MethodCase{"ComponentJoinedClosingSlowly", RECMODE_COM_CAPTURE, 1000, true, false, 1000},
+                      MethodCase{"ComponentJoinedWhileTheSoundStopsSlowly", RECMODE_COM_CAPTURE, 1000, true, false, 0,
+                                 false, 1200},
                       MethodCase{"ComponentStoppedBeforeItsFirstPicture", RECMODE_COM_CAPTURE, 1000, true, true}),
     [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
 

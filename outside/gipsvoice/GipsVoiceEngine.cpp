@@ -446,6 +446,7 @@ int CGipsVoiceEngine::StopRecordingMic()
         fclose(m_micRecording);
         m_micRecording = nullptr;
         result = 0;
+        HoldStoppedRecording();
         bool sending = false;
         for (const auto& entry : m_channels)
             sending = sending || (entry.second.own && !entry.second.scripted);
@@ -474,8 +475,17 @@ int CGipsVoiceEngine::StopRecordingPlayout()
         fclose(m_playoutRecording);
         m_playoutRecording = nullptr;
         result = 0;
+        HoldStoppedRecording();
     }
     return Result(result, "StopRecordingPlayout()");
+}
+
+// Under m_lock.
+void CGipsVoiceEngine::HoldStoppedRecording()
+{
+    const int ms = atoi(Environment(L"OUTSIDE_GIPS_SLOW_RECORDING_STOP").c_str());
+    if (ms > 0)
+        Sleep(static_cast<DWORD>(ms));
 }
 
 int CGipsVoiceEngine::ConvertRecording(const char* tempPath, const char* targetPath)

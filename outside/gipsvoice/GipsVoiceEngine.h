@@ -36,6 +36,9 @@
 //   OUTSIDE_GIPS_SEND        comma list of packet sizes ("20*12" repeats) that
 //                            the own channel sends, one a tick, instead of
 //                            captured frames, read by StartOwnChannel
+//   OUTSIDE_GIPS_SLOW_RECORDING_STOP  a recording's stop holds the engine
+//                            this many milliseconds after the file is
+//                            closed, as a busy machine's engine thread does
 #pragma once
 
 #include <windows.h>
@@ -125,6 +128,8 @@ private:
     void SetInitialised(bool on);
     bool CaptureFrame(Frame& frame);
     bool OpenInput();
+    // The test double's slow stop of a recording (OUTSIDE_GIPS_SLOW_RECORDING_STOP).
+    void HoldStoppedRecording();
     void CloseInput();
     void Play(const Frame& frame);
     void CloseOutput();
