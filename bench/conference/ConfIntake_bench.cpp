@@ -8,11 +8,20 @@
 // the same events handled by a hash-indexed directory; logins ask the
 // server stand-in (in this process, on loopback) for the user's record in
 // both. Each pair does the same work the same number of times; their
-// results are compared once.
+// results are compared outside the timed runs, and each difference is a
+// WRONG: line naming the size, the user and the field, with status 1:
+//  - parse: every field of every user the list keeps against the grow-by-one
+//    array's parse (at 10,000 users, where the array's runs are not timed,
+//    against one parse into it outside the timing);
+//  - intake: once, event by event, what each side holds of the event's user
+//    (listed or not, and its record), so that an event without its effect
+//    shows even when a later one would hide it; then the users and rooms
+//    each side holds at the end, there and after a timed run.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 #include "conference/ConferenceObjects.h"
 #include "conference/MngrCtrlPacket.h"
 #include "conference/ServerProtocol.h"
@@ -40,7 +50,8 @@ namespace {
 // disturbed by other work on the machine.
 const int kRuns = 5;
 // The grow-by-one array copies about users² / 2 records: at 10,000 users
-// that takes minutes under Wine, so it runs there only when asked.
+// its timed runs take minutes under Wine, so they run there only when asked
+// (its output is still made once, for the comparison).
 bool g_growByOneAlways = false;
 
 const int kWindow = 100;   // events in flight: the queue holds 101
@@ -60,15 +71,98 @@ std::wstring Lower(const wchar_t* text)
     return out;
 }
 
-// The records of users 0..count-1 as the server writes them.
+// The records of users 0..count-1 in the server's layout, each field with
+// values of its own user (name, flags, room, texts), so that a field read
+// into the wrong member or from the wrong record shows.
 std::wstring UserReply(int count)
 {
     std::wstring reply;
     for (int i = 0; i < count; ++i) {
         std::wstring id = UserId(i);
-        reply += id + L"\x0001" + id + L"\x0001N\x0001N\x0001N\x0001N\x0001" L"0\x0001\x0001\x0002";
+        reply += id + L"\x0001" L"n" + id.substr(1) + L"\x0001";
+        for (int f = 0; f < 4; ++f)
+            reply += std::wstring(1, (i >> f & 1) ? L'Y' : L'N') + L"\x0001";
+        reply += std::to_wstring(i % 37) + L"\x0001" L"a" + std::to_wstring(i % 10) + L"\x0001" L"b"
+                 + std::to_wstring(i % 7) + L"\x0002";
     }
     return reply;
+}
+
+std::string Narrow(const wchar_t* text)
+{
+    std::string out;
+    for (; *text != L'\0'; ++text)
+        out += *text < 0x80 ? static_cast<char>(*text) : '?';
+    return out;
+}
+
+// The members of a logged-in user's record, each as printable text.
+const char* const kFieldNames[] = {"id", "name", "flag 1", "flag 2", "flag 3", "flag 4", "room", "text 1", "text 2"};
+const int kFieldCount = sizeof(kFieldNames) / sizeof(kFieldNames[0]);
+
+std::string FieldValue(const CLoggedInUserInfo& user, int field)
+{
+    switch (field) {
+    case 0: return '"' + Narrow(user.userId) + '"';
+    case 1: return '"' + Narrow(user.name) + '"';
+    case 2: case 3: case 4: case 5: {
+        const wchar_t flag[2] = {user.flags[field - 2], L'\0'};
+        return flag[0] == L'\0' ? "none" : '\'' + Narrow(flag) + '\'';
+    }
+    case 6: return std::to_string(user.room);
+    case 7: return '"' + Narrow(user.text1) + '"';
+    default: return '"' + Narrow(user.text2) + '"';
+    }
+}
+
+// The first member in which two records differ, or -1.
+int DifferingField(const CLoggedInUserInfo& a, const CLoggedInUserInfo& b)
+{
+    for (int field = 0; field < kFieldCount; ++field) {
+        if (FieldValue(a, field) != FieldValue(b, field))
+            return field;
+    }
+    return -1;
+}
+
+CBenchVerdict g_verdict;
+
+// The list against another parse of the same reply of users records, in
+// order, field by field; the first difference is reported.
+template <class PeerAt>
+bool CompareParsed(int users, CMngrLoggedInUserList& list, const char* peerName, int peerCount, PeerAt peerAt)
+{
+    const int common = std::min(list.GetCount(), peerCount);
+    for (int i = 0; i < common; ++i) {
+        const CLoggedInUserInfo& ours = *list.GetAt(i);
+        const CLoggedInUserInfo& theirs = peerAt(i);
+        const int field = DifferingField(ours, theirs);
+        if (field >= 0) {
+            g_verdict.Wrong("parse at %d users: user %d (%s), %s: list %s, %s %s", users, i,
+                            Narrow(theirs.userId).c_str(), kFieldNames[field], FieldValue(ours, field).c_str(),
+                            peerName, FieldValue(theirs, field).c_str());
+            return false;
+        }
+    }
+    if (list.GetCount() != peerCount) {
+        const bool listMore = list.GetCount() > peerCount;
+        const CLoggedInUserInfo& extra = listMore ? *list.GetAt(common) : peerAt(common);
+        g_verdict.Wrong("parse at %d users: the list holds %d users, %s %d: user %d (%s) only in %s", users,
+                        list.GetCount(), peerName, peerCount, common, Narrow(extra.userId).c_str(),
+                        listMore ? "the list" : peerName);
+        return false;
+    }
+    if (common < users) {
+        g_verdict.Wrong("parse at %d users: both hold %d users: user %d (%s) is missing", users, common, common,
+                        Narrow(UserId(common).c_str()).c_str());
+        return false;
+    }
+    if (common > users) {
+        g_verdict.Wrong("parse at %d users: both hold %d users: user %d (%s) was not in the reply", users, common,
+                        users, Narrow(list.GetAt(users)->userId).c_str());
+        return false;
+    }
+    return true;
 }
 
 // The array the list used to be: every append makes a new block one record
@@ -175,6 +269,11 @@ public:
         }
         }
     }
+    const CLoggedInUserInfo* Find(const wchar_t* id) const
+    {
+        auto found = m_users.find(Lower(id));
+        return found != m_users.end() ? &found->second : nullptr;
+    }
     std::set<std::pair<std::wstring, int>> State() const
     {
         std::set<std::pair<std::wstring, int>> state;
@@ -187,12 +286,108 @@ private:
     std::unordered_map<std::wstring, CLoggedInUserInfo> m_users;
 };
 
-std::set<std::pair<std::wstring, int>> ListState()
+typedef std::set<std::pair<std::wstring, int>> UserRooms;
+
+UserRooms ListState()
 {
-    std::set<std::pair<std::wstring, int>> state;
+    UserRooms state;
     for (int i = 0; i < g_mngrLoggedInUserList.GetCount(); ++i)
         state.emplace(Lower(g_mngrLoggedInUserList.GetAt(i)->userId), g_mngrLoggedInUserList.GetAt(i)->room);
     return state;
+}
+
+// "in room 7", "in rooms 0 and 7" or "not listed": what a side holds of id.
+std::string RoomsOf(const UserRooms& state, const std::wstring& id)
+{
+    std::string rooms;
+    int count = 0;
+    for (auto at = state.lower_bound({id, INT_MIN}); at != state.end() && at->first == id; ++at, ++count)
+        rooms += (count == 0 ? "" : " and ") + std::to_string(at->second);
+    if (count == 0)
+        return "not listed";
+    return (count == 1 ? "in room " : "in rooms ") + rooms;
+}
+
+// The users and rooms of the list against the directory's; the first user
+// (in identifier order) they hold differently is reported.
+bool CompareState(int users, const char* kind, const char* when, const UserRooms& list, const UserRooms& directory)
+{
+    auto a = list.begin(), b = directory.begin();
+    while (a != list.end() && b != directory.end() && *a == *b) {
+        ++a;
+        ++b;
+    }
+    if (a == list.end() && b == directory.end())
+        return true;
+    const std::wstring& id = b == directory.end() || (a != list.end() && *a < *b) ? a->first : b->first;
+    g_verdict.Wrong("%s at %d users, %s: user %s: list %s, directory %s", kind, users, when, Narrow(id.c_str()).c_str(),
+                    RoomsOf(list, id).c_str(), RoomsOf(directory, id).c_str());
+    return false;
+}
+
+// What a side holds of an event's user once it has handled the event.
+struct Seen
+{
+    bool listed;
+    CLoggedInUserInfo user;
+};
+
+Seen SeenIn(const CLoggedInUserInfo* user)
+{
+    Seen seen = {user != nullptr, CLoggedInUserInfo()};
+    if (user != nullptr)
+        seen.user = *user;
+    return seen;
+}
+
+// The user an event is about: its first field.
+std::wstring EventUser(const wchar_t* text, int length)
+{
+    const wchar_t* end = text + length;
+    const wchar_t* stop = std::find_if(text, end, [](wchar_t c) { return c == L'\x0001' || c == L'\x0002'; });
+    return std::wstring(text, stop);
+}
+
+const char* EventName(unsigned short event)
+{
+    switch (event) {
+    case dfSVR_EVT_USER_LOGIN: return "login";
+    case dfSVR_EVT_USER_LOGOUT: return "logout";
+    case dfSVR_EVT_ROOM_ENTER: return "room enter";
+    case dfSVR_EVT_ROOM_LEAVE: return "room leave";
+    default: return "event";
+    }
+}
+
+// Event by event, the two sides' hold of the event's user; the first event
+// after which they differ is reported.
+bool CompareTrace(int users, const char* kind, const std::vector<RuvoServerTestEvent>& events,
+                  const std::vector<Seen>& list, const std::vector<Seen>& directory)
+{
+    const size_t common = std::min(list.size(), directory.size());
+    for (size_t k = 0; k < common; ++k) {
+        const std::string what = std::string(EventName(events[k].command)) + " of "
+                                 + Narrow(EventUser(events[k].text, events[k].lengthChars).c_str());
+        if (list[k].listed != directory[k].listed) {
+            g_verdict.Wrong("%s at %d users: after event %zu (%s): the list %s the user, the directory %s", kind,
+                            users, k, what.c_str(), list[k].listed ? "holds" : "lacks",
+                            directory[k].listed ? "holds it" : "lacks it");
+            return false;
+        }
+        const int field = list[k].listed ? DifferingField(list[k].user, directory[k].user) : -1;
+        if (field >= 0) {
+            g_verdict.Wrong("%s at %d users: after event %zu (%s), %s: list %s, directory %s", kind, users, k,
+                            what.c_str(), kFieldNames[field], FieldValue(list[k].user, field).c_str(),
+                            FieldValue(directory[k].user, field).c_str());
+            return false;
+        }
+    }
+    if (list.size() != events.size() || directory.size() != events.size()) {
+        g_verdict.Wrong("%s at %d users: of %zu events the list handled %zu, the directory %zu", kind, users,
+                        events.size(), list.size(), directory.size());
+        return false;
+    }
+    return true;
 }
 
 // Room events, then a logout and a login, of users spread over the list.
@@ -245,11 +440,23 @@ bool MeasureAt(int users)
         });
         LARGE_INTEGER c = clock.Now();
         arraySeconds.push_back(clock.Seconds(b, c));
-        if (run == 0) {
-            same = list.GetCount() == array.Count() && list.GetCount() == users;
-            for (int i = 0; same && i < users; ++i)
-                same = wcscmp(list.GetAt(i)->userId, array.At(i).userId) == 0;
-        }
+        if (run == 0)
+            same = CompareParsed(users, list, "grow-by-one", array.Count(),
+                                 [&](int i) -> const CLoggedInUserInfo& { return array.At(i); });
+    }
+    if (!peer) {
+        // Its runs are left out here, not its output: one parse into the
+        // array (some 15 s under Wine) to compare the list with.
+        CGrowByOneList array;
+        SplitReplyRecords(reply.c_str(), static_cast<int>(reply.size()), [&](const wchar_t* record, int length) {
+            CLoggedInUserInfo user;
+            if (ParseLoggedInUserRecord(record, length, user))
+                array.Append(user);
+        });
+        CMngrLoggedInUserList list;
+        list.SplitRecords(reply.c_str(), static_cast<int>(reply.size()));
+        same = CompareParsed(users, list, "grow-by-one", array.Count(),
+                             [&](int i) -> const CLoggedInUserInfo& { return array.At(i); });
     }
     double list = Least(listSeconds);
     std::printf("  parse_list_ms            %.3f (%.3f us a user)\n", list * 1e3, list * 1e6 / users);
@@ -288,17 +495,22 @@ bool MeasureAt(int users)
         std::printf("  parse_ratio              %.2f (grow-by-one / list)\n", array / list);
         std::printf("  parse_outputs_equal      %s\n", same ? "yes" : "NO");
     } else {
-        std::printf("  parse_grow_by_one_ms     not run (--grow-by-one-always runs it; minutes)\n");
+        std::printf("  parse_grow_by_one_ms     not timed (--grow-by-one-always times it; minutes)\n");
+        std::printf("  parse_outputs_equal      %s (against one grow-by-one parse, not timed)\n", same ? "yes" : "NO");
     }
 
     // The server with the users logged in; this process is one of them.
     ConfServerSettings settings;
     CConfServer server;
-    if (!server.Start(settings) || server.Command("phantoms " + std::to_string(users - 1) + " u").compare(0, 2, "ok"))
+    if (!server.Start(settings) || server.Command("phantoms " + std::to_string(users - 1) + " u").compare(0, 2, "ok")) {
+        g_verdict.Wrong("at %d users: the server stand-in did not start with its users: no intake figures", users);
         return false;
+    }
     if (!g_mngrServer.Connect(L"127.0.0.1", server.GetPort())
-        || !g_mngrServer.Login(L"grp(bench)", L"", L"grp(bench)", L"grp(bench)", L'F'))
+        || !g_mngrServer.Login(L"grp(bench)", L"", L"grp(bench)", L"grp(bench)", L'F')) {
+        g_verdict.Wrong("at %d users: no login at the server stand-in: no intake figures", users);
         return false;
+    }
     LARGE_INTEGER a = clock.Now();
     int loaded = g_mngrLoggedInUserList.Load();
     LARGE_INTEGER b = clock.Now();
@@ -312,8 +524,26 @@ bool MeasureAt(int users)
         double dispatcher, directory;
         bool equal;
     };
-    auto measure = [&](const std::vector<RuvoServerTestEvent>& events) {
+    auto measure = [&](const char* kind, const std::vector<RuvoServerTestEvent>& events) {
         Figures figures = {};
+        // Once, before the timed runs: each side's hold of the event's user
+        // after every event, then what each holds at the end.
+        {
+            g_mngrLoggedInUserList.Load();
+            CHashDirectory directory;
+            directory.Load(g_mngrLoggedInUserList);
+            std::vector<Seen> listSeen, directorySeen;
+            RunEvents(events, [&](unsigned short command, unsigned short sub, const wchar_t* text, int length) {
+                g_mngrCtrlPacket.DispatchServerEvent(command, sub, text, length);
+                listSeen.push_back(SeenIn(g_mngrLoggedInUserList.FindById(EventUser(text, length).c_str())));
+            });
+            RunEvents(events, [&](unsigned short command, unsigned short, const wchar_t* text, int length) {
+                directory.Handle(command, text, length);
+                directorySeen.push_back(SeenIn(directory.Find(EventUser(text, length).c_str())));
+            });
+            figures.equal = CompareTrace(users, kind, events, listSeen, directorySeen)
+                            && CompareState(users, kind, "at the end", ListState(), directory.State());
+        }
         std::vector<double> ours, peer;
         for (int run = 0; run < kRuns; ++run) {
             g_mngrLoggedInUserList.Load();
@@ -330,17 +560,17 @@ bool MeasureAt(int users)
             LARGE_INTEGER t2 = clock.Now();
             ours.push_back(clock.Seconds(t0, t1));
             peer.push_back(clock.Seconds(t1, t2));
-            if (run == 0)
-                figures.equal = ListState() == directory.State();
+            if (run == 0 && figures.equal)
+                figures.equal = CompareState(users, kind, "after a timed run", ListState(), directory.State());
         }
         figures.dispatcher = events.size() / Least(ours);
         figures.directory = events.size() / Least(peer);
         return figures;
     };
-    Figures room = measure(roomEvents);
+    Figures room = measure("room events", roomEvents);
     std::printf("  room_events_per_s        %.0f (hash directory %.0f, ratio %.2f)\n", room.dispatcher, room.directory,
                 room.directory / room.dispatcher);
-    Figures login = measure(loginEvents);
+    Figures login = measure("logins", loginEvents);
     std::printf("  login_events_per_s       %.0f (hash directory %.0f, ratio %.2f)\n", login.dispatcher,
                 login.directory, login.directory / login.dispatcher);
     std::printf("  intake_outputs_equal     %s\n", room.equal && login.equal ? "yes" : "NO");
@@ -367,12 +597,13 @@ int main(int argc, char** argv)
     g_queue = &queue;
     RuvoServer_Init();
     RuvoServer_SetCallbackFunc(reinterpret_cast<void*>(&OnServerCommand));
-    bool ok = true;
     for (int users : sizes)
-        ok = MeasureAt(users) && ok;
+        MeasureAt(users);
     RuvoServer_SetCallbackFunc(nullptr);
     // Every event is in flight with at most kWindow others: none may be dropped.
     const unsigned dropped = queue.GetDroppedCount();
-    std::printf("dropped_events           %u%s\n", dropped, dropped == 0 ? "" : " (the outputs lack them: FAILED)");
-    return ok && dropped == 0 ? 0 : 1;
+    std::printf("dropped_events           %u\n", dropped);
+    if (dropped != 0)
+        g_verdict.Wrong("the packet queue dropped %u events: the intake's outputs lack them", dropped);
+    return g_verdict.Status();
 }
