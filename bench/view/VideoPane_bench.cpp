@@ -25,6 +25,7 @@
 
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
+#include "classlib/window/Gdi.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
 #include "view/VideoTurn.h"
@@ -126,9 +127,7 @@ void PaintBackdrop(HWND window)
     RECT client;
     GetClientRect(window, &client);
     HDC dc = GetDC(window);
-    HBRUSH brush = CreateSolidBrush(kBackdrop);
-    FillRect(dc, &client, brush);
-    DeleteObject(brush);
+    FillRect(dc, &client, CBrush(kBackdrop));
     ReleaseDC(window, dc);
     GdiFlush();
 }
