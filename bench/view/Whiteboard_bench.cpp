@@ -2,7 +2,9 @@
 // bytes and drawn into the overlay's picture) beside drawing the same 1,000
 // elements straight from decoded values with the same primitives, in the
 // same run. Pen batches, lines, arrows and filled and outlined shapes in
-// the mix a drawing session makes.
+// the mix a drawing session makes. Each side draws into a picture of its
+// own, cleared to the overlay's background before each run; after the runs
+// the two pictures must be the same pixel for pixel.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchClock.h"
+#include "bench/BenchVerdict.h"
 #include "classlib/window/Gdi.h"
 #include "foundation/DrawingState.h"
 #include "view/DlgDraw.h"
@@ -114,16 +117,18 @@ void DrawStraight(HDC dc, const std::vector<Element>& session, int width, int he
     }
 }
 
-// A memory picture of the window's size, as the overlay keeps one.
+// A memory picture of the window's size, as the overlay keeps one: the
+// overlay's background under a transparent background mode.
 class Picture
 {
 public:
-    Picture(HWND window, int width, int height)
+    Picture(HWND window, int width, int height) : m_width(width), m_height(height)
     {
         HDC dc = GetDC(window);
         memory = CreateCompatibleDC(dc);
         m_bitmap.CreateCompatibleBitmap(dc, width, height);
         m_old = SelectObject(memory, m_bitmap);
+        SetBkMode(memory, TRANSPARENT);
         ReleaseDC(window, dc);
     }
     ~Picture()
@@ -132,12 +137,65 @@ public:
         m_bitmap.DeleteObject();
         DeleteDC(memory);
     }
+    void Clear()
+    {
+        const RECT all = {0, 0, m_width, m_height};
+        ::FillRect(memory, &all, CBrush(kOverlayKeyColour));
+        GdiFlush();
+    }
+    // The pixels, top row first, 0x00RRGGBB.
+    std::vector<uint32_t> Pixels()
+    {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = m_width;
+        info.bmiHeader.biHeight = -m_height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
+        // The bitmap is read while it is not selected, as GetDIBits asks.
+        SelectObject(memory, m_old);
+        const int rows = GetDIBits(memory, m_bitmap, 0, UINT(m_height), pixels.data(), &info, DIB_RGB_COLORS);
+        SelectObject(memory, m_bitmap);
+        if (rows != m_height)
+            pixels.clear();
+        for (uint32_t& p : pixels)
+            p &= 0xFFFFFF;
+        return pixels;
+    }
     HDC memory;
 
 private:
+    int m_width, m_height;
     CBitmap m_bitmap;
     HGDIOBJ m_old;
 };
+
+// The replay's picture against the straight one: the first pixel that
+// differs (row by row from the top), both colours, and how many differ.
+void Compare(Picture& replayed, Picture& straight, int width, int height, CBenchVerdict* verdict)
+{
+    const std::vector<uint32_t> a = replayed.Pixels(), b = straight.Pixels();
+    const size_t all = size_t(width) * size_t(height);
+    if (a.size() != all || b.size() != all) {
+        verdict->Wrong("pictures: GetDIBits read %zu and %zu pixels of %zu", a.size(), b.size(), all);
+        return;
+    }
+    size_t differ = 0, first = kNoDifference;
+    for (size_t i = 0; i < all; ++i) {
+        if (a[i] != b[i]) {
+            if (first == kNoDifference)
+                first = i;
+            ++differ;
+        }
+    }
+    if (first == kNoDifference)
+        return;
+    verdict->Wrong("pictures: %zu of %zu pixels differ, the first at (%d, %d): replay #%06X, straight #%06X", differ,
+                   all, int(first % size_t(width)), int(first / size_t(width)), unsigned(a[first]),
+                   unsigned(b[first]));
+}
 
 }  // namespace
 
@@ -151,10 +209,17 @@ int wmain()
     std::unique_ptr<CDlgVideoFrame> frame = OpenFrame(conference, 0, RECT{0, 0, 640, 480}, 640, 480);
     CDlgDraw* draw = frame->GetPane()->GetOverlay()->GetDrawWindow();
     const std::vector<Element> session = MakeSession();
-    Picture picture(draw->m_hWnd, 640, 480);
+    // Both sides scale the canvas to the overlay's client area, as the replay does.
+    RECT client;
+    draw->GetClientRect(&client);
+    const int width = client.right, height = client.bottom;
+    Picture replayed(draw->m_hWnd, width, height), straightPicture(draw->m_hWnd, width, height);
+    CBenchVerdict verdict;
 
     double replay = 0, straight = 0;
     for (int run = 0; run < kRuns; ++run) {
+        replayed.Clear();
+        straightPicture.Clear();
         // The history as received: each record's bytes, kept by the overlay.
         for (const Element& e : session) {
             std::vector<uint8_t> record =
@@ -163,22 +228,30 @@ int wmain()
             ParseDrawRecord(record.data(), record.size(), &parsed);
             draw->Sync().History().Add(0, parsed.type, parsed.payload, parsed.length);
         }
+        // The replay takes the records out of the history: each run replays these 1,000, no more.
+        const int kept = draw->Sync().History().Count(0);
         LARGE_INTEGER start = clock.Now();
-        draw->ReplayHistory(picture.memory);
+        draw->ReplayHistory(replayed.memory);
         GdiFlush();
         replay += clock.Seconds(start, clock.Now());
+        const int left = draw->Sync().History().Count(0);
+        if (kept != kRecords || left != 0)
+            verdict.Wrong("run %d: the history held %d records before the replay (%d drawn straight) and %d after",
+                          run + 1, kept, kRecords, left);
 
         start = clock.Now();
-        DrawStraight(picture.memory, session, 640, 480);
+        DrawStraight(straightPicture.memory, session, width, height);
         GdiFlush();
         straight += clock.Seconds(start, clock.Now());
     }
+    Compare(replayed, straightPicture, width, height, &verdict);
     replay /= kRuns;
     straight /= kRuns;
-    std::printf("whiteboard history of %d records into a 640 x 480 picture, mean of %d runs\n", kRecords, kRuns);
+    std::printf("whiteboard history of %d records into a %d x %d picture, mean of %d runs\n", kRecords, width,
+                height, kRuns);
     std::printf("replay (read and draw):     %8.2f ms  (%6.1f us a record)\n", replay * 1e3, replay * 1e6 / kRecords);
     std::printf("straight (decoded, drawn):  %8.2f ms  (%6.1f us a record)\n", straight * 1e3,
                 straight * 1e6 / kRecords);
     std::printf("ratio replay / straight:    %8.2f\n", replay / straight);
-    return 0;
+    return verdict.Status();
 }
