@@ -143,27 +143,8 @@ public:
         ::FillRect(memory, &all, CBrush(kOverlayKeyColour));
         GdiFlush();
     }
-    // The pixels, top row first, 0x00RRGGBB.
-    std::vector<uint32_t> Pixels()
-    {
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = m_width;
-        info.bmiHeader.biHeight = -m_height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        std::vector<uint32_t> pixels(size_t(m_width) * size_t(m_height));
-        // The bitmap is read while it is not selected, as GetDIBits asks.
-        SelectObject(memory, m_old);
-        const int rows = GetDIBits(memory, m_bitmap, 0, UINT(m_height), pixels.data(), &info, DIB_RGB_COLORS);
-        SelectObject(memory, m_bitmap);
-        if (rows != m_height)
-            pixels.clear();
-        for (uint32_t& p : pixels)
-            p &= 0xFFFFFF;
-        return pixels;
-    }
+    // What the picture holds, through a bitmap of its own.
+    PixelCapture Pixels() const { return PixelCapture(memory, RECT{0, 0, m_width, m_height}); }
     HDC memory;
 
 private:
@@ -174,27 +155,24 @@ private:
 
 // The replay's picture against the straight one: the first pixel that
 // differs (row by row from the top), both colours, and how many differ.
-void Compare(Picture& replayed, Picture& straight, int width, int height, CBenchVerdict* verdict)
+void Compare(const Picture& replayed, const Picture& straight, int width, int height, CBenchVerdict* verdict)
 {
-    const std::vector<uint32_t> a = replayed.Pixels(), b = straight.Pixels();
-    const size_t all = size_t(width) * size_t(height);
-    if (a.size() != all || b.size() != all) {
-        verdict->Wrong("pictures: GetDIBits read %zu and %zu pixels of %zu", a.size(), b.size(), all);
-        return;
-    }
-    size_t differ = 0, first = kNoDifference;
-    for (size_t i = 0; i < all; ++i) {
-        if (a[i] != b[i]) {
-            if (first == kNoDifference)
-                first = i;
-            ++differ;
+    const PixelCapture a = replayed.Pixels(), b = straight.Pixels();
+    int differ = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (a.At(x, y) != b.At(x, y)) {
+                if (differ++ == 0)
+                    firstX = x, firstY = y;
+            }
         }
     }
-    if (first == kNoDifference)
+    if (differ == 0)
         return;
-    verdict->Wrong("pictures: %zu of %zu pixels differ, the first at (%d, %d): replay #%06X, straight #%06X", differ,
-                   all, int(first % size_t(width)), int(first / size_t(width)), unsigned(a[first]),
-                   unsigned(b[first]));
+    // COLORREF holds blue in its high byte: shown as #RRGGBB.
+    auto shown = [](COLORREF c) { return unsigned(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+    verdict->Wrong("pictures: %d of %d pixels differ, the first at (%d, %d): replay #%06X, straight #%06X", differ,
+                   width * height, firstX, firstY, shown(a.At(firstX, firstY)), shown(b.At(firstX, firstY)));
 }
 
 }  // namespace
