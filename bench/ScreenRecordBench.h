@@ -18,6 +18,7 @@
 
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
+#include "bench/KeepUpWatch.h"
 #include "classlib/window/Gdi.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "testsupport/AviWalk.h"
@@ -27,11 +28,9 @@
 #include <mmsystem.h>
 #include <vfw.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -90,17 +89,7 @@ inline bool CountRecorded(const std::wstring& path, int fps, Figures& figures)
 // recording's work. Fills seconds and cpuSeconds.
 inline void TimeRecording(DWORD milliseconds, Figures& figures, const std::function<void()>& stop)
 {
-    std::atomic<bool> watching(true);
-    std::atomic<int> longest(0);
-    std::thread watch([&] {
-        for (DWORD last = timeGetTime(); watching;) {
-            Sleep(5);
-            const DWORD now = timeGetTime();
-            if (int(now - last) > longest)
-                longest = int(now - last);
-            last = now;
-        }
-    });
+    CKeepUpWatch watch;
     CBenchClock clock;
     double cpu = ProcessCpuSeconds();
     LARGE_INTEGER start = clock.Now();
@@ -108,9 +97,7 @@ inline void TimeRecording(DWORD milliseconds, Figures& figures, const std::funct
     figures.seconds = clock.Seconds(start, clock.Now());
     stop();
     figures.cpuSeconds = ProcessCpuSeconds() - cpu;
-    watching = false;
-    watch.join();
-    figures.longestWaitMs = longest;
+    figures.longestWaitMs = watch.Stop();
 }
 
 // The bare loop: the same picture work as a recorder of the kWidth x kHeight

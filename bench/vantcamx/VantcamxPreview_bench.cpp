@@ -34,15 +34,14 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/BenchClock.h"
 #include "bench/BenchVerdict.h"
+#include "bench/KeepUpWatch.h"
 #include "capture/vantcamx/VantcamxTestSupport.h"
 #include "classlib/Sync.h"
 #include "dshowbase/MediaType.h"
@@ -250,17 +249,7 @@ Figures Measure(int seconds, long width, long height, Start start, Stop stop)
         return g_arrivals.width != 0;
     }, 10000);
     // Whether the machine keeps up while the side runs.
-    std::atomic<bool> watching(true);
-    std::atomic<int> longest(0);
-    std::thread watch([&] {
-        for (LONGLONG last = Now100ns(); watching;) {
-            Sleep(5);
-            const LONGLONG now = Now100ns();
-            if (int((now - last) / 10000) > longest)
-                longest = int((now - last) / 10000);
-            last = now;
-        }
-    });
+    CKeepUpWatch watch;
     double cpuStart = ProcessCpuSeconds();
     LONGLONG wallStart = Now100ns();
     {
@@ -281,9 +270,7 @@ Figures Measure(int seconds, long width, long height, Start start, Stop stop)
     }
     LONGLONG wall = Now100ns() - wallStart;
     double cpu = ProcessCpuSeconds() - cpuStart;
-    watching = false;
-    watch.join();
-    figures.longestWaitMs = longest;
+    figures.longestWaitMs = watch.Stop();
     stop();
 
     std::vector<std::pair<uint32_t, LONGLONG>> bases = FrameBases();
