@@ -137,6 +137,7 @@ TEST(SonexaRecorder, StoppingWritesWaitingBlocksAndPatchesTheHeader)
     std::string path = Narrow(TestPath(L"sonexarecorder.wav"));
     sonexa::TwoWayRecorder recorder;
     sonexa::RecorderFormat format;
+    const DWORD started = GetTickCount();
     ASSERT_TRUE(recorder.Start(format, path.c_str()));
     EXPECT_FALSE(recorder.Start(format, path.c_str())) << "a second recording started";
     for (int i = 0; i < 5; ++i) {
@@ -144,16 +145,28 @@ TEST(SonexaRecorder, StoppingWritesWaitingBlocksAndPatchesTheHeader)
         recorder.PutPlayback(Samples16(1000, 320).data(), 320);
     }
     recorder.Stop();
+    const DWORD elapsedMs = GetTickCount() - started;
     EXPECT_FALSE(recorder.Recording());
 
+    // The five blocks, mixed; the recording lasts as long as it ran, so a
+    // machine slower than the blocks' 50 ms adds silence up to the stop.
     Bytes file = ReadAll(TestPath(L"sonexarecorder.wav"));
-    ASSERT_EQ(44u + 5 * 320, file.size());
+    ASSERT_GE(file.size(), 44u + 5 * 320);
+    const size_t silence = file.size() - (44 + 5 * 320);
+    EXPECT_LE(silence, (elapsedMs + 20) * format.bytesPerSec / 1000) << "more silence than the recording's time";
+    for (size_t at = 44 + 5 * 320; at < file.size(); ++at)
+        ASSERT_EQ(0, file[at]) << "not silence at byte " << at;
     EXPECT_EQ(0, std::memcmp(file.data(), "RIFF", 4));
-    EXPECT_EQ(5u * 320, At32(file, 40)) << "data size";
+    EXPECT_EQ(file.size() - 44, At32(file, 40)) << "data size";
     EXPECT_EQ(At32(file, 40) + 36, At32(file, 4)) << "RIFF size is not data + 36";
     int16_t firstMixed;
     std::memcpy(&firstMixed, &file[44], 2);
     EXPECT_EQ(1700, firstMixed);
+    for (int block = 1; block < 5; ++block) {
+        int16_t mixed;
+        std::memcpy(&mixed, &file[44 + 320 * block + 318], 2);
+        EXPECT_NE(0, mixed) << "block " << block << " is silence";
+    }
 }
 
 TEST(SonexaRecorder, ABurstIsWrittenOnceMoreThanTwentyBlocksWait)
