@@ -2,6 +2,7 @@
 
 #include <map>
 #include <unordered_set>
+#include <utility>
 
 #include "launcher/PackageRules.h"
 #include "launcher/PlainName.h"
@@ -335,13 +336,15 @@ std::wstring InstallMover::UndoFault(const std::vector<std::wstring>& lines)
     // placed where none stood, which the undo removes.
     std::map<std::wstring, size_t> asideOf;
     std::unordered_set<std::wstring> placedNew;
+    std::vector<std::wstring> before = Fields(lines[0]);
     for (size_t i = 1; i < lines.size(); ++i) {
         std::vector<std::wstring> fields = Fields(lines[i]);
         size_t number = 0;
         if (fields[0] == L"aside" && AsideNumber(fields[1], number))
             asideOf[EntryNameKey(fields[2])] = number;
-        if (fields[0] == L"place" && !(Fields(lines[i - 1]).size() == 3 && Fields(lines[i - 1])[0] == L"aside"))
+        if (fields[0] == L"place" && !(before.size() == 3 && before[0] == L"aside"))
             placedNew.insert(EntryNameKey(fields[1]));
+        before = std::move(fields);
     }
     // The launcher and the record stand before every install, which moves
     // them aside before it places its own.
