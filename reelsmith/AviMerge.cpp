@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "classlib/File.h"
@@ -161,6 +162,25 @@ bool SegmentIsWhole(const std::string& path, AviStreamFacts& video, int& reason)
     }
 }
 
+// Whether the picture of bytes bytes at offset at in the file decodes
+// through the system's decoder of the format; false when it cannot be read.
+bool PictureDecodes(const std::string& path, const std::vector<uint8_t>& format, uint64_t at, uint32_t bytes)
+{
+    if (bytes == 0)
+        return false;
+    bool decodes = false;
+    WalkFile(path, [&](uint64_t, const RiffReader& read) {
+        std::vector<uint8_t> picture;
+        try {
+            picture.resize(bytes);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        decodes = read(at, picture.data(), picture.size()) && PictureDecodesOnSystem(format, picture);
+    });
+    return decodes;
+}
+
 // Whether the system's decoder decodes the pictures of a stream whose code
 // has nothing in its data to tell it by: the first picture, and the last
 // when asked. A stream without pictures has nothing to decode.
@@ -168,8 +188,8 @@ bool PicturesDecode(const std::string& path, const AviStreamFacts& pictures, boo
 {
     if (CheckPictureStream(pictures) != PictureCheck::DecoderDecides || pictures.largestData == 0)
         return true;
-    return PictureDecodesOnSystem(path, pictures.format, pictures.firstDataAt, pictures.firstDataBytes) &&
-           (!last || PictureDecodesOnSystem(path, pictures.format, pictures.lastDataAt, pictures.lastDataBytes));
+    return PictureDecodes(path, pictures.format, pictures.firstDataAt, pictures.firstDataBytes) &&
+           (!last || PictureDecodes(path, pictures.format, pictures.lastDataAt, pictures.lastDataBytes));
 }
 
 // Whether the AVIFile library may be given the sound input: a WAV file

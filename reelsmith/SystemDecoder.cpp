@@ -6,36 +6,12 @@
 #include <cstdlib>
 #include <new>
 
-#include "classlib/File.h"
-#include "classlib/String.h"
-
 namespace {
 
 // The largest picture the walk lets through (16,384 pixels each way) at 32 bits.
 const uint64_t kMostDecodedBytes = uint64_t(16384) * 16384 * 4;
 // A decompressor's output format: its header and a colour table.
 const LONG kMostOutputFormatBytes = 64 * 1024;
-
-bool ReadPicture(const std::string& path, uint64_t at, std::vector<uint8_t>& picture)
-{
-    CFile file;
-    if (!file.Open(CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP).GetString(),
-                   CFile::modeRead | CFile::shareDenyNone))
-        return false;
-    try {
-        file.Seek(LONGLONG(at), CFile::begin);
-        size_t done = 0;
-        while (done < picture.size()) {
-            const unsigned got = file.Read(picture.data() + done, unsigned(picture.size() - done));
-            if (got == 0)
-                return false;
-            done += got;
-        }
-    } catch (const CFileException&) {
-        return false;
-    }
-    return true;
-}
 
 struct Decompressor
 {
@@ -52,23 +28,14 @@ struct Decompressor
 
 }  // namespace
 
-bool PictureDecodesOnSystem(const std::string& path, const std::vector<uint8_t>& format, uint64_t at,
-                            uint32_t bytes)
+bool PictureDecodesOnSystem(const std::vector<uint8_t>& format, const std::vector<uint8_t>& picture)
 {
-    if (format.size() < sizeof(BITMAPINFOHEADER) || bytes == 0)
+    if (format.size() < sizeof(BITMAPINFOHEADER) || picture.empty())
         return false;
-    std::vector<uint8_t> picture;
     std::vector<uint8_t> input(format);
-    try {
-        picture.resize(bytes);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!ReadPicture(path, at, picture))
-        return false;
     // The decompressor reads as many bytes as the input format says.
     BITMAPINFOHEADER* in = reinterpret_cast<BITMAPINFOHEADER*>(input.data());
-    in->biSizeImage = bytes;
+    in->biSizeImage = DWORD(picture.size());
 
     Decompressor decoder;
     decoder.hic = ICLocate(ICTYPE_VIDEO, 0, in, nullptr, ICMODE_DECOMPRESS);
@@ -99,5 +66,6 @@ bool PictureDecodesOnSystem(const std::string& path, const std::vector<uint8_t>&
     if (ICDecompressBegin(decoder.hic, in, out) != ICERR_OK)
         return false;
     decoder.begun = true;
-    return ICDecompress(decoder.hic, 0, in, picture.data(), out, decoded.data()) == ICERR_OK;
+    // The decompressor only reads the picture; the call's pointer is not const.
+    return ICDecompress(decoder.hic, 0, in, const_cast<uint8_t*>(picture.data()), out, decoded.data()) == ICERR_OK;
 }

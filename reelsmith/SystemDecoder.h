@@ -5,13 +5,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // Whether the decompressor that the system finds for the format (a
 // BITMAPINFOHEADER and what follows it) takes it, offers an output of the
-// format's width and height, and decodes the picture of bytes bytes at
-// offset at in the file into it. False when the file cannot be read there,
-// no decompressor takes the format, or it refuses the picture.
-bool PictureDecodesOnSystem(const std::string& path, const std::vector<uint8_t>& format, uint64_t at,
-                            uint32_t bytes);
+// format's width and height, and decodes the picture (one chunk's bytes)
+// into it. False when no decompressor takes the format, or it refuses the
+// picture.
+bool PictureDecodesOnSystem(const std::vector<uint8_t>& format, const std::vector<uint8_t>& picture);
