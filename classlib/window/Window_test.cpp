@@ -218,11 +218,11 @@ const UINT WM_TEST_OPEN_INNER = WM_APP + 6;
 // when it has none).
 enum class Inner { Box, SaveAs };
 
-class CInnerOpeningDialog : public CDialog
+// A modal dialog that opens what its test gives it once its loop runs.
+class COpeningDialog : public CDialog
 {
 public:
-    CInnerOpeningDialog(CWnd* parent, Inner inner) : CDialog(IDD_WINDOW_TEST, parent), m_inner(inner) {}
-    INT_PTR innerAnswer = -1;
+    explicit COpeningDialog(CWnd* parent = nullptr) : CDialog(IDD_WINDOW_TEST, parent) {}
 
     BOOL OnInitDialog() override
     {
@@ -232,10 +232,27 @@ public:
     }
 
 protected:
+    virtual void OpenInner() = 0;
+
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
     {
         if (message != WM_TEST_OPEN_INNER)
             return CDialog::OnMessage(message, wParam, lParam, result);
+        OpenInner();
+        result = 0;
+        return true;
+    }
+};
+
+class CInnerOpeningDialog : public COpeningDialog
+{
+public:
+    CInnerOpeningDialog(CWnd* parent, Inner inner) : COpeningDialog(parent), m_inner(inner) {}
+    INT_PTR innerAnswer = -1;
+
+protected:
+    void OpenInner() override
+    {
         ::SetTimer(nullptr, 0, 300, &EndTheOwnersDialogs);
         HWND owner = m_pParentWnd != nullptr ? m_pParentWnd->m_hWnd : m_hWnd;
         if (m_inner == Inner::Box) {
@@ -250,8 +267,6 @@ protected:
             request.Flags = OFN_EXPLORER | OFN_HIDEREADONLY;
             innerAnswer = GetSaveFileNameW(&request);
         }
-        result = 0;
-        return true;
     }
 
 private:
@@ -297,32 +312,20 @@ INSTANTIATE_TEST_SUITE_P(Inner, ModalDialogsOfAWindowTest,
 // A program's main dialog, run modally without an owner, which runs another
 // component's wizard: a modal dialog without an owner that opens a box over
 // itself.
-class CWizardRunningDialog : public CDialog
+class CWizardRunningDialog : public COpeningDialog
 {
 public:
-    CWizardRunningDialog() : CDialog(IDD_WINDOW_TEST) {}
     INT_PTR wizardAnswer = -1;
     INT_PTR boxAnswer = -1;
 
-    BOOL OnInitDialog() override
-    {
-        CDialog::OnInitDialog();
-        PostMessage(WM_TEST_OPEN_INNER);
-        return TRUE;
-    }
-
 protected:
-    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override
+    void OpenInner() override
     {
-        if (message != WM_TEST_OPEN_INNER)
-            return CDialog::OnMessage(message, wParam, lParam, result);
         g_ownerToEnd->owner = m_hWnd;
         CInnerOpeningDialog wizard(nullptr, Inner::Box);
         wizardAnswer = wizard.DoModal();
         boxAnswer = wizard.innerAnswer;
         EndDialog(IDOK);
-        result = 0;
-        return true;
     }
 };
 
