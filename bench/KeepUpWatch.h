@@ -6,12 +6,18 @@
 //   CKeepUpWatch watch;
 //   ... the side runs ...
 //   const int longestMs = watch.Stop();
+//   JudgeLost(verdict, {"VantRecoder at 15 fps", "dropped", dropped, "at index 3", "the bare loop", peerDropped},
+//             longestMs, 1000 / 15);
 #pragma once
 
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <thread>
+
+#include "bench/BenchVerdict.h"
 
 class CKeepUpWatch
 {
@@ -53,3 +59,41 @@ private:
     std::atomic<int> m_longestMs;
     std::thread m_thread;
 };
+
+// Frames a side lost, and what is set beside it at the same rate.
+struct LostFrames
+{
+    std::string side;     // the side and its rate or size, as its lines begin
+    const char* verb;     // "lost", "dropped"
+    int lost;
+    std::string first;    // the first of them: "frame 12", "at index 3"
+    const char* peer;     // the side it is set beside
+    int peerLost;
+};
+
+// A side's lost frames are wrong, unless the machine did not keep up: the
+// peer lost frames at the same rate too, or the watch once waited a frame
+// interval or more while the side ran; then they are printed without a
+// judgement.
+inline void JudgeLost(CBenchVerdict& verdict, const LostFrames& frames, int longestWaitMs, int frameMs)
+{
+    if (frames.lost == 0)
+        return;
+    if (frames.peerLost > 0) {
+        std::printf("%s: %d frames %s (the first %s), not judged: %s %s %d at the same rate, so the machine did "
+                    "not keep up\n",
+                    frames.side.c_str(), frames.lost, frames.verb, frames.first.c_str(), frames.peer, frames.verb,
+                    frames.peerLost);
+        return;
+    }
+    if (longestWaitMs >= frameMs) {
+        std::printf("%s: %d frames %s (the first %s), not judged: a thread asking to wake every 5 ms once waited %d "
+                    "ms while the side ran, so the machine did not keep up\n",
+                    frames.side.c_str(), frames.lost, frames.verb, frames.first.c_str(), longestWaitMs);
+        return;
+    }
+    verdict.Wrong("%s: %d frames %s, the first %s, while %s at the same rate %s none and a thread asking to wake "
+                  "every 5 ms waited at most %d ms",
+                  frames.side.c_str(), frames.lost, frames.verb, frames.first.c_str(), frames.peer, frames.verb,
+                  longestWaitMs);
+}

@@ -185,24 +185,13 @@ inline void PrintRatio(int fps, const Figures& recorder, const Figures& loop)
 inline void JudgeDrops(const char* side, int fps, const Figures& recorder, const Figures& loop,
                        CBenchVerdict& verdict)
 {
-    if (recorder.dropped == 0)
-        return;
-    if (loop.dropped > 0) {
-        std::printf("%s at %d fps: %d frames dropped (the first at index %d), not judged: the bare loop dropped %d "
-                    "at the same rate, so the machine did not keep up\n",
-                    side, fps, recorder.dropped, recorder.firstDropped, loop.dropped);
-        return;
-    }
-    if (recorder.longestWaitMs >= 1000 / fps) {
-        std::printf("%s at %d fps: %d frames dropped (the first at index %d), not judged: a thread asking to wake "
-                    "every 5 ms once waited %d ms while the recorder ran, so the machine did not keep up\n",
-                    side, fps, recorder.dropped, recorder.firstDropped, recorder.longestWaitMs);
-        return;
-    }
-    verdict.Wrong("%s at %d fps: %d frames dropped, the first at index %d (%.2f s into the recording), while the "
-                  "bare loop at the same rate dropped none and a thread asking to wake every 5 ms waited at most %d ms",
-                  side, fps, recorder.dropped, recorder.firstDropped, double(recorder.firstDropped) / fps,
-                  recorder.longestWaitMs);
+    char first[80];
+    std::snprintf(first, sizeof(first), "at index %d (%.2f s into the recording)", recorder.firstDropped,
+                  double(recorder.firstDropped) / fps);
+    JudgeLost(verdict,
+              {std::string(side) + " at " + std::to_string(fps) + " fps", "dropped", recorder.dropped, first,
+               "the bare loop", loop.dropped},
+              recorder.longestWaitMs, 1000 / fps);
 }
 
 // A recorder's run: records the rectangle at fps for milliseconds into

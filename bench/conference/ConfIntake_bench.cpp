@@ -414,7 +414,7 @@ void MakeEvents(int users, std::vector<std::wstring>& texts, std::vector<RuvoSer
     }
 }
 
-bool MeasureAt(int users)
+void MeasureAt(int users)
 {
     CBenchClock clock;
     std::printf("users %d\n", users);
@@ -504,12 +504,12 @@ bool MeasureAt(int users)
     CConfServer server;
     if (!server.Start(settings) || server.Command("phantoms " + std::to_string(users - 1) + " u").compare(0, 2, "ok")) {
         g_verdict.Wrong("at %d users: the server stand-in did not start with its users: no intake figures", users);
-        return false;
+        return;
     }
     if (!g_mngrServer.Connect(L"127.0.0.1", server.GetPort())
         || !g_mngrServer.Login(L"grp(bench)", L"", L"grp(bench)", L"grp(bench)", L'F')) {
         g_verdict.Wrong("at %d users: no login at the server stand-in: no intake figures", users);
-        return false;
+        return;
     }
     LARGE_INTEGER a = clock.Now();
     int loaded = g_mngrLoggedInUserList.Load();
@@ -576,7 +576,6 @@ bool MeasureAt(int users)
     std::printf("  intake_outputs_equal     %s\n", room.equal && login.equal ? "yes" : "NO");
     g_mngrServer.Disconnect();
     server.Stop();
-    return same && room.equal && login.equal;
 }
 
 }  // namespace

@@ -444,26 +444,13 @@ private:
 };
 
 // A side's lost frames, judged beside the other side's at the same size.
-void JudgeLost(const char* side, long width, long height, const Figures& mine, const Figures& other,
-               CBenchVerdict& verdict)
+void JudgeSideLost(const char* side, long width, long height, const Figures& mine, const Figures& other,
+                   CBenchVerdict& verdict)
 {
-    if (mine.lost == 0)
-        return;
-    if (other.lost > 0) {
-        printf("%ldx%ld, %s side: %d frames lost (the first frame %u), not judged: the other side lost %d at the "
-               "same size, so the machine did not keep up\n",
-               width, height, side, mine.lost, mine.firstLost, other.lost);
-        return;
-    }
-    if (mine.longestWaitMs >= kFrameMs) {
-        printf("%ldx%ld, %s side: %d frames lost (the first frame %u), not judged: a thread asking to wake every 5 ms "
-               "once waited %d ms while the side ran, so the machine did not keep up\n",
-               width, height, side, mine.lost, mine.firstLost, mine.longestWaitMs);
-        return;
-    }
-    verdict.Wrong("%ldx%ld, %s side, frame %u: never reached the callback (frames lost in all: %d), while the other "
-                  "side lost none and a thread asking to wake every 5 ms waited at most %d ms",
-                  width, height, side, mine.firstLost, mine.lost, mine.longestWaitMs);
+    JudgeLost(verdict,
+              {std::to_string(width) + "x" + std::to_string(height) + ", " + side + " side", "lost", mine.lost,
+               "frame " + std::to_string(mine.firstLost), "the other side", other.lost},
+              mine.longestWaitMs, kFrameMs);
 }
 
 // The bare graph: the same camera, format and rate, straight into the grabber.
@@ -582,8 +569,8 @@ int main(int argc, char** argv)
                peer.cpuMsPerFrame > 0 ? library.cpuMsPerFrame / peer.cpuMsPerFrame : 0.0);
         SideJudge(verdict, "vantcamx", width, height).Judge(library);
         SideJudge(verdict, "bare", width, height).Judge(peer);
-        JudgeLost("vantcamx", width, height, library, peer, verdict);
-        JudgeLost("bare", width, height, peer, library, verdict);
+        JudgeSideLost("vantcamx", width, height, library, peer, verdict);
+        JudgeSideLost("bare", width, height, peer, library, verdict);
     }
     UnregisterTestCameras(vcam);
     DeleteFileW(g_transcript.c_str());
