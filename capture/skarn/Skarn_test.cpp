@@ -168,27 +168,34 @@ TEST_F(SkarnRecording, PauseAndResume)
     surface.Fill(RGB(0, 150, 0));
     ASSERT_NO_FATAL_FAILURE(CreateOnSurface(surface, 10));
 
+    // The recorded time, measured: a busy machine's sleeps last longer.
+    const DWORD starting = GetTickCount();
     ASSERT_EQ(1, SkarnStart(capture, FALSE));
     Sleep(1000);
     ASSERT_EQ(1, SkarnPause(capture));
+    DWORD recordedMs = GetTickCount() - starting;
     EXPECT_EQ(3, SkarnGetCaptureState(capture));
     EXPECT_EQ(0, SkarnPause(capture));
     int framesAtPause = SkarnGetCaptureFrames(capture);
     Sleep(1500);
     EXPECT_LE(SkarnGetCaptureFrames(capture), framesAtPause + 1);
+    const DWORD resuming = GetTickCount();
     ASSERT_EQ(1, SkarnResume(capture));
     EXPECT_EQ(0, SkarnResume(capture));
     Sleep(1000);
     ASSERT_EQ(1, SkarnStop(capture));
+    recordedMs += GetTickCount() - resuming;
     int duration = SkarnGetDuration(capture);
     EXPECT_GE(duration, 1);
-    EXPECT_LE(duration, 2);
+    EXPECT_LE(duration, int((recordedMs + 999) / 1000)) << recordedMs << " ms recorded";
 
     Walked walked;
     ASSERT_NO_FATAL_FAILURE(Walk(path, walked));
     EXPECT_EQ(nullptr, walked.sound);
     EXPECT_GE(walked.video->length, 14u);
-    EXPECT_LE(walked.video->length, 23u);  // 3.5 s of wall time would give 35
+    // 10 frames a second of the recorded time (and the frame each stop
+    // falls in); the 1.5 s of the pause would add 15.
+    EXPECT_LE(walked.video->length, recordedMs / 100 + 3) << recordedMs << " ms recorded";
 }
 
 TEST_F(SkarnRecording, FailedStartsEndStopped)
