@@ -484,12 +484,18 @@ void CaptureGraph::StopGraph()
     ComPtr<IMediaControl> control;
     if (m_graph && SUCCEEDED(LogIfFailed(L"CaptureGraph::StopGraph", L"QueryInterface(IMediaControl)",
                                          m_graph.As(control, IID_IMediaControl)))) {
+        // A run that is still on its way (the graph completes it on a
+        // thread of its own while a renderer waits for its first sample) is
+        // let finish first: a stop that overtakes it reaches the multiplexer
+        // before it has its output, and Wine's multiplexer then seeks
+        // through a null stream.
+        OAFilterState state;
+        control->GetState(3000, &state);
         // Paused first, the camera sends nothing more while the filters
         // after it stop: a multiplexer that is stopped while samples still
         // arrive may write them to a closed file.
         control->Pause();
         control->Stop();
-        OAFilterState state;
         control->GetState(3000, &state);
     }
     if (m_videoWindow) {
