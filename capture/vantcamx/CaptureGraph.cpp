@@ -495,6 +495,19 @@ void CaptureGraph::StopGraph()
         // after it stop: a multiplexer that is stopped while samples still
         // arrive may write them to a closed file.
         control->Pause();
+        // A picture the camera was already sending when the graph paused is
+        // still on its way: the cameras stop before the filters after them
+        // (the graph stops the last filters first), so that it reaches a
+        // paused multiplexer, which writes it, and not a stopped one, which
+        // loses it (Wine's seeks through the stream it has let go). The
+        // preview's renderer stops first, as the graph would stop it: while
+        // it runs, a camera handing it a picture does not end, and the
+        // camera's stop waits for that.
+        if (m_renderer)
+            m_renderer->Stop();
+        for (IBaseFilter* camera : {m_videoCapture.Get(), m_audioCapture.Get()})
+            if (camera != nullptr)
+                camera->Stop();
         control->Stop();
         control->GetState(3000, &state);
     }

@@ -415,27 +415,85 @@ TEST_P(VantcamxCapture, WritesAnAviThatWalksCleanly)
 
 // A capture stopped at once, before the camera's first picture may have
 // reached the file: the file holds a picture, or there is none (the headers
-// the multiplexer writes alone are no file any player opens).
+// the multiplexer writes alone are no file any player opens). A picture the
+// camera is still delivering when the stop comes reaches the file, and
+// nothing reaches the multiplexer after it stopped.
 TEST_F(Vantcamx, ACaptureStoppedAtOnceLeavesNoFileWithoutAPicture)
 {
-    std::wstring path = testsupport::TempPath(L"vantcamx_stopped_at_once.avi");
-    DeleteFileW(path.c_str());
-    ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
-    TVR_SetCapFile(Narrow(path).c_str());
-    TVR_StartCapture(15.0, RecordFrame);
-    SetLastError(ERROR_INVALID_FUNCTION);
-    TVR_StopCapture();
-    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError()) << "no picture is no failed write";
-    TVR_UnselectDevices();
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
-        return;
-    AviFile avi;
-    std::string error;
-    std::vector<uint8_t> file = ReadFile(path);
-    ASSERT_TRUE(WalkAvi(std::string(file.begin(), file.end()), avi, error)) << error << " (" << file.size() << " bytes)";
-    ASSERT_EQ(1u, avi.streams.size());
-    EXPECT_GE(avi.streams[0].NonEmptyChunks(), 1u);
-    DeleteFileW(path.c_str());
+    struct Case {
+        const wchar_t* slowCompress; // ms the compressor takes for each picture
+        DWORD stopAfter;             // ms after the start
+        bool pictureOnItsWay;        // the first picture is on its way at the stop
+    };
+    const Case cases[] = {{nullptr, 0, false}, {L"400", 150, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pictureOnItsWay ? "a picture on its way" : "at once");
+        std::wstring path = testsupport::TempPath(L"vantcamx_stopped_at_once.avi");
+        DeleteFileW(path.c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_X264_SLOW_COMPRESS", c.slowCompress);
+        ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
+        TVR_SetCapFile(Narrow(path).c_str());
+        if (c.slowCompress == nullptr)
+            TVR_StartCapture(15.0, RecordFrame);
+        else
+            TVR_StartCaptureEx(X264CompressorName().c_str(), 0, 15.0, RecordFrame);
+        if (c.stopAfter > 0)
+            PumpUntil([] { return false; }, c.stopAfter);
+        SetLastError(ERROR_INVALID_FUNCTION);
+        TVR_StopCapture();
+        EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError()) << "no picture is no failed write";
+        TVR_UnselectDevices();
+        SetEnvironmentVariableW(L"OUTSIDE_X264_SLOW_COMPRESS", nullptr);
+        const bool kept = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        EXPECT_TRUE(kept || !c.pictureOnItsWay) << "the picture on its way was lost";
+        if (!kept)
+            continue;
+        AviFile avi;
+        std::string error;
+        std::vector<uint8_t> file = ReadFile(path);
+        ASSERT_TRUE(WalkAvi(std::string(file.begin(), file.end()), avi, error))
+            << error << " (" << file.size() << " bytes)";
+        ASSERT_EQ(1u, avi.streams.size());
+        EXPECT_GE(avi.streams[0].NonEmptyChunks(), 1u);
+        DeleteFileW(path.c_str());
+    }
+}
+
+// The frame callback runs on the camera's thread, inside the graph: a stop
+// that comes while it still holds a picture waits for it and then ends the
+// preview and the capture alike.
+void __stdcall SlowFirstFrame(const BITMAPINFOHEADER* header, const BYTE* bits)
+{
+    if (Frames().frames.load() == 0)
+        Sleep(400);
+    RecordFrame(header, bits);
+}
+
+TEST_F(Vantcamx, AStopWhileTheFrameCallbackHoldsAPictureEndsTheGraph)
+{
+    std::wstring path = testsupport::TempPath(L"vantcamx_slow_callback.avi");
+    for (bool capture : {false, true}) {
+        SCOPED_TRACE(capture ? "capture" : "preview");
+        Frames().Reset();
+        DeleteFileW(path.c_str());
+        ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
+        if (capture) {
+            TVR_SetCapFile(Narrow(path).c_str());
+            TVR_StartCapture(15.0, SlowFirstFrame);
+        } else {
+            TVR_StartPreview(0, 15.0, SlowFirstFrame);
+        }
+        PumpUntil([] { return false; }, 150);
+        const DWORD before = GetTickCount();
+        if (capture)
+            TVR_StopCapture();
+        else
+            TVR_StopPreview();
+        EXPECT_LT(GetTickCount() - before, 3000u);
+        TVR_UnselectDevices();
+        EXPECT_EQ(1, Frames().frames.load()) << "the picture the callback held, and none after the stop";
+        DeleteFileW(path.c_str());
+    }
 }
 
 const CaptureCase kCaptureCases[] = {

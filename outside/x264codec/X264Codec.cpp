@@ -186,6 +186,12 @@ LRESULT CX264Codec::Compress(ICCOMPRESS* compress, DWORD size)
     if (!compress || size < sizeof(ICCOMPRESS) || !compress->lpbiInput || !compress->lpInput
         || !compress->lpbiOutput || !compress->lpOutput)
         return ICERR_BADPARAM;
+    // OUTSIDE_X264_SLOW_COMPRESS (milliseconds) makes every frame take that
+    // long, whatever the graph does meanwhile: a frame still on its way
+    // through the compressor when the graph stops.
+    wchar_t slow[16] = {};
+    if (GetEnvironmentVariableW(L"OUTSIDE_X264_SLOW_COMPRESS", slow, 16) - 1u < 15u)
+        Sleep(static_cast<DWORD>(_wtoi(slow)));
     // Wine's AVI Compressor filter compresses without ICM_COMPRESS_BEGIN:
     // the first frame starts the encoder as BEGIN would, from its own format.
     if (!m_encoder.IsOpen()) {
