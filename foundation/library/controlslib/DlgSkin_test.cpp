@@ -261,12 +261,18 @@ TEST_P(BorderDrag, WindowFollowsTheDraggedEdgeWhereItLives)
     EXPECT_EQ(1, dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, to));
     EXPECT_EQ(1, dialog.SendMessage(WM_LBUTTONUP, 0, to));
     EXPECT_EQ(nullptr, ::GetCapture());
-    skintest::Pump();
 
+    // A top-level window's place comes back from the window manager: on a
+    // busy machine its answer to the show can come after the drag, and its
+    // answer to the drag after that.
     CRect placed;
-    dialog.GetWindowRect(&placed);
-    if (c.child)
-        ::MapWindowPoints(nullptr, host.m_hWnd, reinterpret_cast<POINT*>(&placed), 2);
+    const DWORD since = ::GetTickCount();
+    do {
+        skintest::Pump();
+        dialog.GetWindowRect(&placed);
+        if (c.child)
+            ::MapWindowPoints(nullptr, host.m_hWnd, reinterpret_cast<POINT*>(&placed), 2);
+    } while (placed != CRect(c.expected) && ::GetTickCount() - since < 5000);
     EXPECT_EQ(CRect(c.expected), placed) << placed.left << ", " << placed.top << ", " << placed.right << ", "
                                          << placed.bottom;
 }
