@@ -422,23 +422,30 @@ TEST_F(Vantcamx, ACaptureStoppedAtOnceLeavesNoFileWithoutAPicture)
 {
     struct Case {
         const wchar_t* slowCompress; // ms the compressor takes for each picture
-        DWORD stopAfter;             // ms after the start
-        bool pictureOnItsWay;        // the first picture is on its way at the stop
+        bool pictureOnItsWay;        // the stop comes while the first picture is on its way
     };
-    const Case cases[] = {{nullptr, 0, false}, {L"400", 150, true}};
+    const Case cases[] = {{nullptr, false}, {L"400", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pictureOnItsWay ? "a picture on its way" : "at once");
         std::wstring path = testsupport::TempPath(L"vantcamx_stopped_at_once.avi");
         DeleteFileW(path.c_str());
+        DeleteFileW(s_transcript.c_str());
         SetEnvironmentVariableW(L"OUTSIDE_X264_SLOW_COMPRESS", c.slowCompress);
         ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
         TVR_SetCapFile(Narrow(path).c_str());
-        if (c.slowCompress == nullptr)
+        if (c.slowCompress == nullptr) {
             TVR_StartCapture(15.0, RecordFrame);
-        else
+        } else {
+            ASSERT_FALSE(X264CompressorName().empty());
             TVR_StartCaptureEx(X264CompressorName().c_str(), 0, 15.0, RecordFrame);
-        if (c.stopAfter > 0)
-            PumpUntil([] { return false; }, c.stopAfter);
+        }
+        if (c.pictureOnItsWay) {
+            // The camera starts its first picture; a moment later it is in
+            // the compressor, which holds it far longer.
+            ASSERT_TRUE(PumpUntil([this] { return Transcript().find("frame base 0") != std::string::npos; }, 10000))
+                << Transcript();
+            PumpUntil([] { return false; }, 100);
+        }
         SetLastError(ERROR_INVALID_FUNCTION);
         TVR_StopCapture();
         EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError()) << "no picture is no failed write";
@@ -462,10 +469,14 @@ TEST_F(Vantcamx, ACaptureStoppedAtOnceLeavesNoFileWithoutAPicture)
 // The frame callback runs on the camera's thread, inside the graph: a stop
 // that comes while it still holds a picture waits for it and then ends the
 // preview and the capture alike.
+std::atomic<bool> g_callbackHolds{false};
+
 void __stdcall SlowFirstFrame(const BITMAPINFOHEADER* header, const BYTE* bits)
 {
-    if (Frames().frames.load() == 0)
+    if (Frames().frames.load() == 0) {
+        g_callbackHolds = true;
         Sleep(400);
+    }
     RecordFrame(header, bits);
 }
 
@@ -475,6 +486,7 @@ TEST_F(Vantcamx, AStopWhileTheFrameCallbackHoldsAPictureEndsTheGraph)
     for (bool capture : {false, true}) {
         SCOPED_TRACE(capture ? "capture" : "preview");
         Frames().Reset();
+        g_callbackHolds = false;
         DeleteFileW(path.c_str());
         ASSERT_GT(SelectLikeTheWizard(m_camera), 0);
         if (capture) {
@@ -483,7 +495,7 @@ TEST_F(Vantcamx, AStopWhileTheFrameCallbackHoldsAPictureEndsTheGraph)
         } else {
             TVR_StartPreview(0, 15.0, SlowFirstFrame);
         }
-        PumpUntil([] { return false; }, 150);
+        ASSERT_TRUE(PumpUntil([] { return g_callbackHolds.load(); }, 10000));
         const DWORD before = GetTickCount();
         if (capture)
             TVR_StopCapture();
