@@ -24,6 +24,7 @@ report() {
   winenv_stop
   # A run that ends early does not leave the other architecture's check running on.
   [ -z "${check_pid:-}" ] || kill -- "-$check_pid" 2>/dev/null
+  [ -z "${autogroup_was:-}" ] || echo "$autogroup_was" >"$autogroup_switch" 2>/dev/null
   exit "$status"
 }
 winenv_stop() { :; }
@@ -47,6 +48,19 @@ listed=$(ctest -N "$@" 2>/dev/null)
 if grep -q ' fuzz_' <<<"$listed"; then
   cmake --build "$build" --target fuzzers || exit 1
   phase_end fuzzers
+fi
+
+# The kernel's session groups (autogroup) are off while the tests run, and
+# put back as they were at the end. Wine starts every program without a
+# console (Reelsmith, the recorders' helpers) in a session of its own, that
+# is a scheduling group of its own, and on this kernel such a group could
+# wait minutes for a core behind the busy tests of the run's own session
+# (docs/platform.md): the test waiting for it ran into its time-out. Without
+# root the switch cannot be set, and the run goes on with the groups on.
+autogroup_switch=/proc/sys/kernel/sched_autogroup_enabled
+autogroup_was=
+if [ "$(cat "$autogroup_switch" 2>/dev/null)" = 1 ] && echo 0 2>/dev/null >"$autogroup_switch"; then
+  autogroup_was=1
 fi
 
 check_log=$build/check.log
