@@ -45,9 +45,10 @@ WINDOW_FILES = (WINDOW_HEADER, 'conference/DlgConfceEx.cpp',
 
 # The foundation's headers that other deliverables may use: the core library
 # (logging binding, locks, folder helpers, the check that an AVI file on disk
-# is whole, which every recorder makes after its writes, and the putting of
-# a finished recording at its path whole), the shared packet tokenizer and
-# the launcher's start signal (the program sends it, the launcher waits).
+# is whole, which every recorder makes after its writes, the putting of a
+# finished recording at its path whole and the room its joined file takes),
+# the shared packet tokenizer and the launcher's start signal (the program
+# sends it, the launcher waits).
 FOUNDATION_CORE = (
     'foundation/LoggerBinding.h',
     'foundation/CritSection.h',
@@ -59,6 +60,7 @@ FOUNDATION_CORE = (
     'foundation/AviWhole.h',
     'foundation/AviWholeFile.h',
     'foundation/FilePlacement.h',
+    'foundation/JoinedSize.h',
 )
 
 # Pure protocol and format cores the stand-ins and their tests share with

@@ -12,6 +12,10 @@ namespace {
 
 const wchar_t kTitle[] = L"Reelsmith";
 
+// The program's exit status: whether the output holds the joined recording.
+const int kJoined = 0;
+const int kNotJoined = 1;
+
 }  // namespace
 
 int CReelsmithApp::ParseAviToolArgs()
@@ -22,6 +26,7 @@ int CReelsmithApp::ParseAviToolArgs()
 
 BOOL CReelsmithApp::InitInstance()
 {
+    m_exitCode = kNotJoined;
     if (FAILED(OleInitialize(nullptr))) {
         ShowMessageBox(nullptr, L"Cannot initialize COM dll (1-1)", kTitle, MB_OK);
         return FALSE;
@@ -44,6 +49,7 @@ BOOL CReelsmithApp::InitInstance()
         m_pMainWnd = &dialog;
         dialog.DoModal();
         m_pMainWnd = nullptr;
+        m_exitCode = dialog.Joined() ? kJoined : kNotJoined;
     }
     OleUninitialize();
     return FALSE;

@@ -151,7 +151,8 @@ bool CReelsmithDlg::RunMerge()
                             IDS_SOUND_LENGTH_UNKNOWN};
     if (failure.reason > 0 && size_t(failure.reason) < sizeof(reasons) / sizeof(reasons[0]))
         kept = L"\r\n" + LoadProgramString(reasons[failure.reason]);
-    if (failure.step == MergeFailure::JoinedNotWhole || failure.reason != MergeFailure::NoReason) {
+    if (failure.step == MergeFailure::JoinedNotWhole || failure.step == MergeFailure::Save ||
+        failure.reason != MergeFailure::NoReason) {
         // Nothing was joined: the user is told where the recording is.
         kept += L"\r\n" + LoadProgramString(IDS_INPUTS_KEPT);
         for (const std::string* input : {&m_args.videoPath, &m_args.audioPath, &m_args.h264Path}) {
@@ -174,6 +175,7 @@ void CReelsmithDlg::SetProgress(int percent)
 
 void CReelsmithDlg::OnMerged(bool succeeded)
 {
+    m_joined = succeeded;
     if (!succeeded) {
         // Nothing was joined: there is nothing to upload.
         Finish(IDCANCEL);

@@ -25,6 +25,9 @@ public:
     // The dialog's result once it has ended: IDOK after a merge (and upload)
     // that succeeded, IDCANCEL after a failure.
     BOOL OnInitDialog() override;
+    // Whether the inputs were joined into the output (an upload may still
+    // have failed).
+    bool Joined() const { return m_joined; }
     void OnOK() override {}      // Enter does not end the dialog
     void OnCancel() override {}  // nor does Escape or the close button
 
@@ -82,6 +85,7 @@ private:
     // worker's failure boxes take too.
     LCID m_locale = 0;
     LANGID m_uiLanguage = 0;
+    bool m_joined = false;
 };
 
 // The text of a string of the program in the thread's language.

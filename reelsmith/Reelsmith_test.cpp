@@ -402,24 +402,32 @@ protected:
         testsupport::WriteBytes(Wide(m_args.h264Path), std::string("\0\0\0\1\x67", 5));
     }
 
-    // uploadTimeout 0 keeps the dialog's own.
-    INT_PTR Run(UINT uploadTimeout = 0)
+    // uploadTimeout 0 keeps the dialog's own; joined, when given, tells
+    // whether the dialog joined the inputs.
+    INT_PTR Run(UINT uploadTimeout = 0, bool* joined = nullptr)
     {
         CReelsmithDlg dialog(m_args);
         if (uploadTimeout != 0)
             dialog.SetUploadTimeout(uploadTimeout);
-        return dialog.DoModal();
+        const INT_PTR result = dialog.DoModal();
+        if (joined != nullptr)
+            *joined = dialog.Joined();
+        return result;
     }
 
     // A refusal's box: its tag, and when it says why, that and where the inputs stay.
     std::wstring RefusalText(const wchar_t* refusal, const wchar_t* why) const
     {
         std::wstring text = refusal;
-        if (why != nullptr) {
-            text += L"\r\n" + std::wstring(why) + L"\r\nThe recorded files stay where they are:\r\n" +
-                    Wide(m_args.videoPath) + L"\r\n" + Wide(m_args.audioPath) + L"\r\n" + Wide(m_args.h264Path);
-        }
+        if (why != nullptr)
+            text += L"\r\n" + std::wstring(why) + KeptText();
         return text;
+    }
+    // The end of a box that says where the inputs stay.
+    std::wstring KeptText() const
+    {
+        return L"\r\nThe recorded files stay where they are:\r\n" + Wide(m_args.videoPath) + L"\r\n" +
+               Wide(m_args.audioPath) + L"\r\n" + Wide(m_args.h264Path);
     }
 
     bool InputsKept() const
@@ -1010,11 +1018,7 @@ TEST_F(Reelsmith, AJoinedFileThatIsNotWholeKeepsTheInputs)
         EXPECT_EQ(IDCANCEL, Run());
         SetSavedFileHook(nullptr);
 
-        std::wstring text = L"Failed to save" + Wide(c.text);
-        if (c.letter == 'K') {
-            text += L"\r\nThe recorded files stay where they are:\r\n" + Wide(m_args.videoPath) + L"\r\n" +
-                    Wide(m_args.audioPath) + L"\r\n" + Wide(m_args.h264Path);
-        }
+        const std::wstring text = L"Failed to save" + Wide(c.text) + KeptText();
         ASSERT_EQ(1u, g_boxes.size());
         EXPECT_EQ(text, g_boxes[0].text);
         EXPECT_TRUE(log.Has(std::string("Failed to make avi file(") + c.letter + ") : " + m_args.videoPath));
@@ -1125,6 +1129,43 @@ TEST_F(Reelsmith, AFullOutputDiskLeavesAnEarlierOutputWhole)
     }
 }
 
+// The inputs' own volume without room for the joined file, which is written
+// beside them first (full, or with room for less than it): the inputs stay
+// byte for byte, nothing is left beside them nor at the output, and the box
+// says where they are.
+TEST_F(Reelsmith, AFullInputDiskSaysWhereTheInputsStay)
+{
+    const struct
+    {
+        const char* what;
+        uint64_t room;  // 0: none at all
+    } cases[] = {
+        {"full", 0},
+        {"room for less than the joined file", 128 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        testsupport::ScratchFolder inside(L"reelsmith-inputs-full");
+        SmallVolume volume(inside, 512);
+        ASSERT_TRUE(volume.mounted) << volume.failure;
+        const std::string folder = Narrow(volume.Path());
+        m_args.videoPath = folder + "\\record_1.avi";
+        m_args.audioPath = folder + "\\record_1.wav";
+        m_args.h264Path = folder + "\\record_1.H264";
+        WriteInputs(25, 20000);  // about 270 KB joined
+        ASSERT_TRUE(c.room == 0 ? volume.Fill() : volume.LeaveRoom(c.room));
+        const std::vector<std::pair<std::string, std::string>> before = ContentsOf(folder);
+        EXPECT_EQ(IDCANCEL, Run());
+
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(L"Failed to save (3-10): AVIERR_FILEWRITE" + KeptText(), g_boxes[0].text);
+        EXPECT_TRUE(ContentsOf(folder) == before);
+        EXPECT_FALSE(Exists(m_args.outputPath));
+        g_boxes.clear();
+    }
+}
+
 // A close during the save stops it: the save's abort is reported, the
 // partial file goes, the inputs stay, and the dialog ends with Cancel.
 //
@@ -1160,7 +1201,7 @@ TEST_F(Reelsmith, CloseDuringTheSaveAborts)
 
     EXPECT_TRUE(g_closed);
     ASSERT_EQ(1u, g_boxes.size());
-    EXPECT_EQ(L"Failed to save (3-10): AVIERR_USERABORT", g_boxes[0].text);
+    EXPECT_EQ(L"Failed to save (3-10): AVIERR_USERABORT" + KeptText(), g_boxes[0].text);
     EXPECT_TRUE(InputsKept());
     EXPECT_EQ(3u, FilesIn(m_folder).size());
 }
@@ -1298,9 +1339,11 @@ TEST_F(ReelsmithUpload, FailuresEndWithCancelAndKeepTheFile)
         g_stallWatch = StallWatch{L"", "", false, GetTickCount()};
         UINT_PTR poll = SetTimer(nullptr, 0, 20, WatchStalledUpload);
         LogTail log;
-        const INT_PTR result = Run(5000);
+        bool joined = false;
+        const INT_PTR result = Run(5000, &joined);
         KillTimer(nullptr, poll);
         EXPECT_EQ(IDCANCEL, result);
+        EXPECT_TRUE(joined) << "the upload failed, not the join";
         EXPECT_EQ(c.stall != none, log.Has("Upload Timed Out : " + m_args.outputPath)) << log.Added();
         if (c.box[0] != L'\0') {
             ASSERT_EQ(1u, g_boxes.size());
@@ -1460,6 +1503,9 @@ TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
     ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
     ASSERT_TRUE(started);
     ASSERT_EQ(WAIT_OBJECT_0, process.Wait(120000));
+    DWORD status = 1;
+    EXPECT_TRUE(process.GetExitCode(&status));
+    EXPECT_EQ(0u, status) << "the status of a join";
     AviFile avi;
     std::string error;
     ASSERT_TRUE(WalkAvi(ReadBytes(Wide(base + "\\joined.avi")), avi, error)) << error;
@@ -1476,6 +1522,30 @@ TEST_F(ReelsmithProgram, RefusesFewerThanThreeFields)
     ASSERT_TRUE(Start(L"a|b", process));
     EXPECT_EQ(L"Invalide parameter!!! (1-2)", AnswerBoxOf(process));
     EXPECT_EQ(WAIT_OBJECT_0, process.Wait(60000));
+    DWORD status = 0;
+    EXPECT_TRUE(process.GetExitCode(&status));
+    EXPECT_EQ(1u, status) << "nothing was joined";
+}
+
+// A join it refuses ends the program with a status that says so, whatever
+// its box said: a starter that waits for it can tell.
+TEST_F(ReelsmithProgram, EndsWithAFailureStatusWhenItDidNotJoin)
+{
+    ScratchFolder folder(L"reelsmith-program-refused");
+    const std::string base = Narrow(folder.Path());
+    WriteVideo(base + "\\v.avi", 8);
+    ASSERT_TRUE(testsupport::WriteBytes(Wide(base + "\\s.wav"), "no sound file"));
+    CProcess process;
+    ASSERT_TRUE(Start(Wide(base + "\\v.avi|" + base + "\\s.wav|" + base + "\\joined.avi|0||1|"), process));
+    const std::wstring box = AnswerBoxOf(process);
+    EXPECT_EQ(0u, box.find(L"Failed to save (3-")) << Narrow(box);
+    ASSERT_EQ(WAIT_OBJECT_0, process.Wait(60000));
+    DWORD status = 0;
+    EXPECT_TRUE(process.GetExitCode(&status));
+    EXPECT_EQ(1u, status);
+    EXPECT_TRUE(Exists(base + "\\v.avi"));
+    EXPECT_TRUE(Exists(base + "\\s.wav"));
+    EXPECT_FALSE(Exists(base + "\\joined.avi"));
 }
 
 }  // namespace

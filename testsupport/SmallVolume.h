@@ -2,7 +2,8 @@
 // the host mounts (the tests run as root) on a fresh folder inside a scratch
 // folder; Wine sees it through its Z: drive like any host folder, and a
 // write past its end fails as on a full disk (ERROR_DISK_FULL). Fill leaves
-// no room at all; without it the volume fills while a recorder writes.
+// no room at all, LeaveRoom a given room; without them the volume fills
+// while a recorder writes.
 //
 //   ScratchFolder folder(L"full");
 //   SmallVolume volume(folder, 256, fullAtStart);
@@ -14,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,36 @@ public:
         }
         DWORD written = 0;
         return !WriteFile(file, block.data(), 1, &written, nullptr) && GetLastError() == ERROR_DISK_FULL;
+    }
+
+    // The volume's free room as Windows answers it.
+    uint64_t FreeBytes() const
+    {
+        ULARGE_INTEGER available = {};
+        return GetDiskFreeSpaceExW(m_path.c_str(), &available, nullptr, nullptr) ? available.QuadPart : 0;
+    }
+
+    // Writes a filler file that leaves the volume exactly bytes of free room
+    // (a whole number of the tmpfs's 4 KB pages): true when it does.
+    bool LeaveRoom(uint64_t bytes)
+    {
+        const uint64_t free = FreeBytes();
+        if (bytes % 4096 != 0 || free < bytes)
+            return false;
+        CHandle file(CreateFileW(File(L"room-filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.IsValid())
+            return false;
+        std::vector<char> block(64 * 1024, '\x5a');
+        for (uint64_t left = free - bytes; left > 0;) {
+            const DWORD size = DWORD(left < block.size() ? left : block.size());
+            DWORD written = 0;
+            if (!WriteFile(file, block.data(), size, &written, nullptr) || written != size)
+                return false;
+            left -= size;
+        }
+        file.Close();
+        return FreeBytes() == bytes;
     }
 
     bool mounted = false;

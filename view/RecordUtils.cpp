@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <vfw.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
 #include "foundation/FilePlacement.h"
+#include "foundation/JoinedSize.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/OptionTables.h"
 #include "foundation/PathUtils.h"
@@ -80,6 +82,7 @@ RecordedContent InspectRecording(const wchar_t* path)
         PAVISTREAM video = nullptr;
         if (AVIFileGetStream(file, &video, streamtypeVIDEO, 0) == 0) {
             // A skipped frame is an empty one; a picture has bytes.
+            content.frames = std::max(AVIStreamLength(video), LONG(0));
             const LONG end = AVIStreamStart(video) + AVIStreamLength(video);
             for (LONG frame = AVIStreamStart(video); frame < end && !content.pictures; ++frame) {
                 LONG bytes = 0;
@@ -408,10 +411,15 @@ RecordStopResult CRecordUtils::StopByMethod(int method)
         recorded = sound.soundSamples > 0 ? RECORD_STOP_SAVED : RECORD_STOP_NO_SOUND;
         if (recorded == RECORD_STOP_NO_SOUND)
             LogWriteln(0, L"CRecordUtils::StopRecord : no sound was recorded into %s", temporarySoundPath);
-        // The joined file holds both files whole: a volume with less room
-        // than they take cannot hold it, and Reelsmith, detached, would say
-        // so only in a box of its own. The recording stays where it is.
-        if (!FolderHasRoomFor(outputPath, FileBytes(temporaryVideoPath) + FileBytes(temporarySoundPath))) {
+        // A volume with less room than the joined file may take cannot hold
+        // it, and Reelsmith, detached, would say so only in a box of its
+        // own. The recording stays where it is.
+        JoinInputSizes inputs;
+        inputs.videoBytes = FileBytes(temporaryVideoPath);
+        inputs.videoIsAvi = true;
+        inputs.pictures = uint64_t(InspectRecording(temporaryVideoPath).frames);
+        inputs.soundBytes = FileBytes(temporarySoundPath);
+        if (!FolderHasRoomFor(outputPath, JoinedFileBytesAtMost(inputs))) {
             LogWriteln(0, L"CRecordUtils::StopRecord : no room for the recording beside %s", outputPath);
             lstrcpynW(keptPath, temporaryVideoPath, MAX_PATH);
             return RECORD_STOP_KEPT;

@@ -82,12 +82,13 @@ private:
 // fails or the device reports no formats.
 BOOL GetWaveInName(UINT device, CStringW& name);
 
-// What a recorded file holds, read through AVIFile: whether any of its
-// video frames carries a picture, and how many sound samples it has (an AVI's
-// sound stream, or a WAV file's).
+// What a recorded file holds, read through AVIFile: how many video frames
+// it has and whether any of them carries a picture, and how many sound
+// samples it has (an AVI's sound stream, or a WAV file's).
 struct RecordedContent
 {
     bool opened = false;
+    long frames = 0;
     bool pictures = false;
     bool soundStream = false;
     long soundSamples = 0;

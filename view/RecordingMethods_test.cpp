@@ -14,9 +14,11 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
+#include "foundation/FilePlacement.h"
 #include "media/audio/RuvoAudio.h"
 #include "media/video/H264CameraTestSupport.h"
 #include "outside/x264codec/X264TestSupport.h"
@@ -109,6 +111,9 @@ struct MethodCase
     // The voice engine holds the sound's stop this long, as a busy
     // machine's engine thread does (its knob).
     int slowSoundStopMs = 0;
+    // The output's volume has room for the recorded files, but not for what
+    // the join adds to them.
+    bool roomForTheFilesOnly = false;
 };
 
 class RecordingMethods : public ::testing::TestWithParam<MethodCase>
@@ -183,6 +188,62 @@ protected:
         }
     }
 
+    // The output's volume has room for the recording's two files but not for
+    // what the join may write from them, which adds headers, chunk headers
+    // and an index: the stop does not say saved, the files stay where it
+    // says, and Reelsmith is not started. The room is left once both files
+    // are closed, while the component, made to close slowly, holds the stop
+    // before its check.
+    void RecordWithRoomForTheFilesOnly(const MethodCase& c)
+    {
+        testsupport::ScratchFolder folder(L"recordingroom");
+        SmallVolume volume(folder, 16 * 1024);
+        ASSERT_TRUE(volume.mounted) << volume.failure;
+        const std::wstring records = volume.File(L"records");
+        view_test::SetRecordingOptions(m_config, records, 1033);
+        CRecordUtils utils;
+        ASSERT_TRUE(utils.StartRecord(nullptr, 40, 40, 40 + 320, 40 + 240, c.method));
+        testsupport::PumpFor(c.recordMs);
+        const std::wstring component = folder.File(L"comcapture.log"), reelsmith = folder.File(L"reelsmith.log");
+        SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_LOG", component.c_str());
+        SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_SLOW_CLOSE", L"5000");
+        SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", reelsmith.c_str());
+        // The sound is whole once the voice library's temporary file is gone.
+        const std::wstring soundPart = std::wstring(utils.temporarySoundPath) + L".tmp";
+        uint64_t files = 0;
+        bool roomLeft = false, beforeTheCheck = false;
+        std::thread room([&] {
+            for (int i = 0; i < 6000; ++i) {
+                const std::string said = testsupport::ReadBytes(component);
+                if (said.find("Stop: closing slowly as asked") != std::string::npos && !FileExists(soundPart) &&
+                    FileExists(utils.temporarySoundPath)) {
+                    files = FileBytes(utils.temporaryVideoPath) + FileBytes(utils.temporarySoundPath);
+                    roomLeft = volume.LeaveRoom((files + 4095) / 4096 * 4096);
+                    beforeTheCheck = testsupport::ReadBytes(component).find("Stop: file closed") == std::string::npos;
+                    return;
+                }
+                Sleep(10);
+            }
+        });
+        const BOOL saved = utils.StopRecord(1, c.method, 1);
+        room.join();
+        SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_SLOW_CLOSE", nullptr);
+        SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_LOG", nullptr);
+        SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+        ASSERT_TRUE(roomLeft) << "the volume's room was not left for " << files << " bytes";
+        EXPECT_TRUE(beforeTheCheck) << "the room was left after the stop's check";
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(RECORD_STOP_KEPT, utils.stopResult);
+        EXPECT_EQ(std::wstring(utils.temporaryVideoPath), utils.keptPath);
+        EXPECT_TRUE(FileExists(utils.temporaryVideoPath) && FileExists(utils.temporarySoundPath));
+        EXPECT_FALSE(FileExists(reelsmith)) << "Reelsmith was started";
+        for (const std::wstring& left : FilesBelow(records))
+            ADD_FAILURE() << "left in the output's folder: " << Narrow(left);
+        EXPECT_TRUE(g_boxes.empty());
+        DeleteFileW(utils.temporaryVideoPath);
+        DeleteFileW(utils.temporarySoundPath);
+    }
+
     static bool s_voice;
     view_test::TestConfig m_config;
 };
@@ -221,6 +282,10 @@ TEST_P(RecordingMethods, PlaysAtRealSpeedWithItsSound)
             << "the voice library does not hear the microphone";
     }
     ASSERT_EQ(c.voice, s_voice) << "the cases without the voice library come first";
+    if (c.roomForTheFilesOnly) {
+        RecordWithRoomForTheFilesOnly(c);
+        return;
+    }
     CRecordUtils utils;
     ASSERT_EQ(c.method, m_config.Store().GetProductConfig()->option_record_method) << "the recorder did not load";
 
@@ -313,6 +378,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"ComponentJoinedClosingSlowly", RECMODE_COM_CAPTURE, 1000, true, false, 1000},
                       MethodCase{"ComponentJoinedWhileTheSoundStopsSlowly", RECMODE_COM_CAPTURE, 1000, true, false, 0,
                                  false, 1200},
+                      MethodCase{"ComponentJoinedWithRoomForItsFilesOnly", RECMODE_COM_CAPTURE, 2000, true, false, 0,
+                                 false, 0, true},
                       MethodCase{"ComponentStoppedBeforeItsFirstPicture", RECMODE_COM_CAPTURE, 1000, true, true}),
     [](const ::testing::TestParamInfo<MethodCase>& info) { return std::string(info.param.name); });
 

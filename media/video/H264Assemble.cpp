@@ -8,6 +8,7 @@
 #include "classlib/Handle.h"
 #include "foundation/AppUtils.h"
 #include "foundation/FilePlacement.h"
+#include "foundation/JoinedSize.h"
 #include "foundation/LoggerBinding.h"
 #include "media/video/RecordPlan.h"
 
@@ -56,11 +57,13 @@ H264AssembleResult CallReelsmith(const H264AssembleJob& job, const H264RecordSeg
         LogWriteln(0, L"CallReelsmith : cannot create %s", files.outputFolder.c_str());
         return H264_ASSEMBLE_FAILED;
     }
-    // The joined file holds the segment's pictures and sound whole: a volume
-    // with less room than they take cannot hold it, and Reelsmith, detached,
-    // would say so only in a box of its own.
-    const uint64_t segmentBytes = FileBytes(segment.h264Path.c_str()) + FileBytes(segment.wavPath.c_str());
-    if (!FolderHasRoomFor(files.output.c_str(), segmentBytes)) {
+    // A volume with less room than the joined file may take cannot hold it,
+    // and Reelsmith, detached, would say so only in a box of its own.
+    JoinInputSizes inputs;
+    inputs.videoBytes = FileBytes(segment.h264Path.c_str());
+    inputs.pictures = uint64_t(segment.frames);
+    inputs.soundBytes = FileBytes(segment.wavPath.c_str());
+    if (!FolderHasRoomFor(files.output.c_str(), JoinedFileBytesAtMost(inputs))) {
         LogWriteln(0, L"CallReelsmith : no room for the recording beside %s", files.output.c_str());
         return H264_ASSEMBLE_NO_ROOM;
     }

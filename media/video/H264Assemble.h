@@ -31,8 +31,9 @@ enum H264AssembleResult
     // Files of the recording could not be written (a full disk): those
     // segments are removed, not assembled.
     H264_ASSEMBLE_WRITE_FAILED = 3,
-    // The output's volume has less room than the segment's files take, which
-    // the joined file holds: not handed over, the files stay.
+    // The output's volume has less room than the joined file may take (the
+    // segment's files, and the headers and index the join adds): not handed
+    // over, the files stay.
     H264_ASSEMBLE_NO_ROOM = 4,
 };
 

@@ -1,6 +1,7 @@
 // Handing a segment to Reelsmith for real: the WAV duration read back, the
 // exact command line Reelsmith receives (read from its log) for an uncut
-// recording and for a numbered segment, and segments that start nothing.
+// recording and for a numbered segment, segments that start nothing, and an
+// output disk too small for the joined file, which Reelsmith then joins.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -9,8 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "foundation/FilePlacement.h"
 #include "media/video/H264Assemble.h"
+#include "outside/x264codec/H264Encoder.h"
 
+#include "testsupport/Descendants.h"
+#include "testsupport/MessagePump.h"
 #include "testsupport/SmallVolume.h"
 #include "testsupport/TestFolders.h"
 
@@ -44,6 +49,34 @@ void WriteWav(const std::wstring& path, uint32_t dataHeld, uint32_t bytesPerSeco
     tag("data"); put32(dataSize);
     file.resize(file.size() + dataHeld);
     std::ofstream(Narrow(path), std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());
+}
+
+// A raw H.264 recording of frames pictures as the camera gives it: 320x240
+// at 30 a second, a key frame every second, bars that move.
+bool WriteRawH264(const std::wstring& path, int frames)
+{
+    const int width = 320, height = 240;
+    CH264Encoder encoder;
+    CH264EncoderSettings settings;
+    settings.width = width;
+    settings.height = height;
+    settings.bitRate = CH264Encoder::DefaultBitRate(width, height, settings.frameRate);
+    if (!encoder.Open(settings))
+        return false;
+    std::vector<uint8_t> y(size_t(width * height)), u(size_t(width * height / 4), 128), v(u.size(), 100);
+    std::vector<uint8_t> unit, stream;
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int row = 0; row < height; ++row)
+            for (int x = 0; x < width; ++x)
+                y[size_t(row * width + x)] = uint8_t(((x + frame * 3) / 20 % 2) * 160 + row / 4);
+        CConstPlanes picture = {y.data(), u.data(), v.data(), width, width / 2};
+        bool isIdr = false;
+        if (!encoder.Encode(picture, frame % 30 == 0, unit, isIdr))
+            return false;
+        stream.insert(stream.end(), unit.begin(), unit.end());
+    }
+    std::ofstream(Narrow(path), std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), stream.size());
+    return testsupport::FileExists(path);
 }
 
 std::string WaitForLog(const std::wstring& path)
@@ -185,6 +218,46 @@ TEST_F(H264Assemble, AnOutputDiskWithoutRoomStartsNothing)
         EXPECT_TRUE(testsupport::FileExists(segment.wavPath));
         EXPECT_FALSE(testsupport::FileExists(m_job.outputPath));
     }
+}
+
+// An output volume with room for the segment's files but not for the file
+// joined from them, which adds headers, a header and an index entry for each
+// picture and sound chunk: nothing is started and the files stay. Joined for
+// real on a roomy disk, the segment shows that the joined file would not
+// have fitted.
+TEST_F(H264Assemble, AnOutputDiskWithRoomForTheFilesButNotTheJoinedFileStartsNothing)
+{
+    const int frames = 600;
+    H264RecordSegment segment{0, 20000, frames, m_folder + L"\\RecordTemp.H264", m_folder + L"\\RecordTemp.wav"};
+    ASSERT_TRUE(WriteRawH264(segment.h264Path, frames));
+    WriteWav(segment.wavPath, 960000, 48000, 960000);
+    const uint64_t files = FileBytes(segment.h264Path.c_str()) + FileBytes(segment.wavPath.c_str());
+    const uint64_t room = (files + 4095) / 4096 * 4096;  // the volume's pages
+    testsupport::ScratchFolder folder(L"h264assemble-room");
+    SmallVolume volume(folder, 8192);
+    ASSERT_TRUE(volume.mounted) << volume.failure;
+    ASSERT_TRUE(volume.LeaveRoom(room)) << volume.FreeBytes();
+    m_job.outputPath = volume.File(L"talk.avi");
+    EXPECT_EQ(H264_ASSEMBLE_NO_ROOM, CallReelsmith(m_job, segment));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, ::GetFileAttributesW(m_log.c_str()));
+    EXPECT_FALSE(testsupport::FileExists(m_job.outputPath));
+
+    // Reelsmith itself, through the stand-in, converts and joins the files.
+    ::SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
+    m_job.outputPath = m_folder + L"\\joined.avi";
+    ::DeleteFileW(m_job.outputPath.c_str());
+    testsupport::Descendants started;
+    ASSERT_EQ(H264_ASSEMBLE_STARTED, CallReelsmith(m_job, segment));
+    const bool joined = testsupport::PumpUntil(
+        [&] {
+            started.Look();
+            return testsupport::FileExists(m_job.outputPath) && !testsupport::FileExists(segment.wavPath);
+        },
+        120000);
+    EXPECT_EQ(0, started.EndAfter(joined ? 30000 : 0)) << "still running: " << started.Ended();
+    ASSERT_TRUE(joined);
+    EXPECT_GT(FileBytes(m_job.outputPath.c_str()), room) << files << " bytes of files";
+    ::DeleteFileW(m_job.outputPath.c_str());
 }
 
 // A program folder without Reelsmith: the segment stays unassembled, and the
