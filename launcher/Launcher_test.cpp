@@ -284,9 +284,14 @@ TEST_F(Launcher, ASecondStartDuringAnInstallSaysSoAndLeavesTheInstallWhole)
     CProcess second;
     ASSERT_TRUE(second.Create(exe.c_str(), &line2[0], 0, m_program.c_str()));
     std::wstring said = testsupport::AnswerBoxOf(second);
-    EXPECT_TRUE(second.Wait(60000) == WAIT_OBJECT_0) << "the second start ends";
     EXPECT_EQ(L"업데이트를 설치하고 있습니다.\n설치가 끝난 뒤 다시 실행하여 주시기 바랍니다.", said) << Narrow(said);
-    ASSERT_TRUE(first.Wait(120000) == WAIT_OBJECT_0) << Log(L"client.log");
+    // Either may wait for a click on a box it should not have shown.
+    for (CProcess* launcher : {&second, &first}) {
+        bool ended = launcher->Wait(120000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << (launcher == &first ? "the first" : "the second") << " launcher ends by itself";
+        if (!ended)
+            launcher->Terminate(1);
+    }
     for (int i = 0; i < 200 && Log(L"client.log").find("exit") == std::string::npos; ++i)
         Sleep(50);
 
