@@ -986,8 +986,9 @@ TEST_F(StartupRoad, AFolderThatTakesNoInstallNowIsToldAndTheClientStarts)
         EXPECT_NE(0, RunRoad()) << c.name << "\n" << LauncherLog().substr(logBefore);
         holder.Close();
         std::string log = LauncherLog().substr(logBefore);
-        ASSERT_EQ(1u, g_boxes.size()) << c.name << "\n" << log;
-        EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(c.box)) << Narrow(g_boxes[0].text);
+        EXPECT_EQ(1u, g_boxes.size()) << c.name << "\n" << log;
+        std::wstring box = g_boxes.size() == 1 ? g_boxes[0].text : std::wstring();
+        EXPECT_NE(std::wstring::npos, box.find(c.box)) << c.name << ": " << Narrow(box);
         EXPECT_NE(std::string::npos, Log(L"client.log").find("args")) << c.name << "\n" << log;
         EXPECT_EQ(std::string::npos, Log(L"installer.log").find("start")) << c.name << ": the update ran";
         EXPECT_NE(std::string::npos, log.find("left for a later start")) << c.name << "\n" << log;

@@ -139,6 +139,13 @@ int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
     return g_boxAnswer;
 }
 
+// The text of the one box shown; empty, and a failure, when there was not one.
+std::wstring OnlyBox()
+{
+    EXPECT_EQ(1u, g_boxes.size());
+    return g_boxes.size() == 1 ? g_boxes[0] : std::wstring();
+}
+
 class Upgrade : public ::testing::Test
 {
 protected:
@@ -1500,9 +1507,9 @@ TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
         bool stays = IsLinkPath(link.c_str());
         bool blocks = stays && c.blocksWhileThere;
         EXPECT_EQ(!blocks, recovered) << c.name;
-        ASSERT_EQ(stays ? 1u : 0u, g_boxes.size()) << c.name;
+        EXPECT_EQ(stays ? 1u : 0u, g_boxes.size()) << c.name;
         if (stays) {
-            EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"링크를 지워 주십시오.\n\n" + link)) << Narrow(g_boxes[0]);
+            EXPECT_NE(std::wstring::npos, OnlyBox().find(L"링크를 지워 주십시오.\n\n" + link)) << Narrow(OnlyBox());
         }
         g_boxes.clear();
         ASSERT_TRUE(PrepareUpgradeFolder());
@@ -1520,8 +1527,7 @@ TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
         // in once a person has removed it.
         EXPECT_EQ(0, installed) << c.name;
         EXPECT_EQ("old", ReadBytes(Program(L"old.txt"))) << c.name;
-        ASSERT_EQ(1u, g_boxes.size()) << c.name;
-        EXPECT_NE(std::wstring::npos, g_boxes[0].find(link)) << Narrow(g_boxes[0]);
+        EXPECT_NE(std::wstring::npos, OnlyBox().find(link)) << c.name << ": " << Narrow(OnlyBox());
         g_boxes.clear();
         ASSERT_EQ(0, run("rm " + HostArgument(link))) << c.name;
         ASSERT_TRUE(PrepareUpgradeFolder());
@@ -1702,8 +1708,8 @@ TEST_F(Upgrade, AJournalInUseAtTheStartIsLeftForTheNextStart)
         std::string log = LauncherLog().substr(logBefore);
         EXPECT_TRUE(killed == Snapshot(program)) << c.name << ": the start acted on a journal in use\n" << log;
         EXPECT_FALSE(FileExists(Program(L"RuvoRun.refused"))) << c.name;
-        ASSERT_EQ(1u, g_boxes.size()) << c.name << "\n" << log;
-        EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"지난 업데이트를 아직 확인하지 못했습니다")) << Narrow(g_boxes[0]);
+        EXPECT_NE(std::wstring::npos, OnlyBox().find(L"지난 업데이트를 아직 확인하지 못했습니다"))
+            << c.name << ": " << Narrow(OnlyBox()) << "\n" << log;
         EXPECT_NE(std::string::npos, log.find("in use")) << c.name << "\n" << log;
         holder.Close();
 
@@ -1758,9 +1764,9 @@ TEST_F(Upgrade, AnUndoTakesNoStepThroughALinkedFolder)
         EXPECT_TRUE(kept == Snapshot(outside)) << c.name << ": the undo went through the link\n" << log;
         EXPECT_FALSE(FileExists(outside + L"\\planted.txt")) << c.name;
         EXPECT_NE(std::string::npos, log.find("is a link")) << c.name << "\n" << log;
-        ASSERT_EQ(1u, g_boxes.size()) << c.name << "\n" << log;
-        EXPECT_NE(std::wstring::npos, g_boxes[0].find(c.step)) << Narrow(g_boxes[0]);
-        EXPECT_NE(std::wstring::npos, g_boxes[0].find(L"(" + link + L" 폴더가 링크라서")) << Narrow(g_boxes[0]);
+        std::wstring box = OnlyBox();
+        EXPECT_NE(std::wstring::npos, box.find(c.step)) << c.name << ": " << Narrow(box) << "\n" << log;
+        EXPECT_NE(std::wstring::npos, box.find(L"(" + link + L" 폴더가 링크라서")) << c.name << ": " << Narrow(box);
         EXPECT_TRUE(FileExists(Program(L"RuvoRun.refused\\journal"))) << c.name;
         EXPECT_FALSE(FileExists(Program(L"RuvoRun.install"))) << c.name;
     }
