@@ -9,6 +9,7 @@
 #include "classlib/window/MessageBox.h"
 #include "foundation/AppUtils.h"
 #include "launcher/CodeSignature.h"
+#include "launcher/InstallGuard.h"
 #include "launcher/InstallMove.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
@@ -154,6 +155,14 @@ int InstallDialog::Extract(const std::wstring& archivePath, const std::wstring& 
 {
     std::wstring folder = archivePath.substr(0, archivePath.find_last_of(L'\\'));
     std::wstring staging = folder + L"\\Staging";
+    // Held until the package is in place or undone; another launcher's
+    // install keeps its staging folder and journal to itself meanwhile.
+    CInstallGuard guard(destination);
+    if (!guard.IsHeld()) {
+        WriteLauncherLog(L"archive %s not installed: another launcher is installing into %s", archivePath.c_str(),
+                         destination.c_str());
+        return 0;
+    }
     DeleteFolderTree(staging.c_str());
     // An install that an earlier run left unfinished is finished or undone first.
     if (!RecoverInstall(m_hWnd, destination))

@@ -24,7 +24,9 @@ public:
                   int visible = 1);
     ~InstallDialog() override;
 
-    // 1 when every entry was unpacked and moved into destination.
+    // 1 when every entry was unpacked and moved into destination; 0 without
+    // touching anything while another launcher holds the destination's
+    // install guard (InstallGuard.h).
     int Extract(const std::wstring& archivePath, const std::wstring& destination);
     int GetEntriesDone() const { return m_entriesDone; }
     CPercentProgressCtrl& Progress() { return m_progress; }

@@ -79,6 +79,32 @@ bool InstallMover::MakeFolders(const std::wstring& relative, bool withLast)
     }
 }
 
+std::wstring InstallMover::LinkOnPath(const std::wstring& relative, bool withLast)
+{
+    // A journal found at start may separate with either; the system takes both.
+    size_t last = relative.find_last_of(L"\\/");
+    std::wstring path = withLast ? relative : last == std::wstring::npos ? std::wstring() : relative.substr(0, last);
+    if (path.empty())
+        return std::wstring();
+    for (size_t end = path.find_first_of(L"\\/");; end = path.find_first_of(L"\\/", end + 1)) {
+        std::wstring prefix = path.substr(0, end);
+        if (m_ops.Look(Full(prefix)) == PathKind::Link)
+            return prefix;
+        if (end == std::wstring::npos)
+            return std::wstring();
+    }
+}
+
+bool InstallMover::SetFileAside(const std::wstring& path)
+{
+    for (size_t number = 1; number < 1000; ++number) {
+        std::wstring free = path + L"." + std::to_wstring(number);
+        if (m_ops.Look(free) == PathKind::None)
+            return m_ops.MoveAside(path, free);
+    }
+    return false;
+}
+
 InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, std::vector<StagedEntry> files,
                                      const std::wstring& recordRelative)
 {
@@ -90,6 +116,15 @@ InstallOutcome InstallMover::Install(const std::vector<std::wstring>& folders, s
     // no file of this install, and is never taken for one. A link in its
     // place is removed as the link; where it cannot be, no install runs.
     PathKind work = m_ops.Look(m_work);
+    // A plain file in its place is no install's either; it is kept, for a
+    // person to look at, under a free name.
+    if (work == PathKind::File) {
+        if (!SetFileAside(m_work)) {
+            outcome.failed.push_back({L"set aside the file " + m_work, m_ops.LastError()});
+            return outcome;
+        }
+        work = PathKind::None;
+    }
     if (work != PathKind::Link && m_ops.Look(Journal()) != PathKind::None) {
         outcome.failed.push_back({L"an earlier install is not finished (" + Journal() + L")", m_ops.LastError()});
         return outcome;
@@ -163,14 +198,29 @@ void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& 
         return (moved == nullptr || (number < moved->size() && (*moved)[number])) &&
                m_ops.Look(Aside(number)) == PathKind::File;
     };
+    auto failedStep = [&](const std::wstring& what, UndoStep step, const std::wstring& name) {
+        outcome.undoFailed.push_back({what + L" " + name, m_ops.LastError(), step, name});
+    };
+    // A step through a link would act on what the link points to, outside
+    // the program folder: it is not taken.
+    auto throughLink = [&](const std::wstring& what, UndoStep step, const std::wstring& name, bool withLast) {
+        std::wstring link = LinkOnPath(name, withLast);
+        if (link.empty())
+            return false;
+        outcome.undoFailed.push_back({what + L" " + name + L": " + link + L" is a link", 0, step, name, Full(link)});
+        return true;
+    };
     for (size_t i = lines.size(); i-- > 0;) {
         std::vector<std::wstring> fields = Fields(lines[i]);
         const std::wstring& kind = fields[0];
         if (kind == L"begin" || kind == L"done")
             continue;
         if (kind == L"folder" && fields.size() == 2) {
-            if (m_ops.Look(Full(fields[1])) == PathKind::Folder && !m_ops.RemoveFolder(Full(fields[1])))
-                outcome.undoFailed.push_back({L"remove the new folder " + fields[1], m_ops.LastError()});
+            PathKind there = m_ops.Look(Full(fields[1]));
+            if ((there == PathKind::Folder || there == PathKind::Link) &&
+                !throughLink(L"remove the new folder", UndoStep::RemoveNewFolder, fields[1], true) &&
+                !m_ops.RemoveFolder(Full(fields[1])))
+                failedStep(L"remove the new folder", UndoStep::RemoveNewFolder, fields[1]);
             continue;
         }
         if (kind == L"place" && fields.size() == 2) {
@@ -191,10 +241,11 @@ void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& 
             // The new file is moved out of the way, which works where deleting
             // would not free its name (a running program, a file held open),
             // then deleted if it can be; what stays is a leftover.
-            if ((!replaced || oldIsAside) && m_ops.Look(Full(fields[1])) == PathKind::File) {
+            if ((!replaced || oldIsAside) && m_ops.Look(Full(fields[1])) == PathKind::File &&
+                !throughLink(L"remove the new", UndoStep::RemoveNewFile, fields[1], false)) {
                 std::wstring away = m_work + L"\\undone-" + std::to_wstring(i);
                 if (m_ops.Look(away) != PathKind::None || !m_ops.MoveAside(Full(fields[1]), away))
-                    outcome.undoFailed.push_back({L"remove the new " + fields[1], m_ops.LastError()});
+                    failedStep(L"remove the new", UndoStep::RemoveNewFile, fields[1]);
                 else
                     m_ops.RemoveFile(away);
             }
@@ -205,11 +256,14 @@ void InstallMover::Undo(const std::vector<std::wstring>& lines, InstallOutcome& 
             std::wstring aside = Aside(number);
             if (!movedAside(number))
                 continue;  // never moved, or already back
+            if (throughLink(L"move back", UndoStep::MoveBack, fields[2], false))
+                continue;
             if (m_ops.Look(Full(fields[2])) != PathKind::None || !m_ops.MoveAside(aside, Full(fields[2])))
-                outcome.undoFailed.push_back({L"move back " + fields[2], m_ops.LastError()});
+                failedStep(L"move back", UndoStep::MoveBack, fields[2]);
             continue;
         }
-        outcome.undoFailed.push_back({L"read the journal line \"" + lines[i] + L"\"", m_ops.LastError()});
+        outcome.undoFailed.push_back({L"read the journal line \"" + lines[i] + L"\"", m_ops.LastError(),
+                                      UndoStep::ReadLine, lines[i]});
     }
 }
 
@@ -243,7 +297,8 @@ void InstallMover::EndUndone(InstallOutcome& outcome)
 void InstallMover::Forget(InstallOutcome& outcome)
 {
     if (m_ops.Look(Journal()) == PathKind::File && !m_ops.RemoveFile(Journal())) {
-        outcome.undoFailed.push_back({L"remove the journal " + Journal(), m_ops.LastError()});
+        outcome.undoFailed.push_back(
+            {L"remove the journal " + Journal(), m_ops.LastError(), UndoStep::RemoveJournal, Journal()});
         return;
     }
     // Leftovers keep the folder; they are no part of any install now.
@@ -263,10 +318,20 @@ InstallOutcome InstallMover::Recover(bool& hadJournal)
             outcome.leftover.push_back({L"remove the link " + m_work, m_ops.LastError()});
         return outcome;
     }
+    // A plain file in the folder's place holds no journal; an install sets it aside.
+    if (m_ops.Look(m_work) == PathKind::File)
+        return outcome;
     std::vector<std::wstring> lines;
-    hadJournal = m_ops.ReadJournal(Journal(), lines);
+    JournalState journal = m_ops.ReadJournal(Journal(), lines);
+    hadJournal = journal != JournalState::None;
     if (!hadJournal)
         return outcome;  // nothing to do
+    // Held by another program: not damaged, only not to be read now.
+    if (journal == JournalState::InUse) {
+        outcome.inUse = true;
+        outcome.journalKept = true;
+        return outcome;
+    }
     outcome.refused = m_ops.Look(Journal()) == PathKind::Link ? L"the journal is a link" : CheckJournal(lines);
     if (!outcome.refused.empty()) {
         SetAside(outcome);
@@ -382,6 +447,8 @@ void InstallMover::SetAside(InstallOutcome& outcome)
     // The whole folder goes: the journal with the files it names, none of
     // them moved or deleted, for a person to look at.
     std::wstring refused = m_program + L"\\" + kRefusedWorkFolder;
+    if (m_ops.Look(refused) == PathKind::File)
+        SetFileAside(refused);
     if (m_ops.Look(refused) != PathKind::None)
         m_ops.EmptyFolder(refused) && m_ops.RemoveFolder(refused);
     if (m_ops.Look(refused) != PathKind::None || !m_ops.MoveAside(m_work, refused)) {

@@ -43,6 +43,13 @@ enum class PathKind
     Link,  // a junction, symbolic link or mount point: never entered, moved or used as a folder
 };
 
+enum class JournalState
+{
+    None,
+    Read,   // read as far as it could be: its whole lines, perhaps none
+    InUse,  // held by another program (a sharing violation or a lock)
+};
+
 class InstallFileOps
 {
 public:
@@ -58,9 +65,10 @@ public:
     // The journal: one line appended and flushed to the disk before the step
     // it names is taken; false when the line may not be there.
     virtual bool AppendJournal(const std::wstring& path, const std::wstring& line) = 0;
-    // False when there is no journal; its whole lines as written (a line
+    // None when there is no journal, InUse when another program holds it so
+    // that it cannot be read now; else its whole lines as written (a line
     // that a kill cut short was never acted on, and is left out).
-    virtual bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) = 0;
+    virtual JournalState ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) = 0;
     // Removes everything below a folder; false when anything stays.
     virtual bool EmptyFolder(const std::wstring& path) = 0;
     // Whether a file moved aside may go back to its place below the program
@@ -81,11 +89,31 @@ struct StagedEntry
     std::wstring relative;  // its place below the program folder, '\'-separated
 };
 
+// The kinds of undo step, for the user's box in the program's language.
+enum class UndoStep
+{
+    None,
+    RemoveNewFolder,
+    RemoveNewFile,
+    MoveBack,
+    ReadLine,
+    RemoveJournal,
+};
+
 // What went wrong, for the log and the user.
 struct InstallProblem
 {
-    std::wstring what;  // the step: "move into place data", "move back readme.txt"
+    InstallProblem(const std::wstring& what, unsigned long code, UndoStep step = UndoStep::None,
+                   const std::wstring& name = std::wstring(), const std::wstring& link = std::wstring())
+        : what(what), code(code), step(step), name(name), link(link)
+    {
+    }
+
+    std::wstring what;   // the step: "move into place data", "move back readme.txt"
     unsigned long code;  // InstallFileOps::LastError after it
+    UndoStep step;       // an undo step: its kind,
+    std::wstring name;   // the file, folder or line it is about,
+    std::wstring link;   // and the folder on its path that is a link (the step was not taken)
 };
 
 struct InstallOutcome
@@ -95,6 +123,7 @@ struct InstallOutcome
     std::vector<InstallProblem> undoFailed;  // steps the roll-back passed over: the journal is set aside
     std::vector<InstallProblem> leftover;    // old files that could not be removed yet (logged only)
     std::wstring refused;                    // why a journal found at start was not acted on
+    bool inUse = false;                      // the journal found at start is held by another program
     bool journalKept = false;                // the journal could not be cleared or set aside
     bool JournalKept() const { return journalKept; }
 };
@@ -114,7 +143,8 @@ public:
     // undone. installed tells which; nothing to do leaves both empty. An
     // undo that passed over a step sets the journal aside. Files
     // in kInstallWorkFolder without a journal are leftovers of no install. A
-    // journal that fails its checks (refused says why) is set aside, not acted on.
+    // journal that fails its checks (refused says why) is set aside, not
+    // acted on; one in use (inUse) is left as it is.
     InstallOutcome Recover(bool& hadJournal);
 
     // Why the journal's lines are not those of an install, empty when they are.
@@ -126,6 +156,11 @@ private:
     std::wstring Journal() const;
     bool Step(const std::wstring& line);
     bool MakeFolders(const std::wstring& relative, bool withLast);
+    // The first folder on relative's path that is a link (relative itself
+    // too when withLast), as a path below the program folder; empty when none.
+    std::wstring LinkOnPath(const std::wstring& relative, bool withLast);
+    // Moves a plain file at path away under the first free name "<path>.<n>".
+    bool SetFileAside(const std::wstring& path);
     // moved: the numbers of the files this install moved aside itself, when
     // it is the one undone; null for a journal of an earlier run.
     void Undo(const std::vector<std::wstring>& lines, InstallOutcome& outcome, const std::vector<bool>* moved);

@@ -111,18 +111,18 @@ public:
         bool record = found != tree.end() && found->second.content.compare(0, 7, L"version") == 0;
         return record ? L"RuvoLIME.exe" : L"";
     }
-    bool ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) override
+    JournalState ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines) override
     {
         lines.clear();
         if (Look(path) != PathKind::File)
-            return false;
+            return JournalState::None;
         const std::wstring& text = tree[path].content;
         size_t start = 0;
         for (size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
             lines.push_back(text.substr(start, end - start));
             start = end + 1;
         }
-        return true;
+        return JournalState::Read;
     }
 
 private:
@@ -365,7 +365,7 @@ TEST(InstallJournal, AJournalThatIsNotAnInstallsIsSetAsideAndActsOnNothing)
     {
         const char* name;
         std::vector<std::wstring> lines;
-        std::wstring slot0;  // the content of the folder's "0", if any
+        std::wstring slot0 = std::wstring();  // the content of the folder's "0", if any
     } cases[] = {
         {"a file outside to remove", {L"begin", L"place\t..\\victim\\secret.txt"}},
         {"a program to put outside", {L"begin", L"place\t..\\victim\\secret.txt", L"aside\t0\t..\\victim\\dropped.exe"},

@@ -3,12 +3,15 @@
 #include "classlib/Handle.h"
 #include "classlib/window/MessageBox.h"
 #include "launcher/CodeSignature.h"
+#include "launcher/InstallGuard.h"
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
 #include "launcher/PackageRules.h"
 #include "launcher/PlainName.h"
 
 namespace {
+
+JournalLineHook g_journalLineHook = nullptr;  // set by tests before an install
 
 // The running launcher's own file name.
 std::wstring OwnProgramName()
@@ -66,41 +69,55 @@ bool CSystemFileOps::RemoveFolder(const std::wstring& path) { return Done(Remove
 
 bool CSystemFileOps::AppendJournal(const std::wstring& path, const std::wstring& line)
 {
-    CHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
-    if (!Done(file.IsValid()))
-        return false;
-    std::wstring text = line + L"\n";
-    DWORD size = DWORD(text.size() * sizeof(wchar_t));
-    DWORD written = 0;
-    return Done(WriteFile(file, text.data(), size, &written, nullptr) && written == size && FlushFileBuffers(file));
+    bool written = false;
+    {
+        CHandle file(CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_WRITE_THROUGH, nullptr));
+        if (!Done(file.IsValid()))
+            return false;
+        std::wstring text = line + L"\n";
+        DWORD size = DWORD(text.size() * sizeof(wchar_t));
+        DWORD bytes = 0;
+        written = Done(WriteFile(file, text.data(), size, &bytes, nullptr) && bytes == size && FlushFileBuffers(file));
+    }
+    if (written && g_journalLineHook != nullptr)
+        g_journalLineHook(line);
+    return written;
 }
 
-bool CSystemFileOps::ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines)
+JournalState CSystemFileOps::ReadJournal(const std::wstring& path, std::vector<std::wstring>& lines)
 {
     lines.clear();
+    // Without write sharing: a journal someone still writes is in use.
     CHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.IsValid()) {
-        // Only where nothing stands is there no journal; one that cannot be
-        // read is no journal to act on, and is refused as one without a line.
-        DWORD error = GetLastError();
-        return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+        // Only where nothing stands is there no journal; one held by another
+        // program is read at a later start; one that cannot be read for any
+        // other reason is no journal to act on, and is refused as one
+        // without a line.
+        m_lastError = GetLastError();
+        if (m_lastError == ERROR_FILE_NOT_FOUND || m_lastError == ERROR_PATH_NOT_FOUND)
+            return JournalState::None;
+        return m_lastError == ERROR_SHARING_VIOLATION || m_lastError == ERROR_LOCK_VIOLATION ? JournalState::InUse
+                                                                                               : JournalState::Read;
     }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(file, &size) || size.QuadPart > (4 << 20))
-        return true;  // larger than an install writes: refused as a journal without a line
+        return JournalState::Read;  // larger than an install writes: refused as a journal without a line
     std::wstring text(size_t(size.QuadPart) / sizeof(wchar_t), L'\0');
     DWORD read = 0;
-    if (!text.empty() && !ReadFile(file, &text[0], DWORD(text.size() * sizeof(wchar_t)), &read, nullptr))
-        return true;
+    if (!text.empty() && !ReadFile(file, &text[0], DWORD(text.size() * sizeof(wchar_t)), &read, nullptr)) {
+        m_lastError = GetLastError();
+        return m_lastError == ERROR_LOCK_VIOLATION ? JournalState::InUse : JournalState::Read;
+    }
     text.resize(read / sizeof(wchar_t));
     size_t start = 0;
     for (size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return true;
+    return JournalState::Read;
 }
 
 bool CSystemFileOps::EmptyFolder(const std::wstring& path)
@@ -161,6 +178,46 @@ const char* RecordFileFault(const std::wstring& path, std::wstring& client)
     return nullptr;
 }
 
+void SetJournalLineHook(JournalLineHook hook) { g_journalLineHook = hook; }
+
+namespace {
+
+// An undo step that was passed over, as the user reads it.
+CStringW UndoStepText(const InstallProblem& problem)
+{
+    const wchar_t* format = nullptr;
+    switch (problem.step) {
+    case UndoStep::RemoveNewFolder: format = L"새 폴더 삭제: %s"; break;
+    case UndoStep::RemoveNewFile: format = L"새 파일 삭제: %s"; break;
+    case UndoStep::MoveBack: format = L"이전 파일 복원: %s"; break;
+    case UndoStep::ReadLine: format = L"설치 기록의 줄 읽기: %s"; break;
+    case UndoStep::RemoveJournal: format = L"설치 기록 삭제: %s"; break;
+    case UndoStep::None: break;
+    }
+    CStringW text;
+    text.Format(format != nullptr ? format : L"%s", (format != nullptr ? problem.name : problem.what).c_str());
+    if (!problem.link.empty()) {
+        CStringW link;
+        link.Format(L"\n    (%s 폴더가 링크라서 하지 않았습니다. 이 링크를 지워 주십시오.)", problem.link.c_str());
+        text += link;
+    }
+    return text;
+}
+
+// A link the system cannot remove as itself (Wine removes none) is named:
+// only a person can take it away.
+void ShowLinkToRemove(HWND owner, const std::wstring& link)
+{
+    WriteLauncherLog(L"the link %s stands in the launcher's folders and cannot be removed; it is shown to the user",
+                     link.c_str());
+    CStringW text;
+    text.Format(L"%s 업데이트 폴더에 지울 수 없는 링크가 있습니다.\n이 링크를 지워 주십시오.\n\n%s", Settings().title,
+                link.c_str());
+    ShowMessageBox(owner, text, Settings().title, MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
 void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOutcome& outcome)
 {
     for (const InstallProblem& problem : outcome.failed)
@@ -178,34 +235,61 @@ void ReportInstallOutcome(HWND owner, const std::wstring& what, const InstallOut
         CStringW text;
         text.Format(L"%s 업그레이드를 모두 되돌리지 못했습니다.\n나머지는 되돌렸습니다.\n\n남은 것:", Settings().title);
         for (const InstallProblem& problem : outcome.undoFailed)
-            text += CStringW((L"\n" + problem.what).c_str());
+            text += L"\n" + UndoStepText(problem);
         ShowMessageBox(owner, text, Settings().title, MB_OK | MB_ICONERROR);
     }
 }
 
 bool RecoverInstall(HWND owner, const std::wstring& programFolder)
 {
+    // Another launcher that downloads, unpacks or undoes into this folder
+    // owns its journal and staging folder until it is done.
+    CInstallGuard guard(programFolder);
+    if (!guard.IsHeld()) {
+        WriteLauncherLog(L"another launcher is installing into %s; nothing done", programFolder.c_str());
+        return false;
+    }
     CSystemFileOps ops;
     InstallMover mover(ops, programFolder);
     bool hadJournal = false;
     InstallOutcome outcome = mover.Recover(hadJournal);
+    std::wstring what = L"unfinished install in " + programFolder;
+    std::wstring work = programFolder + L"\\" + kInstallWorkFolder;
+    if (outcome.inUse) {
+        // Not damaged: read again at the next start, when its holder may be gone.
+        WriteLauncherLog(L"%s: the journal is in use by another program (%lu); nothing done, the next start reads it",
+                         what.c_str(), ops.LastError());
+        CStringW text;
+        text.Format(L"%s 지난 업데이트를 아직 확인하지 못했습니다.\n다른 프로그램이 설치 기록을 사용하고 있습니다. "
+                    L"다음 실행 때 다시 확인합니다.\n\n%s\\journal",
+                    Settings().title, work.c_str());
+        ShowMessageBox(owner, text, Settings().title, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    bool installable = true;
     if (!hadJournal) {
         // Old files an earlier install could not remove yet.
-        std::wstring work = programFolder + L"\\" + kInstallWorkFolder;
         if (GetFileAttributesW(work.c_str()) != INVALID_FILE_ATTRIBUTES)
             DeleteFolderTree(work.c_str());
-        return true;
-    }
-    std::wstring what = L"unfinished install in " + programFolder;
-    if (!outcome.refused.empty()) {
+    } else if (!outcome.refused.empty()) {
         // Not the journal of an install: it does nothing, and blocks nothing.
         WriteLauncherLog(L"%s: journal refused (%s); set aside as %s, nothing done by it", what.c_str(), outcome.refused.c_str(),
                          kRefusedWorkFolder);
         for (const InstallProblem& problem : outcome.leftover)
             WriteLauncherLog(L"%s: %s failed (%lu)", what.c_str(), problem.what.c_str(), problem.code);
-        return true;
+    } else {
+        WriteLauncherLog(L"%s: %s", what.c_str(), outcome.installed ? L"finished" : L"undone");
+        ReportInstallOutcome(owner, what, outcome);
+        installable = outcome.installed || !outcome.JournalKept();
     }
-    WriteLauncherLog(L"%s: %s", what.c_str(), outcome.installed ? L"finished" : L"undone");
-    ReportInstallOutcome(owner, what, outcome);
-    return outcome.installed || !outcome.JournalKept();
+    // A link in the install folder keeps every install out until a person
+    // removes it; one in the folder a journal is set aside into keeps the
+    // journal from being kept there.
+    std::wstring workLink = FindLink(work.c_str());
+    std::wstring link = workLink;
+    if (link.empty() && hadJournal && (!outcome.refused.empty() || !outcome.undoFailed.empty()))
+        link = FindLink((programFolder + L"\\" + kRefusedWorkFolder).c_str());
+    if (!link.empty())
+        ShowLinkToRemove(owner, link);
+    return installable && workLink.empty();
 }

@@ -12,6 +12,7 @@
 #include "launcher/LauncherSettings.h"
 #include "launcher/LauncherUtils.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/UnixShell.h"
 
 namespace launcher_test {
 
@@ -67,6 +68,15 @@ inline void UseFolders(const ScratchFolder& root)
     LaunchArguments() = LaunchArgs();
     Settings() = LauncherSettings();
 }
+
+// Links are made and removed on the host's side (docs/platform.md, "Unix
+// links under Wine 8"): a shell command of the host, run from root's
+// folder, and its exit code; a path as its argument.
+inline int RunOnHost(const ScratchFolder& root, const std::string& command)
+{
+    return testsupport::RunUnixCommand(command, root.File(L"unix.result"), 20000);
+}
+inline std::string HostArgument(const std::wstring& path) { return "'" + testsupport::UnixPath(path) + "'"; }
 
 // The real file calls until a given step, after which the process is gone:
 // nothing more is done, not even the roll-back. dieAfterMoveInto: the

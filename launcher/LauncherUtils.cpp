@@ -102,6 +102,36 @@ int RemoveOwnName(const wchar_t* path)
     return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) ? 1 : 0;
 }
 
+std::wstring FindLink(const wchar_t* path)
+{
+    DWORD attributes = GetFileAttributesW(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return std::wstring();
+    if (IsLinkPath(path))
+        return path;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::wstring();
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((std::wstring(path) + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return std::wstring();
+    std::wstring link;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            link = FindLink((std::wstring(path) + L"\\" + name).c_str());
+    } while (link.empty() && FindNextFileW(search, &found));
+    FindClose(search);
+    return link;
+}
+
+std::wstring FinalPathOf(const wchar_t* path)
+{
+    CHandle handle(CreateFileW(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return handle.IsValid() ? FinalPath(handle) : std::wstring();
+}
+
 int DeleteFolderTree(const wchar_t* path)
 {
     // A link is removed as the link, or stays: nothing is deleted through it.

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "classlib/String.h"
 
 // Removes the folder with everything below it; read-only files go too.
@@ -20,6 +22,12 @@ bool IsLinkPath(const wchar_t* path);
 // Removes the file or the link at path under its own name, never what a
 // link points to; 0 when it cannot (the error is the system's last error).
 int RemoveOwnName(const wchar_t* path);
+// The first link at path or below it (IsLinkPath), found without entering
+// one; empty when there is none.
+std::wstring FindLink(const wchar_t* path);
+// Where the system finds path, links followed (GetFinalPathNameByHandle:
+// "\\?\C:\..."); empty when nothing is there.
+std::wstring FinalPathOf(const wchar_t* path);
 
 // "<documents>\<product folder>\Log".
 CStringW LauncherLogFolder();

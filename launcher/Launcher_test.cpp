@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <minizip/zip.h>
+// After zip.h, which brings the declarations it builds on.
+#include <minizip/iowin32.h>
 #include <shlobj.h>
 #include <vfw.h>
 
@@ -21,6 +24,7 @@
 #include "resources/RuvoRunResource.h"
 #include "outside/updateserver/UpdateServer.h"
 #include "testsupport/BoxRecorder.h"
+#include "testsupport/ProcessBox.h"
 #include "testsupport/VfwDriver.h"
 #include "testsupport/WaitUntil.h"
 
@@ -206,6 +210,104 @@ TEST_F(Launcher, AnInstallKilledAfterTheRecordWentInIsUndoneBeforeTheRoadStarts)
     // The road saw version 1.0: the server's 1.0 asks no upgrade, and the client started.
     EXPECT_EQ(std::string::npos, Log(L"server.log").find("GET /Admintool/software/pack")) << Log(L"server.log");
     EXPECT_NE(std::string::npos, Log(L"client.log").find("signal 01 sent")) << Log(L"client.log");
+}
+
+namespace {
+
+// The system version Wine reports to RuvoRun.exe, for as long as the object
+// lives: on XP the launcher fetches a zip package and installs it itself.
+class WineVersionForLauncher
+{
+public:
+    explicit WineVersionForLauncher(const wchar_t* version)
+    {
+        CRegKey key;
+        m_set = key.Create(HKEY_CURRENT_USER, kKey, KEY_SET_VALUE) == ERROR_SUCCESS &&
+                key.SetValue(L"Version", REG_SZ, version, DWORD((wcslen(version) + 1) * sizeof(wchar_t))) ==
+                    ERROR_SUCCESS;
+    }
+    ~WineVersionForLauncher() { RegDeleteKeyW(HKEY_CURRENT_USER, kKey); }
+    bool IsSet() const { return m_set; }
+
+private:
+    static constexpr const wchar_t* kKey = L"Software\\Wine\\AppDefaults\\RuvoRun.exe";
+    bool m_set = false;
+};
+
+}  // namespace
+
+// A user starts the launcher again while it installs an update (a second
+// double-click while its box shows): the second start says so and ends,
+// touching nothing, and the first installs the package whole.
+TEST_F(Launcher, ASecondStartDuringAnInstallSaysSoAndLeavesTheInstallWhole)
+{
+    WineVersionForLauncher xp(L"winxp");
+    ASSERT_TRUE(xp.IsSet());
+    StartServer("2.0");
+    ProductRecord next = MakeRecord(Narrow(m_product), "2.0", m_address);
+    next.SetMainPort(m_server.GetTcpPort());
+    // Enough files that the install is still moving them when the second start has come up.
+    const int files = 1000;
+    zlib_filefunc64_def io;
+    fill_win32_filefunc64W(&io);
+    zipFile zip = zipOpen2_64(m_root.File(L"software\\pack.zip").c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+    ASSERT_NE(nullptr, zip);
+    auto add = [&](const std::string& name, const std::string& data) {
+        zip_fileinfo info = {};
+        return zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                     Z_DEFAULT_COMPRESSION, 0) == ZIP_OK &&
+               zipWriteInFileInZip(zip, data.data(), unsigned(data.size())) == ZIP_OK &&
+               zipCloseFileInZip(zip) == ZIP_OK;
+    };
+    for (int i = 0; i < files; ++i) {
+        ASSERT_TRUE(WriteBytes(m_program + L"\\f" + std::to_wstring(i) + L".txt", "old"));
+        ASSERT_TRUE(add("f" + std::to_string(i) + ".txt", "new"));
+    }
+    ASSERT_TRUE(add("config/Ruvo.dat", RecordFile(next)));
+    ASSERT_EQ(ZIP_OK, zipClose(zip, nullptr));
+    std::string oldRecord = ReadBytes(m_program + L"\\config\\Ruvo.dat");
+
+    std::wstring exe = m_program + L"\\RuvoRun.exe";
+    std::wstring line = L"\"" + exe + L"\"";
+    CProcess first;
+    ASSERT_TRUE(first.Create(exe.c_str(), &line[0], 0, m_program.c_str()));
+    // Some fifty lines of the journal are on the disk.
+    std::wstring journal = m_program + L"\\RuvoRun.install\\journal";
+    bool installing = testsupport::WaitUntil(
+        [&] {
+            WIN32_FILE_ATTRIBUTE_DATA data = {};
+            return GetFileAttributesExW(journal.c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 1500;
+        },
+        120000);
+    ASSERT_TRUE(installing) << Log(L"server.log");
+    std::wstring line2 = line;
+    CProcess second;
+    ASSERT_TRUE(second.Create(exe.c_str(), &line2[0], 0, m_program.c_str()));
+    std::wstring said = testsupport::AnswerBoxOf(second);
+    EXPECT_EQ(L"업데이트를 설치하고 있습니다.\n설치가 끝난 뒤 다시 실행하여 주시기 바랍니다.", said) << Narrow(said);
+    // Either may wait for a click on a box it should not have shown.
+    for (CProcess* launcher : {&second, &first}) {
+        bool ended = launcher->Wait(120000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << (launcher == &first ? "the first" : "the second") << " launcher ends by itself";
+        if (!ended)
+            launcher->Terminate(1);
+    }
+    for (int i = 0; i < 200 && Log(L"client.log").find("exit") == std::string::npos; ++i)
+        Sleep(50);
+
+    // Old or new, whole; nothing of the launcher's left.
+    std::string record = ReadBytes(m_program + L"\\config\\Ruvo.dat");
+    bool isNew = record == RecordFile(next);
+    EXPECT_TRUE(isNew || record == oldRecord);
+    int mixed = 0;
+    for (int i = 0; i < files; ++i)
+        mixed += ReadBytes(m_program + L"\\f" + std::to_wstring(i) + L".txt") != (isNew ? "new" : "old");
+    EXPECT_EQ(0, mixed) << (isNew ? "new" : "old") << " record, other files";
+    EXPECT_FALSE(FileExists(m_program + L"\\RuvoRun.install"));
+    EXPECT_FALSE(FileExists(m_program + L"\\RuvoRun.refused"));
+    EXPECT_TRUE(isNew) << "the first launcher installed the package";
+    std::string client = Log(L"client.log");
+    EXPECT_EQ(client.find("signal 01 sent"), client.rfind("signal 01 sent")) << "one client started\n" << client;
 }
 
 TEST_F(Launcher, LaunchedModePassesTheCommandLineOn)
@@ -748,6 +850,7 @@ TEST_F(StartupRoad, AClientTheSystemCannotStartIsToldToTheUser)
     ASSERT_EQ(1u, g_boxes.size()) << log;
     EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"실행하지 못했습니다")) << Narrow(g_boxes[0].text);
     EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"RuvoLIME.exe")) << Narrow(g_boxes[0].text);
+    EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"(오류 코드 193)")) << "the system's status\n" << log;
 }
 
 // The whole launcher in this process, its window and wait included, against
@@ -809,4 +912,87 @@ TEST_F(StartupRoad, AClientThatCannotRunIsNamedInABox)
         EXPECT_NE(std::string::npos, log.find(c.logged)) << c.name << "\n" << log;
         EXPECT_EQ(std::vector<std::wstring>{c.box}, testsupport::RecordedTexts()) << c.name << "\n" << log;
     }
+}
+
+// The start's recovery runs before the settings are read: what it tells goes
+// where the launcher's other lines and boxes go, under the launcher's title
+// with its version, in the program's language.
+TEST_F(StartupRoad, TheStartsRecoveryLogsAndTellsAsTheLauncherDoes)
+{
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\RuvoLIME.exe").c_str(),
+                          m_root.File(L"program\\RuvoLIME.exe").c_str(), FALSE));
+    WriteInstalled("127.0.0.1", "");
+    // A record moved aside whose place is taken again: the undo cannot move it back.
+    std::wstring program = m_root.File(L"program");
+    ASSERT_TRUE(WriteBytes(program + L"\\RuvoRun.install\\0", ReadBytes(program + L"\\config\\Ruvo.dat")));
+    CSystemFileOps ops;
+    for (const wchar_t* line : {L"begin", L"aside\t0\tconfig\\Ruvo.dat"})
+        ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", line));
+    SetConnectedStateQuery(Offline);
+    Settings() = LauncherSettings();
+    size_t logBefore = LauncherLog().size();
+    EXPECT_NE(0, RunRoad()) << "the client starts";
+    std::string log = LauncherLog().substr(logBefore);
+    EXPECT_NE(std::string::npos, log.find("unfinished install in " + Narrow(program) + ": undone")) << log;
+    EXPECT_FALSE(FileExists(m_root.File(L"documents\\Log"))) << "logged outside the product's log folder";
+    ASSERT_EQ(1u, g_boxes.size()) << log;
+    EXPECT_EQ(L"Halvenix V2.1", g_boxes[0].caption);
+    EXPECT_NE(std::wstring::npos, g_boxes[0].text.find(L"남은 것:\n이전 파일 복원: config\\Ruvo.dat"))
+        << Narrow(g_boxes[0].text);
+}
+
+// A program folder that takes no install now (a link in the launcher's
+// install folder that the system cannot remove, a journal another program
+// holds open) is told once, and the client starts as usual: the update the
+// server offers waits for a later start.
+TEST_F(StartupRoad, AFolderThatTakesNoInstallNowIsToldAndTheClientStarts)
+{
+    UpdateServerSettings settings;
+    settings.version = "2.0";
+    StartServer(settings);
+    std::wstring program = m_root.File(L"program");
+    std::wstring outside = m_root.File(L"outside");
+    ASSERT_TRUE(CopyFileW((ProgramFolder() + L"\\tests\\RuvoLIME.exe").c_str(), (program + L"\\RuvoLIME.exe").c_str(),
+                          FALSE));
+    auto run = [&](const std::string& command) { return RunOnHost(m_root, command); };
+    struct Case
+    {
+        const char* name;
+        bool link;  // else a journal held open without sharing
+        std::wstring box;  // a part of the box's text
+    } cases[] = {
+        {"a link as RuvoRun.install", true, L"이 링크를 지워 주십시오.\n\n" + program + L"\\RuvoRun.install"},
+        {"a journal held open", false, L"지난 업데이트를 아직 확인하지 못했습니다"},
+    };
+    std::wstring work = program + L"\\RuvoRun.install";
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, run("rm -rf " + HostArgument(work) + " " + HostArgument(outside))) << c.name;
+        ASSERT_TRUE(WriteBytes(outside + L"\\x.txt", "outside"));
+        WriteInstalled(m_server.GetAddress(), "");
+        CHandle holder;
+        if (c.link) {
+            ASSERT_EQ(0, run("ln -s " + HostArgument(outside) + " " + HostArgument(work))) << c.name;
+        } else {
+            CSystemFileOps ops;
+            ASSERT_TRUE(CreateDirectoryW(work.c_str(), nullptr));
+            ASSERT_TRUE(ops.AppendJournal(work + L"\\journal", L"begin"));
+            holder.Attach(CreateFileW((work + L"\\journal").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(holder.IsValid()) << c.name;
+        }
+        DeleteFileW(m_root.File(L"client.log").c_str());
+        DeleteFileW(m_root.File(L"installer.log").c_str());
+        Settings() = LauncherSettings();
+        size_t logBefore = LauncherLog().size();
+        EXPECT_NE(0, RunRoad()) << c.name << "\n" << LauncherLog().substr(logBefore);
+        holder.Close();
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_EQ(1u, g_boxes.size()) << c.name << "\n" << log;
+        std::wstring box = g_boxes.size() == 1 ? g_boxes[0].text : std::wstring();
+        EXPECT_NE(std::wstring::npos, box.find(c.box)) << c.name << ": " << Narrow(box);
+        EXPECT_NE(std::string::npos, Log(L"client.log").find("args")) << c.name << "\n" << log;
+        EXPECT_EQ(std::string::npos, Log(L"installer.log").find("start")) << c.name << ": the update ran";
+        EXPECT_NE(std::string::npos, log.find("left for a later start")) << c.name << "\n" << log;
+        EXPECT_EQ("outside", ReadBytes(outside + L"\\x.txt")) << c.name;
+    }
+    run("rm -rf " + HostArgument(work) + " " + HostArgument(outside));
 }

@@ -8,6 +8,7 @@
 #include "foundation/StartSignal.h"
 #include "launcher/CodeSignature.h"
 #include "launcher/CodecCheck.h"
+#include "launcher/InstallGuard.h"
 #include "launcher/InstallMove.h"
 #include "launcher/LaunchArgs.h"
 #include "launcher/LauncherSettings.h"
@@ -20,6 +21,7 @@ namespace {
 
 const DWORD kStartSignalTimeoutMs = 10000;
 const wchar_t kProgramDamaged[] = L"프로그램이 손상된 것 같습니다. 재 설치하시기 바랍니다";
+const wchar_t kInstallRunning[] = L"업데이트를 설치하고 있습니다.\n설치가 끝난 뒤 다시 실행하여 주시기 바랍니다.";
 
 BOOL SystemConnectedState()
 {
@@ -76,11 +78,23 @@ int CRuvoRunDlg::ParseLaunchArgs()
 
 int CRuvoRunDlg::RunStartupRoad()
 {
+    // One launcher at a time downloads, installs or undoes into the program
+    // folder; a second start reads nothing of it (the first may be moving
+    // any file), says so and ends. The guard is held until the client starts.
+    CInstallGuard guard(Folders().program.Str());
+    if (!guard.IsHeld()) {
+        ShowMessageBox(m_hWnd, kInstallRunning, Settings().title, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    // The title and the log folder for what the recovery tells, read
+    // before the settings, which are read from the folder as it recovered.
+    ReadInstalledRecord();
     // Before anything reads the program folder: an install that a kill or a
     // failed roll-back left half done is finished or undone. What an undo
     // could not do was shown once, and its journal set aside; the program
-    // that is there still starts.
-    RecoverInstall(m_hWnd, Folders().program.Str());
+    // that is there still starts, and an install waits for a later start
+    // where the folder takes none now.
+    bool mayInstall = RecoverInstall(m_hWnd, Folders().program.Str());
     if (!LoadLauncherSettings()) {
         ShowError(kProgramDamaged);
         return 0;
@@ -88,7 +102,7 @@ int CRuvoRunDlg::RunStartupRoad()
     SetWindowText(Settings().title);
     if (g_connectedState()) {
         m_server = ServerCheckResult();
-        if (!ConnectAndCheckVersion(m_hWnd, m_server))
+        if (!ConnectAndCheckVersion(m_hWnd, m_server, mayInstall))
             return 0;
         if (m_server.upgradeDone) {
             bool loaded = LoadLauncherSettings() != 0;
@@ -102,6 +116,7 @@ int CRuvoRunDlg::RunStartupRoad()
         }
         InstallCodecHelper();
     }
+    guard.Release();
     return StartMainProgram();
 }
 
@@ -160,7 +175,7 @@ int CRuvoRunDlg::StartMainProgram()
         WriteLauncherLog(L"client did not start (%lu): %s", error, client.GetString());
         m_startSignal.Stop();
         CStringW text;
-        text.Format(L"%s 실행하지 못했습니다.\n%s", settings.title, client.GetString());
+        text.Format(L"%s 실행하지 못했습니다.\n%s\n(오류 코드 %lu)", settings.title, client.GetString(), error);
         ShowError(text);
         return 0;
     }

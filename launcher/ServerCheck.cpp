@@ -69,7 +69,7 @@ int HasEditionFiles()
     return 1;
 }
 
-int ConnectAndCheckVersion(HWND owner, ServerCheckResult& result)
+int ConnectAndCheckVersion(HWND owner, ServerCheckResult& result, bool mayInstall)
 {
     LauncherSettings& settings = Settings();
     CUpdateClient client;
@@ -163,6 +163,11 @@ int ConnectAndCheckVersion(HWND owner, ServerCheckResult& result)
     // the signer check keeps it to the product's own builds.
     WriteLauncherLog(L"installed version %s, server version %s", settings.installedVersion.GetString(),
                      result.serverVersion.GetString());
+    if ((differs || !HasEditionFiles()) && !mayInstall) {
+        WriteLauncherLog(L"upgrade to version %s left for a later start: the program folder takes no install now",
+                         result.serverVersion.GetString());
+        return 1;
+    }
     if (differs || !HasEditionFiles()) {
         if (!RunUpgrade(owner, settings.serverAddress, package)) {
             ShowError(owner, L"업그레이드 실패.");

@@ -18,7 +18,9 @@ struct ServerCheckResult
 };
 
 // 1 when the road may go on, 0 when the program is to end (a message was shown).
-int ConnectAndCheckVersion(HWND owner, ServerCheckResult& result);
+// mayInstall false: the program folder takes no install now (the start's
+// recovery said why); a version that differs is left for a later start.
+int ConnectAndCheckVersion(HWND owner, ServerCheckResult& result, bool mayInstall = true);
 
 // 1 when the installation is complete for its edition: edition 3 needs the
 // voice engine's file in the system folder.

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "classlib/window/MessageBox.h"
@@ -29,7 +30,6 @@
 #include "launcher/Upgrade.h"
 #include "launcher/ZipArchive.h"
 #include "outside/updateserver/UpdateServer.h"
-#include "testsupport/UnixShell.h"
 
 using namespace launcher_test;
 
@@ -137,6 +137,13 @@ int RecordBox(HWND, const wchar_t* text, const wchar_t*, UINT)
 {
     g_boxes.push_back(text);
     return g_boxAnswer;
+}
+
+// The text of the one box shown; empty, and a failure, when there was not one.
+std::wstring OnlyBox()
+{
+    EXPECT_EQ(1u, g_boxes.size());
+    return g_boxes.size() == 1 ? g_boxes[0] : std::wstring();
 }
 
 class Upgrade : public ::testing::Test
@@ -1176,8 +1183,9 @@ TEST(PackageName, RedirectsThatStayOnTheServer)
         std::wstring next;
         bool followed = FollowOnSameServer(L"http://Host:80/Admintool/software/a.exe", c.location, next);
         EXPECT_EQ(c.next != nullptr, followed) << Narrow(c.location);
-        if (c.next != nullptr)
+        if (c.next != nullptr) {
             EXPECT_EQ(c.next, next) << Narrow(c.location);
+        }
     }
 }
 
@@ -1437,9 +1445,9 @@ TEST_F(Upgrade, AJournalThatIsNotWholeTextIsSetAsideAndTheNextInstallGoesIn)
 
 // A link, as the launcher's folders or below them, to a folder outside: no
 // start and no install enters it, empties it or moves what it points to. A
-// link that the system cannot remove as a link (Wine) keeps an install out
-// of the folder it stands for until it is gone; in RuvoRun.refused it keeps
-// nothing out.
+// link that the system cannot remove as a link (Wine) is named to the user
+// with the path to remove; it keeps an install out of the folder it stands
+// for until it is gone; in RuvoRun.refused it keeps nothing out.
 TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
 {
     std::wstring program = m_root.File(L"program");
@@ -1461,13 +1469,10 @@ TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
         {"RuvoRun.refused", L"RuvoRun.refused", false, true, false},
         {"a folder below RuvoRun.refused", L"RuvoRun.refused\\sub", false, true, false},
     };
-    auto run = [&](const std::string& command) {
-        return testsupport::RunUnixCommand(command, m_root.File(L"unix.result"), 20000);
-    };
-    auto unix = [](const std::wstring& path) { return "'" + testsupport::UnixPath(path) + "'"; };
+    auto run = [&](const std::string& command) { return RunOnHost(m_root, command); };
     for (const Case& c : cases) {
         // A link of the case before goes as the host removes it.
-        ASSERT_EQ(0, run("rm -rf " + unix(program) + " " + unix(outside))) << c.name;
+        ASSERT_EQ(0, run("rm -rf " + HostArgument(program) + " " + HostArgument(outside))) << c.name;
         ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), record));
         ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
         ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
@@ -1487,36 +1492,328 @@ TEST_F(Upgrade, ALinkInTheLaunchersFoldersLeavesWhatItPointsToAsItWas)
         }
         std::wstring target = c.toFile ? outside + L"\\journal" : outside;
         std::wstring leaf = link.substr(parent.size() + 1);
-        ASSERT_EQ(0, run("ln -s " + unix(target) + " " + unix(parent) + "/" + std::string(leaf.begin(), leaf.end())))
+        ASSERT_EQ(0, run("ln -s " + HostArgument(target) + " " + HostArgument(parent) + "/" +
+                         std::string(leaf.begin(), leaf.end())))
             << c.name;
         ASSERT_TRUE(IsLinkPath(link.c_str())) << c.name;
         auto kept = Snapshot(outside);
         ASSERT_EQ(4u, kept.size());
 
         size_t logBefore = LauncherLog().size();
-        EXPECT_TRUE(RecoverInstall(nullptr, program)) << c.name;
+        g_boxes.clear();
+        bool recovered = RecoverInstall(nullptr, program);
         EXPECT_TRUE(kept == Snapshot(outside)) << c.name << ": the start changed the folder outside";
+        // What the system cannot remove is named, with the path to remove.
+        bool stays = IsLinkPath(link.c_str());
+        bool blocks = stays && c.blocksWhileThere;
+        EXPECT_EQ(!blocks, recovered) << c.name;
+        EXPECT_EQ(stays ? 1u : 0u, g_boxes.size()) << c.name;
+        if (stays) {
+            EXPECT_NE(std::wstring::npos, OnlyBox().find(L"링크를 지워 주십시오.\n\n" + link)) << Narrow(OnlyBox());
+        }
+        g_boxes.clear();
         ASSERT_TRUE(PrepareUpgradeFolder());
         ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "new"}}));
         int installed = InstallDialog(archive, program, L"", 0).Extract(archive, program);
         std::string log = LauncherLog().substr(logBefore);
         EXPECT_TRUE(kept == Snapshot(outside)) << c.name << ": the install changed the folder outside\n" << log;
-        EXPECT_TRUE(g_boxes.empty()) << c.name;
-        if (!IsLinkPath(link.c_str()) || !c.blocksWhileThere) {
+        if (!blocks) {
             EXPECT_EQ(1, installed) << c.name << "\n" << log;
             EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << c.name;
+            EXPECT_TRUE(g_boxes.empty()) << c.name;
             continue;
         }
-        // The system keeps the link: the install waits, and goes in once a
-        // person has removed it.
+        // The system keeps the link: the install waits, saying so, and goes
+        // in once a person has removed it.
         EXPECT_EQ(0, installed) << c.name;
         EXPECT_EQ("old", ReadBytes(Program(L"old.txt"))) << c.name;
-        ASSERT_EQ(0, run("rm " + unix(link))) << c.name;
+        EXPECT_NE(std::wstring::npos, OnlyBox().find(link)) << c.name << ": " << Narrow(OnlyBox());
+        g_boxes.clear();
+        ASSERT_EQ(0, run("rm " + HostArgument(link))) << c.name;
         ASSERT_TRUE(PrepareUpgradeFolder());
         ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "new"}}));
         EXPECT_EQ(1, InstallDialog(archive, program, L"", 0).Extract(archive, program)) << c.name << "\n" << LauncherLog();
         EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << c.name;
         EXPECT_TRUE(kept == Snapshot(outside)) << c.name;
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
     }
-    run("rm -rf " + unix(program) + " " + unix(outside));
+    run("rm -rf " + HostArgument(program) + " " + HostArgument(outside));
+}
+
+namespace {
+
+// At a chosen line of the install on this thread (counted from 1), the
+// steps of another launcher run, through the journal line hook; none while
+// no line is chosen. The hook is removed when the object goes.
+size_t g_linesWritten = 0;
+size_t g_actAtLine = 0;
+std::function<void()> g_atLine;
+void AtJournalLine(const std::wstring&)
+{
+    if (++g_linesWritten == g_actAtLine && g_atLine)
+        g_atLine();
+}
+
+class ActAtJournalLine
+{
+public:
+    ActAtJournalLine(size_t line, const std::function<void()>& action)
+    {
+        g_linesWritten = 0;
+        g_actAtLine = line;
+        g_atLine = action;
+        SetJournalLineHook(AtJournalLine);
+    }
+    ~ActAtJournalLine()
+    {
+        SetJournalLineHook(nullptr);
+        g_atLine = nullptr;
+    }
+    size_t Written() const { return g_linesWritten; }
+};
+
+}  // namespace
+
+// A second start while a launcher installs (a second double-click while its
+// box shows), at several lines of the first's journal: the second's start
+// and its own install, each in a thread as another launcher's would be,
+// change nothing of the program folder or the staging folder they share,
+// and the first's install goes in whole.
+TEST_F(Upgrade, ASecondStartWhileAnInstallRunsChangesNothing)
+{
+    std::wstring program = m_root.File(L"program");
+    std::wstring upgrade = m_root.File(L"appdata\\Halvenix\\Upgrade");
+    std::wstring archive = upgrade + L"\\pack.zip";
+    std::wstring secondArchive = upgrade + L"\\second.zip";
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::vector<Entry> package = {{"skins/", ""}, {"skins/b.bmp", "added"}};
+    for (int i = 0; i < 12; ++i)
+        package.push_back({"f" + std::to_string(i) + ".txt", "new"});
+    package.push_back({"config/Ruvo.dat", RecordNaming("")});
+    auto prepare = [&] {
+        DeleteFolderTree(program.c_str());
+        WriteBytes(Program(L"config\\Ruvo.dat"), RecordFile(MakeRecord("Halvenix", "1.0", "127.0.0.1")));
+        WriteBytes(Program(L"RuvoLIME.exe"), client);
+        for (int i = 0; i < 12; ++i)
+            WriteBytes(Program((L"f" + std::to_wstring(i) + L".txt").c_str()), "old");
+        PrepareUpgradeFolder();
+        WriteZip(archive, package);
+        WriteZip(secondArchive, {{"f0.txt", "second"}, {"config/Ruvo.dat", RecordNaming("")}});
+    };
+    // The install alone, for its result and its number of lines.
+    prepare();
+    size_t lines = 0;
+    {
+        ActAtJournalLine counter(0, nullptr);
+        ASSERT_EQ(1, InstallDialog(archive, program, L"", 0).Extract(archive, program)) << LauncherLog();
+        lines = counter.Written();
+    }
+    auto installed = Snapshot(program);
+    ASSERT_EQ(30u, lines) << "begin, a folder, a new file, 13 files moved aside and placed, done";
+
+    struct Case
+    {
+        const char* name;
+        size_t line;
+    } cases[] = {
+        {"after begin", 1},
+        {"the new folder made", 2},
+        {"a new file placed", 3},
+        {"a file moved aside", 4},
+        {"that file placed", 5},
+        {"the record moved aside", lines - 2},
+        {"the record placed", lines - 1},
+        {"after done", lines},
+    };
+    for (const Case& c : cases) {
+        prepare();
+        g_boxes.clear();
+        bool acted = false;
+        std::map<std::wstring, std::string> before, upgradeBefore, after, upgradeAfter;
+        int secondRecovered = -1, secondInstalled = -1;
+        ActAtJournalLine second(c.line, [&] {
+            acted = true;
+            before = Snapshot(program);
+            upgradeBefore = Snapshot(upgrade);
+            std::thread other([&] {
+                secondRecovered = RecoverInstall(nullptr, program) ? 1 : 0;
+                secondInstalled = InstallDialog(secondArchive, program, L"", 0).Extract(secondArchive, program);
+            });
+            other.join();
+            after = Snapshot(program);
+            upgradeAfter = Snapshot(upgrade);
+        });
+        int first = InstallDialog(archive, program, L"", 0).Extract(archive, program);
+        ASSERT_TRUE(acted) << c.name;
+        EXPECT_TRUE(before == after) << c.name << ": the second start changed the program folder\n" << LauncherLog();
+        EXPECT_TRUE(upgradeBefore == upgradeAfter) << c.name << ": the second start changed the staging folder";
+        EXPECT_EQ(0, secondRecovered) << c.name;
+        EXPECT_EQ(0, secondInstalled) << c.name;
+        EXPECT_EQ(1, first) << c.name << "\n" << LauncherLog();
+        EXPECT_TRUE(installed == Snapshot(program)) << c.name << ": the first install is not whole";
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+    }
+}
+
+// A journal that another program holds open at the start (a scanner that
+// opens new files, a writer with a lock) is in use, not damaged: nothing is
+// done and nothing set aside, the user is told once, and the start after the
+// holder has gone undoes the killed install to the old version.
+TEST_F(Upgrade, AJournalInUseAtTheStartIsLeftForTheNextStart)
+{
+    std::wstring program = m_root.File(L"program");
+    std::wstring staging = m_root.File(L"staging");
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    std::vector<StagedEntry> files = {{staging + L"\\1", L"config\\Ruvo.dat"}, {staging + L"\\2", L"old.txt"},
+                                      {staging + L"\\3", L"readme.txt"}, {staging + L"\\4", L"skins\\b.bmp"}};
+    struct Case
+    {
+        const char* name;
+        DWORD access;
+        DWORD share;
+        bool lock;
+    } cases[] = {
+        {"held without sharing", GENERIC_READ, 0, false},
+        {"a writer that locks it", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+         true},
+    };
+    for (const Case& c : cases) {
+        DeleteFolderTree(program.c_str());
+        DeleteFolderTree(staging.c_str());
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), RecordNaming("")));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
+        ASSERT_TRUE(WriteBytes(Program(L"readme.txt"), "old readme"));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        auto old = Snapshot(program);
+        ASSERT_TRUE(WriteBytes(staging + L"\\1", "version 2 record"));
+        ASSERT_TRUE(WriteBytes(staging + L"\\2", "new"));
+        ASSERT_TRUE(WriteBytes(staging + L"\\3", "new readme"));
+        ASSERT_TRUE(WriteBytes(staging + L"\\4", "added"));
+        // Killed with old.txt and readme.txt new, the record old.
+        DyingFileOps dying(10);
+        InstallMover(dying, program).Install({}, files, L"config\\Ruvo.dat");
+        ASSERT_TRUE(dying.died()) << c.name;
+        ASSERT_EQ("new readme", ReadBytes(Program(L"readme.txt"))) << c.name;
+
+        CHandle holder(CreateFileW(Program(L"RuvoRun.install\\journal").c_str(), c.access, c.share, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder.IsValid()) << c.name;
+        if (c.lock) {
+            ASSERT_TRUE(LockFile(holder, 0, 0, 1 << 20, 0)) << c.name;
+        }
+        auto killed = Snapshot(program);  // the journal as the holder lets it be read
+        g_boxes.clear();
+        size_t logBefore = LauncherLog().size();
+        EXPECT_FALSE(RecoverInstall(nullptr, program)) << c.name;
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_TRUE(killed == Snapshot(program)) << c.name << ": the start acted on a journal in use\n" << log;
+        EXPECT_FALSE(FileExists(Program(L"RuvoRun.refused"))) << c.name;
+        EXPECT_NE(std::wstring::npos, OnlyBox().find(L"지난 업데이트를 아직 확인하지 못했습니다"))
+            << c.name << ": " << Narrow(OnlyBox()) << "\n" << log;
+        EXPECT_NE(std::string::npos, log.find("in use")) << c.name << "\n" << log;
+        holder.Close();
+
+        g_boxes.clear();
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << c.name;
+        EXPECT_TRUE(old == Snapshot(program)) << c.name << ": not undone to the old version\n" << LauncherLog();
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+    }
+}
+
+// A folder of the program folder that is a link to a folder outside: no
+// undo step goes through it. The step is passed over, the journal set
+// aside, and the user told, in the program's language, which folder is a
+// link; the folder outside stays as it was, byte for byte.
+TEST_F(Upgrade, AnUndoTakesNoStepThroughALinkedFolder)
+{
+    std::wstring program = m_root.File(L"program");
+    std::wstring outside = m_root.File(L"outside");
+    std::wstring link = program + L"\\data";
+    std::string record = RecordNaming("");
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    struct Case
+    {
+        const char* name;
+        std::vector<const wchar_t*> lines;
+        const wchar_t* step;  // as the box names it
+    } cases[] = {
+        {"a new file to remove", {L"begin", L"place\tdata\\secret.txt"}, L"새 파일 삭제: data\\secret.txt"},
+        {"a new file named with '/'", {L"begin", L"place\tdata/secret.txt"}, L"새 파일 삭제: data/secret.txt"},
+        {"a new folder to remove", {L"begin", L"folder\tdata\\emptydir"}, L"새 폴더 삭제: data\\emptydir"},
+        {"a file to move back", {L"begin", L"aside\t0\tdata\\planted.txt"}, L"이전 파일 복원: data\\planted.txt"},
+    };
+    auto run = [&](const std::string& command) { return RunOnHost(m_root, command); };
+    for (const Case& c : cases) {
+        ASSERT_EQ(0, run("rm -rf " + HostArgument(program) + " " + HostArgument(outside))) << c.name;
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), record));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install\\0"), "planted"));
+        ASSERT_TRUE(WriteBytes(outside + L"\\secret.txt", "secret"));
+        ASSERT_TRUE(CreateDirectoryW((outside + L"\\emptydir").c_str(), nullptr));
+        ASSERT_EQ(0, run("ln -s " + HostArgument(outside) + " " + HostArgument(link))) << c.name;
+        ASSERT_TRUE(IsLinkPath(link.c_str())) << c.name;
+        CSystemFileOps ops;
+        for (const wchar_t* line : c.lines)
+            ASSERT_TRUE(ops.AppendJournal(program + L"\\RuvoRun.install\\journal", line));
+        auto kept = Snapshot(outside);
+
+        g_boxes.clear();
+        size_t logBefore = LauncherLog().size();
+        EXPECT_TRUE(RecoverInstall(nullptr, program)) << c.name;
+        std::string log = LauncherLog().substr(logBefore);
+        EXPECT_TRUE(kept == Snapshot(outside)) << c.name << ": the undo went through the link\n" << log;
+        EXPECT_FALSE(FileExists(outside + L"\\planted.txt")) << c.name;
+        EXPECT_NE(std::string::npos, log.find("is a link")) << c.name << "\n" << log;
+        std::wstring box = OnlyBox();
+        EXPECT_NE(std::wstring::npos, box.find(c.step)) << c.name << ": " << Narrow(box) << "\n" << log;
+        EXPECT_NE(std::wstring::npos, box.find(L"(" + link + L" 폴더가 링크라서")) << c.name << ": " << Narrow(box);
+        EXPECT_TRUE(FileExists(Program(L"RuvoRun.refused\\journal"))) << c.name;
+        EXPECT_FALSE(FileExists(Program(L"RuvoRun.install"))) << c.name;
+    }
+    run("rm -rf " + HostArgument(program) + " " + HostArgument(outside));
+}
+
+// A plain file where the launcher's folders go is kept under a free name,
+// for a person to look at, and the install goes in.
+TEST_F(Upgrade, AFileWhereTheLaunchersFoldersGoIsSetAsideAndTheInstallGoesIn)
+{
+    std::wstring program = m_root.File(L"program");
+    std::wstring archive = m_root.File(L"appdata\\Halvenix\\Upgrade\\pack.zip");
+    std::string record = RecordNaming("");
+    std::string client = ReadBytes(ProgramFolder() + L"\\tests\\RuvoLIME.exe");
+    struct Case
+    {
+        const char* name;
+        const wchar_t* file;
+        bool plantedJournal;  // a journal to set aside stands in RuvoRun.install
+    } cases[] = {
+        {"a file as RuvoRun.install", L"RuvoRun.install", false},
+        {"a file as RuvoRun.refused, and a journal to set aside", L"RuvoRun.refused", true},
+    };
+    for (const Case& c : cases) {
+        DeleteFolderTree(program.c_str());
+        ASSERT_TRUE(WriteBytes(Program(L"config\\Ruvo.dat"), record));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoLIME.exe"), client));
+        ASSERT_TRUE(WriteBytes(Program(L"old.txt"), "old"));
+        ASSERT_TRUE(WriteBytes(Program(L"RuvoRun.install.1"), "taken"));
+        ASSERT_TRUE(WriteBytes(Program(c.file), "someone's file"));
+        if (c.plantedJournal) {
+            ASSERT_TRUE(CreateDirectoryW(Program(L"RuvoRun.install").c_str(), nullptr));
+            CSystemFileOps ops;
+            ASSERT_TRUE(ops.AppendJournal(Program(L"RuvoRun.install\\journal"), L"undo\tall"));
+        }
+        g_boxes.clear();
+        size_t logBefore = LauncherLog().size();
+        ASSERT_TRUE(PrepareUpgradeFolder());
+        ASSERT_TRUE(WriteZip(archive, {{"config/Ruvo.dat", record}, {"old.txt", "new"}}));
+        EXPECT_EQ(1, InstallDialog(archive, program, L"", 0).Extract(archive, program))
+            << c.name << "\n" << LauncherLog().substr(logBefore);
+        EXPECT_EQ("new", ReadBytes(Program(L"old.txt"))) << c.name;
+        EXPECT_EQ("someone's file", ReadBytes(Program(c.file) + (c.plantedJournal ? L".1" : L".2"))) << c.name;
+        EXPECT_EQ("taken", ReadBytes(Program(L"RuvoRun.install.1"))) << c.name;
+        if (c.plantedJournal) {
+            EXPECT_TRUE(FileExists(Program(L"RuvoRun.refused\\journal"))) << c.name << ": the journal was not kept";
+        }
+        EXPECT_TRUE(g_boxes.empty()) << c.name;
+    }
 }

@@ -35,6 +35,7 @@
 #include "testsupport/BoxRecorder.h"
 #include "testsupport/HostDecoder.h"
 #include "testsupport/HostProbe.h"
+#include "testsupport/ProcessBox.h"
 #include "testsupport/Regsvr32.h"
 #include "testsupport/RiffBytes.h"
 #include "testsupport/SmallVolume.h"
@@ -1452,41 +1453,6 @@ protected:
     }
 };
 
-struct FoundBox
-{
-    DWORD process;
-    std::wstring text;
-};
-
-BOOL CALLBACK AnswerIfBoxOf(HWND window, LPARAM context)
-{
-    FoundBox* box = reinterpret_cast<FoundBox*>(context);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    wchar_t name[16] = {};
-    GetClassNameW(window, name, 16);
-    HWND text = GetDlgItem(window, 0xFFFF);
-    if (owner != box->process || wcscmp(name, L"#32770") != 0 || text == nullptr)
-        return TRUE;
-    wchar_t buffer[512] = {};
-    GetWindowTextW(text, buffer, 512);
-    box->text = buffer;
-    PostMessageW(window, WM_COMMAND, IDOK, 0);
-    return FALSE;
-}
-
-// Answers the program's message box, once it shows, and reads its text.
-std::wstring AnswerBoxOf(CProcess& process)
-{
-    FoundBox found = {process.m_processId, L""};
-    for (int i = 0; i < 3000 && found.text.empty(); ++i) {
-        EnumWindows(AnswerIfBoxOf, reinterpret_cast<LPARAM>(&found));
-        if (found.text.empty() && process.Wait(10) == WAIT_OBJECT_0)
-            break;
-    }
-    return found.text;
-}
-
 // The transcript the starters' tests name is the stand-in's business: the
 // shipped program joins whatever is set.
 TEST_F(ReelsmithProgram, JoinsFromItsCommandLine)
@@ -1520,7 +1486,7 @@ TEST_F(ReelsmithProgram, RefusesFewerThanThreeFields)
 {
     CProcess process;
     ASSERT_TRUE(Start(L"a|b", process));
-    EXPECT_EQ(L"Invalide parameter!!! (1-2)", AnswerBoxOf(process));
+    EXPECT_EQ(L"Invalide parameter!!! (1-2)", testsupport::AnswerBoxOf(process));
     EXPECT_EQ(WAIT_OBJECT_0, process.Wait(60000));
     DWORD status = 0;
     EXPECT_TRUE(process.GetExitCode(&status));
