@@ -1503,7 +1503,7 @@ TEST_F(ReelsmithProgram, EndsWithAFailureStatusWhenItDidNotJoin)
     ASSERT_TRUE(testsupport::WriteBytes(Wide(base + "\\s.wav"), "no sound file"));
     CProcess process;
     ASSERT_TRUE(Start(Wide(base + "\\v.avi|" + base + "\\s.wav|" + base + "\\joined.avi|0||1|"), process));
-    const std::wstring box = AnswerBoxOf(process);
+    const std::wstring box = testsupport::AnswerBoxOf(process);
     EXPECT_EQ(0u, box.find(L"Failed to save (3-")) << Narrow(box);
     ASSERT_EQ(WAIT_OBJECT_0, process.Wait(60000));
     DWORD status = 0;
