@@ -292,6 +292,16 @@ void ConfWindowStates::Check(const StateCase c)
         const CaptionPlacement place = PlaceCaptionButtons(Input(), 0, 0, 0);
         EXPECT_EQ(place.userList, ClientRectOf(*m_window->UserListPlace().GetUserList()));
     }
+    if (c.uiType == 0 && list) {
+        // The list's own caption buttons lie side by side.
+        const CDlgUserList& userList = *m_window->UserListPlace().GetUserList();
+        for (int i = CDlgUserList::Minimise; i < CDlgUserList::Close; ++i) {
+            RECT left = {}, right = {}, both = {};
+            GetWindowRect(*userList.GetButton(i), &left);
+            GetWindowRect(*userList.GetButton(i + 1), &right);
+            EXPECT_FALSE(IntersectRect(&both, &left, &right)) << "caption buttons " << i << " and " << i + 1;
+        }
+    }
 
     // UI type 1 offers the login at the start; the others wait for the button.
     EXPECT_EQ(c.uiType == 1 ? 1 : 0, g_loginDialogs);
@@ -1266,6 +1276,55 @@ TEST_F(ConfWindowTest, ToolButtonsShowTheirOwnPicturesThroughLoginMeetingAndTool
     EXPECT_TRUE(IsWindowVisible(*windowRecord));
     const POINT middle = testsupport::MiddleOf(*windowRecord);
     EXPECT_EQ(HWND(*windowRecord), WindowFromPoint(middle)) << "the window recording takes the click at its place";
+}
+
+}  // namespace
+
+namespace {
+
+// UI type 2 in a meeting: the tool bar shows its frame whole, its top edge
+// right of the window recording button up to the leave button and its
+// bottom edge across the window. The skin's picture was cut for UI type 0's
+// lower bar: UI type 2's pieces reached past it, and half a tab and a gap
+// showed every 204 pixels, and no bottom edge.
+TEST_F(ConfWindowTest, UiType2ToolBarShowsItsFrameWhole)
+{
+    ASSERT_TRUE(Open(2));
+    EnterState(1);
+    EnterState(2);
+    RestoreTo(1280, 768);
+    HWND bar = *m_window->ToolButtons().GetToolBar();
+    const RECT rect = ScreenRectOf(bar);
+    const std::wstring image =
+        testsupport::TestFolder() + std::wstring(g_strSkinFolder) + std::wstring(LoadResString(IDS_SKIN_MENUBAR));
+    CBitmap picture;
+    picture.Attach(LoadImageW(nullptr, image.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    BITMAP size = {};
+    ASSERT_NE(0, GetObjectW(picture, sizeof(size), &size)) << "the skin set beside the tests";
+    picture.DeleteObject();
+    const COLORREF topEdge = ImagePixel(image, size.bmWidth / 2, 0);
+    const COLORREF bottomEdge = ImagePixel(image, size.bmWidth / 2, size.bmHeight - 1);
+    const CScreenShot shot(rect);
+    // Where no button or slider of the bar lies over it.
+    auto bare = [&](int x, int y) {
+        POINT at = {x - rect.left, y - rect.top};
+        return ChildWindowFromPointEx(bar, at, CWP_SKIPINVISIBLE) == bar;
+    };
+    int missing = 0, seen = 0;
+    for (int x = rect.left; x < rect.right; ++x) {
+        for (const auto& edge : {std::make_pair(rect.top, topEdge), std::make_pair(rect.bottom - 1, bottomEdge)}) {
+            if (!bare(x, edge.first))
+                continue;
+            ++seen;
+            if (!Near(shot.At(x, edge.first), edge.second)) {
+                if (missing++ == 0)
+                    ADD_FAILURE() << "the first gap at " << x << "," << edge.first << ": " << std::hex
+                                  << shot.At(x, edge.first) << " for " << edge.second;
+            }
+        }
+    }
+    EXPECT_GT(seen, static_cast<int>(rect.right - rect.left)) << "the edges lie bare";
+    EXPECT_EQ(0, missing) << "of " << seen << " pixels of the edges";
 }
 
 }  // namespace
