@@ -579,64 +579,6 @@ TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
 
 // --- By the user's hand: real pointer and keys on the display ---------------
 
-// What the display shows in a rectangle of the screen, read from the
-// screen's device context: the windows as they lie over each other.
-class CScreenShot
-{
-public:
-    explicit CScreenShot(const RECT& rect) : m_rect(rect)
-    {
-        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        CBitmap bitmap;
-        bitmap.Attach(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-        GdiFlush();
-        if (bits != nullptr)
-            m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
-        SelectObject(memory, old);
-        bitmap.DeleteObject();
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-    }
-    // The pixel at the screen point as a COLORREF.
-    COLORREF At(int x, int y) const
-    {
-        const int width = m_rect.right - m_rect.left;
-        const DWORD p = m_pixels[static_cast<size_t>(y - m_rect.top) * width + (x - m_rect.left)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // The share of pixels that differ from the other shot of the same rectangle.
-    double Differs(const CScreenShot& other) const
-    {
-        size_t changed = 0;
-        for (size_t i = 0; i < m_pixels.size() && i < other.m_pixels.size(); ++i)
-            changed += (m_pixels[i] & 0xFFFFFF) != (other.m_pixels[i] & 0xFFFFFF) ? 1 : 0;
-        return m_pixels.empty() ? 1.0 : static_cast<double>(changed) / static_cast<double>(m_pixels.size());
-    }
-
-private:
-    RECT m_rect;
-    std::vector<DWORD> m_pixels;
-};
-
-RECT ScreenRectOf(HWND window)
-{
-    RECT r = {};
-    GetWindowRect(window, &r);
-    return r;
-}
-
-
 // Frames of the camera's size, as the video library delivers them.
 void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
 {
@@ -1281,6 +1223,113 @@ TEST_F(ConfWindowTest, ToolButtonsShowTheirOwnPicturesThroughLoginMeetingAndTool
 }  // namespace
 
 namespace {
+
+// The dialogs of another component's modal loop, ended as they show (a
+// device check wizard registered in the machine would wait for a person).
+int g_wizardsEnded = 0;
+void CALLBACK EndWizard(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_pConfceDlg != nullptr)
+        g_wizardsEnded += g_pConfceDlg->EndOtherComponentsDialogs();
+}
+
+// The share of the rectangle's pixels that a repaint of the whole window
+// changes: what the screen showed that the window would not paint now.
+double StaleShare(HWND window, const RECT& rect)
+{
+    const CScreenShot shown(rect);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(300);
+    return shown.Differs(CScreenShot(rect));
+}
+
+class ConfWindowDeviceCheck : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// The device check hides the window while the wizard runs and shows it
+// again (here the check ends at once with the box that no wizard is
+// installed). Logged in, in each UI type, the window and its user list then
+// show every control and picture where the layout puts them, painted anew:
+// in UI type 1 the window shrank to the camera's size while hidden and the
+// window manager maximized it again before anything was painted, and the
+// user list and the device button, moved with the bits of their old place,
+// showed white there.
+TEST_P(ConfWindowDeviceCheck, WindowAndUserListShowWholeAfterTheCheck)
+{
+    const int uiType = GetParam();
+    ASSERT_TRUE(Open(uiType));
+    EnterState(1);
+    CDlgUserList* list = m_window->UserListPlace().GetUserList();
+    ASSERT_NE(nullptr, list);
+    if (uiType == 2) {
+        // Its list shows by its button.
+        m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolUserList, BN_CLICKED), 0);
+        PumpFor(300);
+    }
+    ASSERT_TRUE(IsWindowVisible(*list));
+    const RECT before = ScreenRectOf(*m_window);
+    m_boxes.texts.clear();
+    g_wizardsEnded = 0;
+    const UINT_PTR wizardWatch = SetTimer(nullptr, 0, 200, &EndWizard);
+    m_window->SendMessage(WM_COMMAND, ID_LOCAL_DEVICE_CHECK, 0);
+    KillTimer(nullptr, wizardWatch);
+    EXPECT_TRUE(m_boxes.texts.size() == 1 || g_wizardsEnded > 0) << "the check ran";
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const RECT now = ScreenRectOf(*m_window);
+            return EqualRect(&before, &now) != FALSE;
+        },
+        5000))
+        << "the window is back at " << Show(ScreenRectOf(*m_window)) << ", not " << Show(before);
+    PumpFor(500);
+
+    ASSERT_TRUE(IsWindowVisible(*m_window));
+    ASSERT_TRUE(IsWindowVisible(*list));
+    if (uiType == 1) {
+        const CaptionPlacement place = PlaceCaptionButtons(Input(), 0, 0, 0);
+        EXPECT_EQ(place.userList, ClientRectOf(*list));
+        CBtnSkin* device = m_window->ToolButtons().GetButton(kToolDeviceCheck);
+        ASSERT_NE(nullptr, device);
+        const Rect at = ClientRectOf(*device);
+        EXPECT_EQ(place.deviceX, at.left);
+        EXPECT_EQ(place.deviceY, at.top);
+    }
+    // What the screen shows of the list and of each button is what a
+    // repaint shows.
+    HWND listOwner = uiType == 0 ? HWND(*list) : HWND(*m_window);
+    EXPECT_LT(StaleShare(listOwner, ScreenRectOf(*list)), 0.01) << "the user list";
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        CBtnSkin* button = m_window->ToolButtons().GetButton(i);
+        if (button != nullptr && IsWindowVisible(*button)) {
+            EXPECT_LT(StaleShare(*m_window, ScreenRectOf(*button)), 0.01) << "button " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowDeviceCheck, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+// UI type 0 in a meeting: the window grows by a few pixels (as when the
+// remote picture's size arrives), and the chat with it. Its Font and Colour
+// buttons move down first, partly onto the input box's old place, and the
+// input box after them: the input box's top shows what a repaint shows, not
+// the buttons' lower edge carried over with the bits of its old place.
+TEST_F(ConfWindowTest, ChatInputBoxShowsNoPartOfTheButtonsWhenTheChatGrows)
+{
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    EnterState(2);
+    RestoreTo(968, 545);
+    RestoreTo(968, 552);
+    CDlgChat* chat = m_window->LoginView().GetChat();
+    ASSERT_NE(nullptr, chat);
+    const RECT input = ScreenRectOf(chat->GetInputBox().m_hWnd);
+    const RECT buttons = ScreenRectOf(GetDlgItem(*chat, IDC_CHAT_FONT));
+    // The input box's top rows below the buttons, away from its caret.
+    const RECT top = {buttons.left, input.top, input.right, input.top + 4};
+    EXPECT_EQ(0.0, StaleShare(*chat, top));
+}
 
 // UI type 2 in a meeting: the tool bar shows its frame whole, its top edge
 // right of the window recording button up to the leave button and its
