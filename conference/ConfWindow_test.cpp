@@ -4,7 +4,10 @@
 // the hand over the buttons; the user list back after a picture in full
 // screen and after its own close button; the remote frame cleared when the
 // connection is lost; a missing button image stops the
-// start with its text; the zoom slider's first paint sends no zoom.
+// start with its text; the zoom slider's first paint sends no zoom; what the
+// screen shows of the window and its user list after the device check, of
+// the own picture after Rotate, of the chat after the window grew and of UI
+// type 2's tool bar.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -38,6 +41,7 @@
 #include "view/DlgSnapshot.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
+#include "view/VideoTurn.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/PointerHand.h"
 #include "testsupport/SkinTestSupport.h"
@@ -579,8 +583,8 @@ TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
 
 // --- By the user's hand: real pointer and keys on the display ---------------
 
-// Frames of the camera's size, as the video library delivers them.
-void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
+// The header of a 24-bit bottom-up frame of the camera's size.
+BITMAPINFOHEADER CameraFrameHeader(int width, int height)
 {
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(header);
@@ -589,6 +593,13 @@ void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biSizeImage = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    return header;
+}
+
+// Frames of the camera's size, as the video library delivers them.
+void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
+{
+    const BITMAPINFOHEADER header = CameraFrameHeader(width, height);
     std::vector<BYTE> bits(header.biSizeImage + 4, 0x80);
     for (int i = 0; i < count; ++i) {
         pane->DrawFrame(&header, bits.data());
@@ -1309,6 +1320,95 @@ TEST_P(ConfWindowDeviceCheck, WindowAndUserListShowWholeAfterTheCheck)
 
 INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowDeviceCheck, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+// The camera's picture: upright, four bars of these colours side by side.
+const COLORREF kBars[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
+
+std::vector<BYTE> BarPixels(const BITMAPINFOHEADER& header)
+{
+    const int width = header.biWidth, stride = (width * 3 + 3) & ~3;
+    std::vector<BYTE> bits(header.biSizeImage, 0);
+    for (int y = 0; y < header.biHeight; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF colour = kBars[x * 4 / width];
+            BYTE* pixel = &bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
+            pixel[0] = GetBValue(colour);
+            pixel[1] = GetGValue(colour);
+            pixel[2] = GetRValue(colour);
+        }
+    }
+    return bits;
+}
+
+// UI type 2, logged out: the Rotate button turns the own picture, which
+// then stands in the middle of a square pane. Beside it the pane shows its
+// background, not what it showed there before: the upright picture, and the
+// first turned frame drawn in the pane's old shape, which the pane's move to
+// its square place carried over; its paint left all that alone.
+TEST_F(ConfWindowTest, RotateInUiType2ShowsTheBackgroundBesideTheTurnedPicture)
+{
+    ASSERT_TRUE(Open(2));
+    // A frame wider than the picture: the turned picture's square lies
+    // within the place of the upright one.
+    RestoreTo(1280, 600);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    CDlgVideo* pane = frame->GetPane();
+    ASSERT_TRUE(pane->AddRemoteUser(g_strConfUserId, TRUE));
+    // The camera's frames come on a thread of their own, as the video
+    // library delivers them.
+    const BITMAPINFOHEADER header = CameraFrameHeader(1280, 720);
+    const std::vector<BYTE> bars = BarPixels(header);
+    std::atomic<bool> stop(false);
+    std::thread camera([&] {
+        while (!stop) {
+            pane->DrawFrame(&header, bars.data());
+            Sleep(40);
+        }
+    });
+    PumpFor(800);
+    m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolRotate, BN_CLICKED), 0);
+    const bool square = PumpUntil(
+        [&] {
+            RECT client;
+            GetClientRect(*pane, &client);
+            return client.right == client.bottom;
+        },
+        5000);
+    PumpFor(800);
+    stop = true;
+    camera.join();
+    ASSERT_EQ(90, pane->GetRotation());
+    ASSERT_TRUE(square) << "the pane takes its square shape";
+
+    RECT client, shown, frameRect;
+    GetClientRect(*pane, &client);
+    GetWindowRect(*pane, &shown);
+    GetWindowRect(*frame, &frameRect);
+    IntersectRect(&shown, &shown, &frameRect);
+    const TurnPlacement picture = PlaceTurnedPicture(90, client.right, client.bottom, 1280, 720);
+    POINT origin = {0, 0};
+    ClientToScreen(*pane, &origin);
+    RECT turned = {origin.x + picture.left, origin.y + picture.top, origin.x + picture.left + picture.width,
+                   origin.y + picture.top + picture.height};
+    InflateRect(&turned, 2, 2);
+    const CScreenShot shot(shown);
+    int beside = 0, stale = 0;
+    for (int y = shown.top; y < shown.bottom; ++y) {
+        for (int x = shown.left; x < shown.right; ++x) {
+            if (PtInRect(&turned, POINT{x, y}))
+                continue;
+            ++beside;
+            for (COLORREF bar : kBars)
+                stale += Near(shot.At(x, y), bar) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(beside, 0) << "the pane is wider than the turned picture";
+    EXPECT_EQ(0, stale) << "of " << beside << " pixels beside the turned picture show the camera's bars";
+    const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        SaveScreenAsPng(ScreenRectOf(*m_window), kept + L"\\rotated-ui2.png");
+}
 
 // UI type 0 in a meeting: the window grows by a few pixels (as when the
 // remote picture's size arrives), and the chat with it. Its Font and Colour

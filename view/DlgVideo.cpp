@@ -112,19 +112,23 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = Default(message, wParam, lParam);
         OnDestroy();
         return true;
-    case WM_PAINT:
-        if (IsInUse()) {
-            // The picture is drawn by DrawFrame.
-            ValidateRect(m_hWnd, nullptr);
-        } else {
-            // A free pane shows its background: the picture and the name of
-            // a user who has gone would stay on the screen.
-            PAINTSTRUCT paint;
-            ::BeginPaint(m_hWnd, &paint);
-            ::EndPaint(m_hWnd, &paint);
-        }
+    case WM_PAINT: {
+        // The picture is drawn by DrawFrame; the erasing leaves it alone in a
+        // pane in use. A free pane shows its background: the picture and
+        // the name of a user who has gone would stay on the screen.
+        PAINTSTRUCT paint;
+        ::BeginPaint(m_hWnd, &paint);
+        ::EndPaint(m_hWnd, &paint);
         result = 0;
         return true;
+    }
+    case WM_ERASEBKGND:
+        if (IsInUse()) {
+            EraseBesidePicture(reinterpret_cast<HDC>(wParam));
+            result = TRUE;
+            return true;
+        }
+        break;
     case WM_CTLCOLORDLG:
         result = reinterpret_cast<LRESULT>(m_background.m_hObject != nullptr ? m_background.m_hObject
                                                                             : GetStockObject(WHITE_BRUSH));
@@ -183,6 +187,27 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         return true;
     }
     return CDialogEx::OnMessage(message, wParam, lParam, result);
+}
+
+void CDlgVideo::EraseBesidePicture(HDC dc)
+{
+    // Beside a turned picture the pane shows its background: what it
+    // showed there before (the upright picture, or the bits carried over
+    // when the frame gave it its new size) would stay.
+    CRect picture;
+    {
+        CCriticalSectionLock drawing(m_renderer.Lock());
+        picture = m_renderer.PictureRect();
+    }
+    CRect client;
+    GetClientRect(&client);
+    const int saved = ::SaveDC(dc);
+    if (!picture.IsRectEmpty())
+        ::ExcludeClipRect(dc, picture.left, picture.top, picture.right, picture.bottom);
+    HBRUSH brush = m_background.m_hObject != nullptr ? static_cast<HBRUSH>(m_background.m_hObject)
+                                                     : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    ::FillRect(dc, &client, brush);
+    ::RestoreDC(dc, saved);
 }
 
 void CDlgVideo::ForwardButton(UINT message, WPARAM wParam, LPARAM lParam)
