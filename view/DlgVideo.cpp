@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "classlib/window/Gdi.h"
+#include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/Utils.h"
 #include "imageview/mvImage.h"
@@ -625,25 +627,30 @@ void CDlgVideo::TakeSnapshot()
     if (memoryDC != nullptr)
         DeleteDC(memoryDC);
 
-    if (saved) {
-        if (g_nUiType == UiType::Custom) {
-            CStringW parameter;
-            parameter.Format(L"\"%s\"", m_snapshotPath.GetString());
-            // The system's picture editor opens it; a machine without one
-            // (Wine has none) shows nothing, which the log at least says.
-            const INT_PTR started = reinterpret_cast<INT_PTR>(
-                ShellExecuteW(nullptr, L"open", L"mspaint.exe", parameter, nullptr, SW_SHOWNORMAL));
-            if (started <= 32)
-                LogWriteln(0, L"CDlgVideo::TakeSnapshot : ShellExecuteW(mspaint.exe) failed (error %d) for %s",
-                           static_cast<int>(started), m_snapshotPath.GetString());
-        } else {
-            PostMessage(WM_OPEN_SNAPSHOT);
-        }
-    } else {
+    ::ReleaseDC(m_hWnd, paneDC);
+    if (!saved) {
         LogWriteln(0, L"CDlgVideo::TakeSnapshot : %s could not be saved (%d x %d)", m_snapshotPath.GetString(),
                    targetWidth, targetHeight);
+        return;
     }
-    ::ReleaseDC(m_hWnd, paneDC);
+    if (g_nUiType != UiType::Custom) {
+        PostMessage(WM_OPEN_SNAPSHOT);
+        return;
+    }
+    // The system's picture editor opens it.
+    CStringW parameter;
+    parameter.Format(L"\"%s\"", m_snapshotPath.GetString());
+    const INT_PTR started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", L"mspaint.exe", parameter, nullptr, SW_SHOWNORMAL));
+    if (started > 32)
+        return;
+    LogWriteln(0, L"CDlgVideo::TakeSnapshot : ShellExecuteW(mspaint.exe) failed (error %d) for %s",
+               static_cast<int>(started), m_snapshotPath.GetString());
+    // A machine without the editor would show nothing at all: the user is
+    // told where the snapshot went.
+    CStringW text;
+    text.Format(LoadResString(IDS_SNAPSHOT_EDITOR_FAILED).GetString(), m_snapshotPath.GetString());
+    ShowMessageBox(::GetAncestor(m_hWnd, GA_ROOT), text, g_strAppTitle, MB_OK | MB_ICONWARNING);
 }
 
 void CDlgVideo::RotateView()
