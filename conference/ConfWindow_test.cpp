@@ -1321,6 +1321,40 @@ TEST_P(ConfWindowDeviceCheck, WindowAndUserListShowWholeAfterTheCheck)
 INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowDeviceCheck, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
+class ConfWindowRestore : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// In a meeting, in each UI type, the window restored, maximized and
+// restored again: after each step the screen shows what a repaint of the
+// window and of its user list shows (UI type 2's small picture, moved with
+// the bits of its old place, showed white after the maximize).
+TEST_P(ConfWindowRestore, WindowAndUserListShowWholeAfterEachStep)
+{
+    const int uiType = GetParam();
+    ASSERT_TRUE(Open(uiType));
+    EnterState(1);
+    EnterState(2);
+    CDlgUserList* list = m_window->UserListPlace().GetUserList();
+    ASSERT_NE(nullptr, list);
+    if (uiType == 2) {
+        m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolUserList, BN_CLICKED), 0);
+        PumpFor(300);
+    }
+    ASSERT_TRUE(IsWindowVisible(*list));
+    for (int show : {SW_RESTORE, SW_MAXIMIZE, SW_RESTORE}) {
+        SCOPED_TRACE(show == SW_RESTORE ? "restored" : "maximized");
+        ShowWindow(*m_window, show);
+        PumpFor(800);
+        EXPECT_LT(StaleShare(*m_window, ScreenRectOf(*m_window)), 0.001) << "the window";
+        EXPECT_LT(StaleShare(uiType == 0 ? HWND(*list) : HWND(*m_window), ScreenRectOf(*list)), 0.001)
+            << "the user list";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowRestore, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
 // The camera's picture: upright, four bars of these colours side by side.
 const COLORREF kBars[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
 
