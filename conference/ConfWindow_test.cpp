@@ -1510,4 +1510,42 @@ TEST_F(ConfWindowTest, UiType2ToolBarShowsItsFrameWhole)
     EXPECT_EQ(0, missing) << "of " << seen << " pixels of the edges";
 }
 
+class ConfWindowLoginButton : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// UI types 0 and 2: the login button shows the login, logout and leave
+// pictures in turn, each of the button's own size, and keeps inside the
+// window's right edge. The leave picture was narrower: in a meeting the
+// button showed it on a frame of the others' size, and it took the narrow
+// width for its place, which the logout picture kept after the meeting,
+// reaching past the window's edge (under UI type 0's user list).
+TEST_P(ConfWindowLoginButton, KeepsItsSizeAndPlaceThroughLoginMeetingAndItsEnd)
+{
+    ASSERT_TRUE(Open(GetParam()));
+    CBtnSkin* login = m_window->ToolButtons().GetButton(kToolLogin);
+    ASSERT_NE(nullptr, login);
+    for (const char* step : {"logged out", "logged in", "in a meeting", "after the meeting"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "logged in") {
+            EnterState(1);
+        } else if (std::string(step) == "in a meeting") {
+            EnterState(2);
+        } else if (std::string(step) == "after the meeting") {
+            m_window->Meeting().LeaveConference();
+            PumpFor(300);
+        }
+        RECT button = {}, client = {};
+        GetWindowRect(*login, &button);
+        MapWindowPoints(nullptr, *m_window, reinterpret_cast<POINT*>(&button), 2);
+        GetClientRect(*m_window, &client);
+        EXPECT_EQ(login->GetWidth(), button.right - button.left) << "the picture as wide as the button";
+        EXPECT_EQ(login->GetHeight(), button.bottom - button.top) << "the picture as high as the button";
+        EXPECT_LE(button.right, client.right) << "the button " << Show(button) << " in the window " << Show(client);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowLoginButton, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
 }  // namespace

@@ -79,9 +79,16 @@ BUTTONS = [
 # Buttons a set draws in another size or look: UI type 1 places its search
 # box 31 pixels from the list's edge, right of the search button, so that
 # button is a narrow magnifier there. UI type 0's user list places its
-# caption buttons 15 pixels apart (the conference window 20).
+# caption buttons 15 pixels apart (the conference window 20). In UI types 0
+# and 2 the leave picture is the tool bar's login button's in a meeting: the
+# size of its login and logout pictures, which the button keeps.
 SET_BUTTONS = {
-    "skins": {"min": ("_", (15, 15)), "max": ("[]", (15, 15)), "quit": ("X", (15, 15))},
+    "skins": {
+        "min": ("_", (15, 15)),
+        "max": ("[]", (15, 15)),
+        "quit": ("X", (15, 15)),
+        "exitconference": ("EXIT", TOOL),
+    },
     "skins1": {"search": (MAGNIFIER, (30, 24))},
 }
 # Strings whose English table keeps the Korean name.
