@@ -4,7 +4,8 @@
 // from the room routed by their pane and accepted only from the participant
 // of frame 1; the remote video's size and rotation; the camera recording
 // through the recording functions (Skarn records the own camera's picture on
-// the screen for a camera of the Zed kind) and failed starts. Each case opens
+// the screen for a camera of the Zed kind), the window recording (the window
+// back beside its user list after it) and failed starts. Each case opens
 // the window anew, which takes some seconds under Wine: about 80 s in all.
 #include <windows.h>
 #include <commctrl.h>
@@ -16,6 +17,7 @@
 
 #include "conference/ConfCommands.h"
 #include "conference/DlgConfceEx.h"
+#include "conference/DlgUserList.h"
 #include "conference/MngrConfUserList.h"
 #include "conference/MngrLoggedInUserList.h"
 #include "foundation/AppGlobals.h"
@@ -29,6 +31,7 @@
 #include "outside/x264codec/X264TestSupport.h"
 #include "resources/resource.h"
 #include "testsupport/MessagePump.h"
+#include "testsupport/Regsvr32.h"
 #include "testsupport/SystemFolder.h"
 #include "testsupport/TestFolders.h"
 #include "view/DlgDraw.h"
@@ -573,6 +576,63 @@ TEST_F(ConfCommandsTest, RecordingThatCannotBeSavedTellsWhereItIsKept)
     *folders = savedFolders;
     product->option_record_method = savedMethod;
     DeleteFileW(library.c_str());
+}
+
+// UI type 0 in a meeting, the window restored at the screen's top left and
+// its user list beside it. A recording of the window centres the window on
+// the screen, where it lies over the list; once the recording has ended the
+// window is back where it was and the screen shows the list beside it, as
+// before (the window stayed where the recording put it, over the list's
+// search box, rows and invite button).
+TEST_F(ConfCommandsTest, WindowRecordingPutsTheWindowBackBesideItsUserList)
+{
+    ASSERT_TRUE(InstallX264CodecForTests());
+    ASSERT_EQ(0, testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", false));
+    testsupport::ScratchFolder scratch(L"confwindowrecord");
+    COptionConfig* option = theApp.m_config.GetOptionConfig();
+    const COptionConfig savedOption = *option;
+    CFolderConfig* folders = theApp.m_config.GetFolderConfig();
+    const CFolderConfig savedFolders = *folders;
+    lstrcpynW(folders->common, scratch.Path().c_str(), MAX_PATH);
+    option->record_auto_save = 1;
+    lstrcpynW(option->record_path, scratch.Path().c_str(), MAX_PATH);
+    InterlockedExchange(&g_bVoiceFlowing, 1);
+    Open(0);
+    g_nPrevLoginState = LoginState::LoggedOut;
+    g_nLoginState = LoginState::LoggedIn;
+    m_window->LoginView().OnLoginStateChanged();
+    EnterMeeting();
+    // A picture small enough for the window and the list side by side.
+    CMeeting::OnRemoteResolution(640, 480, 0);
+    PumpUntil([&] { return m_window->GetRemoteSize().cx == 640; }, 5000);
+    ShowWindow(m_window->m_hWnd, SW_RESTORE);
+    PumpUntil([&] { return !IsZoomed(m_window->m_hWnd); }, 5000);
+    SetWindowPos(m_window->m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    PumpFor(500);
+    CDlgUserList* list = m_window->UserListPlace().GetUserList();
+    ASSERT_NE(nullptr, list);
+    const RECT window = ScreenRectOf(*m_window), listRect = ScreenRectOf(*list);
+    ASSERT_EQ(window.right, listRect.left) << "the list beside the window";
+    const CScreenShot listShown(listRect);
+
+    Click(8);
+    ASSERT_TRUE(m_window->Recording().IsWindowRecording());
+    EXPECT_NE(window.left, ScreenRectOf(*m_window).left) << "the recording centres the window";
+    PumpFor(1500);
+    Click(8);
+    EXPECT_FALSE(m_window->Recording().IsWindowRecording());
+    PumpFor(500);
+
+    const RECT windowAfter = ScreenRectOf(*m_window), listAfter = ScreenRectOf(*list);
+    EXPECT_TRUE(EqualRect(&window, &windowAfter)) << "the window is back";
+    EXPECT_TRUE(EqualRect(&listRect, &listAfter)) << "the list is back beside it";
+    EXPECT_EQ(0, GetWindowLongW(m_window->m_hWnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_LT(CScreenShot(listRect).Differs(listShown), 0.01) << "the screen shows the list as before";
+
+    Close();
+    testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", true);
+    *option = savedOption;
+    *folders = savedFolders;
 }
 
 // A meeting runs the own camera small; once it ends, the camera gets back the

@@ -184,12 +184,37 @@ void CConfRecording::OnWindowRecordButton()
         StopRecordTime();
         StopWindowRecording();
     } else {
+        KeepWindowPlace();
         m_site.CentreOnDesktop();
         if (StartWindowRecording())
             StartRecordTime();
+        else
+            PutWindowBack();
     }
     ::SetFocus(m_site.Window().m_hWnd);
     m_site.UpdateToolButtons();
+}
+
+void CConfRecording::KeepWindowPlace()
+{
+    CWnd& window = m_site.Window();
+    m_windowPlaceKept = false;
+    if (window.m_hWnd == nullptr || ::IsZoomed(window.m_hWnd) || ::IsIconic(window.m_hWnd))
+        return;
+    CRect rect;
+    window.GetWindowRect(&rect);
+    m_windowPlace = POINT{rect.left, rect.top};
+    m_windowPlaceKept = true;
+}
+
+void CConfRecording::PutWindowBack()
+{
+    CWnd& window = m_site.Window();
+    if (!m_windowPlaceKept || window.m_hWnd == nullptr || ::IsZoomed(window.m_hWnd) || ::IsIconic(window.m_hWnd))
+        return;
+    m_windowPlaceKept = false;
+    // The user list beside it follows the move.
+    window.SetWindowPos(nullptr, m_windowPlace.x, m_windowPlace.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // ------------------------------------------------------------ the camera's picture
@@ -331,6 +356,7 @@ void CConfRecording::StopWindowRecording()
     Recorder().state.windowRecording = 0;
     const CStringW problem = StopRecording();
     m_site.Window().SetWindowPos(HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    PutWindowBack();
     ShowWindowRecordState();
     TellRecordingProblem(problem);
 }

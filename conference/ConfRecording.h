@@ -96,6 +96,11 @@ private:
     // The buttons' images, and whether a start may be given.
     void ShowCameraRecordState();
     void ShowWindowRecordState();
+    // The window recording centres the window on the screen; once it ends
+    // (or does not start) the window goes back where it was, beside its
+    // user list.
+    void KeepWindowPlace();
+    void PutWindowBack();
 
     CRecordingSite& m_site;
     CConfCamera& m_camera;
@@ -104,6 +109,8 @@ private:
     bool m_cameraRecordIdle = true;  // the camera button offers a start
     bool m_windowRecordIdle = true;  // the window button offers a start
     int m_recordMethod = 0;
+    bool m_windowPlaceKept = false;  // m_windowPlace holds where the window recording found the window
+    POINT m_windowPlace = {0, 0};
     long long m_recordStart = 0;     // tick of the start; 0: no time shown
     std::unique_ptr<CRecordUtils> m_recorder;  // made at the first recording
 };

@@ -208,22 +208,28 @@ void CToolButtons::PlaceCaptionButtons()
     const CaptionPlacement place = conflayout::PlaceCaptionButtons(
         m_window.LayoutState(), login != nullptr ? login->GetWidth() : 0, list != nullptr ? list->GetWidth() : 0,
         list != nullptr ? list->GetHeight() : 0);
+    // What follows the right edge paints itself anew where it goes: the bits
+    // the system would carry over from the old place are what the window's
+    // surface held there, which may never have been painted (the window
+    // shrank while hidden, and the window manager maximized it again before
+    // its children had painted), and would count as painted.
+    const UINT move = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
     for (int i = 0; i < 3; ++i)
         if (CBtnSkin* button = GetButton(kToolMinimize + i))
-            button->SetWindowPos(nullptr, place.captionX[i], place.captionY, 0, 0,
-                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            button->SetWindowPos(nullptr, place.captionX[i], place.captionY, 0, 0, move);
     CDlgUserList* userList = m_window.m_userListPlace.GetUserList();
     if (place.userListPlaced && userList != nullptr && userList->m_hWnd != nullptr)
         userList->SetWindowPos(nullptr, place.userList.left, place.userList.top,
                                place.userList.right - place.userList.left,
-                               place.userList.bottom - place.userList.top, SWP_NOZORDER | SWP_NOACTIVATE);
+                               place.userList.bottom - place.userList.top,
+                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS);
     if (place.deviceButtonPlaced)
         if (CBtnSkin* device = GetButton(kToolDeviceCheck))
-            device->SetWindowPos(nullptr, place.deviceX, place.deviceY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            device->SetWindowPos(nullptr, place.deviceX, place.deviceY, 0, 0, move);
     if (login != nullptr)
-        login->SetWindowPos(nullptr, place.loginX, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        login->SetWindowPos(nullptr, place.loginX, 0, 0, 0, move);
     if (place.listButtonPlaced && list != nullptr)
-        list->SetWindowPos(nullptr, place.listX, place.listY, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        list->SetWindowPos(nullptr, place.listX, place.listY, 0, 0, move);
     if (m_zoomSlider != nullptr)
         ::InvalidateRect(m_zoomSlider, nullptr, TRUE);
 }

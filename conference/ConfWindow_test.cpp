@@ -4,7 +4,10 @@
 // the hand over the buttons; the user list back after a picture in full
 // screen and after its own close button; the remote frame cleared when the
 // connection is lost; a missing button image stops the
-// start with its text; the zoom slider's first paint sends no zoom.
+// start with its text; the zoom slider's first paint sends no zoom; what the
+// screen shows of the window and its user list after the device check, of
+// the own picture after Rotate, of the chat after the window grew and of UI
+// type 2's tool bar.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -38,6 +41,7 @@
 #include "view/DlgSnapshot.h"
 #include "view/DlgVideo.h"
 #include "view/DlgVideoFrame.h"
+#include "view/VideoTurn.h"
 #include "testsupport/MessagePump.h"
 #include "testsupport/PointerHand.h"
 #include "testsupport/SkinTestSupport.h"
@@ -291,6 +295,16 @@ void ConfWindowStates::Check(const StateCase c)
     if (c.uiType == 1 && c.state == 1) {
         const CaptionPlacement place = PlaceCaptionButtons(Input(), 0, 0, 0);
         EXPECT_EQ(place.userList, ClientRectOf(*m_window->UserListPlace().GetUserList()));
+    }
+    if (c.uiType == 0 && list) {
+        // The list's own caption buttons lie side by side.
+        const CDlgUserList& userList = *m_window->UserListPlace().GetUserList();
+        for (int i = CDlgUserList::Minimise; i < CDlgUserList::Close; ++i) {
+            RECT left = {}, right = {}, both = {};
+            GetWindowRect(*userList.GetButton(i), &left);
+            GetWindowRect(*userList.GetButton(i + 1), &right);
+            EXPECT_FALSE(IntersectRect(&both, &left, &right)) << "caption buttons " << i << " and " << i + 1;
+        }
     }
 
     // UI type 1 offers the login at the start; the others wait for the button.
@@ -569,66 +583,8 @@ TEST_F(ConfWindowTest, ZoomSliderStartsAtTheMinimumAndItsFirstPaintSendsNoZoom)
 
 // --- By the user's hand: real pointer and keys on the display ---------------
 
-// What the display shows in a rectangle of the screen, read from the
-// screen's device context: the windows as they lie over each other.
-class CScreenShot
-{
-public:
-    explicit CScreenShot(const RECT& rect) : m_rect(rect)
-    {
-        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
-        BITMAPINFO info = {};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HDC screen = GetDC(nullptr);
-        HDC memory = CreateCompatibleDC(screen);
-        CBitmap bitmap;
-        bitmap.Attach(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-        GdiFlush();
-        if (bits != nullptr)
-            m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
-        SelectObject(memory, old);
-        bitmap.DeleteObject();
-        DeleteDC(memory);
-        ReleaseDC(nullptr, screen);
-    }
-    // The pixel at the screen point as a COLORREF.
-    COLORREF At(int x, int y) const
-    {
-        const int width = m_rect.right - m_rect.left;
-        const DWORD p = m_pixels[static_cast<size_t>(y - m_rect.top) * width + (x - m_rect.left)];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    // The share of pixels that differ from the other shot of the same rectangle.
-    double Differs(const CScreenShot& other) const
-    {
-        size_t changed = 0;
-        for (size_t i = 0; i < m_pixels.size() && i < other.m_pixels.size(); ++i)
-            changed += (m_pixels[i] & 0xFFFFFF) != (other.m_pixels[i] & 0xFFFFFF) ? 1 : 0;
-        return m_pixels.empty() ? 1.0 : static_cast<double>(changed) / static_cast<double>(m_pixels.size());
-    }
-
-private:
-    RECT m_rect;
-    std::vector<DWORD> m_pixels;
-};
-
-RECT ScreenRectOf(HWND window)
-{
-    RECT r = {};
-    GetWindowRect(window, &r);
-    return r;
-}
-
-
-// Frames of the camera's size, as the video library delivers them.
-void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
+// The header of a 24-bit bottom-up frame of the camera's size.
+BITMAPINFOHEADER CameraFrameHeader(int width, int height)
 {
     BITMAPINFOHEADER header = {};
     header.biSize = sizeof(header);
@@ -637,6 +593,13 @@ void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
     header.biPlanes = 1;
     header.biBitCount = 24;
     header.biSizeImage = static_cast<DWORD>(((width * 3 + 3) & ~3) * height);
+    return header;
+}
+
+// Frames of the camera's size, as the video library delivers them.
+void DeliverCameraFrames(CDlgVideo* pane, int width, int height, int count)
+{
+    const BITMAPINFOHEADER header = CameraFrameHeader(width, height);
     std::vector<BYTE> bits(header.biSizeImage + 4, 0x80);
     for (int i = 0; i < count; ++i) {
         pane->DrawFrame(&header, bits.data());
@@ -1267,5 +1230,323 @@ TEST_F(ConfWindowTest, ToolButtonsShowTheirOwnPicturesThroughLoginMeetingAndTool
     const POINT middle = testsupport::MiddleOf(*windowRecord);
     EXPECT_EQ(HWND(*windowRecord), WindowFromPoint(middle)) << "the window recording takes the click at its place";
 }
+
+}  // namespace
+
+namespace {
+
+// The dialogs of another component's modal loop, ended as they show (a
+// device check wizard registered in the machine would wait for a person).
+int g_wizardsEnded = 0;
+void CALLBACK EndWizard(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_pConfceDlg != nullptr)
+        g_wizardsEnded += g_pConfceDlg->EndOtherComponentsDialogs();
+}
+
+// The share of the rectangle's pixels that a repaint of the window and its
+// children changes: what the screen showed that they would not paint now.
+double StaleShare(HWND window, const RECT& rect)
+{
+    const CScreenShot shown(rect);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    PumpFor(300);
+    return shown.Differs(CScreenShot(rect));
+}
+
+class ConfWindowDeviceCheck : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// The device check hides the window while the wizard runs and shows it
+// again (here the check ends at once with the box that no wizard is
+// installed). Logged in, in each UI type, the window and its user list then
+// show every control and picture where the layout puts them, painted anew:
+// in UI type 1 the window shrank to the camera's size while hidden and the
+// window manager maximized it again before anything was painted, and the
+// user list and the device button, moved with the bits of their old place,
+// showed white there.
+TEST_P(ConfWindowDeviceCheck, WindowAndUserListShowWholeAfterTheCheck)
+{
+    const int uiType = GetParam();
+    ASSERT_TRUE(Open(uiType));
+    EnterState(1);
+    CDlgUserList* list = m_window->UserListPlace().GetUserList();
+    ASSERT_NE(nullptr, list);
+    if (uiType == 2) {
+        // Its list shows by its button.
+        m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolUserList, BN_CLICKED), 0);
+        PumpFor(300);
+    }
+    ASSERT_TRUE(IsWindowVisible(*list));
+    const RECT before = ScreenRectOf(*m_window);
+    m_boxes.texts.clear();
+    g_wizardsEnded = 0;
+    const UINT_PTR wizardWatch = SetTimer(nullptr, 0, 200, &EndWizard);
+    m_window->SendMessage(WM_COMMAND, ID_LOCAL_DEVICE_CHECK, 0);
+    KillTimer(nullptr, wizardWatch);
+    EXPECT_TRUE(m_boxes.texts.size() == 1 || g_wizardsEnded > 0) << "the check ran";
+    // The window manager maximizes a maximized window again that the check
+    // gave the camera's size.
+    PumpUntil(
+        [&] {
+            const RECT now = ScreenRectOf(*m_window);
+            return EqualRect(&before, &now) != FALSE;
+        },
+        5000);
+    PumpFor(500);
+
+    ASSERT_TRUE(IsWindowVisible(*m_window));
+    ASSERT_TRUE(IsWindowVisible(*list));
+    if (uiType == 1) {
+        const CaptionPlacement place = PlaceCaptionButtons(Input(), 0, 0, 0);
+        EXPECT_EQ(place.userList, ClientRectOf(*list));
+        CBtnSkin* device = m_window->ToolButtons().GetButton(kToolDeviceCheck);
+        ASSERT_NE(nullptr, device);
+        const Rect at = ClientRectOf(*device);
+        EXPECT_EQ(place.deviceX, at.left);
+        EXPECT_EQ(place.deviceY, at.top);
+    }
+    // What the screen shows of the list and of each button is what a
+    // repaint shows.
+    HWND listOwner = uiType == 0 ? HWND(*list) : HWND(*m_window);
+    EXPECT_LT(StaleShare(listOwner, ScreenRectOf(*list)), 0.01) << "the user list";
+    for (int i = 0; i < kToolButtonCount; ++i) {
+        CBtnSkin* button = m_window->ToolButtons().GetButton(i);
+        if (button != nullptr && IsWindowVisible(*button)) {
+            EXPECT_LT(StaleShare(*m_window, ScreenRectOf(*button)), 0.01) << "button " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowDeviceCheck, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+class ConfWindowRestore : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// In a meeting, in each UI type, the window restored, maximized and
+// restored again: after each step the screen shows what a repaint of the
+// window and of its user list shows (UI type 2's small picture, moved with
+// the bits of its old place, showed white after the maximize).
+TEST_P(ConfWindowRestore, WindowAndUserListShowWholeAfterEachStep)
+{
+    const int uiType = GetParam();
+    ASSERT_TRUE(Open(uiType));
+    EnterState(1);
+    EnterState(2);
+    CDlgUserList* list = m_window->UserListPlace().GetUserList();
+    ASSERT_NE(nullptr, list);
+    if (uiType == 2) {
+        m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolUserList, BN_CLICKED), 0);
+        PumpFor(300);
+    }
+    ASSERT_TRUE(IsWindowVisible(*list));
+    for (int show : {SW_RESTORE, SW_MAXIMIZE, SW_RESTORE}) {
+        SCOPED_TRACE(show == SW_RESTORE ? "restored" : "maximized");
+        ShowWindow(*m_window, show);
+        PumpFor(800);
+        EXPECT_LT(StaleShare(*m_window, ScreenRectOf(*m_window)), 0.001) << "the window";
+        EXPECT_LT(StaleShare(uiType == 0 ? HWND(*list) : HWND(*m_window), ScreenRectOf(*list)), 0.001)
+            << "the user list";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowRestore, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
+
+// The camera's picture: upright, four bars of these colours side by side.
+const COLORREF kBars[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
+
+std::vector<BYTE> BarPixels(const BITMAPINFOHEADER& header)
+{
+    const int width = header.biWidth, stride = (width * 3 + 3) & ~3;
+    std::vector<BYTE> bits(header.biSizeImage, 0);
+    for (int y = 0; y < header.biHeight; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF colour = kBars[x * 4 / width];
+            BYTE* pixel = &bits[static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 3];
+            pixel[0] = GetBValue(colour);
+            pixel[1] = GetGValue(colour);
+            pixel[2] = GetRValue(colour);
+        }
+    }
+    return bits;
+}
+
+// UI type 2, logged out: the Rotate button turns the own picture, which
+// then stands in the middle of a square pane. Beside it the pane shows its
+// background, not what it showed there before: the upright picture, and the
+// first turned frame drawn in the pane's old shape, which the pane's move to
+// its square place carried over; its paint left all that alone.
+TEST_F(ConfWindowTest, RotateInUiType2ShowsTheBackgroundBesideTheTurnedPicture)
+{
+    ASSERT_TRUE(Open(2));
+    // A frame wider than the picture: the turned picture's square lies
+    // within the place of the upright one.
+    RestoreTo(1280, 600);
+    CDlgVideoFrame* frame = m_window->GetVideoFrame(0);
+    ASSERT_NE(nullptr, frame);
+    CDlgVideo* pane = frame->GetPane();
+    ASSERT_TRUE(pane->AddRemoteUser(g_strConfUserId, TRUE));
+    // The camera's frames come on a thread of their own, as the video
+    // library delivers them.
+    const BITMAPINFOHEADER header = CameraFrameHeader(1280, 720);
+    const std::vector<BYTE> bars = BarPixels(header);
+    std::atomic<bool> stop(false);
+    std::thread camera([&] {
+        while (!stop) {
+            pane->DrawFrame(&header, bars.data());
+            Sleep(40);
+        }
+    });
+    PumpFor(800);
+    m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolRotate, BN_CLICKED), 0);
+    const bool square = PumpUntil(
+        [&] {
+            RECT client;
+            GetClientRect(*pane, &client);
+            return client.right == client.bottom;
+        },
+        5000);
+    PumpFor(800);
+    stop = true;
+    camera.join();
+    ASSERT_EQ(90, pane->GetRotation());
+    ASSERT_TRUE(square) << "the pane takes its square shape";
+
+    RECT client, shown, frameRect;
+    GetClientRect(*pane, &client);
+    GetWindowRect(*pane, &shown);
+    GetWindowRect(*frame, &frameRect);
+    IntersectRect(&shown, &shown, &frameRect);
+    const TurnPlacement picture = PlaceTurnedPicture(90, client.right, client.bottom, 1280, 720);
+    POINT origin = {0, 0};
+    ClientToScreen(*pane, &origin);
+    RECT turned = {origin.x + picture.left, origin.y + picture.top, origin.x + picture.left + picture.width,
+                   origin.y + picture.top + picture.height};
+    InflateRect(&turned, 2, 2);
+    const CScreenShot shot(shown);
+    int beside = 0, stale = 0;
+    for (int y = shown.top; y < shown.bottom; ++y) {
+        for (int x = shown.left; x < shown.right; ++x) {
+            if (PtInRect(&turned, POINT{x, y}))
+                continue;
+            ++beside;
+            for (COLORREF bar : kBars)
+                stale += Near(shot.At(x, y), bar) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(beside, 0) << "the pane is wider than the turned picture";
+    EXPECT_EQ(0, stale) << "of " << beside << " pixels beside the turned picture show the camera's bars";
+    const std::wstring kept = KeptOutputsFolder();
+    if (!kept.empty())
+        SaveScreenAsPng(ScreenRectOf(*m_window), kept + L"\\rotated-ui2.png");
+}
+
+// UI type 0 in a meeting: the window grows by a few pixels (as when the
+// remote picture's size arrives), and the chat with it. Its Font and Colour
+// buttons move down first, partly onto the input box's old place, and the
+// input box after them: the input box's top shows what a repaint shows, not
+// the buttons' lower edge carried over with the bits of its old place.
+TEST_F(ConfWindowTest, ChatInputBoxShowsNoPartOfTheButtonsWhenTheChatGrows)
+{
+    ASSERT_TRUE(Open(0));
+    EnterState(1);
+    EnterState(2);
+    RestoreTo(968, 545);
+    RestoreTo(968, 552);
+    CDlgChat* chat = m_window->LoginView().GetChat();
+    ASSERT_NE(nullptr, chat);
+    const RECT input = ScreenRectOf(chat->GetInputBox().m_hWnd);
+    const RECT buttons = ScreenRectOf(GetDlgItem(*chat, IDC_CHAT_FONT));
+    // The input box's top rows below the buttons, away from its caret.
+    const RECT top = {buttons.left, input.top, input.right, input.top + 4};
+    EXPECT_EQ(0.0, StaleShare(*chat, top));
+}
+
+// UI type 2 in a meeting: the tool bar shows its frame whole, its top edge
+// right of the window recording button up to the leave button and its
+// bottom edge across the window. The skin's picture was cut for UI type 0's
+// lower bar: UI type 2's pieces reached past it, and half a tab and a gap
+// showed every 204 pixels, and no bottom edge.
+TEST_F(ConfWindowTest, UiType2ToolBarShowsItsFrameWhole)
+{
+    ASSERT_TRUE(Open(2));
+    EnterState(1);
+    EnterState(2);
+    RestoreTo(1280, 768);
+    HWND bar = *m_window->ToolButtons().GetToolBar();
+    const RECT rect = ScreenRectOf(bar);
+    const std::wstring image =
+        testsupport::TestFolder() + std::wstring(g_strSkinFolder) + std::wstring(LoadResString(IDS_SKIN_MENUBAR));
+    CBitmap picture;
+    picture.Attach(LoadImageW(nullptr, image.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    BITMAP size = {};
+    ASSERT_NE(0, GetObjectW(picture, sizeof(size), &size)) << "the skin set beside the tests";
+    picture.DeleteObject();
+    const COLORREF topEdge = ImagePixel(image, size.bmWidth / 2, 0);
+    const COLORREF bottomEdge = ImagePixel(image, size.bmWidth / 2, size.bmHeight - 1);
+    const CScreenShot shot(rect);
+    // Where no button or slider of the bar lies over it.
+    auto bare = [&](int x, int y) {
+        POINT at = {x - rect.left, y - rect.top};
+        return ChildWindowFromPointEx(bar, at, CWP_SKIPINVISIBLE) == bar;
+    };
+    int missing = 0, seen = 0;
+    for (int x = rect.left; x < rect.right; ++x) {
+        for (const auto& edge : {std::make_pair(rect.top, topEdge), std::make_pair(rect.bottom - 1, bottomEdge)}) {
+            if (!bare(x, edge.first))
+                continue;
+            ++seen;
+            if (!Near(shot.At(x, edge.first), edge.second)) {
+                if (missing++ == 0)
+                    ADD_FAILURE() << "the first gap at " << x << "," << edge.first << ": " << std::hex
+                                  << shot.At(x, edge.first) << " for " << edge.second;
+            }
+        }
+    }
+    EXPECT_GT(seen, static_cast<int>(rect.right - rect.left)) << "the edges lie bare";
+    EXPECT_EQ(0, missing) << "of " << seen << " pixels of the edges";
+}
+
+class ConfWindowLoginButton : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// UI types 0 and 2: the login button shows the login, logout and leave
+// pictures in turn, each of the button's own size, and keeps inside the
+// window's right edge. The leave picture was narrower: in a meeting the
+// button showed it on a frame of the others' size, and it took the narrow
+// width for its place, which the logout picture kept after the meeting,
+// reaching past the window's edge (under UI type 0's user list).
+TEST_P(ConfWindowLoginButton, KeepsItsSizeAndPlaceThroughLoginMeetingAndItsEnd)
+{
+    ASSERT_TRUE(Open(GetParam()));
+    CBtnSkin* login = m_window->ToolButtons().GetButton(kToolLogin);
+    ASSERT_NE(nullptr, login);
+    for (const char* step : {"logged out", "logged in", "in a meeting", "after the meeting"}) {
+        SCOPED_TRACE(step);
+        if (std::string(step) == "logged in") {
+            EnterState(1);
+        } else if (std::string(step) == "in a meeting") {
+            EnterState(2);
+        } else if (std::string(step) == "after the meeting") {
+            m_window->Meeting().LeaveConference();
+            PumpFor(300);
+        }
+        RECT button = {}, client = {};
+        GetWindowRect(*login, &button);
+        MapWindowPoints(nullptr, *m_window, reinterpret_cast<POINT*>(&button), 2);
+        GetClientRect(*m_window, &client);
+        EXPECT_EQ(login->GetWidth(), button.right - button.left) << "the picture as wide as the button";
+        EXPECT_EQ(login->GetHeight(), button.bottom - button.top) << "the picture as high as the button";
+        EXPECT_LE(button.right, client.right) << "the button " << Show(button) << " in the window " << Show(client);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowLoginButton, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
 }  // namespace

@@ -242,17 +242,21 @@ void CDlgChat::OnDestroy()
 void CDlgChat::OnSize(int cx, int cy)
 {
     const Layout layout = LayoutFor(static_cast<int>(g_nUiType), cx, cy);
-    const UINT keep = SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE;
+    // Each control paints itself anew where it goes: the bits the system
+    // carries over are what the dialog's surface showed at the old place,
+    // and the buttons, moved first, land on the input box's old place (a
+    // taller chat showed their lower edge inside the input box).
+    const UINT move = SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOCOPYBITS;
     if (m_fontButton != nullptr && m_fontButton->m_hWnd != nullptr)
-        m_fontButton->SetWindowPos(nullptr, layout.font.x, layout.font.y, 0, 0, keep);
+        m_fontButton->SetWindowPos(nullptr, layout.font.x, layout.font.y, 0, 0, move | SWP_NOSIZE);
     if (m_colourButton != nullptr && m_colourButton->m_hWnd != nullptr)
-        m_colourButton->SetWindowPos(nullptr, layout.colour.x, layout.colour.y, 0, 0, keep);
+        m_colourButton->SetWindowPos(nullptr, layout.colour.x, layout.colour.y, 0, 0, move | SWP_NOSIZE);
     const RECT& c = layout.chatBox;
     const RECT& i = layout.inputBox;
     if (m_chatBox.m_hWnd != nullptr)
-        m_chatBox.MoveWindow(c.left, c.top, c.right - c.left, c.bottom - c.top);
+        m_chatBox.SetWindowPos(nullptr, c.left, c.top, c.right - c.left, c.bottom - c.top, move);
     if (m_inputBox.m_hWnd != nullptr)
-        m_inputBox.MoveWindow(i.left, i.top, i.right - i.left, i.bottom - i.top);
+        m_inputBox.SetWindowPos(nullptr, i.left, i.top, i.right - i.left, i.bottom - i.top, move);
 }
 
 void CDlgChat::SetChatFont(const LOGFONTW& font)

@@ -567,8 +567,11 @@ void CDlgConfceEx::MoveChild(CWnd* child, const Rect& r)
 {
     if (child == nullptr || child->m_hWnd == nullptr)
         return;
+    // Painted anew where it goes: the bits the system would carry over from
+    // the old place may by then be a sibling's that moved or grew there
+    // first (UI type 2's small picture showed white after a maximize).
     child->SetWindowPos(nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOCOPYBITS);
 }
 
 void CDlgConfceEx::CentreOnDesktop()

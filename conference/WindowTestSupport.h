@@ -1,6 +1,7 @@
 // What the main program's window tests share: the log oracle (the Logger
 // stand-in's file, testsupport/LogCapture.h), a message-box recorder, a box
-// finder and a recording module starter. Included by the tests only.
+// finder, a recording module starter and what the screen shows of a
+// rectangle. Included by the tests only.
 #pragma once
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "classlib/window/Gdi.h"
 #include "classlib/window/MessageBox.h"
 #include "conference/DlgConfceEx.h"
 #include "foundation/AppGlobals.h"
@@ -199,6 +201,63 @@ inline HWND FindBoxByTitle(const wchar_t* title)
     BoxSearch search = {title, nullptr};
     EnumThreadWindows(GetCurrentThreadId(), &MatchBoxTitle, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// What the display shows in a rectangle of the screen, read from the
+// screen's device context: the windows as they lie over each other.
+class CScreenShot
+{
+public:
+    explicit CScreenShot(const RECT& rect) : m_rect(rect)
+    {
+        const int width = rect.right - rect.left, height = rect.bottom - rect.top;
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        CBitmap bitmap;
+        bitmap.Attach(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+        GdiFlush();
+        if (bits != nullptr)
+            m_pixels.assign(static_cast<const DWORD*>(bits), static_cast<const DWORD*>(bits) + width * height);
+        SelectObject(memory, old);
+        bitmap.DeleteObject();
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+    }
+    // The pixel at the screen point as a COLORREF.
+    COLORREF At(int x, int y) const
+    {
+        const int width = m_rect.right - m_rect.left;
+        const DWORD p = m_pixels[static_cast<size_t>(y - m_rect.top) * width + (x - m_rect.left)];
+        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+    }
+    // The share of pixels that differ from the other shot of the same rectangle.
+    double Differs(const CScreenShot& other) const
+    {
+        size_t changed = 0;
+        for (size_t i = 0; i < m_pixels.size() && i < other.m_pixels.size(); ++i)
+            changed += (m_pixels[i] & 0xFFFFFF) != (other.m_pixels[i] & 0xFFFFFF) ? 1 : 0;
+        return m_pixels.empty() ? 1.0 : static_cast<double>(changed) / static_cast<double>(m_pixels.size());
+    }
+
+private:
+    RECT m_rect;
+    std::vector<DWORD> m_pixels;
+};
+
+inline RECT ScreenRectOf(HWND window)
+{
+    RECT r = {};
+    GetWindowRect(window, &r);
+    return r;
 }
 
 }  // namespace brivant_test

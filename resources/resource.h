@@ -248,5 +248,7 @@
 #define IDS_RECORD_KEPT         342
 #define IDS_RECORD_NOT_JOINED   343
 #define IDS_RECORD_WRITE_FAILED 344
+// A snapshot the picture editor could not be started for, with its file.
+#define IDS_SNAPSHOT_EDITOR_FAILED 345
 
 #endif

@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "classlib/window/Gdi.h"
+#include "classlib/window/MessageBox.h"
 #include "classlib/window/WinApp.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/AppUtils.h"
 #include "foundation/ConfigStore.h"
+#include "foundation/LoadResString.h"
 #include "foundation/LoggerBinding.h"
 #include "foundation/Utils.h"
 #include "imageview/mvImage.h"
@@ -112,19 +114,23 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         result = Default(message, wParam, lParam);
         OnDestroy();
         return true;
-    case WM_PAINT:
-        if (IsInUse()) {
-            // The picture is drawn by DrawFrame.
-            ValidateRect(m_hWnd, nullptr);
-        } else {
-            // A free pane shows its background: the picture and the name of
-            // a user who has gone would stay on the screen.
-            PAINTSTRUCT paint;
-            ::BeginPaint(m_hWnd, &paint);
-            ::EndPaint(m_hWnd, &paint);
-        }
+    case WM_PAINT: {
+        // The picture is drawn by DrawFrame; the erasing leaves it alone in a
+        // pane in use. A free pane shows its background: the picture and
+        // the name of a user who has gone would stay on the screen.
+        PAINTSTRUCT paint;
+        ::BeginPaint(m_hWnd, &paint);
+        ::EndPaint(m_hWnd, &paint);
         result = 0;
         return true;
+    }
+    case WM_ERASEBKGND:
+        if (IsInUse()) {
+            EraseBesidePicture(reinterpret_cast<HDC>(wParam));
+            result = TRUE;
+            return true;
+        }
+        break;
     case WM_CTLCOLORDLG:
         result = reinterpret_cast<LRESULT>(m_background.m_hObject != nullptr ? m_background.m_hObject
                                                                             : GetStockObject(WHITE_BRUSH));
@@ -183,6 +189,27 @@ bool CDlgVideo::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& r
         return true;
     }
     return CDialogEx::OnMessage(message, wParam, lParam, result);
+}
+
+void CDlgVideo::EraseBesidePicture(HDC dc)
+{
+    // Beside a turned picture the pane shows its background: what it
+    // showed there before (the upright picture, or the bits carried over
+    // when the frame gave it its new size) would stay.
+    CRect picture;
+    {
+        CCriticalSectionLock drawing(m_renderer.Lock());
+        picture = m_renderer.PictureRect();
+    }
+    CRect client;
+    GetClientRect(&client);
+    const int saved = ::SaveDC(dc);
+    if (!picture.IsRectEmpty())
+        ::ExcludeClipRect(dc, picture.left, picture.top, picture.right, picture.bottom);
+    HBRUSH brush = m_background.m_hObject != nullptr ? static_cast<HBRUSH>(m_background.m_hObject)
+                                                     : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+    ::FillRect(dc, &client, brush);
+    ::RestoreDC(dc, saved);
 }
 
 void CDlgVideo::ForwardButton(UINT message, WPARAM wParam, LPARAM lParam)
@@ -600,25 +627,30 @@ void CDlgVideo::TakeSnapshot()
     if (memoryDC != nullptr)
         DeleteDC(memoryDC);
 
-    if (saved) {
-        if (g_nUiType == UiType::Custom) {
-            CStringW parameter;
-            parameter.Format(L"\"%s\"", m_snapshotPath.GetString());
-            // The system's picture editor opens it; a machine without one
-            // (Wine has none) shows nothing, which the log at least says.
-            const INT_PTR started = reinterpret_cast<INT_PTR>(
-                ShellExecuteW(nullptr, L"open", L"mspaint.exe", parameter, nullptr, SW_SHOWNORMAL));
-            if (started <= 32)
-                LogWriteln(0, L"CDlgVideo::TakeSnapshot : ShellExecuteW(mspaint.exe) failed (error %d) for %s",
-                           static_cast<int>(started), m_snapshotPath.GetString());
-        } else {
-            PostMessage(WM_OPEN_SNAPSHOT);
-        }
-    } else {
+    ::ReleaseDC(m_hWnd, paneDC);
+    if (!saved) {
         LogWriteln(0, L"CDlgVideo::TakeSnapshot : %s could not be saved (%d x %d)", m_snapshotPath.GetString(),
                    targetWidth, targetHeight);
+        return;
     }
-    ::ReleaseDC(m_hWnd, paneDC);
+    if (g_nUiType != UiType::Custom) {
+        PostMessage(WM_OPEN_SNAPSHOT);
+        return;
+    }
+    // The system's picture editor opens it.
+    CStringW parameter;
+    parameter.Format(L"\"%s\"", m_snapshotPath.GetString());
+    const INT_PTR started = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", L"mspaint.exe", parameter, nullptr, SW_SHOWNORMAL));
+    if (started > 32)
+        return;
+    LogWriteln(0, L"CDlgVideo::TakeSnapshot : ShellExecuteW(mspaint.exe) failed (error %d) for %s",
+               static_cast<int>(started), m_snapshotPath.GetString());
+    // A machine without the editor would show nothing at all: the user is
+    // told where the snapshot went.
+    CStringW text;
+    text.Format(LoadResString(IDS_SNAPSHOT_EDITOR_FAILED).GetString(), m_snapshotPath.GetString());
+    ShowMessageBox(::GetAncestor(m_hWnd, GA_ROOT), text, g_strAppTitle, MB_OK | MB_ICONWARNING);
 }
 
 void CDlgVideo::RotateView()

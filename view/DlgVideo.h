@@ -140,6 +140,8 @@ private:
     void OnCreate();
     void OnDestroy();
     void ForwardButton(UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_ERASEBKGND of a pane in use: the background around the picture.
+    void EraseBesidePicture(HDC dc);
     // A frame of the user shown, or of whoever the pane shows when userId
     // is null: false when the pane does not show that user.
     bool DrawFrameFor(const wchar_t* userId, const BITMAPINFOHEADER* header, const BYTE* bits);

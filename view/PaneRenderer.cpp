@@ -31,6 +31,7 @@ void CPaneRenderer::Release()
         m_dc = nullptr;
     }
     m_lastWidth = m_lastHeight = 0;
+    m_picture.SetRectEmpty();
 }
 
 void CPaneRenderer::Close()
@@ -172,6 +173,8 @@ void CPaneRenderer::Draw(HWND frame, const wchar_t* caption)
     DrawDibDraw(m_drawDib, m_dc, client.left + place.left, client.top + place.top, place.width, place.height,
                 const_cast<BITMAPINFOHEADER*>(m_header), const_cast<BYTE*>(m_bits), 0, 0, m_header->biWidth,
                 std::abs(m_header->biHeight), kDrawFlags);
+    m_picture.SetRect(client.left + place.left, client.top + place.top, client.left + place.left + place.width,
+                      client.top + place.top + place.height);
 
     if (m_rotationChanged) {
         ::InvalidateRect(m_window, nullptr, TRUE);

@@ -49,6 +49,9 @@ public:
     // repaints what a new rotation or size leaves behind, in the pane's
     // frame as well.
     void Draw(HWND frame, const wchar_t* caption);
+    // Where the last frame was drawn in the window's client area; empty
+    // before the first frame and once released.
+    const CRect& PictureRect() const { return m_picture; }
 
 private:
     bool OpenDrawDib(const BITMAPINFOHEADER* header);
@@ -83,4 +86,5 @@ private:
     bool m_rotationChanged = false;
     bool m_clientChanged = false;
     CRect m_client;
+    CRect m_picture;  // PictureRect
 };

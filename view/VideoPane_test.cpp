@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "classlib/window/MessageBox.h"
 #include "foundation/AppGlobals.h"
 #include "foundation/DrawingState.h"
 #include "view/DlgVideo.h"
@@ -23,6 +24,7 @@
 #include "testsupport/SystemFolder.h"
 #include "outside/vcam/TestPattern.h"
 #include "testsupport/BitmapFile.h"
+#include "testsupport/BoxRecorder.h"
 #include "testsupport/TestFolders.h"
 #include "view/ViewTestSupport.h"
 
@@ -331,7 +333,7 @@ TEST_P(SnapshotTest, SavesTheVisiblePictureAtTheSizeTheCameraNeeds)
     // In UI type 2 the picture editor on the system's path opens the snapshot.
     testsupport::ScratchFolder logs(L"mspaint");
     const std::wstring paintLog = logs.File(L"mspaint.log");
-    ASSERT_TRUE(CopyIntoSystemFolder(testsupport::TestFolder() + L"\\mspaint.exe", L"mspaint.exe"));
+    ASSERT_TRUE(CopyIntoSystemFolder(testsupport::TestFolder() + L"\\mspaint\\mspaint.exe", L"mspaint.exe"));
     SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", paintLog.c_str());
     if (c.videoWidth != 640 || c.videoHeight != 480)
         frames[0] = OpenFrame(conference, 0, RECT{0, 0, 640, 480}, c.videoWidth, c.videoHeight);
@@ -394,6 +396,50 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapshotCase{"OtherLargeModelInUltraHd", 2, 0, L"Vistelle VT-700", 3840, 2160, false},
                       SnapshotCase{"NamesAreComparedExactly", 2, 0, L"Vistelle VT-3000", 1280, 958, false}),
     [](const ::testing::TestParamInfo<SnapshotCase>& info) { return info.param.name; });
+
+// A machine without the picture editor (Wine brings none): the UI type 2
+// snapshot is saved all the same, and the user is told so and where, in the
+// program's language, instead of seeing the button do nothing.
+TEST_F(PaneTest, SnapshotWithoutThePictureEditorTellsWhereItIsSaved)
+{
+    // Where the editor is looked for: the system folders, and the starting
+    // program's folder, where an older build left the stand-in.
+    wchar_t system[MAX_PATH] = {}, windows[MAX_PATH] = {};
+    ASSERT_NE(0u, GetSystemDirectoryW(system, MAX_PATH));
+    ASSERT_NE(0u, GetWindowsDirectoryW(windows, MAX_PATH));
+    for (const std::wstring& folder : {std::wstring(system), std::wstring(windows), testsupport::TestFolder()}) {
+        const std::wstring editor = folder + L"\\mspaint.exe";
+        DeleteFileW(editor.c_str());
+        ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(editor.c_str())) << "the editor stays in the folder";
+    }
+    g_nUiType = UiType::Custom;
+    ASSERT_TRUE(Pane(0)->AddRemoteUser(L"me", TRUE));
+    const TestFrame camera = CameraFrame(640, 480, 13);
+    const uint8_t* middle = &camera.bits[size_t(240) * 640 * 3 + size_t(320) * 3];
+    ASSERT_TRUE(Streams(0, camera, POINT{320, 240}, RGB(middle[2], middle[1], middle[0])));
+    const struct {
+        LCID language;
+        const wchar_t* words;  // of the text in that language
+    } languages[] = {{1042, L"그림 편집기"}, {1033, L"picture editor"}};
+    for (const auto& language : languages) {
+        SCOPED_TRACE(language.language);
+        const LCID locale = GetThreadLocale();
+        SetThreadLocale(MAKELCID(language.language, SORT_DEFAULT));
+        testsupport::RecordedBoxes().clear();
+        MessageBoxHandler previous = SetMessageBoxHandler(testsupport::RecordBox);
+        frames[0]->TakeSnapshot();
+        SetMessageBoxHandler(previous);
+        SetThreadLocale(locale);
+        const std::wstring path = Pane(0)->GetSnapshotPath().GetString();
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path.c_str())) << "the snapshot is saved";
+        const std::vector<testsupport::RecordedBox> boxes = testsupport::RecordedBoxes();
+        testsupport::DeleteOutput(path);
+        ASSERT_EQ(1u, boxes.size());
+        EXPECT_NE(std::wstring::npos, boxes[0].text.find(language.words));
+        EXPECT_NE(std::wstring::npos, boxes[0].text.find(path)) << "the box names the file";
+        EXPECT_EQ(std::wstring(g_strAppTitle.GetString()), boxes[0].caption);
+    }
+}
 
 struct RotationCase
 {

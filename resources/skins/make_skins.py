@@ -27,7 +27,7 @@ FRAMES = {
         "main": (224, 264, 110, 154, 74, 203),
         "chat": (234, 233, 82, 208, 74, 140),
         "userlist": (234, 223, 82, 208, 74, 182),
-        "menubar": (184, 32, 10, 174, 10, 22),
+        "menubar": (224, 78, 10, 214, 10, 68),
     },
     "skins1": {
         "main": (406, 264, 150, 256, 31, 233),
@@ -78,8 +78,17 @@ BUTTONS = [
 ]
 # Buttons a set draws in another size or look: UI type 1 places its search
 # box 31 pixels from the list's edge, right of the search button, so that
-# button is a narrow magnifier there.
+# button is a narrow magnifier there. UI type 0's user list places its
+# caption buttons 15 pixels apart (the conference window 20). In UI types 0
+# and 2 the leave picture is the tool bar's login button's in a meeting: the
+# size of its login and logout pictures, which the button keeps.
 SET_BUTTONS = {
+    "skins": {
+        "min": ("_", (15, 15)),
+        "max": ("[]", (15, 15)),
+        "quit": ("X", (15, 15)),
+        "exitconference": ("EXIT", TOOL),
+    },
     "skins1": {"search": (MAGNIFIER, (30, 24))},
 }
 # Strings whose English table keeps the Korean name.
@@ -213,6 +222,19 @@ def main_right_border(pixels):
     for y in range(74, 203):
         pixels[y][182] = light
         pixels[y][183] = outline
+
+
+def menubar_type0_pieces(pixels):
+    """The tool bar's frame of the "skins" set is cut two ways too: UI type 2
+    takes the whole 224 x 78 picture (its bar is 78 high), UI type 0 ends its
+    right pieces at column 184 and its bottom pieces at row 32. Type 0's right
+    column and bottom band lie inside type 2's frame, which type 2 never
+    draws from the picture, and are drawn there as a 184 x 32 frame draws
+    them; its corners left and right of that band are type 2's edges."""
+    small = frame(184, 32, 10, 174, 10, 22)
+    for y in range(10, 32):
+        for x in range(10, 184):
+            pixels[y][x] = small[y][x]
 
 
 def text_width(text):
@@ -358,6 +380,8 @@ def main():
         pixels = frame(width, height, b, c, d, e)
         if (args.set, name) == ("skins", "main"):
             main_right_border(pixels)
+        if (args.set, name) == ("skins", "menubar"):
+            menubar_type0_pieces(pixels)
         for suffix in ("", "_e"):
             write_bmp(os.path.join(args.out, "skin", name + suffix + ".bmp"), width, height, pixels)
 

@@ -35,11 +35,12 @@ TEST_P(SkinSetFrames, FrameBitmapFitsTheWindowsFrameRectangles)
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, SkinSetFrames,
-    // UI type 0 cuts the conference window's frame up to column 184, UI type 2 up to 224.
+    // UI type 0 cuts the conference window's frame up to column 184, UI type 2 up to 224; the
+    // tool bar's up to 184 x 32 and 224 x 78.
     ::testing::Values(FrameCase{L"skins", L"main", 224, 264}, FrameCase{L"skins1", L"main", 406, 264},
                       FrameCase{L"skins", L"chat", 234, 233}, FrameCase{L"skins1", L"chat", 234, 233},
                       FrameCase{L"skins", L"userlist", 234, 223}, FrameCase{L"skins1", L"userlist", 144, 223},
-                      FrameCase{L"skins", L"menubar", 184, 32}, FrameCase{L"skins1", L"menubar", 184, 32}),
+                      FrameCase{L"skins", L"menubar", 224, 78}, FrameCase{L"skins1", L"menubar", 184, 32}),
     [](const ::testing::TestParamInfo<FrameCase>& info) {
         std::string name;
         for (const wchar_t* p = info.param.folder; *p; ++p)
