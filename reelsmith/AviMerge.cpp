@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -136,7 +137,7 @@ bool SegmentIsWhole(const std::string& path, AviStreamFacts& video, int& reason)
     WalkFile(path, [&](uint64_t length, const RiffReader& read) { fault = CheckAviSegment(length, read, &facts); });
     if (fault == AviSegmentFault::NotAvi)
         return true;
-    if (fault == AviSegmentFault::MoreForms)
+    if (fault == AviSegmentFault::MoreAfterForm)
         reason = MergeFailure::VideoNotOnePart;
     if (fault != AviSegmentFault::None)
         return false;
@@ -162,13 +163,14 @@ bool SegmentIsWhole(const std::string& path, AviStreamFacts& video, int& reason)
     }
 }
 
-// Whether the picture of bytes bytes at offset at in the file decodes
-// through the system's decoder of the format; false when it cannot be read.
-bool PictureDecodes(const std::string& path, const std::vector<uint8_t>& format, uint64_t at, uint32_t bytes)
+// Whether the picture of bytes bytes at offset at in the file passes the
+// test; false when it cannot be read.
+bool PicturePasses(const std::string& path, uint64_t at, uint32_t bytes,
+                   const std::function<bool(const std::vector<uint8_t>& picture)>& test)
 {
     if (bytes == 0)
         return false;
-    bool decodes = false;
+    bool passes = false;
     WalkFile(path, [&](uint64_t, const RiffReader& read) {
         std::vector<uint8_t> picture;
         try {
@@ -176,20 +178,46 @@ bool PictureDecodes(const std::string& path, const std::vector<uint8_t>& format,
         } catch (const std::bad_alloc&) {
             return;
         }
-        decodes = read(at, picture.data(), picture.size()) && PictureDecodesOnSystem(format, picture);
+        passes = read(at, picture.data(), picture.size()) && test(picture);
     });
-    return decodes;
+    return passes;
 }
 
-// Whether the system's decoder decodes the pictures of a stream whose code
-// has nothing in its data to tell it by: the first picture, and the last
-// when asked. A stream without pictures has nothing to decode.
-bool PicturesDecode(const std::string& path, const AviStreamFacts& pictures, bool last)
+// Whether the first picture of a stream whose code has nothing in its data
+// to tell it by, and the last when asked, pass the test. A stream without
+// pictures has nothing to test.
+bool FirstAndLastPicturesPass(const std::string& path, const AviStreamFacts& pictures, bool last,
+                              const std::function<bool(const std::vector<uint8_t>& picture)>& test)
 {
     if (CheckPictureStream(pictures) != PictureCheck::DecoderDecides || pictures.largestData == 0)
         return true;
-    return PictureDecodes(path, pictures.format, pictures.firstDataAt, pictures.firstDataBytes) &&
-           (!last || PictureDecodes(path, pictures.format, pictures.lastDataAt, pictures.lastDataBytes));
+    return PicturePasses(path, pictures.firstDataAt, pictures.firstDataBytes, test) &&
+           (!last || PicturePasses(path, pictures.lastDataAt, pictures.lastDataBytes, test));
+}
+
+// Whether run-length coded pictures fit their format (RunLengthPictureFits):
+// the system's decoder trusts their codes, and Wine's divides by zero on a
+// 4-bit picture, so they never reach it. Other codes pass.
+bool RunLengthPicturesFit(const std::string& path, const AviStreamFacts& pictures, bool last)
+{
+    const std::vector<uint8_t>& format = pictures.format;
+    if (!IsRunLengthFormat(format.data(), format.size()))
+        return true;
+    return FirstAndLastPicturesPass(path, pictures, last, [&format](const std::vector<uint8_t>& picture) {
+        return RunLengthPictureFits(format.data(), format.size(), picture);
+    });
+}
+
+// Whether the system's decoder decodes the pictures of a stream whose code
+// has nothing in its data to tell it by, other than run-length coding.
+bool PicturesDecode(const std::string& path, const AviStreamFacts& pictures, bool last)
+{
+    const std::vector<uint8_t>& format = pictures.format;
+    if (IsRunLengthFormat(format.data(), format.size()))
+        return true;
+    return FirstAndLastPicturesPass(path, pictures, last, [&format](const std::vector<uint8_t>& picture) {
+        return PictureDecodesOnSystem(format, picture);
+    });
 }
 
 // Whether the AVIFile library may be given the sound input: a WAV file
@@ -292,6 +320,8 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     int reason = MergeFailure::NoReason;
     if (!SegmentIsWhole(videoPath, videoFacts, reason))
         return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT, reason);
+    if (!RunLengthPicturesFit(videoPath, videoFacts, false))
+        return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT, MergeFailure::PicturesNotOfFormat);
     if (!PicturesDecode(videoPath, videoFacts, false))
         return Fail(failure, MergeFailure::OpenVideo, AVIERR_NOCOMPRESSOR, MergeFailure::PicturesUndecoded);
     HRESULT hr = AVIFileOpenA(&s.videoFile, videoPath.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr);
@@ -387,7 +417,8 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
         return Fail(failure, MergeFailure::JoinedNotWhole);
     }
     // Pictures whose data nothing tells must decode from the joined file as a player reads them.
-    if (!PicturesDecode(target, joinedFacts.streams[0], true)) {
+    if (!RunLengthPicturesFit(target, joinedFacts.streams[0], true) ||
+        !PicturesDecode(target, joinedFacts.streams[0], true)) {
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::JoinedNotWhole, S_OK, MergeFailure::PicturesUndecoded);
     }

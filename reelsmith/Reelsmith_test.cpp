@@ -112,10 +112,11 @@ BITMAPINFOHEADER PictureHeader(LONG width, LONG height, WORD bits, DWORD compres
     return header;
 }
 
-// A video AVI of streams picture streams of the format, each of the pictures
-// given: the library writes them as they are, whatever the format says.
+// A video AVI of streams picture streams of the format (and the colour table
+// given after it), each of the pictures given: the library writes them as
+// they are, whatever the format says.
 void WriteFrames(const std::string& path, const BITMAPINFOHEADER& format, const std::vector<std::string>& frames,
-                 int streams = 1)
+                 int streams = 1, const std::string& colours = std::string())
 {
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -132,8 +133,9 @@ void WriteFrames(const std::string& path, const BITMAPINFOHEADER& format, const 
         PAVISTREAM stream = nullptr;
         ASSERT_EQ(S_OK, AVIFileCreateStreamA(file, &stream, &info));
         created.push_back(stream);
-        BITMAPINFOHEADER header = format;
-        ASSERT_EQ(S_OK, AVIStreamSetFormat(stream, 0, &header, sizeof(header)));
+        std::string header(reinterpret_cast<const char*>(&format), sizeof(format));
+        header += colours;
+        ASSERT_EQ(S_OK, AVIStreamSetFormat(stream, 0, &header[0], LONG(header.size())));
     }
     for (size_t i = 0; i < frames.size(); ++i) {
         for (PAVISTREAM stream : created) {
@@ -725,6 +727,35 @@ void EmptyFormAndAnother(std::string& bytes)
     const std::string good = bytes;
     bytes += ReadBytes(Wide(empty)) + good;
 }
+// What may stand between the first form and the next: a JUNK chunk, a
+// stray byte, or three bytes before a second recording.
+void JunkAndAvixForm(std::string& bytes)
+{
+    bytes += RiffChunk("JUNK", std::string(8, '\0'));
+    AvixForm(bytes);
+}
+void StrayByteAndAvixForm(std::string& bytes)
+{
+    bytes += "\x01";
+    AvixForm(bytes);
+}
+void ThreeBytesAndSecondForm(std::string& bytes)
+{
+    bytes = bytes + "abc" + bytes;
+}
+
+// The index and the picture stream's header name the first half of the
+// pictures the 'movi' list holds.
+void IndexNamesHalfThePictures(std::string& bytes)
+{
+    const size_t idx1 = bytes.rfind("idx1");
+    const uint32_t half = GetLE32(bytes, idx1 + 4) / 16 / 2;
+    SetLE32(bytes, idx1 + 4, half * 16);
+    bytes.resize(idx1 + 8 + half * 16);
+    SetLE32(bytes, 4, uint32_t(bytes.size() - 8));
+    SetLE32(bytes, bytes.find("avih") + 8 + 16, half);
+    SetLE32(bytes, bytes.find("strh") + 8 + 32, half);
+}
 
 struct SegmentCase
 {
@@ -839,6 +870,12 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
         {"an 'AVIX' form after the first", pcm, 20000, none, 25, AvixForm, video, false, kNotOnePart},
         {"a form of no pictures and another after the first", pcm, 20000, none, 25, EmptyFormAndAnother, video,
          false, kNotOnePart},
+        {"a JUNK chunk before an 'AVIX' form", pcm, 20000, none, 25, JunkAndAvixForm, video, false, kNotOnePart},
+        {"a stray byte before an 'AVIX' form", pcm, 20000, none, 25, StrayByteAndAvixForm, video, false,
+         kNotOnePart},
+        {"three bytes before a second 'AVI ' form", pcm, 20000, none, 25, ThreeBytesAndSecondForm, video, false,
+         kNotOnePart},
+        {"an index and header naming half the pictures", pcm, 20000, none, 20, IndexNamesHalfThePictures, video},
         // What a recorder writes at its start, its samples after it.
         {"a recorder's start: form and data of no samples", pcm, 20000,
          [](std::string& b) {
@@ -904,7 +941,20 @@ struct PictureCase
     int streams;
     const wchar_t* refusal;  // null: joined, and the host's ffmpeg decodes every picture
     const wchar_t* why;
+    std::string colours = std::string();  // the colour table after the format
 };
+
+// A run-length coded picture of kWidth x kHeight: every row one run of two
+// alternating colours (4 bits) or of one (8 bits), the rows parted by the
+// end of a row and the last ended by the end of the picture.
+std::string RunLengthPicture(bool fourBits)
+{
+    const std::string row = std::string(1, char(kWidth)) + (fourBits ? "\x12" : "\x05");
+    std::string picture = row;
+    for (int y = 1; y < kHeight; ++y)
+        picture += std::string(2, '\0') + row;
+    return picture + std::string("\0\x01", 2);
+}
 
 // Pictures are joined only when they decode as their format says: an
 // uncompressed picture of exactly the picture's size, a code with a signature
@@ -918,6 +968,11 @@ TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
     const std::string red = Video1Picture(kWidth, kHeight, 0x7C00), blue = Video1Picture(kWidth, kHeight, 0x001F);
     const BITMAPINFOHEADER rgb24 = PictureHeader(kWidth, kHeight, 24, BI_RGB);
     const wchar_t* badFormat = L"Failed to save (3-1): AVIERR_BADFORMAT";
+    // Wine's library writes the colour count of a table of every colour as it is (0 becomes 16).
+    BITMAPINFOHEADER rle4 = PictureHeader(kWidth, kHeight, 4, BI_RLE4);
+    BITMAPINFOHEADER rle8 = PictureHeader(kWidth, kHeight, 8, BI_RLE8);
+    rle4.biClrUsed = 16, rle8.biClrUsed = 256;
+    const std::string sixteenColours(16 * 4, '\x7F'), allColours(256 * 4, '\x7F');
     const PictureCase cases[] = {
         {"uncompressed, width 161, rows rounded to DWORDs", PictureHeader(161, kHeight, 24, BI_RGB),
          std::vector<std::string>(10, std::string(484 * kHeight, '\x40')), 1, nullptr, nullptr},
@@ -938,11 +993,23 @@ TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
          {red, blue, red, blue, red, blue, red, blue, red, blue}, 1, L"Failed to save (3-1): AVIERR_NOCOMPRESSOR",
          kUndecoded},
         {"two picture streams", rgb24, std::vector<std::string>(10, rgb64), 2, badFormat, kNotOnePart},
+        // Run-length codes are checked by the join alone: the system's decoder
+        // trusts them, and Wine's divides by zero on any 4-bit picture.
+        {"4-bit run-length coded", rle4, std::vector<std::string>(10, RunLengthPicture(true)), 1, nullptr, nullptr,
+         sixteenColours},
+        {"8-bit run-length coded", rle8, std::vector<std::string>(10, RunLengthPicture(false)), 1, nullptr, nullptr,
+         allColours},
+        {"a 4-bit run-length label over Video 1 pictures", rle4,
+         {red, blue, red, blue, red, blue, red, blue, red, blue}, 1, badFormat, kNotOfFormat},
+        {"a 4-bit run-length label with its colours over Video 1 pictures", rle4,
+         {blue, red, blue, red, blue, red, blue, red, blue, red}, 1, badFormat, kNotOfFormat, sixteenColours},
+        {"a 4-bit run-length label with its colours over JPEG pictures", rle4, std::vector<std::string>(10, jpeg), 1,
+         badFormat, kNotOfFormat, sixteenColours},
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        WriteFrames(m_args.videoPath, c.format, c.pictures, c.streams);
+        WriteFrames(m_args.videoPath, c.format, c.pictures, c.streams, c.colours);
         WriteWav(m_args.audioPath, 8000);
         testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
         testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
