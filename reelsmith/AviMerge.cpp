@@ -8,9 +8,11 @@
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "classlib/File.h"
+#include "classlib/Handle.h"
 #include "classlib/String.h"
 #include "foundation/FilePlacement.h"
 #include "reelsmith/AviIndexOrder.h"
@@ -23,6 +25,10 @@
 namespace {
 
 SavedFileHook g_savedFileHook = nullptr;
+TemporaryNameNumber g_temporaryNameNumber = nullptr;
+
+// A temporary file takes the first free name of this many after the tick count's.
+const DWORD kNameTries = 1000;
 
 // AVISaveV's progress callback has no context: the save's own progress is
 // reached through the thread that runs it.
@@ -256,12 +262,94 @@ bool Fail(MergeFailure& failure, int step, HRESULT code = S_OK, int reason = Mer
     return false;
 }
 
+// Paths and commands come in the starter's ANSI code page.
+CStringW Wide(const std::string& path)
+{
+    return CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP);
+}
+
+// What tells one file from another: its volume and number there, and its
+// size and times (Wine gives every tmpfs volume the serial 0, and numbers
+// from 2 up on each).
+struct FileIdentity
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+
+    bool operator==(const FileIdentity& other) const
+    {
+        const BY_HANDLE_FILE_INFORMATION& a = info;
+        const BY_HANDLE_FILE_INFORMATION& b = other.info;
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+               a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftCreationTime, &b.ftCreationTime) == 0 &&
+               CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+    }
+};
+
+bool IdentityOf(const CStringW& path, FileIdentity& identity)
+{
+    CHandle file(CreateFileW(path.GetString(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.IsValid() && GetFileInformationByHandle(file, &identity.info);
+}
+
+std::wstring FullPath(const CStringW& path)
+{
+    const DWORD needed = GetFullPathNameW(path.GetString(), 0, nullptr, nullptr);
+    std::vector<wchar_t> full(needed + 1);
+    const DWORD length = needed != 0 ? GetFullPathNameW(path.GetString(), needed, full.data(), nullptr) : 0;
+    return length != 0 && length < needed ? std::wstring(full.data(), length) : std::wstring(path.GetString());
+}
+
+// Whether two paths name one file: the files themselves when both can be
+// opened, else their full paths as the system compares names (a path that
+// names no file yet still names the place an input would take).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    FileIdentity first, second;
+    if (IdentityOf(Wide(a), first) && IdentityOf(Wide(b), second))
+        return first == second;
+    const std::wstring fullA = FullPath(Wide(a)), fullB = FullPath(Wide(b));
+    return CompareStringOrdinal(fullA.c_str(), int(fullA.size()), fullB.c_str(), int(fullB.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Creates a file of a new name, "<number>.<extension>", in the folder of
+// sibling (its path up to the last separator): a name that is taken is never
+// reused, so nothing there is replaced. path gets the name; false (the
+// system's error in error) when none could be created.
+bool CreateNewFileBeside(const std::string& sibling, const char* extension, std::string& path, DWORD& error)
+{
+    const size_t separator = sibling.find_last_of("\\/:");
+    const std::string folder = separator == std::string::npos ? std::string() : sibling.substr(0, separator + 1);
+    const DWORD first = g_temporaryNameNumber != nullptr ? g_temporaryNameNumber() : GetTickCount();
+    for (DWORD n = 0; n < kNameTries; ++n) {
+        path = folder + std::to_string(first + n) + "." + extension;
+        CHandle file(CreateFileW(Wide(path).GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid())
+            return true;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 SavedFileHook SetSavedFileHook(SavedFileHook hook)
 {
     SavedFileHook previous = g_savedFileHook;
     g_savedFileHook = hook;
+    return previous;
+}
+
+TemporaryNameNumber SetTemporaryNameNumber(TemporaryNameNumber number)
+{
+    TemporaryNameNumber previous = g_temporaryNameNumber;
+    g_temporaryNameNumber = number;
     return previous;
 }
 
@@ -279,6 +367,7 @@ char MergeFailureLetter(const MergeFailure& failure)
     case MergeFailure::NoVideoFrames: return 'I';
     case MergeFailure::MoveOutput: return 'J';
     case MergeFailure::JoinedNotWhole: return 'K';
+    case MergeFailure::OutputIsInput: return 'L';
     default: return '?';
     }
 }
@@ -298,6 +387,7 @@ std::string MergeFailureSuffix(const MergeFailure& failure)
     case MergeFailure::NoVideoFrames:
     case MergeFailure::MoveOutput:
     case MergeFailure::JoinedNotWhole:
+    case MergeFailure::OutputIsInput:
         return tag;
     default:
         return std::string(tag) + ": " + AviErrorName(failure.code);
@@ -429,19 +519,26 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
 
 bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure)
 {
-    size_t slash = args.videoPath.find_last_of('\\');
-    std::string folder = slash == std::string::npos ? std::string() : args.videoPath.substr(0, slash);
-    char name[32];
-    std::snprintf(name, sizeof(name), "\\%ld.avi", static_cast<long>(GetTickCount()));
-    std::string joined = folder + name;
+    failure = MergeFailure();
+    // The joined file takes the output's place and the inputs go after it:
+    // an output that is one of them would be deleted with them.
+    for (const std::string* input : {&args.videoPath, &args.audioPath, &args.h264Path}) {
+        if (!input->empty() && SameFile(*input, args.outputPath))
+            return Fail(failure, MergeFailure::OutputIsInput, S_OK, MergeFailure::OutputNamesInput);
+    }
+    // Joined in the output's folder, so that it takes the output's place by a rename.
+    std::string joined;
+    DWORD error = 0;
+    if (!CreateNewFileBeside(args.outputPath, "avi", joined, error))
+        return Fail(failure, MergeFailure::MoveOutput, HRESULT_FROM_WIN32(error));
 
     bool soundJoined = false;
-    if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure, &soundJoined))
+    if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure, &soundJoined)) {
+        DeleteFileW(Wide(joined).GetString());
         return false;
-    auto wide = [](const std::string& path) { return CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP); };
-    DWORD error = 0;
-    if (!PlaceFileWhole(wide(joined).GetString(), wide(args.outputPath).GetString(), &error)) {
-        // The joined file stays under its temporary name, beside the inputs.
+    }
+    if (!PlaceFileWhole(Wide(joined).GetString(), Wide(args.outputPath).GetString(), &error)) {
+        // The joined file stays under its temporary name, in the output's folder.
         failure.step = MergeFailure::MoveOutput;
         failure.code = HRESULT_FROM_WIN32(error);
         failure.keptPath = joined;

@@ -39,6 +39,7 @@
 #include "testsupport/RiffBytes.h"
 #include "testsupport/SmallVolume.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/UnixShell.h"
 
 namespace {
 
@@ -1123,34 +1124,172 @@ TEST_F(Reelsmith, MergeFailureBoxesComeInTheProgramsLanguage)
     }
 }
 
-// A joined file that cannot take the output's place stays beside the inputs
-// under its temporary name, and the inputs stay too.
+// The join is made in the output's folder: where there is none, nothing is
+// joined and the inputs stay; a joined file that cannot take the output's
+// place (a file there that another program holds) stays beside it under its
+// temporary name, and the inputs and the earlier file stay too.
 TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
 {
-    WriteInputs(5, 800);
-    m_args.outputPath = m_folder + "\\no such folder\\out.avi";
-    LogTail log;
-    EXPECT_EQ(IDCANCEL, Run());
-    EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
-    EXPECT_TRUE(InputsKept());
-    std::vector<std::string> files = FilesIn(m_folder);
-    ASSERT_EQ(4u, files.size());
-    AviFile avi;
-    std::string error;
-    for (const std::string& name : files) {
-        if (name.find("record_1") != 0) {
-            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
+    {
+        SCOPED_TRACE("no output folder");
+        WriteInputs(5, 800);
+        m_args.outputPath = m_folder + "\\no such folder\\out.avi";
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+        EXPECT_TRUE(InputsKept());
+        EXPECT_EQ(3u, FilesIn(m_folder).size());
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(RefusalText(L"Failed to save (3-9)", nullptr) + L"\r\nThe recorded files stay where they are:\r\n" +
+                      Wide(m_args.videoPath) + L"\r\n" + Wide(m_args.audioPath) + L"\r\n" + Wide(m_args.h264Path),
+                  g_boxes[0].text);
+        g_boxes.clear();
+    }
+    {
+        SCOPED_TRACE("a file at the output that another program holds");
+        SetUp();
+        WriteInputs(5, 800);
+        const std::string outputFolder = m_folder + "\\out";
+        CreateDirectoryA(outputFolder.c_str(), nullptr);
+        m_args.outputPath = outputFolder + "\\out.avi";
+        testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
+        CHandle held(CreateFileA(m_args.outputPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+        ASSERT_TRUE(held.IsValid());
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        held.Close();
+        EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+        EXPECT_TRUE(InputsKept());
+        EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
+        std::vector<std::string> files = FilesIn(outputFolder);
+        ASSERT_EQ(2u, files.size());
+        for (const std::string& name : files) {
+            if (name == "out.avi")
+                continue;
+            AviFile avi;
+            std::string error;
+            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(outputFolder + "\\" + name)), avi, error)) << name << ": " << error;
             ASSERT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(m_folder + "\\" + name),
+            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(outputFolder + "\\" + name),
                       g_boxes[0].text);
         }
     }
 }
 
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = char(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// An output path that names one of the inputs, however it is spelt, is
+// refused before anything is written: the joined file would take the
+// input's place and then be deleted as the input.
+TEST_F(Reelsmith, AnOutputThatIsAnInputIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::function<std::string(const ReelsmithArgs& args, const std::string& folder)> output;
+        const char* workingFolder;  // beside the case's folder; empty: that folder; null: as it is
+        bool linkToVideo;           // the output is a host link to the video
+        bool noH264;
+    } cases[] = {
+        {"the video's path", [](const ReelsmithArgs& a, const std::string&) { return a.videoPath; }, nullptr, false,
+         false},
+        {"the sound's path in capitals", [](const ReelsmithArgs& a, const std::string&) { return Upper(a.audioPath); },
+         nullptr, false, false},
+        {"the raw H.264's path with forward slashes",
+         [](const ReelsmithArgs& a, const std::string&) {
+             std::string path = a.h264Path;
+             std::replace(path.begin(), path.end(), '\\', '/');
+             return path;
+         },
+         nullptr, false, false},
+        {"the video's name in its own folder",
+         [](const ReelsmithArgs&, const std::string&) { return std::string(".\\record_1.avi"); }, "", false, false},
+        {"the sound's path from a folder beside",
+         [](const ReelsmithArgs&, const std::string& folder) {
+             return "..\\" + folder.substr(folder.rfind('\\') + 1) + "\\record_1.wav";
+         },
+         "k63", false, false},
+        {"a host link to the video",
+         [](const ReelsmithArgs&, const std::string& folder) { return folder + "\\link.avi"; }, nullptr, true, false},
+        {"the raw H.264's path where there is no such file",
+         [](const ReelsmithArgs& a, const std::string&) { return a.h264Path; }, nullptr, false, true},
+    };
+    char working[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, working);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteInputs(10, 8000);
+        if (c.noH264)
+            DeleteFileA(m_args.h264Path.c_str());
+        const std::wstring result = m_scratch.File(L"result.txt");
+        if (c.linkToVideo) {
+            ASSERT_EQ(0, testsupport::RunUnixCommand("ln -s '" + testsupport::UnixPath(Wide(m_args.videoPath)) +
+                                                         "' '" + testsupport::UnixPath(Wide(m_folder)) + "/link.avi'",
+                                                     result, 30000));
+        }
+        if (c.workingFolder != nullptr) {
+            const std::string beside = m_folder.substr(0, m_folder.rfind('\\') + 1) + c.workingFolder;
+            const std::string folder = c.workingFolder[0] != '\0' ? beside : m_folder;
+            CreateDirectoryA(folder.c_str(), nullptr);
+            SetCurrentDirectoryA(folder.c_str());
+        }
+        m_args.outputPath = c.output(m_args, m_folder);
+        const auto before = ContentsOf(m_folder);
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        SetCurrentDirectoryA(working);
+        EXPECT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(RefusalText(L"Failed to save (3-12)",
+                              L"The file to save is one of the recorded files: saving would delete it."),
+                  g_boxes.empty() ? L"no box" : g_boxes[0].text);
+        EXPECT_TRUE(log.Has("Failed to make avi file(L) : " + m_args.videoPath));
+        EXPECT_TRUE(before == ContentsOf(m_folder));  // the inputs byte for byte, and nothing else
+        if (c.linkToVideo) {
+            testsupport::RunUnixCommand("rm '" + testsupport::UnixPath(Wide(m_folder)) + "/link.avi'", result, 30000);
+        }
+        g_boxes.clear();
+    }
+}
+
+uint32_t TemporaryNumber4242()
+{
+    return 4242;
+}
+
+// A file already at the name the join's temporary file would take (a joined
+// recording an earlier placement kept there) stays as it is: the join takes
+// a new name, and takes the output's place from there.
+TEST_F(Reelsmith, AFileAtTheTemporarysNameStays)
+{
+    WriteInputs(10, 8000);
+    const std::string kept = m_folder + "\\4242.avi";
+    testsupport::WriteBytes(Wide(kept), "a joined recording kept here");
+    const TemporaryNameNumber previous = SetTemporaryNameNumber(TemporaryNumber4242);
+    EXPECT_EQ(IDOK, Run());
+    SetTemporaryNameNumber(previous);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(ReadBytes(Wide(kept)) == "a joined recording kept here");
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+    ASSERT_EQ(2u, avi.streams.size());
+    EXPECT_EQ(10u, avi.streams[0].length);
+    std::vector<std::string> files = FilesIn(m_folder);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::string>{"4242.avi", "out.avi"}), files);
+}
+
 // An output folder on another volume that cannot take the joined file (full,
-// or with room for less than it): an earlier file at the output stays byte
-// for byte and nothing cut is left on that volume; the joined file stays
-// beside the inputs, which stay too, and the message says where it is.
+// or with room for less than it): the join, made there, fails; an earlier
+// file at the output stays byte for byte and nothing cut is left on that
+// volume, and the inputs stay.
 TEST_F(Reelsmith, AFullOutputDiskLeavesAnEarlierOutputWhole)
 {
     std::string earlier(61628, '\0');
@@ -1172,22 +1311,18 @@ TEST_F(Reelsmith, AFullOutputDiskLeavesAnEarlierOutputWhole)
         LogTail log;
         EXPECT_EQ(IDCANCEL, Run());
 
-        EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+        // The save, or the check of what it wrote, failed.
+        EXPECT_TRUE(log.Has("Failed to make avi file(H) : " + m_args.videoPath) ||
+                    log.Has("Failed to make avi file(K) : " + m_args.videoPath))
+            << log.Added();
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_TRUE(g_boxes[0].text.find(L"Failed to save (3-10)") == 0 ||
+                    g_boxes[0].text.find(L"Failed to save (3-11)") == 0)
+            << Narrow(g_boxes[0].text);
         EXPECT_TRUE(ReadBytes(volume.File(L"out.avi")) == earlier);
         EXPECT_EQ(onVolume, FilesIn(Narrow(volume.Path())));
         EXPECT_TRUE(InputsKept());
-        const std::vector<std::string> files = FilesIn(m_folder);
-        ASSERT_EQ(4u, files.size());
-        for (const std::string& name : files) {
-            if (name.find("record_1") == 0)
-                continue;
-            AviFile avi;
-            std::string error;
-            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
-            ASSERT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(m_folder + "\\" + name),
-                      g_boxes[0].text);
-        }
+        EXPECT_EQ(3u, FilesIn(m_folder).size());
         g_boxes.clear();
     }
 }
