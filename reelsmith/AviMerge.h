@@ -55,11 +55,21 @@ std::string MergeFailureSuffix(const MergeFailure& failure);
 // The percentage of the save so far; false stops the save.
 typedef std::function<bool(int percent)> MergeProgress;
 
-// Saves the video stream (it must have frames) and, when the WAV file has
-// samples, its sound into target; soundJoined, when given, tells whether
-// it did. On failure target is not left behind.
+// What a merge joined.
+struct MergeResult
+{
+    bool soundJoined = false;  // the WAV file's sound, all of it
+    bool videoWhole = false;   // every stream of the video file with data: its pictures and its own sound
+};
+
+// Saves the video stream (it must have frames) into target, then, when the
+// WAV file has samples, all its sound, and the video file's own sound when
+// it has any of a format the join can check (OwnSoundToCarry); a sound that
+// the library would not read whole from its file goes through a copy beside
+// target. result, when given, tells what was joined. On failure target is
+// not left behind.
 bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
-                     const MergeProgress& progress, MergeFailure& failure, bool* soundJoined = nullptr);
+                     const MergeProgress& progress, MergeFailure& failure, MergeResult* result = nullptr);
 
 // A seam for tests: called with the joined file's path once the save has
 // written it, before it is mended and checked (a test damages it there, as a
@@ -76,7 +86,7 @@ TemporaryNameNumber SetTemporaryNameNumber(TemporaryNameNumber number);
 // whatever spelling); otherwise joins into a file of a new name that it
 // creates in the output's folder (a file already there is never replaced),
 // puts the joined file at the output path whole (PlaceFileWhole) and only
-// then deletes the video and H.264 inputs, and the sound input when its sound
-// was joined. On failure nothing of the inputs or of an earlier output is
-// touched.
+// then deletes the H.264 input, the video input when all its data was
+// joined, and the sound input when its sound was. On failure nothing of the
+// inputs or of an earlier output is touched.
 bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure);

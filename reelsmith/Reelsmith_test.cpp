@@ -877,16 +877,44 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
         {"three bytes before a second 'AVI ' form", pcm, 20000, none, 25, ThreeBytesAndSecondForm, video, false,
          kNotOnePart},
         {"an index and header naming half the pictures", pcm, 20000, none, 20, IndexNamesHalfThePictures, video},
-        // What a recorder writes at its start, its samples after it.
+        // What a recorder writes at its start, its samples after it, and
+        // the sizes it wrote last before it stopped short: every sample is joined.
         {"a recorder's start: form and data of no samples", pcm, 20000,
          [](std::string& b) {
              SetLE32(b, b.find("data") + 4, 0);
              SetLE32(b, 4, 36);
          },
-         25, nullptr, sound, false, kSoundLength},
+         25, nullptr, nullptr},
         {"data of 0 bytes in a form that counts the samples", pcm, 20000,
-         [](std::string& b) { SetLE32(b, b.find("data") + 4, 0); }, 25, nullptr, sound, false, kSoundLength},
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 0); }, 25, nullptr, nullptr},
         {"data of 0xFFFFFFFF bytes", pcm, 20000, [](std::string& b) { SetLE32(b, b.find("data") + 4, 0xFFFFFFFFu); },
+         25, nullptr, nullptr},
+        {"form and data last written at 0.25 s of 2 s", pcm, 16000,
+         [](std::string& b) {
+             SetLE32(b, b.find("data") + 4, 4000);
+             SetLE32(b, 4, 36 + 4000);
+         },
+         25, nullptr, nullptr},
+        {"a form over the file, its data 1 s short", pcm, 16000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 16000); }, 25, nullptr, nullptr},
+        {"a form over the file, its data 4 bytes short", pcm, 16000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 32000 - 4); }, 25, nullptr, nullptr},
+        {"a form over the file, its data 4,096 bytes short", pcm, 16000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 32000 - 4096); }, 25, nullptr, nullptr},
+        // The library takes what follows the data's size for chunks: one
+        // whose size wraps its buffer around crashed it.
+        {"data 1 s short of bytes that claim a chunk past the form", pcm, 16000,
+         [](std::string& b) {
+             const size_t data = b.find("data");
+             SetLE32(b, data + 4, 16000);
+             b.replace(data + 8 + 16000, 8, std::string("LIST\xF8\xFF\xFF\xFF", 8));
+         },
+         25, nullptr, nullptr},
+        {"a second data chunk", pcm, 8000,
+         [](std::string& b) {
+             b += RiffChunk("data", std::string(16000, '\x10'));
+             SetLE32(b, 4, uint32_t(b.size() - 8));
+         },
          25, nullptr, sound, false, kSoundLength},
     };
     ASSERT_TRUE(InstallX264CodecForTests());
@@ -929,6 +957,12 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
             EXPECT_EQ(size_t(c.frames), media.pictures);
             EXPECT_TRUE(media.hasSound);
             EXPECT_NEAR(double(c.blocks) / c.sound.rate, media.SoundSeconds(), 0.05);
+            // Every whole block of the WAV file, to the byte.
+            AviFile avi;
+            std::string error;
+            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+            EXPECT_EQ(uint64_t(c.blocks) * c.sound.channels * c.sound.bits / 8,
+                      avi.streams.size() > 1 ? avi.streams[1].dataBytes : 0);
         }
         g_boxes.clear();
     }
@@ -1031,6 +1065,71 @@ TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
             EXPECT_EQ(c.pictures.size(), media.pictures) << media.errors;
             EXPECT_TRUE(media.hasSound);
         }
+        g_boxes.clear();
+    }
+}
+
+// A recording whose video holds sound of its own (the screen component
+// records it there as well as into the WAV file): that sound is joined too,
+// after the WAV file's, and every sample of both is in the joined file; a
+// sound of its own that the join cannot check keeps the video file.
+TEST_F(Reelsmith, TheVideosOwnSoundIsJoined)
+{
+    ASSERT_TRUE(InstallX264CodecForTests());
+    const struct
+    {
+        const char* what;
+        uint32_t wavSamples;
+        bool ownSoundLabelledMp3;
+    } cases[] = {
+        {"and a WAV file of no samples", 0, false},
+        {"and a WAV file of its own samples", 9600, false},
+        {"of a format the join cannot check, and a WAV file", 9600, true},
+    };
+    const int frames = 10;
+    const uint64_t ownBytes = frames * 1600;  // the recording's 800 samples a picture
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteH264Recording(m_args.videoPath, frames);
+        if (c.ownSoundLabelledMp3) {
+            std::string bytes = ReadBytes(Wide(m_args.videoPath));
+            const size_t format = bytes.find("strf", bytes.find("auds")) + 8;
+            bytes[format] = 0x55;
+            testsupport::WriteBytes(Wide(m_args.videoPath), bytes);
+        }
+        const std::string video = ReadBytes(Wide(m_args.videoPath));
+        WriteWav(m_args.audioPath, c.wavSamples);
+        testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
+        EXPECT_EQ(IDOK, Run());
+        EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : Narrow(g_boxes[0].text));
+
+        AviFile avi;
+        std::string error;
+        ASSERT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+        std::vector<uint64_t> sounds;
+        for (size_t n = 1; n < avi.streams.size(); ++n) {
+            EXPECT_EQ("auds", avi.streams[n].type);
+            sounds.push_back(avi.streams[n].dataBytes);
+        }
+        std::vector<uint64_t> expected;
+        if (c.wavSamples != 0)
+            expected.push_back(uint64_t(c.wavSamples) * 2);
+        if (!c.ownSoundLabelledMp3)
+            expected.push_back(ownBytes);
+        EXPECT_EQ(expected, sounds);
+        HostMedia media;
+        EXPECT_TRUE(ProbeOnHost(Wide(m_args.outputPath), media)) << media.errors;
+        EXPECT_EQ(size_t(frames), media.pictures);
+        EXPECT_NEAR(double(expected[0]) / 16000, media.SoundSeconds(), 0.05);
+        // What the joined file does not hold stays: a WAV file without
+        // samples, a video whose own sound it lacks.
+        EXPECT_EQ(c.wavSamples == 0, Exists(m_args.audioPath));
+        EXPECT_EQ(c.ownSoundLabelledMp3, Exists(m_args.videoPath));
+        if (c.ownSoundLabelledMp3) {
+            EXPECT_TRUE(ReadBytes(Wide(m_args.videoPath)) == video);
+        }
+        EXPECT_FALSE(Exists(m_args.h264Path));
         g_boxes.clear();
     }
 }
