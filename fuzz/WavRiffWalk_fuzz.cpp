@@ -1,17 +1,21 @@
 // The walk of a recording's sound segment before the AVI library opens it:
 // it reads only inside the file, and its verdict agrees with a plain reading
 // of the bytes and with a model of what a player accepts: a segment it
-// passes is a RIFF 'WAVE' form inside the file whose first 'fmt ' chunk
-// comes before its first 'data' chunk, both inside the form, and whose
-// format a player plays (a known coding at a depth it has, a sample of every
-// channel to a block, the bytes a second of those blocks, channels and a
-// rate a sound buffer plays: nothing a player divides by is 0; valid bits
-// that fill the container's bytes); a segment it
-// refuses as unplayable has a format the model refuses; one whose form's or
-// first data chunk's size is a recorder's placeholder (0, 0xFFFFFFFF) with
-// bytes after it is refused as of unknown length, and only such a one; the
-// facts are the format's bytes and the data's size; and bytes after the form
-// change nothing, unless it ends with data of no bytes.
+// passes is a RIFF 'WAVE' form inside the file (or to its end, where the
+// form's size is a recorder's placeholder) whose first 'fmt ' chunk comes
+// before its first 'data' chunk, both inside the form, and whose format a
+// player plays (a known coding at a depth it has, a sample of every channel
+// to a block, the bytes a second of those blocks, channels and a rate a
+// sound buffer plays: nothing a player divides by is 0; valid bits that fill
+// the container's bytes); a segment it refuses as unplayable has a format
+// the model refuses. Its sound is the data chunk as its size counts it where
+// whole chunks of printable ids follow it to the form's end and nothing or
+// such chunks follow the form; it runs from the data's start to the file's
+// end where anything else follows it, or where the data's size is a
+// placeholder; and it is refused as of unknown length, and only then, where
+// a 'data' chunk or RIFF form follows among those chunks, or bytes of no
+// chunk follow a form that ends with other chunks. A whole chunk added after
+// a form whose sound is as stated changes nothing.
 #include "reelsmith/WavRiffWalk.h"
 
 #include "fuzz/FuzzSupport.h"
@@ -23,54 +27,102 @@ namespace {
 
 using namespace riffmodel;
 
+const uint32_t kPlaceholder = 0xFFFFFFFFu;
+
+// The chunk headers from at to end, as long as they are whole chunks of
+// printable ids inside it (a last pad byte allowed).
+struct Chain
+{
+    bool whole = true;  // every byte a chunk's, or a pad byte
+    bool sound = false;  // a 'data' chunk or a RIFF form among them
+    bool padded = false;  // not ended where its last chunk and pad byte end
+};
+
+Chain ChainOf(const Bytes& file, uint64_t at, uint64_t end)
+{
+    Chain chain;
+    for (; at + 8 <= end; ) {
+        for (uint64_t i = at; i < at + 4; ++i)
+            chain.whole = chain.whole && file[size_t(i)] >= 0x20 && file[size_t(i)] < 0x7F;
+        const uint64_t size = Read32(file, at + 4);
+        if (!chain.whole || size > end - at - 8) {
+            chain.whole = false;
+            return chain;
+        }
+        chain.sound = chain.sound || Is(file, at, "data") || Is(file, at, "RIFF");
+        at += 8 + size + (size % 2);
+    }
+    chain.whole = at >= end || end - at == 1;
+    chain.padded = at != end;  // a byte of no chunk, or past the end a pad byte it lacks
+    return chain;
+}
+
 // What a plain reading of the form finds.
 struct Plain
 {
     bool outside = false;  // the form, or a chunk before the data, runs past its bounds
-    bool placeholder = false;  // a size a recorder writes at its start, with bytes after it
+    bool placeholderForm = false;
     bool haveFormat = false, haveData = false;
     uint64_t format = 0;  // the first 'fmt ' body before the data
     uint32_t formatBytes = 0;
-    uint32_t dataBytes = 0;
+    uint64_t data = 0;  // the first 'data' body
+    uint32_t dataSize = 0;
+    // What follows the data.
+    bool toTheEnd = false;
+    bool moreSound = false;
+    bool endsOnChunk = false;  // the file ends where a chunk (or the form) does
 };
 
 Plain Read(const Bytes& file)
 {
     Plain plain;
     const uint32_t formSize = Read32(file, 4);
-    if ((formSize == 0 || formSize == 0xFFFFFFFFu) && file.size() > 12) {
-        plain.placeholder = true;
-        return plain;
-    }
-    const uint64_t end = 8 + uint64_t(formSize);
+    plain.placeholderForm = formSize == 0 || formSize == kPlaceholder;
+    const uint64_t end = plain.placeholderForm ? file.size() : 8 + uint64_t(formSize);
     if (end < 12 || end > file.size()) {
         plain.outside = true;
         return plain;
     }
-    for (uint64_t at = 12; at < end && !plain.haveData;) {
+    uint64_t at = 12;
+    while (at < end && !plain.haveData) {
         if (end - at < 8) {
             plain.outside = end - at != 1;
-            break;
+            return plain;
         }
         const uint32_t size = Read32(file, at + 4);
-        if (Is(file, at, "data") && (size == 0 || size == 0xFFFFFFFFu) && file.size() > at + 8) {
-            plain.placeholder = true;
-            break;
-        }
-        if (uint64_t(size) + 8 > end - at) {
+        const bool data = Is(file, at, "data");
+        if (uint64_t(size) + 8 > end - at && !(data && size == kPlaceholder)) {
             plain.outside = true;
-            break;
+            return plain;
         }
         if (Is(file, at, "fmt ") && !plain.haveFormat) {
             plain.haveFormat = true;
             plain.format = at + 8;
             plain.formatBytes = size;
-        } else if (Is(file, at, "data")) {
+        } else if (data) {
             plain.haveData = true;
-            plain.dataBytes = size;
+            plain.data = at + 8;
+            plain.dataSize = size;
         }
         at += 8 + uint64_t(size) + (size & 1);
     }
+    if (!plain.haveData || !plain.haveFormat)
+        return plain;
+    if (plain.dataSize == kPlaceholder) {
+        plain.toTheEnd = true;
+        return plain;
+    }
+    const Chain inForm = ChainOf(file, at, end);
+    if (!inForm.whole) {
+        plain.toTheEnd = true;
+        return plain;
+    }
+    Chain afterForm;
+    if (!plain.placeholderForm)
+        afterForm = ChainOf(file, std::min<uint64_t>(file.size(), end + (formSize & 1)), file.size());
+    plain.moreSound = inForm.sound || (afterForm.whole && afterForm.sound) || (!afterForm.whole && at < end);
+    plain.toTheEnd = !afterForm.whole;
+    plain.endsOnChunk = !afterForm.padded && end + (formSize & 1) <= file.size();
     return plain;
 }
 
@@ -134,24 +186,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FUZZ_CHECK(size >= 12);
     const Plain plain = Read(file);
-    FUZZ_CHECK((fault == WavSegmentFault::LengthUnknown) == plain.placeholder);
+    const bool found = !plain.outside && plain.haveFormat && plain.haveData;
     if (fault == WavSegmentFault::ChunkOutside)
         FUZZ_CHECK(plain.outside);
     if (fault == WavSegmentFault::Unplayable)
-        FUZZ_CHECK(plain.haveFormat && plain.haveData && !Playable(file, plain));
-    if (fault == WavSegmentFault::None) {
-        FUZZ_CHECK(!plain.outside && plain.haveFormat && plain.haveData && Playable(file, plain));
-        FUZZ_CHECK(facts.dataBytes == plain.dataBytes);
-        FUZZ_CHECK(facts.format.size() == std::min<uint32_t>(plain.formatBytes, 4096));
-        FUZZ_CHECK(std::memcmp(facts.format.data(), &file[size_t(plain.format)], facts.format.size()) == 0);
-    }
-    if (plain.haveFormat && plain.haveData && !plain.outside && Playable(file, plain))
+        FUZZ_CHECK(found && !Playable(file, plain));
+    if (fault == WavSegmentFault::LengthUnknown)
+        FUZZ_CHECK(found && Playable(file, plain) && plain.moreSound);
+    if (found && Playable(file, plain) && !plain.moreSound)
         FUZZ_CHECK(fault == WavSegmentFault::None);
-    if (!plain.outside && !plain.placeholder && !(plain.haveData && plain.dataBytes == 0)) {
-        // Bytes after the form are no part of the segment.
+    if (fault != WavSegmentFault::None)
+        return 0;
+    FUZZ_CHECK(found && Playable(file, plain) && !plain.moreSound);
+    FUZZ_CHECK(facts.format.size() == std::min<uint32_t>(plain.formatBytes, 4096));
+    FUZZ_CHECK(std::memcmp(facts.format.data(), &file[size_t(plain.format)], facts.format.size()) == 0);
+    FUZZ_CHECK(facts.dataAt == plain.data);
+    FUZZ_CHECK(facts.dataBytes == (plain.toTheEnd ? size - plain.data : plain.dataSize));
+    FUZZ_CHECK(facts.asStated == (!plain.placeholderForm && !plain.toTheEnd));
+    if (facts.asStated && plain.endsOnChunk) {
+        // A whole chunk after the form is no part of the sound.
         Bytes longer = file;
-        longer.insert(longer.end(), {'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF});
-        FUZZ_CHECK(Walk(longer, nullptr) == fault);
+        longer.insert(longer.end(), {'J', 'U', 'N', 'K', 0, 0, 0, 0});
+        WavFacts again;
+        FUZZ_CHECK(Walk(longer, &again) == fault && again.dataBytes == facts.dataBytes && again.asStated);
     }
     return 0;
 }

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "classlib/File.h"
+#include "classlib/Handle.h"
 #include "classlib/String.h"
 #include "foundation/FilePlacement.h"
 #include "reelsmith/AviIndexOrder.h"
@@ -22,6 +25,10 @@
 namespace {
 
 SavedFileHook g_savedFileHook = nullptr;
+TemporaryNameNumber g_temporaryNameNumber = nullptr;
+
+// A temporary file takes the first free name of this many after the tick count's.
+const DWORD kNameTries = 1000;
 
 // AVISaveV's progress callback has no context: the save's own progress is
 // reached through the thread that runs it.
@@ -42,10 +49,12 @@ struct MergeStreams
     PAVISTREAM video = nullptr;
     PAVISTREAM audioSource = nullptr;
     PAVISTREAM audio = nullptr;
+    PAVISTREAM ownSoundSource = nullptr;
+    PAVISTREAM ownSound = nullptr;
 
     ~MergeStreams()
     {
-        for (PAVISTREAM stream : {videoSource, video, audioSource, audio}) {
+        for (PAVISTREAM stream : {videoSource, video, audioSource, audio, ownSoundSource, ownSound}) {
             if (stream != nullptr)
                 AVIStreamRelease(stream);
         }
@@ -59,6 +68,81 @@ struct AviLibrary
     AviLibrary() { AVIFileInit(); }
     ~AviLibrary() { AVIFileExit(); }
 };
+
+// Paths and commands come in the starter's ANSI code page.
+CStringW Wide(const std::string& path)
+{
+    return CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP);
+}
+
+// What tells one file from another: its volume and number there, and its
+// size and times (Wine gives every tmpfs volume the serial 0, and numbers
+// from 2 up on each).
+struct FileIdentity
+{
+    BY_HANDLE_FILE_INFORMATION info = {};
+
+    bool operator==(const FileIdentity& other) const
+    {
+        const BY_HANDLE_FILE_INFORMATION& a = info;
+        const BY_HANDLE_FILE_INFORMATION& b = other.info;
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+               a.nFileSizeLow == b.nFileSizeLow && CompareFileTime(&a.ftCreationTime, &b.ftCreationTime) == 0 &&
+               CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+    }
+};
+
+bool IdentityOf(const CStringW& path, FileIdentity& identity)
+{
+    CHandle file(CreateFileW(path.GetString(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file.IsValid() && GetFileInformationByHandle(file, &identity.info);
+}
+
+std::wstring FullPath(const CStringW& path)
+{
+    const DWORD needed = GetFullPathNameW(path.GetString(), 0, nullptr, nullptr);
+    std::vector<wchar_t> full(needed + 1);
+    const DWORD length = needed != 0 ? GetFullPathNameW(path.GetString(), needed, full.data(), nullptr) : 0;
+    return length != 0 && length < needed ? std::wstring(full.data(), length) : std::wstring(path.GetString());
+}
+
+// Whether two paths name one file: the files themselves when both can be
+// opened, else their full paths as the system compares names (a path that
+// names no file yet still names the place an input would take).
+bool SameFile(const std::string& a, const std::string& b)
+{
+    FileIdentity first, second;
+    if (IdentityOf(Wide(a), first) && IdentityOf(Wide(b), second))
+        return first == second;
+    const std::wstring fullA = FullPath(Wide(a)), fullB = FullPath(Wide(b));
+    return CompareStringOrdinal(fullA.c_str(), int(fullA.size()), fullB.c_str(), int(fullB.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// Creates a file of a new name, "<number>.<extension>", in the folder of
+// sibling (its path up to the last separator): a name that is taken is never
+// reused, so nothing there is replaced. path gets the name; false (the
+// system's error in error) when none could be created.
+bool CreateNewFileBeside(const std::string& sibling, const char* extension, std::string& path, DWORD& error)
+{
+    const size_t separator = sibling.find_last_of("\\/:");
+    const std::string folder = separator == std::string::npos ? std::string() : sibling.substr(0, separator + 1);
+    const DWORD first = g_temporaryNameNumber != nullptr ? g_temporaryNameNumber() : GetTickCount();
+    for (DWORD n = 0; n < kNameTries; ++n) {
+        path = folder + std::to_string(first + n) + "." + extension;
+        CHandle file(CreateFileW(Wide(path).GetString(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid())
+            return true;
+        error = GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return false;
+    }
+    return false;
+}
 
 // The segment read through a window of its bytes: the walk asks for a few
 // bytes at a time, mostly one after the other.
@@ -124,19 +208,19 @@ bool WalkFile(const std::string& path, Walk walk)
 // Whether the AVIFile library may be given the video input: an AVI file's
 // chunks and index lie inside it, and its pictures are frames from the
 // first, of a format players decode, in the coding and size the format
-// names (its picture stream goes to video); a file that goes on past its
+// names (its walk goes to facts, its picture stream to video); a file that
+// goes on past its
 // first form, or has a second picture stream, would be joined cut short
 // (reason tells why, where the fault does not). A file that cannot be
 // opened, is no AVI file or has no picture stream is left to the library,
 // which reports it as it finds it.
-bool SegmentIsWhole(const std::string& path, AviStreamFacts& video, int& reason)
+bool SegmentIsWhole(const std::string& path, AviSegmentFacts& facts, AviStreamFacts& video, int& reason)
 {
     AviSegmentFault fault = AviSegmentFault::NotAvi;
-    AviSegmentFacts facts;
     WalkFile(path, [&](uint64_t length, const RiffReader& read) { fault = CheckAviSegment(length, read, &facts); });
     if (fault == AviSegmentFault::NotAvi)
         return true;
-    if (fault == AviSegmentFault::MoreForms)
+    if (fault == AviSegmentFault::MoreAfterForm)
         reason = MergeFailure::VideoNotOnePart;
     if (fault != AviSegmentFault::None)
         return false;
@@ -162,13 +246,14 @@ bool SegmentIsWhole(const std::string& path, AviStreamFacts& video, int& reason)
     }
 }
 
-// Whether the picture of bytes bytes at offset at in the file decodes
-// through the system's decoder of the format; false when it cannot be read.
-bool PictureDecodes(const std::string& path, const std::vector<uint8_t>& format, uint64_t at, uint32_t bytes)
+// Whether the picture of bytes bytes at offset at in the file passes the
+// test; false when it cannot be read.
+bool PicturePasses(const std::string& path, uint64_t at, uint32_t bytes,
+                   const std::function<bool(const std::vector<uint8_t>& picture)>& test)
 {
     if (bytes == 0)
         return false;
-    bool decodes = false;
+    bool passes = false;
     WalkFile(path, [&](uint64_t, const RiffReader& read) {
         std::vector<uint8_t> picture;
         try {
@@ -176,28 +261,55 @@ bool PictureDecodes(const std::string& path, const std::vector<uint8_t>& format,
         } catch (const std::bad_alloc&) {
             return;
         }
-        decodes = read(at, picture.data(), picture.size()) && PictureDecodesOnSystem(format, picture);
+        passes = read(at, picture.data(), picture.size()) && test(picture);
     });
-    return decodes;
+    return passes;
 }
 
-// Whether the system's decoder decodes the pictures of a stream whose code
-// has nothing in its data to tell it by: the first picture, and the last
-// when asked. A stream without pictures has nothing to decode.
-bool PicturesDecode(const std::string& path, const AviStreamFacts& pictures, bool last)
+// Whether the first picture of a stream whose code has nothing in its data
+// to tell it by, and the last when asked, pass the test. A stream without
+// pictures has nothing to test.
+bool FirstAndLastPicturesPass(const std::string& path, const AviStreamFacts& pictures, bool last,
+                              const std::function<bool(const std::vector<uint8_t>& picture)>& test)
 {
     if (CheckPictureStream(pictures) != PictureCheck::DecoderDecides || pictures.largestData == 0)
         return true;
-    return PictureDecodes(path, pictures.format, pictures.firstDataAt, pictures.firstDataBytes) &&
-           (!last || PictureDecodes(path, pictures.format, pictures.lastDataAt, pictures.lastDataBytes));
+    return PicturePasses(path, pictures.firstDataAt, pictures.firstDataBytes, test) &&
+           (!last || PicturePasses(path, pictures.lastDataAt, pictures.lastDataBytes, test));
 }
 
-// Whether the AVIFile library may be given the sound input: a WAV file
-// whose chunks lie inside it, with a format players decode, whose header
-// tells how long its samples are (what was found goes to sound; reason
-// tells why not, where the step does not). The library also takes other
-// kinds of file by the name's extension, and trusts what their headers say:
-// only a file that cannot be opened is left to it, which reports it.
+// Whether run-length coded pictures fit their format (RunLengthPictureFits):
+// the system's decoder trusts their codes, and Wine's divides by zero on a
+// 4-bit picture, so they never reach it. Other codes pass.
+bool RunLengthPicturesFit(const std::string& path, const AviStreamFacts& pictures, bool last)
+{
+    const std::vector<uint8_t>& format = pictures.format;
+    if (!IsRunLengthFormat(format.data(), format.size()))
+        return true;
+    return FirstAndLastPicturesPass(path, pictures, last, [&format](const std::vector<uint8_t>& picture) {
+        return RunLengthPictureFits(format.data(), format.size(), picture);
+    });
+}
+
+// Whether the system's decoder decodes the pictures of a stream whose code
+// has nothing in its data to tell it by, other than run-length coding.
+bool PicturesDecode(const std::string& path, const AviStreamFacts& pictures, bool last)
+{
+    const std::vector<uint8_t>& format = pictures.format;
+    if (IsRunLengthFormat(format.data(), format.size()))
+        return true;
+    return FirstAndLastPicturesPass(path, pictures, last, [&format](const std::vector<uint8_t>& picture) {
+        return PictureDecodesOnSystem(format, picture);
+    });
+}
+
+// Whether the sound input can be joined whole: a WAV file whose chunks lie
+// inside it, with a format players decode, whose samples, counted by its
+// header or running on to its end, are one run (what was found goes to
+// sound; reason tells why not, where the step does not). The library also
+// takes other kinds of file by the name's extension, and trusts what their
+// headers say: only a file that cannot be opened is left to it, which
+// reports it.
 bool SoundIsWhole(const std::string& path, WavFacts& sound, int& reason)
 {
     WavSegmentFault fault = WavSegmentFault::None;
@@ -206,6 +318,117 @@ bool SoundIsWhole(const std::string& path, WavFacts& sound, int& reason)
     if (fault == WavSegmentFault::LengthUnknown)
         reason = MergeFailure::SoundLengthUnknown;
     return fault == WavSegmentFault::None;
+}
+
+// A WAV file the join writes in the output's folder, where the library reads
+// a sound whole that it would not read as its input holds it; deleted with
+// this object.
+class SoundCopy
+{
+public:
+    SoundCopy() = default;
+    SoundCopy(const SoundCopy&) = delete;
+    SoundCopy& operator=(const SoundCopy&) = delete;
+    ~SoundCopy()
+    {
+        if (!m_path.empty())
+            DeleteFileW(Wide(m_path).GetString());
+    }
+
+    // The pieces of a sound: calls piece with where each lies in the source
+    // and its bytes, in order; false when one could not be given.
+    typedef std::function<bool(const std::function<bool(uint64_t at, uint32_t bytes)>& piece)> Pieces;
+
+    // Writes a WAV file of the format and bytes bytes of sound, the pieces of
+    // source, under a new name beside sibling; false when it cannot be
+    // written whole.
+    bool Write(const std::string& sibling, const std::vector<uint8_t>& format, const std::string& source,
+               uint64_t bytes, const Pieces& pieces)
+    {
+        DWORD error = 0;
+        std::string path;
+        if (bytes > 0xFFFFFFFFu - 64 - format.size() || !CreateNewFileBeside(sibling, "wav", path, error))
+            return false;
+        m_path = path;
+        CFile in, out;
+        if (!in.Open(Wide(source).GetString(), CFile::modeRead | CFile::shareDenyNone) ||
+            !out.Open(Wide(m_path).GetString(), CFile::modeWrite | CFile::modeCreate | CFile::shareExclusive))
+            return false;
+        const uint32_t formatBytes = uint32_t(format.size());
+        const uint32_t pads = (formatBytes & 1) + uint32_t(bytes & 1);
+        std::string header = "RIFF";
+        PutLE32(header, uint32_t(4 + 8 + formatBytes + 8 + bytes + pads));
+        header += "WAVEfmt ";
+        PutLE32(header, formatBytes);
+        header.append(format.begin(), format.end());
+        if (formatBytes & 1)
+            header += '\0';
+        header += "data";
+        PutLE32(header, uint32_t(bytes));
+        std::vector<uint8_t> block(kCopyBytes);
+        uint64_t copied = 0;
+        try {
+            out.Write(header.data(), unsigned(header.size()));
+            const bool whole = pieces([&](uint64_t at, uint32_t size) {
+                in.Seek(LONGLONG(at), CFile::begin);
+                for (uint32_t done = 0; done < size;) {
+                    const unsigned n = unsigned(std::min<uint64_t>(size - done, block.size()));
+                    if (in.Read(block.data(), n) != n)
+                        return false;
+                    out.Write(block.data(), n);
+                    done += n;
+                }
+                copied += size;
+                return true;
+            });
+            if (!whole || copied != bytes)
+                return false;
+            if (bytes & 1)
+                out.Write("", 1);
+            out.Close();
+        } catch (const CFileException&) {
+            return false;
+        }
+        return true;
+    }
+
+    const std::string& Path() const { return m_path; }
+
+private:
+    static const size_t kCopyBytes = 64 * 1024;
+
+    static void PutLE32(std::string& out, uint32_t value)
+    {
+        for (int shift = 0; shift < 32; shift += 8)
+            out += char((value >> shift) & 0xFF);
+    }
+
+    std::string m_path;
+};
+
+// The whole blocks of a sound of the format in bytes bytes; 0 for a format
+// that cannot be read.
+uint32_t WholeBlocks(const std::vector<uint8_t>& format, uint64_t bytes)
+{
+    SoundFormatFields fields;
+    if (!ReadSoundFormat(format.data(), format.size(), fields) || fields.blockAlign == 0)
+        return 0;
+    return uint32_t(std::min<uint64_t>(bytes / fields.blockAlign, 0xFFFFFFFFu));
+}
+
+// Opens the sound of path as an editable stream: source and copy as the
+// library gives them; the step that failed and its result otherwise.
+HRESULT OpenSound(const std::string& path, PAVISTREAM& source, PAVISTREAM& copy, int& step)
+{
+    step = MergeFailure::OpenAudio;
+    HRESULT hr = AVIStreamOpenFromFileA(&source, path.c_str(), streamtypeAUDIO, 0, OF_READ | OF_SHARE_DENY_NONE,
+                                        nullptr);
+    if (FAILED(hr))
+        return hr;
+    step = MergeFailure::CopyAudio;
+    hr = CreateEditableStream(&copy, source);
+    AVIStreamRelease(source), source = nullptr;
+    return hr;
 }
 
 // Whether the joined file holds what was joined, whole (JoinedCheck.h); its
@@ -237,6 +460,13 @@ SavedFileHook SetSavedFileHook(SavedFileHook hook)
     return previous;
 }
 
+TemporaryNameNumber SetTemporaryNameNumber(TemporaryNameNumber number)
+{
+    TemporaryNameNumber previous = g_temporaryNameNumber;
+    g_temporaryNameNumber = number;
+    return previous;
+}
+
 char MergeFailureLetter(const MergeFailure& failure)
 {
     switch (failure.step) {
@@ -251,6 +481,7 @@ char MergeFailureLetter(const MergeFailure& failure)
     case MergeFailure::NoVideoFrames: return 'I';
     case MergeFailure::MoveOutput: return 'J';
     case MergeFailure::JoinedNotWhole: return 'K';
+    case MergeFailure::OutputIsInput: return 'L';
     default: return '?';
     }
 }
@@ -270,6 +501,7 @@ std::string MergeFailureSuffix(const MergeFailure& failure)
     case MergeFailure::NoVideoFrames:
     case MergeFailure::MoveOutput:
     case MergeFailure::JoinedNotWhole:
+    case MergeFailure::OutputIsInput:
         return tag;
     default:
         return std::string(tag) + ": " + AviErrorName(failure.code);
@@ -277,21 +509,24 @@ std::string MergeFailureSuffix(const MergeFailure& failure)
 }
 
 bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
-                     const MergeProgress& progress, MergeFailure& failure, bool* soundJoined)
+                     const MergeProgress& progress, MergeFailure& failure, MergeResult* result)
 {
     failure = MergeFailure();
-    if (soundJoined != nullptr)
-        *soundJoined = false;
+    if (result != nullptr)
+        *result = MergeResult();
     AviLibrary library;
     MergeStreams s;
 
     // A damaged segment would hang or crash the library, or be joined into
     // a file no player opens or one cut short: it is refused as a file the
     // library cannot read.
+    AviSegmentFacts segment;
     AviStreamFacts videoFacts;
     int reason = MergeFailure::NoReason;
-    if (!SegmentIsWhole(videoPath, videoFacts, reason))
+    if (!SegmentIsWhole(videoPath, segment, videoFacts, reason))
         return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT, reason);
+    if (!RunLengthPicturesFit(videoPath, videoFacts, false))
+        return Fail(failure, MergeFailure::OpenVideo, AVIERR_BADFORMAT, MergeFailure::PicturesNotOfFormat);
     if (!PicturesDecode(videoPath, videoFacts, false))
         return Fail(failure, MergeFailure::OpenVideo, AVIERR_NOCOMPRESSOR, MergeFailure::PicturesUndecoded);
     HRESULT hr = AVIFileOpenA(&s.videoFile, videoPath.c_str(), OF_READ | OF_SHARE_DENY_NONE, nullptr);
@@ -312,17 +547,48 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     AVIStreamRelease(s.videoSource), s.videoSource = nullptr;
     AVIFileRelease(s.videoFile), s.videoFile = nullptr;
 
+    // The library reads the sound the WAV file's data chunk counts, and what
+    // follows it as chunks: samples past that size are joined from a copy
+    // whose header counts them all.
     WavFacts soundFacts;
     if (!SoundIsWhole(audioPath, soundFacts, reason))
         return Fail(failure, MergeFailure::OpenAudio, AVIERR_BADFORMAT, reason);
-    hr = AVIStreamOpenFromFileA(&s.audioSource, audioPath.c_str(), streamtypeAUDIO, 0, OF_READ | OF_SHARE_DENY_NONE,
-                                nullptr);
+    SoundCopy wholeSound;
+    if (!soundFacts.asStated &&
+        !wholeSound.Write(target, soundFacts.format, audioPath, soundFacts.dataBytes,
+                          [&soundFacts](const std::function<bool(uint64_t, uint32_t)>& piece) {
+                              return piece(soundFacts.dataAt, uint32_t(soundFacts.dataBytes));
+                          }))
+        return Fail(failure, MergeFailure::Save, AVIERR_FILEWRITE);
+    int step = 0;
+    hr = OpenSound(soundFacts.asStated ? audioPath : wholeSound.Path(), s.audioSource, s.audio, step);
     if (FAILED(hr))
-        return Fail(failure, MergeFailure::OpenAudio, hr);
-    hr = CreateEditableStream(&s.audio, s.audioSource);
-    if (FAILED(hr))
-        return Fail(failure, MergeFailure::CopyAudio, hr);
-    AVIStreamRelease(s.audioSource), s.audioSource = nullptr;
+        return Fail(failure, step, hr);
+
+    // The video's own sound (a recorder that writes sound into its file as
+    // well) goes into the joined file after the WAV file's, from a copy the
+    // library reads whole: the length Wine's library writes into a sound
+    // stream's header counts its chunks, not its samples.
+    bool everyStreamCarried = true;
+    const int ownSound = OwnSoundToCarry(segment, everyStreamCarried);
+    SoundCopy ownSoundCopy;
+    if (ownSound >= 0) {
+        const AviStreamFacts& own = segment.streams[size_t(ownSound)];
+        const bool copied = ownSoundCopy.Write(
+            target, own.format, videoPath, own.indexedBytes,
+            [&](const std::function<bool(uint64_t, uint32_t)>& piece) {
+                bool read = false;
+                WalkFile(videoPath, [&](uint64_t, const RiffReader& reader) {
+                    read = ForEachIndexedChunk(segment, ownSound, reader, piece);
+                });
+                return read;
+            });
+        if (!copied)
+            return Fail(failure, MergeFailure::Save, AVIERR_FILEWRITE);
+        hr = OpenSound(ownSoundCopy.Path(), s.ownSoundSource, s.ownSound, step);
+        if (FAILED(hr))
+            return Fail(failure, step, hr);
+    }
 
     AVISTREAMINFOA videoInfo = {};
     AVISTREAMINFOA audioInfo = {};
@@ -336,7 +602,7 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     if (videoInfo.dwLength == 0)
         return Fail(failure, MergeFailure::NoVideoFrames);
 
-    // Both streams are copied as they are; the sound only sets the
+    // The streams are copied as they are; the sounds only set the
     // interleaving. A sound format in its record would make AVISaveV convert
     // the sound through the audio compression manager, which Wine refuses.
     AVICOMPRESSOPTIONS videoOptions = {};
@@ -350,9 +616,23 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     audioOptions.dwFlags = AVICOMPRESSF_INTERLEAVE | AVICOMPRESSF_VALID;
     audioOptions.dwInterleaveEvery = 20;
 
-    PAVISTREAM streams[2] = {s.video, s.audio};
-    LPAVICOMPRESSOPTIONS options[2] = {&videoOptions, &audioOptions};
-    const int count = audioInfo.dwLength != 0 ? 2 : 1;
+    // The pictures, then the WAV file's sound when it has any, then the
+    // video's own; the joined file must hold every whole block the walks
+    // found of each.
+    PAVISTREAM streams[3] = {s.video};
+    LPAVICOMPRESSOPTIONS options[3] = {&videoOptions, &audioOptions, &audioOptions};
+    JoinedInputs joined;
+    int count = 1;
+    const bool soundJoined = audioInfo.dwLength != 0;
+    if (soundJoined) {
+        streams[count++] = s.audio;
+        joined.sounds.push_back({soundFacts.format, WholeBlocks(soundFacts.format, soundFacts.dataBytes)});
+    }
+    if (s.ownSound != nullptr) {
+        const AviStreamFacts& own = segment.streams[size_t(ownSound)];
+        streams[count++] = s.ownSound;
+        joined.sounds.push_back({own.format, WholeBlocks(own.format, own.indexedBytes)});
+    }
 
     t_progress = &progress;
     hr = AVISaveVA(target.c_str(), nullptr, SaveProgressCallback, count, streams, options);
@@ -372,53 +652,61 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
         return Fail(failure, MergeFailure::Save, AVIERR_FILEWRITE);
     }
     // The inputs go once the joined file takes their place: it must hold them whole.
-    JoinedInputs joined;
     joined.videoFormat = videoFacts.format;
     joined.frames = videoInfo.dwLength;
     joined.firstPicture = videoFacts.firstData;
     joined.lastPicture = videoFacts.lastData;
-    if (count == 2) {
-        joined.soundFormat = soundFacts.format;
-        joined.soundBlocks = audioInfo.dwLength;
-    }
     AviSegmentFacts joinedFacts;
     if (!JoinedIsWhole(target, joined, joinedFacts)) {
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::JoinedNotWhole);
     }
     // Pictures whose data nothing tells must decode from the joined file as a player reads them.
-    if (!PicturesDecode(target, joinedFacts.streams[0], true)) {
+    if (!RunLengthPicturesFit(target, joinedFacts.streams[0], true) ||
+        !PicturesDecode(target, joinedFacts.streams[0], true)) {
         DeleteFileA(target.c_str());
         return Fail(failure, MergeFailure::JoinedNotWhole, S_OK, MergeFailure::PicturesUndecoded);
     }
-    if (soundJoined != nullptr)
-        *soundJoined = count == 2;
+    if (result != nullptr) {
+        result->soundJoined = soundJoined;
+        result->videoWhole = everyStreamCarried;
+    }
     return true;
 }
 
 bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure)
 {
-    size_t slash = args.videoPath.find_last_of('\\');
-    std::string folder = slash == std::string::npos ? std::string() : args.videoPath.substr(0, slash);
-    char name[32];
-    std::snprintf(name, sizeof(name), "\\%ld.avi", static_cast<long>(GetTickCount()));
-    std::string joined = folder + name;
-
-    bool soundJoined = false;
-    if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure, &soundJoined))
-        return false;
-    auto wide = [](const std::string& path) { return CStringW::FromCodePage(path.data(), int(path.size()), CP_ACP); };
+    failure = MergeFailure();
+    // The joined file takes the output's place and the inputs go after it:
+    // an output that is one of them would be deleted with them.
+    for (const std::string* input : {&args.videoPath, &args.audioPath, &args.h264Path}) {
+        if (!input->empty() && SameFile(*input, args.outputPath))
+            return Fail(failure, MergeFailure::OutputIsInput, S_OK, MergeFailure::OutputNamesInput);
+    }
+    // Joined in the output's folder, so that it takes the output's place by a rename.
+    std::string joined;
     DWORD error = 0;
-    if (!PlaceFileWhole(wide(joined).GetString(), wide(args.outputPath).GetString(), &error)) {
-        // The joined file stays under its temporary name, beside the inputs.
+    if (!CreateNewFileBeside(args.outputPath, "avi", joined, error))
+        return Fail(failure, MergeFailure::MoveOutput, HRESULT_FROM_WIN32(error));
+
+    MergeResult merged;
+    if (!MergeAviStreams(args.videoPath, args.audioPath, joined, progress, failure, &merged)) {
+        DeleteFileW(Wide(joined).GetString());
+        return false;
+    }
+    if (!PlaceFileWhole(Wide(joined).GetString(), Wide(args.outputPath).GetString(), &error)) {
+        // The joined file stays under its temporary name, in the output's folder.
         failure.step = MergeFailure::MoveOutput;
         failure.code = HRESULT_FROM_WIN32(error);
         failure.keptPath = joined;
         return false;
     }
-    DeleteFileA(args.videoPath.c_str());
-    // A sound file that was not joined holds what the joined file lacks, or nothing: it stays.
-    if (soundJoined)
+    // A video whose data the joined file does not all hold (a stream it
+    // cannot carry) stays, as does a sound file that was not joined: it
+    // holds what the joined file lacks, or nothing.
+    if (merged.videoWhole)
+        DeleteFileA(args.videoPath.c_str());
+    if (merged.soundJoined)
         DeleteFileA(args.audioPath.c_str());
     if (!args.h264Path.empty())
         DeleteFileA(args.h264Path.c_str());

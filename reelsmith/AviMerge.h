@@ -3,6 +3,7 @@
 // putting the joined file in place of the target.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,6 +26,7 @@ struct MergeFailure
         MoveOutput = 9,     // (3-9): the joined file could not take the output's place
         Save = 10,          // (3-10)
         JoinedNotWhole = 11,  // (3-11): the joined file does not hold the inputs whole
+        OutputIsInput = 12,   // (3-12): the output path names one of the inputs
     };
     // Why the inputs could not be joined as they are, where the step and its
     // code do not tell it; the message says it and that the inputs stay.
@@ -34,11 +36,13 @@ struct MergeFailure
         PicturesUndecoded = 2,    // the system has no decoder of the pictures' code, or it refuses them
         VideoNotOnePart = 3,      // the video goes on past its first RIFF form, or has two picture streams
         SoundLengthUnknown = 4,   // the sound's header does not say how long its samples are
+        OutputNamesInput = 5,     // the joined file would take the place of an input, and go with it
     };
     int step = None;
     long code = 0;
     int reason = NoReason;
-    // MoveOutput: where the joined file stays, beside the inputs.
+    // MoveOutput: where the joined file stays, in the output's folder; empty
+    // when nothing was joined.
     std::string keptPath;
 };
 
@@ -51,11 +55,21 @@ std::string MergeFailureSuffix(const MergeFailure& failure);
 // The percentage of the save so far; false stops the save.
 typedef std::function<bool(int percent)> MergeProgress;
 
-// Saves the video stream (it must have frames) and, when the WAV file has
-// samples, its sound into target; soundJoined, when given, tells whether
-// it did. On failure target is not left behind.
+// What a merge joined.
+struct MergeResult
+{
+    bool soundJoined = false;  // the WAV file's sound, all of it
+    bool videoWhole = false;   // every stream of the video file with data: its pictures and its own sound
+};
+
+// Saves the video stream (it must have frames) into target, then, when the
+// WAV file has samples, all its sound, and the video file's own sound when
+// it has any of a format the join can check (OwnSoundToCarry); a sound that
+// the library would not read whole from its file goes through a copy beside
+// target. result, when given, tells what was joined. On failure target is
+// not left behind.
 bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath, const std::string& target,
-                     const MergeProgress& progress, MergeFailure& failure, bool* soundJoined = nullptr);
+                     const MergeProgress& progress, MergeFailure& failure, MergeResult* result = nullptr);
 
 // A seam for tests: called with the joined file's path once the save has
 // written it, before it is mended and checked (a test damages it there, as a
@@ -63,9 +77,16 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
 typedef void (*SavedFileHook)(const std::string& path);
 SavedFileHook SetSavedFileHook(SavedFileHook hook);
 
-// Joins beside the video input under a temporary name, then puts the joined
-// file at the output path whole (PlaceFileWhole: on another volume it is
-// copied beside the output first) and only then deletes the video and H.264
-// inputs, and the sound input when its sound was joined. On failure nothing
-// of the inputs or of an earlier output is touched.
+// A seam for tests: the number the temporary files' names count from (the
+// tick count unless set). Null: the tick count. Returns the previous one.
+typedef uint32_t (*TemporaryNameNumber)();
+TemporaryNameNumber SetTemporaryNameNumber(TemporaryNameNumber number);
+
+// Refuses an output path that names one of the inputs (the same file, by
+// whatever spelling); otherwise joins into a file of a new name that it
+// creates in the output's folder (a file already there is never replaced),
+// puts the joined file at the output path whole (PlaceFileWhole) and only
+// then deletes the H.264 input, the video input when all its data was
+// joined, and the sound input when its sound was. On failure nothing of the
+// inputs or of an earlier output is touched.
 bool MakeRecordedAvi(const ReelsmithArgs& args, const MergeProgress& progress, MergeFailure& failure);

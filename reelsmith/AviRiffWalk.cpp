@@ -26,6 +26,19 @@ const size_t kScanBytes = 4096;
 // Chunk ids name streams by two digits.
 const size_t kMostStreams = 100;
 
+// A chunk's place and size as one number: sums of them over the chunks of the
+// 'movi' list and over the index entries agree only when the entries name the
+// same chunks (a plain sum would let two misplaced entries cancel out).
+uint64_t Mark(uint64_t offset, uint32_t size)
+{
+    auto mix = [](uint64_t x) {
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        return x ^ (x >> 31);
+    };
+    return mix(mix(offset + 0x9E3779B97F4A7C15ull) + size);
+}
+
 uint32_t Read32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -72,6 +85,17 @@ struct Stream
     uint8_t lastId[4] = {};
     uint32_t lastOffset = 0;
     uint32_t lastBytes = 0;
+    uint64_t indexMarks = 0;  // the sum of its index entries' marks
+};
+
+// The chunks of a stream's data in the 'movi' list: how many, and the sums
+// of their marks with their offsets counted from the list's type and from
+// the file's start.
+struct MoviChunks
+{
+    uint64_t count = 0;
+    uint64_t marksFromList = 0;
+    uint64_t marksFromFile = 0;
 };
 
 class SegmentWalk
@@ -94,13 +118,15 @@ public:
         if (fault == AviSegmentFault::None)
             fault = CheckIndex();
         if (fault == AviSegmentFault::None)
+            fault = CheckEveryChunkIndexed();
+        if (fault == AviSegmentFault::None)
             fault = CheckStreamLengths();
-        return fault != AviSegmentFault::None ? fault : CheckNoFormAfter(8 + uint64_t(size));
+        return fault != AviSegmentFault::None ? fault : CheckNothingAfter(8 + uint64_t(size) + (size & 1));
     }
 
 private:
     // Where a list lies, for the chunks the walk reads.
-    enum class Place { Top, Headers, StreamList, Other };
+    enum class Place { Top, Headers, StreamList, Movi, Other };
 
     // The chunks of a list whose body runs from at to end.
     AviSegmentFault List(uint64_t at, uint64_t end, int depth, Place place)
@@ -170,12 +196,23 @@ private:
             m_haveMovi = true;
             m_movi = body;
             m_moviEnd = body + size;
+            return Place::Movi;
         }
-        return Place::Other;
+        // The record lists ('rec ') of the 'movi' list hold its chunks too.
+        return place == Place::Movi ? Place::Movi : Place::Other;
     }
 
     AviSegmentFault Chunk(Place place, const uint8_t* id, uint64_t body, uint32_t size)
     {
+        const int data = StreamOf(id);
+        if (data >= 0 && place == Place::Movi) {
+            MoviChunks& chunks = m_moviChunks[size_t(data)];
+            ++chunks.count;
+            chunks.marksFromList += Mark(body - 8 - m_movi, size);
+            chunks.marksFromFile += Mark(body - 8, size);
+        } else if (data >= 0) {
+            m_dataOutsideMovi = true;  // the library reads no stream's data there
+        }
         uint8_t fields[kMainHeaderBytes];
         if (place == Place::Headers && Is(id, "avih") && !m_haveMainHeader) {
             if (size < kMainHeaderBytes || !m_read(body, fields, kMainHeaderBytes))
@@ -244,6 +281,7 @@ private:
                     Stream& found = m_streams[size_t(stream)];
                     ++found.facts.indexEntries;
                     found.facts.indexedBytes += bytes - 8;
+                    found.indexMarks += Mark(offset, uint32_t(bytes - 8));
                     if (bytes > 8) {
                         const uint32_t size = Read32(entry + 12);
                         if (!found.haveData) {
@@ -268,6 +306,8 @@ private:
             if (!fromList && !fromFile)
                 return AviSegmentFault::IndexOutside;
         }
+        m_fromList = fromList;
+        m_fromFile = fromFile;
         for (Stream& stream : m_streams) {
             if (!stream.haveData)
                 continue;
@@ -304,9 +344,41 @@ private:
         return true;
     }
 
+    // The library reads a stream's data only through the index, and each
+    // chunk as its entry names it: every chunk of a stream's data lies in the
+    // 'movi' list, named by one entry of its stream with its place and size
+    // (the chunks' marks and the entries' agree, counted from one base for
+    // every stream).
+    AviSegmentFault CheckEveryChunkIndexed()
+    {
+        if (m_dataOutsideMovi)
+            return AviSegmentFault::NotAllRead;
+        bool fromList = m_fromList;
+        bool fromFile = m_fromFile;
+        for (size_t n = 0; n < kMostStreams; ++n) {
+            const MoviChunks& chunks = m_moviChunks[n];
+            if (n >= m_streams.size()) {
+                if (chunks.count != 0)
+                    return AviSegmentFault::NotAllRead;
+                continue;
+            }
+            const Stream& stream = m_streams[n];
+            if (chunks.count != stream.facts.indexEntries)
+                return AviSegmentFault::NotAllRead;
+            fromList = fromList && chunks.marksFromList == stream.indexMarks;
+            fromFile = fromFile && chunks.marksFromFile == stream.indexMarks;
+        }
+        if (!fromList && !fromFile)
+            return AviSegmentFault::NotAllRead;
+        m_indexBase = fromList ? m_movi : 0;
+        return AviSegmentFault::None;
+    }
+
     // The library reads a stream from its start for as long as its header
     // counts, in the stream's units: frames, the p-th taken from the p-th
-    // index entry, or samples of the sample size in the entries' bytes.
+    // index entry, or samples of the sample size in the entries' bytes. A
+    // stream of frames that its header ends before its index leaves the
+    // frames after it out.
     AviSegmentFault CheckStreamLengths() const
     {
         for (const Stream& stream : m_streams) {
@@ -315,30 +387,24 @@ private:
                 facts.sampleSize == 0 ? facts.indexEntries : facts.indexedBytes / facts.sampleSize;
             if (uint64_t(facts.start) + facts.length > held)
                 return AviSegmentFault::StreamPastIndex;
+            if (facts.sampleSize == 0 && uint64_t(facts.start) + facts.length < held)
+                return AviSegmentFault::NotAllRead;
         }
         return AviSegmentFault::None;
     }
 
-    // A file that goes on past its first form with another (a second 'AVI '
-    // form, or the 'AVIX' forms of a file past 1 GB) holds pictures the
-    // library never reads. Writers put the next form right after the first,
-    // past the zero bytes they may leave there (Wine's library leaves some
-    // after its index).
-    AviSegmentFault CheckNoFormAfter(uint64_t at) const
+    // The library reads the first form alone: a file that goes on past it
+    // with another (a second 'AVI ' form, or the 'AVIX' forms of a file past
+    // 1 GB) or with anything else holds what a join would lose. Only the zero
+    // bytes writers may leave after it (Wine's library leaves some after its
+    // index) are no part of the recording.
+    AviSegmentFault CheckNothingAfter(uint64_t at) const
     {
         uint8_t block[kScanBytes];
         while (at < m_fileLength) {
             const size_t n = size_t(std::min<uint64_t>(sizeof block, m_fileLength - at));
-            if (!m_read(at, block, n))
-                return AviSegmentFault::None;
-            const size_t zeros = size_t(std::find_if(block, block + n, [](uint8_t b) { return b != 0; }) - block);
-            if (zeros < n) {
-                at += zeros;
-                uint8_t id[4];
-                if (m_fileLength - at >= 12 && m_read(at, id, sizeof id) && Is(id, "RIFF"))
-                    return AviSegmentFault::MoreForms;
-                return AviSegmentFault::None;
-            }
+            if (!m_read(at, block, n) || std::find_if(block, block + n, [](uint8_t b) { return b != 0; }) != block + n)
+                return AviSegmentFault::MoreAfterForm;
             at += n;
         }
         return AviSegmentFault::None;
@@ -350,6 +416,9 @@ public:
         facts.streams.clear();
         for (const Stream& stream : m_streams)
             facts.streams.push_back(stream.facts);
+        facts.indexAt = m_index;
+        facts.indexBytes = m_indexBytes;
+        facts.indexBase = m_indexBase;
     }
 
 private:
@@ -404,6 +473,11 @@ private:
     bool m_haveIndex = false;
     uint64_t m_index = 0;  // the idx1 chunk's body
     uint32_t m_indexBytes = 0;
+    bool m_fromList = false;  // every entry lies in the 'movi' list counted from the list's type
+    bool m_fromFile = false;  // and from the file's start
+    uint64_t m_indexBase = 0;
+    MoviChunks m_moviChunks[kMostStreams];  // by the stream number of their ids
+    bool m_dataOutsideMovi = false;
 };
 
 }  // namespace
@@ -415,6 +489,24 @@ AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read, Avi
     if (facts != nullptr)
         walk.Report(*facts);
     return fault;
+}
+
+bool ForEachIndexedChunk(const AviSegmentFacts& facts, int stream, const RiffReader& read,
+                         const std::function<bool(uint64_t at, uint32_t bytes)>& chunk)
+{
+    const uint64_t entries = facts.indexBytes / kIndexEntryBytes;
+    std::vector<uint8_t> block(size_t(std::min<uint64_t>(entries, kEntriesPerRead)) * kIndexEntryBytes);
+    for (uint64_t first = 0; first < entries; first += kEntriesPerRead) {
+        const size_t count = size_t(std::min<uint64_t>(entries - first, kEntriesPerRead));
+        if (!read(facts.indexAt + first * kIndexEntryBytes, block.data(), count * kIndexEntryBytes))
+            return false;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* entry = &block[i * kIndexEntryBytes];
+            if (StreamOf(entry) == stream && !chunk(facts.indexBase + Read32(entry + 8) + 8, Read32(entry + 12)))
+                return false;
+        }
+    }
+    return true;
 }
 
 const AviStreamFacts* FirstStreamOf(const AviSegmentFacts& facts, uint32_t type)
@@ -535,6 +627,68 @@ uint64_t UncompressedPictureBytes(const uint8_t* format, size_t formatBytes)
         return 0;
     const uint64_t rowBytes = (uint64_t(width) * bits + 31) / 32 * 4;
     return rowBytes * uint64_t(height < 0 ? -int64_t(height) : int64_t(height));
+}
+
+bool IsRunLengthFormat(const uint8_t* format, size_t formatBytes)
+{
+    if (formatBytes < 20)
+        return false;
+    const uint32_t compression = Read32(format + 16);
+    return compression == 1 || compression == 2;  // BI_RLE8, BI_RLE4
+}
+
+bool RunLengthPictureFits(const uint8_t* format, size_t formatBytes, const std::vector<uint8_t>& picture)
+{
+    if (!IsRunLengthFormat(format, formatBytes) || !VideoFormatIsPlayable(format, formatBytes))
+        return false;
+    const bool fourBits = Read32(format + 16) == 2;
+    const uint32_t mostColours = fourBits ? 16 : 256;
+    const uint32_t colours = Read32(format + 32) != 0 ? Read32(format + 32) : mostColours;
+    const int32_t height = int32_t(Read32(format + 8));
+    if (colours > mostColours || uint64_t(Read32(format)) + uint64_t(colours) * 4 > formatBytes || height < 0)
+        return false;
+    const uint64_t width = Read32(format + 4);
+    const uint64_t rows = uint64_t(height);
+    const uint8_t* p = picture.data();
+    const size_t n = picture.size();
+    uint64_t x = 0, y = 0;
+    size_t i = 0;
+    while (n - i >= 2) {
+        const uint8_t count = p[i], code = p[i + 1];
+        i += 2;
+        if (count != 0) {  // count pixels of one colour (or two, alternating)
+            if (y >= rows || x + count > width)
+                return false;
+            x += count;
+            continue;
+        }
+        switch (code) {
+        case 0:  // end of a row
+            x = 0;
+            if (++y > rows)
+                return false;
+            break;
+        case 1:  // end of the picture
+            return true;
+        case 2:  // a move right and up
+            if (n - i < 2)
+                return false;
+            x += p[i], y += p[i + 1];
+            i += 2;
+            if (x > width || y > rows)
+                return false;
+            break;
+        default: {  // code pixels as they are, in whole 16-bit words
+            const size_t bytes = fourBits ? (code + 1u) / 2 : code;
+            if (y >= rows || x + code > width || n - i < bytes + (bytes & 1))
+                return false;
+            x += code;
+            i += bytes + (bytes & 1);
+            break;
+        }
+        }
+    }
+    return false;  // the picture ends before its end code
 }
 
 PictureCheck CheckPictureStream(const AviStreamFacts& stream)

@@ -28,9 +28,13 @@ enum class AviSegmentFault
                       // or a stream no header declares
     StreamPastIndex,  // a stream ends past what its index holds, counted in the stream's own units
                       // (frames, one an entry, or samples of its sample size in the entries' bytes)
-    MoreForms,        // the first form is whole, but another RIFF form follows it (a second
-                      // 'AVI ' form, or the 'AVIX' forms a writer adds past 1 GB): the library
-                      // reads the first alone
+    NotAllRead,       // stream data the library would leave out: a chunk of a stream's data
+                      // outside the 'movi' list, one in it that the index does not name once as it
+                      // is (its place and size), one of a stream no header declares, or a stream
+                      // of frames whose header counts fewer than its index names
+    MoreAfterForm,    // the first form is whole, but bytes other than zero padding follow it
+                      // (a second 'AVI ' form, the 'AVIX' forms a writer adds past 1 GB, or
+                      // anything else): the library reads the first form alone
 };
 
 // Reads length bytes at offset into out; false when they cannot be read.
@@ -62,6 +66,11 @@ struct AviStreamFacts
 struct AviSegmentFacts
 {
     std::vector<AviStreamFacts> streams;
+    // Where the idx1 entries lie, and what their offsets count from (the
+    // 'movi' list's type, or 0 for the file's start).
+    uint64_t indexAt = 0;
+    uint32_t indexBytes = 0;
+    uint64_t indexBase = 0;
 };
 
 // A four-character code as the file holds it.
@@ -71,20 +80,28 @@ constexpr uint32_t FourCc(const char (&code)[5])
            uint32_t(uint8_t(code[3])) << 24;
 }
 
-// Checks the first RIFF list of a file of fileLength bytes, and that no RIFF
-// form follows it: every chunk and
+// Checks the first RIFF list of a file of fileLength bytes, and that nothing
+// but zero bytes follows it: every chunk and
 // list inside its parent; the main header's stream count met by stream
 // lists right after it (the library takes the chunks there as the streams'),
 // each with its header and format; the idx1 entries inside the 'movi'
 // list (with their offsets counted from the list's type or from the file's
-// start, as readers take them) and of declared streams; the OpenDML indexes
+// start, as readers take them) and of declared streams; every chunk of a
+// stream's data in the 'movi' list named by one entry, and none elsewhere;
+// the OpenDML indexes
 // ('indx', 'ix##') inside the file; and each stream with what the library
 // reads of it in its index: a stream of frames (no sample size) an entry for
 // each position from 0 to its start and length (the library takes position
-// p from the p-th entry), a stream of samples as many samples in its
-// entries' bytes. facts, when given, gets the streams found (also when the
+// p from the p-th entry) and no more, a stream of samples as many samples in
+// its entries' bytes. facts, when given, gets the streams found (also when the
 // walk finds a fault).
 AviSegmentFault CheckAviSegment(uint64_t fileLength, const RiffReader& read, AviSegmentFacts* facts = nullptr);
+
+// Calls chunk with where the body of each idx1 entry of the stream numbered
+// stream lies and its size, in index order, in a segment the walk passed;
+// false when the index cannot be read or chunk returns false.
+bool ForEachIndexedChunk(const AviSegmentFacts& facts, int stream, const RiffReader& read,
+                         const std::function<bool(uint64_t at, uint32_t bytes)>& chunk);
 
 // The first stream of the type in the facts; null when there is none.
 const AviStreamFacts* FirstStreamOf(const AviSegmentFacts& facts, uint32_t type);
@@ -107,6 +124,16 @@ bool PictureDataFitsFormat(const uint8_t* format, size_t formatBytes, const std:
 // Whether the format's code is one whose pictures begin with bytes that tell
 // them (PictureDataFitsFormat).
 bool PictureFormatHasSignature(const uint8_t* format, size_t formatBytes);
+
+// Whether the format is run-length coded (BI_RLE8, BI_RLE4).
+bool IsRunLengthFormat(const uint8_t* format, size_t formatBytes);
+
+// Whether a run-length coded picture fits its format: 8 bits to a pixel for
+// BI_RLE8 and 4 for BI_RLE4, a picture drawn bottom-up whose colour table
+// the format holds, and codes that draw only inside its rows and end with
+// the end of the picture inside its bytes. A decoder trusts them: codes that
+// run past the picture write past its buffer.
+bool RunLengthPictureFits(const uint8_t* format, size_t formatBytes, const std::vector<uint8_t>& picture);
 
 // The bytes of each picture of an uncompressed format (BI_RGB, BI_BITFIELDS):
 // its rows, each rounded up to whole DWORDs; 0 for other formats.

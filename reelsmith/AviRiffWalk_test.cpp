@@ -1,9 +1,9 @@
 // The walk of a recorded segment before the AVI library opens it: segments
 // as writers leave them pass, with either base of index offsets and with
 // OpenDML indexes; a segment whose chunks or indexes point past their list or
-// the file, whose headers miss the streams they count, or whose index misses
-// frames a header counts is refused; and the walk reads nothing outside the
-// file.
+// the file, whose headers miss the streams they count, whose index misses
+// frames a header counts or data the file holds, or that goes on past its
+// first form is refused; and the walk reads nothing outside the file.
 #include "reelsmith/AviRiffWalk.h"
 #include "testsupport/RiffBytes.h"
 
@@ -148,6 +148,7 @@ std::vector<Case> Cases()
     cases.push_back({"index offsets from the file's start", fromFile.Bytes(), AviSegmentFault::None});
     cases.push_back({"no index, as a recording cut short leaves it", Segment().Bytes(), AviSegmentFault::NoIndex});
     Segment record;
+    record.pictures = 3;
     record.moviExtra = RiffList("rec ", RiffChunk("00db", "abcd"));
     std::vector<Entry> recorded = kEntries;
     recorded.push_back({"LIST", Segment::kExtra, 16});
@@ -170,18 +171,53 @@ std::vector<Case> Cases()
     junkLast.tail = Idx1(kEntries);
     cases.push_back({"an odd JUNK chunk after the stream lists", junkLast.Bytes(), AviSegmentFault::None});
 
+    Segment unordered;
+    unordered.tail = Idx1({kEntries[2], kEntries[0], kEntries[1]});
+    cases.push_back({"index entries in another order than their chunks", unordered.Bytes(), AviSegmentFault::None});
+
     // A file past 1 GB goes on in 'AVIX' forms; a second recording may follow the first.
-    cases.push_back({"an 'AVIX' form after the first", plain.Bytes() + RiffFile("AVIX", RiffList("movi", "")),
-                     AviSegmentFault::MoreForms});
+    const std::string avix = RiffFile("AVIX", RiffList("movi", ""));
+    cases.push_back({"an 'AVIX' form after the first", plain.Bytes() + avix, AviSegmentFault::MoreAfterForm});
     cases.push_back({"a second 'AVI ' form after the first", plain.Bytes() + plain.Bytes(),
-                     AviSegmentFault::MoreForms});
-    cases.push_back({"an 'AVIX' form after zero bytes", plain.Bytes() + std::string(20, '\0') +
-                                                             RiffFile("AVIX", RiffList("movi", "")),
-                     AviSegmentFault::MoreForms});
+                     AviSegmentFault::MoreAfterForm});
+    cases.push_back({"an 'AVIX' form after zero bytes", plain.Bytes() + std::string(20, '\0') + avix,
+                     AviSegmentFault::MoreAfterForm});
     cases.push_back({"zero bytes after the first, as Wine's library leaves them",
                      plain.Bytes() + std::string(5000, '\0'), AviSegmentFault::None});
-    cases.push_back({"bytes of no form after the first", plain.Bytes() + std::string(40, 'x'),
-                     AviSegmentFault::None});
+    // Whatever stands between the forms, the pictures after it are lost to the library.
+    cases.push_back({"a JUNK chunk and an 'AVIX' form after the first",
+                     plain.Bytes() + RiffChunk("JUNK", std::string(8, 'j')) + avix, AviSegmentFault::MoreAfterForm});
+    cases.push_back({"one stray byte after the first", plain.Bytes() + "\x01", AviSegmentFault::MoreAfterForm});
+    cases.push_back({"three bytes and a second 'AVI ' form after the first", plain.Bytes() + "abc" + plain.Bytes(),
+                     AviSegmentFault::MoreAfterForm});
+    cases.push_back({"bytes of no form after zero bytes", plain.Bytes() + std::string(5000, '\0') + "x",
+                     AviSegmentFault::MoreAfterForm});
+
+    // The library reads the data the index names, as it names it: the rest is lost to it.
+    Segment unnamed;
+    unnamed.moviExtra = RiffChunk("00db", std::string(30, 'q'));
+    unnamed.tail = Idx1(kEntries);
+    cases.push_back({"a picture the index and the header leave out", unnamed.Bytes(), AviSegmentFault::NotAllRead});
+    Segment shorter;
+    shorter.pictures = 1;
+    shorter.tail = Idx1(kEntries);
+    cases.push_back({"a picture stream shorter than its index", shorter.Bytes(), AviSegmentFault::NotAllRead});
+    Segment twice;
+    twice.pictures = 3;
+    twice.moviExtra = RiffChunk("00db", std::string(30, 'q'));
+    twice.tail = Idx1({kEntries[0], kEntries[1], kEntries[2], kEntries[0]});
+    cases.push_back({"an index naming one picture twice and another not", twice.Bytes(),
+                     AviSegmentFault::NotAllRead});
+    Segment part;
+    part.tail = Idx1({{"00db", Segment::kPicture, 20}, kEntries[1], kEntries[2]});
+    cases.push_back({"an index entry naming part of its picture", part.Bytes(), AviSegmentFault::NotAllRead});
+    Segment noStream;
+    noStream.moviExtra = RiffChunk("05dc", "x");
+    noStream.tail = Idx1(kEntries);
+    cases.push_back({"data of a stream no header declares", noStream.Bytes(), AviSegmentFault::NotAllRead});
+    Segment outsideMovi;
+    outsideMovi.tail = RiffChunk("00db", std::string(30, 'q')) + Idx1(kEntries);
+    cases.push_back({"a picture outside the 'movi' list", outsideMovi.Bytes(), AviSegmentFault::NotAllRead});
 
     cases.push_back({"a WAV file", RiffFile("WAVE", RiffChunk("fmt ", std::string(16, '\0'))),
                      AviSegmentFault::NotAvi});
@@ -336,6 +372,42 @@ TEST(AviRiffWalk, ReportsEachStreamsTypeLengthAndFormat)
     EXPECT_EQ(nullptr, FirstStreamOf(facts, FourCc("txts")));
 }
 
+// The chunks of one stream in index order, where their bodies lie in the
+// file, from either base of the index's offsets.
+TEST(AviRiffWalk, GivesAStreamsChunksInIndexOrder)
+{
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "offsets from the file's start" : "offsets from the 'movi' list");
+        Segment segment;
+        segment.pictures = 3;
+        segment.moviExtra = RiffChunk("00db", std::string(12, 'q'));
+        const uint32_t base = fromFile ? segment.MoviType() : 0;
+        segment.tail = Idx1({{"00db", Segment::kExtra, 12}, kEntries[1], kEntries[0], kEntries[2]}, base);
+        const std::string bytes = segment.Bytes();
+        const RiffReader read = [&](uint64_t at, uint8_t* out, size_t length) {
+            std::memcpy(out, bytes.data() + at, length);
+            return true;
+        };
+        AviSegmentFacts facts;
+        ASSERT_EQ(AviSegmentFault::None, CheckAviSegment(bytes.size(), read, &facts));
+        typedef std::vector<std::pair<uint64_t, uint32_t>> Chunks;
+        Chunks chunks;
+        auto collect = [&chunks](uint64_t at, uint32_t size) {
+            chunks.emplace_back(at, size);
+            return true;
+        };
+        ASSERT_TRUE(ForEachIndexedChunk(facts, 0, read, collect));
+        const uint64_t movi = segment.MoviType();
+        EXPECT_EQ((Chunks{{movi + Segment::kExtra + 8, 12}, {movi + Segment::kPicture + 8, 30},
+                          {movi + Segment::kEmpty + 8, 0}}),
+                  chunks);
+        chunks.clear();
+        ASSERT_TRUE(ForEachIndexedChunk(facts, 1, read, collect));
+        EXPECT_EQ((Chunks{{movi + Segment::kSound + 8, 17}}), chunks);
+        EXPECT_FALSE(ForEachIndexedChunk(facts, 0, read, [](uint64_t, uint32_t) { return false; }));
+    }
+}
+
 // Where the first and the last picture with data lie, and the sizes of the
 // smallest and largest, for the checks of their coding and size.
 TEST(AviRiffWalk, ReportsTheFirstAndLastPicturesAndTheirSizes)
@@ -418,6 +490,67 @@ TEST(AviRiffWalk, VideoFormatsPlayersDecode)
         EXPECT_EQ(c.playable,
                   VideoFormatIsPlayable(reinterpret_cast<const uint8_t*>(c.format.data()), c.format.size()));
     }
+}
+
+// A BITMAPINFOHEADER of a run-length code with its colour table.
+std::string RunLengthFormat(int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                            uint32_t colours = 0)
+{
+    std::string format = PictureFormat(width, height, bits, compression);
+    SetLE32(format, 32, colours);
+    return format + std::string(4 * (colours != 0 ? colours : 1u << bits), '\x40');
+}
+
+// Run-length coded pictures pass only as a decoder can draw them: each code
+// inside the picture's rows, the end code inside its bytes, the format's bit
+// count that of the code and its colour table there. Other data under the
+// label (another code's pictures) does not fit.
+TEST(AviRiffWalk, RunLengthPicturesFitTheirFormat)
+{
+    const uint32_t rle8 = 1, rle4 = 2;
+    const std::string rle8Format = RunLengthFormat(8, 2, 8, rle8), rle4Format = RunLengthFormat(8, 2, 4, rle4);
+    // Two rows of eight pixels: a run of 8, then a run of 3 and 5 pixels as they are.
+    const std::string rows8("\x08\x01\0\0\x03\x02\0\x05\x01\x02\x03\x04\x05\0\0\0\0\x01", 18);
+    const std::string rows4("\x08\x12\0\0\x03\x34\0\x05\x12\x34\x50\0\0\0\0\x01", 16);
+    const std::string video1("\x1F\x80\x1F\x80\x1F\x80\x1F\x80", 8);
+    const std::string jpeg("\xFF\xD8\xFF\xE0\0\x10JFIF", 10);
+    const struct
+    {
+        const char* what;
+        std::string format;
+        std::string picture;
+        bool fits;
+    } cases[] = {
+        {"8 bits", rle8Format, rows8, true},
+        {"4 bits", rle4Format, rows4, true},
+        {"a move, then the end", rle8Format, std::string("\x02\x01\0\x02\x03\x01\x03\x02\0\x01", 10), true},
+        {"a colour table of 2 colours", RunLengthFormat(8, 2, 8, rle8, 2), rows8, true},
+        {"no end code", rle8Format, rows8.substr(0, 16), false},
+        {"cut inside pixels as they are", rle8Format, rows8.substr(0, 10), false},
+        {"a run past the row's end", rle8Format, std::string("\x09\x01\0\x01", 4), false},
+        {"pixels as they are past the row's end", rle8Format,
+         std::string("\x04\x01\0\x05\x01\x02\x03\x04\x05\0\0\x01", 12), false},
+        {"a row past the last", rle8Format, std::string("\0\0\0\0\x01\x01\0\x01", 8), false},
+        {"a move past the picture", rle8Format, std::string("\0\x02\0\x03\0\x01", 6), false},
+        {"a move cut short", rle8Format, std::string("\0\x02\x01", 3), false},
+        {"Video 1 pictures under the label", rle4Format, video1, false},
+        {"JPEG pictures under the label", rle4Format, jpeg, false},
+        {"4 bits labelled 8-bit run-length", RunLengthFormat(8, 2, 4, rle8), rows4, false},
+        {"8 bits labelled 4-bit run-length", RunLengthFormat(8, 2, 8, rle4), rows8, false},
+        {"no colour table", PictureFormat(8, 2, 8, rle8), rows8, false},
+        {"a colour table of more colours than the depth has", RunLengthFormat(8, 2, 4, rle4, 17), rows4, false},
+        {"top-down", RunLengthFormat(8, -2, 8, rle8), rows8, false},
+        {"uncompressed", PictureFormat(8, 2, 8, 0), rows8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> picture(c.picture.begin(), c.picture.end());
+        EXPECT_EQ(c.fits, RunLengthPictureFits(reinterpret_cast<const uint8_t*>(c.format.data()), c.format.size(),
+                                               picture));
+    }
+    EXPECT_TRUE(IsRunLengthFormat(reinterpret_cast<const uint8_t*>(rle4Format.data()), rle4Format.size()));
+    const std::string other = PictureFormat(8, 2, 24, FourCc("MSVC"));
+    EXPECT_FALSE(IsRunLengthFormat(reinterpret_cast<const uint8_t*>(other.data()), other.size()));
 }
 
 // A label over pictures of another coding is refused by their first bytes;

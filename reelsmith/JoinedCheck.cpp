@@ -27,10 +27,12 @@ JoinedFault CheckJoinedAvi(AviSegmentFault walk, const AviSegmentFacts& joined, 
 {
     if (walk != AviSegmentFault::None)
         return JoinedFault::NotWhole;
-    const bool sound = !inputs.soundFormat.empty();
-    if (joined.streams.size() != (sound ? 2u : 1u) || joined.streams[0].type != FourCc("vids") ||
-        (sound && joined.streams[1].type != FourCc("auds")))
+    if (joined.streams.size() != 1 + inputs.sounds.size() || joined.streams[0].type != FourCc("vids"))
         return JoinedFault::StreamsChanged;
+    for (size_t n = 1; n < joined.streams.size(); ++n) {
+        if (joined.streams[n].type != FourCc("auds"))
+            return JoinedFault::StreamsChanged;
+    }
     const AviStreamFacts& pictures = joined.streams[0];
     if (pictures.format.empty() || !SameFormat(pictures.format, inputs.videoFormat))
         return JoinedFault::VideoFormatChanged;
@@ -41,19 +43,44 @@ JoinedFault CheckJoinedAvi(AviSegmentFault walk, const AviSegmentFacts& joined, 
     const PictureCheck decoded = CheckPictureStream(pictures);
     if (decoded != PictureCheck::Playable && decoded != PictureCheck::DecoderDecides)
         return JoinedFault::FramesChanged;
-    if (!sound)
-        return JoinedFault::None;
 
-    const AviStreamFacts& samples = joined.streams[1];
-    SoundFormatFields was, is;
-    if (!ReadSoundFormat(inputs.soundFormat.data(), inputs.soundFormat.size(), was) ||
-        !ReadSoundFormat(samples.format.data(), samples.format.size(), is) ||
-        !SameFormat(samples.format, inputs.soundFormat))
-        return JoinedFault::SoundFormatChanged;
-    // The index gives every block joined; the stream's header is no count
-    // of them (Wine's library counts the chunks it wrote there).
-    if (samples.sampleSize != was.blockAlign ||
-        samples.indexedBytes != uint64_t(inputs.soundBlocks) * was.blockAlign)
-        return JoinedFault::SoundChanged;
+    for (size_t n = 0; n < inputs.sounds.size(); ++n) {
+        const JoinedSound& sound = inputs.sounds[n];
+        const AviStreamFacts& samples = joined.streams[n + 1];
+        SoundFormatFields was, is;
+        if (!ReadSoundFormat(sound.format.data(), sound.format.size(), was) ||
+            !ReadSoundFormat(samples.format.data(), samples.format.size(), is) ||
+            !SameFormat(samples.format, sound.format))
+            return JoinedFault::SoundFormatChanged;
+        // The index gives every block joined; the stream's header is no count
+        // of them (Wine's library counts the chunks it wrote there).
+        if (samples.sampleSize != was.blockAlign || samples.indexedBytes != uint64_t(sound.blocks) * was.blockAlign)
+            return JoinedFault::SoundChanged;
+    }
     return JoinedFault::None;
+}
+
+int OwnSoundToCarry(const AviSegmentFacts& segment, bool& everyStreamCarried)
+{
+    int carried = -1;
+    bool picturesSeen = false;
+    everyStreamCarried = true;
+    for (size_t n = 0; n < segment.streams.size(); ++n) {
+        const AviStreamFacts& stream = segment.streams[n];
+        if (stream.type == FourCc("vids") && !picturesSeen) {
+            picturesSeen = true;
+            continue;
+        }
+        if (stream.indexedBytes == 0)
+            continue;
+        SoundFormatFields fields;
+        if (carried < 0 && stream.type == FourCc("auds") &&
+            ReadSoundFormat(stream.format.data(), stream.format.size(), fields) && SoundFormatIsPlayable(fields) &&
+            stream.sampleSize == fields.blockAlign) {
+            carried = int(n);
+            continue;
+        }
+        everyStreamCarried = false;
+    }
+    return carried;
 }

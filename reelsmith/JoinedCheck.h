@@ -4,9 +4,10 @@
 // pictures in their format, as many frames as were joined (by its header and
 // its index, a stream of frames from the first), the first and last of them
 // the video input's first and last, each of the size or coding its format
-// gives (CheckPictureStream), and its second the sound input's blocks in their format, the
-// bytes of as many blocks as were joined in its index, when sound was
-// joined. No Windows header.
+// gives (CheckPictureStream), and after it a stream for each sound joined
+// (the sound input's, the video input's own), in order: its blocks in their
+// format, the bytes of as many blocks as were joined in its index. No
+// Windows header.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,20 @@ enum class JoinedFault
 {
     None,
     NotWhole,            // the walk of the joined file found a fault
-    StreamsChanged,      // not the video stream, then the sound stream when there was sound
+    StreamsChanged,      // not the video stream, then a sound stream for each sound joined
     VideoFormatChanged,  // the pictures' format is not the video input's
     FramesChanged,       // not as many frames as were joined, not an index entry for each, not
                          // counted in frames from the first, another first or last picture, or
                          // one not of its format's size or coding
-    SoundFormatChanged,  // the sound's format is not the sound input's
+    SoundFormatChanged,  // a sound's format is not its input's
     SoundChanged,        // not the bytes of as many sound blocks as were joined, or not counted in blocks
+};
+
+// A sound that went into the join.
+struct JoinedSound
+{
+    std::vector<uint8_t> format;
+    uint32_t blocks = 0;
 };
 
 // What went into the join.
@@ -34,9 +42,16 @@ struct JoinedInputs
     uint32_t frames = 0;
     std::vector<uint8_t> firstPicture;  // the first bytes of the video input's first picture (AviStreamFacts)
     std::vector<uint8_t> lastPicture;   // and of its last
-    std::vector<uint8_t> soundFormat;  // the sound input's format; empty when no sound was joined
-    uint32_t soundBlocks = 0;
+    std::vector<JoinedSound> sounds;    // in the order of their streams; none when no sound was joined
 };
 
 // walk and joined are the joined file's walk.
 JoinedFault CheckJoinedAvi(AviSegmentFault walk, const AviSegmentFacts& joined, const JoinedInputs& inputs);
+
+// The stream (its number) of a video input's own sound that a join carries
+// into the joined file: the first sound stream with data, of a format
+// players decode (SoundFormatIsPlayable) and counted in its blocks; -1 when
+// there is none. everyStreamCarried tells whether the joined file then holds
+// all the input's data: no stream but the first picture stream and that one
+// has any.
+int OwnSoundToCarry(const AviSegmentFacts& segment, bool& everyStreamCarried);

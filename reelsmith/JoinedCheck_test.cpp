@@ -1,5 +1,5 @@
 // The check of a joined file before the recording's inputs are deleted: a
-// join that holds the video's pictures and the sound's samples, each in its
+// join that holds the video's pictures and the sounds' samples, each in its
 // format, passes; one that lost a stream, a frame, a sound block or a format,
 // or whose walk found a fault, keeps the inputs.
 #include "reelsmith/JoinedCheck.h"
@@ -32,8 +32,7 @@ struct Join
         inputs.frames = 25;
         inputs.firstPicture = Bytes(std::string("\0\0\0\x01\x67", 5));
         inputs.lastPicture = Bytes(std::string("\0\0\0\x01\x41", 5));
-        inputs.soundFormat = Bytes(kPcm);
-        inputs.soundBlocks = 20000;
+        inputs.sounds = {{Bytes(kPcm), 20000}};
         AviStreamFacts pictures;
         pictures.type = FourCc("vids");
         pictures.length = 25;
@@ -51,6 +50,19 @@ struct Join
         samples.indexedBytes = 40000;
         samples.format = Bytes(kPcm + std::string(2, '\0'));  // the library writes the extra bytes' count
         joined.streams = {pictures, samples};
+    }
+
+    // A second sound, the video input's own: 44.1 kHz stereo, 100 blocks.
+    void AddOwnSound()
+    {
+        const std::string stereo("\x01\0\x02\0\x44\xAC\0\0\x10\xB1\x02\0\x04\0\x10\0", 16);
+        inputs.sounds.push_back({Bytes(stereo), 100});
+        AviStreamFacts samples;
+        samples.type = FourCc("auds");
+        samples.sampleSize = 4;
+        samples.indexedBytes = 400;
+        samples.format = Bytes(stereo);
+        joined.streams.push_back(samples);
     }
 };
 
@@ -111,14 +123,85 @@ TEST(JoinedCheck, KeepsTheInputsUnlessTheJoinHoldsThemWhole)
          AviSegmentFault::None, JoinedFault::SoundChanged},
         {"sound counted in other units", [](Join& j) { j.joined.streams[1].sampleSize = 1; }, true,
          AviSegmentFault::None, JoinedFault::SoundChanged},
+        {"the video's own sound after the sound's", [](Join& j) { j.AddOwnSound(); }, true, AviSegmentFault::None,
+         JoinedFault::None},
+        {"the video's own sound lost",
+         [](Join& j) {
+             j.AddOwnSound();
+             j.joined.streams.pop_back();
+         },
+         true, AviSegmentFault::None, JoinedFault::StreamsChanged},
+        {"a block of the video's own sound lost",
+         [](Join& j) {
+             j.AddOwnSound();
+             j.joined.streams[2].indexedBytes -= 4;
+         },
+         true, AviSegmentFault::None, JoinedFault::SoundChanged},
+        {"the two sounds swapped",
+         [](Join& j) {
+             j.AddOwnSound();
+             std::swap(j.joined.streams[1], j.joined.streams[2]);
+         },
+         true, AviSegmentFault::None, JoinedFault::SoundFormatChanged},
+        {"a third stream of pictures",
+         [](Join& j) {
+             j.AddOwnSound();
+             j.joined.streams[2].type = FourCc("vids");
+         },
+         true, AviSegmentFault::None, JoinedFault::StreamsChanged},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Join join;
-        c.change(join);
         if (!c.withSound)
-            join.inputs.soundFormat.clear();
+            join.inputs.sounds.clear();
+        c.change(join);
         EXPECT_EQ(int(c.fault), int(CheckJoinedAvi(c.walk, join.joined, join.inputs)));
+    }
+}
+
+// A video input's own sound is carried into the joined file when the join
+// can hold it whole and check it: the first sound stream with data, of a
+// format players decode, counted in its blocks. Any other stream with data
+// is not carried, and the input is then not all in the joined file.
+TEST(JoinedCheck, TheVideosOwnSoundCarried)
+{
+    auto stream = [](const char (&type)[5], const std::string& format, uint32_t sampleSize, uint64_t bytes) {
+        AviStreamFacts facts;
+        facts.type = FourCc(type);
+        facts.format = Bytes(format);
+        facts.sampleSize = sampleSize;
+        facts.indexedBytes = bytes;
+        return facts;
+    };
+    const AviStreamFacts pictures = stream("vids", std::string(40, '\0'), 0, 9000);
+    const AviStreamFacts pcm = stream("auds", kPcm, 2, 16000);
+    std::string mp3 = kPcm;
+    mp3[0] = 0x55;
+    const struct
+    {
+        const char* what;
+        std::vector<AviStreamFacts> streams;
+        int carried;
+        bool everyStream;
+    } cases[] = {
+        {"pictures alone", {pictures}, -1, true},
+        {"pictures and sound", {pictures, pcm}, 1, true},
+        {"sound before the pictures", {pcm, pictures}, 0, true},
+        {"a sound stream without data", {pictures, stream("auds", kPcm, 2, 0)}, -1, true},
+        {"two sound streams with data", {pictures, pcm, pcm}, 1, false},
+        {"MP3 sound", {pictures, stream("auds", mp3, 1, 4000)}, -1, false},
+        {"sound counted by the byte", {pictures, stream("auds", kPcm, 1, 16000)}, -1, false},
+        {"a text stream with data", {pictures, pcm, stream("txts", "", 0, 10)}, 1, false},
+        {"a second picture stream with data", {pictures, pictures}, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AviSegmentFacts segment;
+        segment.streams = c.streams;
+        bool everyStream = false;
+        EXPECT_EQ(c.carried, OwnSoundToCarry(segment, everyStream));
+        EXPECT_EQ(c.everyStream, everyStream);
     }
 }
 

@@ -148,18 +148,19 @@ bool CReelsmithDlg::RunMerge()
     WriteToolLogF("Failed to make avi file(%c) : %s", MergeFailureLetter(failure), path.c_str());
     std::wstring kept;
     const UINT reasons[] = {0, IDS_PICTURES_NOT_OF_FORMAT, IDS_PICTURES_UNDECODED, IDS_VIDEO_NOT_ONE_PART,
-                            IDS_SOUND_LENGTH_UNKNOWN};
+                            IDS_SOUND_LENGTH_UNKNOWN, IDS_OUTPUT_IS_INPUT};
     if (failure.reason > 0 && size_t(failure.reason) < sizeof(reasons) / sizeof(reasons[0]))
         kept = L"\r\n" + LoadProgramString(reasons[failure.reason]);
+    const bool joinedKept = failure.step == MergeFailure::MoveOutput && !failure.keptPath.empty();
     if (failure.step == MergeFailure::JoinedNotWhole || failure.step == MergeFailure::Save ||
-        failure.reason != MergeFailure::NoReason) {
+        failure.reason != MergeFailure::NoReason || (failure.step == MergeFailure::MoveOutput && !joinedKept)) {
         // Nothing was joined: the user is told where the recording is.
         kept += L"\r\n" + LoadProgramString(IDS_INPUTS_KEPT);
         for (const std::string* input : {&m_args.videoPath, &m_args.audioPath, &m_args.h264Path}) {
             if (!input->empty())
                 kept += L"\r\n" + AnsiText(*input).Str();
         }
-    } else if (failure.step == MergeFailure::MoveOutput) {
+    } else if (joinedKept) {
         // The output stands as it was: the user is told where the joined file is.
         kept = L"\r\n" + LoadProgramString(IDS_JOINED_KEPT) + L"\r\n" + AnsiText(failure.keptPath).Str();
     }

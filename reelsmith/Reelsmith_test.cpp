@@ -40,6 +40,7 @@
 #include "testsupport/RiffBytes.h"
 #include "testsupport/SmallVolume.h"
 #include "testsupport/TestFolders.h"
+#include "testsupport/UnixShell.h"
 
 namespace {
 
@@ -113,10 +114,11 @@ BITMAPINFOHEADER PictureHeader(LONG width, LONG height, WORD bits, DWORD compres
     return header;
 }
 
-// A video AVI of streams picture streams of the format, each of the pictures
-// given: the library writes them as they are, whatever the format says.
+// A video AVI of streams picture streams of the format (and the colour table
+// given after it), each of the pictures given: the library writes them as
+// they are, whatever the format says.
 void WriteFrames(const std::string& path, const BITMAPINFOHEADER& format, const std::vector<std::string>& frames,
-                 int streams = 1)
+                 int streams = 1, const std::string& colours = std::string())
 {
     AVIFileInit();
     PAVIFILE file = nullptr;
@@ -133,8 +135,9 @@ void WriteFrames(const std::string& path, const BITMAPINFOHEADER& format, const 
         PAVISTREAM stream = nullptr;
         ASSERT_EQ(S_OK, AVIFileCreateStreamA(file, &stream, &info));
         created.push_back(stream);
-        BITMAPINFOHEADER header = format;
-        ASSERT_EQ(S_OK, AVIStreamSetFormat(stream, 0, &header, sizeof(header)));
+        std::string header(reinterpret_cast<const char*>(&format), sizeof(format));
+        header += colours;
+        ASSERT_EQ(S_OK, AVIStreamSetFormat(stream, 0, &header[0], LONG(header.size())));
     }
     for (size_t i = 0; i < frames.size(); ++i) {
         for (PAVISTREAM stream : created) {
@@ -734,6 +737,35 @@ void EmptyFormAndAnother(std::string& bytes)
     const std::string good = bytes;
     bytes += ReadBytes(Wide(empty)) + good;
 }
+// What may stand between the first form and the next: a JUNK chunk, a
+// stray byte, or three bytes before a second recording.
+void JunkAndAvixForm(std::string& bytes)
+{
+    bytes += RiffChunk("JUNK", std::string(8, '\0'));
+    AvixForm(bytes);
+}
+void StrayByteAndAvixForm(std::string& bytes)
+{
+    bytes += "\x01";
+    AvixForm(bytes);
+}
+void ThreeBytesAndSecondForm(std::string& bytes)
+{
+    bytes = bytes + "abc" + bytes;
+}
+
+// The index and the picture stream's header name the first half of the
+// pictures the 'movi' list holds.
+void IndexNamesHalfThePictures(std::string& bytes)
+{
+    const size_t idx1 = bytes.rfind("idx1");
+    const uint32_t half = GetLE32(bytes, idx1 + 4) / 16 / 2;
+    SetLE32(bytes, idx1 + 4, half * 16);
+    bytes.resize(idx1 + 8 + half * 16);
+    SetLE32(bytes, 4, uint32_t(bytes.size() - 8));
+    SetLE32(bytes, bytes.find("avih") + 8 + 16, half);
+    SetLE32(bytes, bytes.find("strh") + 8 + 32, half);
+}
 
 struct SegmentCase
 {
@@ -848,16 +880,50 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
         {"an 'AVIX' form after the first", pcm, 20000, none, 25, AvixForm, video, false, kNotOnePart},
         {"a form of no pictures and another after the first", pcm, 20000, none, 25, EmptyFormAndAnother, video,
          false, kNotOnePart},
-        // What a recorder writes at its start, its samples after it.
+        {"a JUNK chunk before an 'AVIX' form", pcm, 20000, none, 25, JunkAndAvixForm, video, false, kNotOnePart},
+        {"a stray byte before an 'AVIX' form", pcm, 20000, none, 25, StrayByteAndAvixForm, video, false,
+         kNotOnePart},
+        {"three bytes before a second 'AVI ' form", pcm, 20000, none, 25, ThreeBytesAndSecondForm, video, false,
+         kNotOnePart},
+        {"an index and header naming half the pictures", pcm, 20000, none, 20, IndexNamesHalfThePictures, video},
+        // What a recorder writes at its start, its samples after it, and
+        // the sizes it wrote last before it stopped short: every sample is joined.
         {"a recorder's start: form and data of no samples", pcm, 20000,
          [](std::string& b) {
              SetLE32(b, b.find("data") + 4, 0);
              SetLE32(b, 4, 36);
          },
-         25, nullptr, sound, false, kSoundLength},
+         25, nullptr, nullptr},
         {"data of 0 bytes in a form that counts the samples", pcm, 20000,
-         [](std::string& b) { SetLE32(b, b.find("data") + 4, 0); }, 25, nullptr, sound, false, kSoundLength},
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 0); }, 25, nullptr, nullptr},
         {"data of 0xFFFFFFFF bytes", pcm, 20000, [](std::string& b) { SetLE32(b, b.find("data") + 4, 0xFFFFFFFFu); },
+         25, nullptr, nullptr},
+        {"form and data last written at 0.25 s of 2 s", pcm, 16000,
+         [](std::string& b) {
+             SetLE32(b, b.find("data") + 4, 4000);
+             SetLE32(b, 4, 36 + 4000);
+         },
+         25, nullptr, nullptr},
+        {"a form over the file, its data 1 s short", pcm, 16000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 16000); }, 25, nullptr, nullptr},
+        {"a form over the file, its data 4 bytes short", pcm, 16000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 32000 - 4); }, 25, nullptr, nullptr},
+        {"a form over the file, its data 4,096 bytes short", pcm, 16000,
+         [](std::string& b) { SetLE32(b, b.find("data") + 4, 32000 - 4096); }, 25, nullptr, nullptr},
+        // The library takes what follows the data's size for chunks: one
+        // whose size wraps its buffer around crashed it.
+        {"data 1 s short of bytes that claim a chunk past the form", pcm, 16000,
+         [](std::string& b) {
+             const size_t data = b.find("data");
+             SetLE32(b, data + 4, 16000);
+             b.replace(data + 8 + 16000, 8, std::string("LIST\xF8\xFF\xFF\xFF", 8));
+         },
+         25, nullptr, nullptr},
+        {"a second data chunk", pcm, 8000,
+         [](std::string& b) {
+             b += RiffChunk("data", std::string(16000, '\x10'));
+             SetLE32(b, 4, uint32_t(b.size() - 8));
+         },
          25, nullptr, sound, false, kSoundLength},
     };
     ASSERT_TRUE(InstallX264CodecForTests());
@@ -900,6 +966,12 @@ TEST_F(Reelsmith, DamagedSegmentsAreRefusedOrJoinedIntoAPlayableFile)
             EXPECT_EQ(size_t(c.frames), media.pictures);
             EXPECT_TRUE(media.hasSound);
             EXPECT_NEAR(double(c.blocks) / c.sound.rate, media.SoundSeconds(), 0.05);
+            // Every whole block of the WAV file, to the byte.
+            AviFile avi;
+            std::string error;
+            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+            EXPECT_EQ(uint64_t(c.blocks) * c.sound.channels * c.sound.bits / 8,
+                      avi.streams.size() > 1 ? avi.streams[1].dataBytes : 0);
         }
         g_boxes.clear();
     }
@@ -913,7 +985,20 @@ struct PictureCase
     int streams;
     const wchar_t* refusal;  // null: joined, and the host's ffmpeg decodes every picture
     const wchar_t* why;
+    std::string colours = std::string();  // the colour table after the format
 };
+
+// A run-length coded picture of kWidth x kHeight: every row one run of two
+// alternating colours (4 bits) or of one (8 bits), the rows parted by the
+// end of a row and the last ended by the end of the picture.
+std::string RunLengthPicture(bool fourBits)
+{
+    const std::string row = std::string(1, char(kWidth)) + (fourBits ? "\x12" : "\x05");
+    std::string picture = row;
+    for (int y = 1; y < kHeight; ++y)
+        picture += std::string(2, '\0') + row;
+    return picture + std::string("\0\x01", 2);
+}
 
 // Pictures are joined only when they decode as their format says: an
 // uncompressed picture of exactly the picture's size, a code with a signature
@@ -927,6 +1012,11 @@ TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
     const std::string red = Video1Picture(kWidth, kHeight, 0x7C00), blue = Video1Picture(kWidth, kHeight, 0x001F);
     const BITMAPINFOHEADER rgb24 = PictureHeader(kWidth, kHeight, 24, BI_RGB);
     const wchar_t* badFormat = L"Failed to save (3-1): AVIERR_BADFORMAT";
+    // Wine's library writes the colour count of a table of every colour as it is (0 becomes 16).
+    BITMAPINFOHEADER rle4 = PictureHeader(kWidth, kHeight, 4, BI_RLE4);
+    BITMAPINFOHEADER rle8 = PictureHeader(kWidth, kHeight, 8, BI_RLE8);
+    rle4.biClrUsed = 16, rle8.biClrUsed = 256;
+    const std::string sixteenColours(16 * 4, '\x7F'), allColours(256 * 4, '\x7F');
     const PictureCase cases[] = {
         {"uncompressed, width 161, rows rounded to DWORDs", PictureHeader(161, kHeight, 24, BI_RGB),
          std::vector<std::string>(10, std::string(484 * kHeight, '\x40')), 1, nullptr, nullptr},
@@ -947,11 +1037,23 @@ TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
          {red, blue, red, blue, red, blue, red, blue, red, blue}, 1, L"Failed to save (3-1): AVIERR_NOCOMPRESSOR",
          kUndecoded},
         {"two picture streams", rgb24, std::vector<std::string>(10, rgb64), 2, badFormat, kNotOnePart},
+        // Run-length codes are checked by the join alone: the system's decoder
+        // trusts them, and Wine's divides by zero on any 4-bit picture.
+        {"4-bit run-length coded", rle4, std::vector<std::string>(10, RunLengthPicture(true)), 1, nullptr, nullptr,
+         sixteenColours},
+        {"8-bit run-length coded", rle8, std::vector<std::string>(10, RunLengthPicture(false)), 1, nullptr, nullptr,
+         allColours},
+        {"a 4-bit run-length label over Video 1 pictures", rle4,
+         {red, blue, red, blue, red, blue, red, blue, red, blue}, 1, badFormat, kNotOfFormat},
+        {"a 4-bit run-length label with its colours over Video 1 pictures", rle4,
+         {blue, red, blue, red, blue, red, blue, red, blue, red}, 1, badFormat, kNotOfFormat, sixteenColours},
+        {"a 4-bit run-length label with its colours over JPEG pictures", rle4, std::vector<std::string>(10, jpeg), 1,
+         badFormat, kNotOfFormat, sixteenColours},
     };
     for (const PictureCase& c : cases) {
         SCOPED_TRACE(c.what);
         SetUp();
-        WriteFrames(m_args.videoPath, c.format, c.pictures, c.streams);
+        WriteFrames(m_args.videoPath, c.format, c.pictures, c.streams, c.colours);
         WriteWav(m_args.audioPath, 8000);
         testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
         testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
@@ -972,6 +1074,71 @@ TEST_F(Reelsmith, PicturesAreJoinedOnlyWhenTheyDecodeAsTheirFormatSays)
             EXPECT_EQ(c.pictures.size(), media.pictures) << media.errors;
             EXPECT_TRUE(media.hasSound);
         }
+        g_boxes.clear();
+    }
+}
+
+// A recording whose video holds sound of its own (the screen component
+// records it there as well as into the WAV file): that sound is joined too,
+// after the WAV file's, and every sample of both is in the joined file; a
+// sound of its own that the join cannot check keeps the video file.
+TEST_F(Reelsmith, TheVideosOwnSoundIsJoined)
+{
+    ASSERT_TRUE(InstallX264CodecForTests());
+    const struct
+    {
+        const char* what;
+        uint32_t wavSamples;
+        bool ownSoundLabelledMp3;
+    } cases[] = {
+        {"and a WAV file of no samples", 0, false},
+        {"and a WAV file of its own samples", 9600, false},
+        {"of a format the join cannot check, and a WAV file", 9600, true},
+    };
+    const int frames = 10;
+    const uint64_t ownBytes = frames * 1600;  // the recording's 800 samples a picture
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteH264Recording(m_args.videoPath, frames);
+        if (c.ownSoundLabelledMp3) {
+            std::string bytes = ReadBytes(Wide(m_args.videoPath));
+            const size_t format = bytes.find("strf", bytes.find("auds")) + 8;
+            bytes[format] = 0x55;
+            testsupport::WriteBytes(Wide(m_args.videoPath), bytes);
+        }
+        const std::string video = ReadBytes(Wide(m_args.videoPath));
+        WriteWav(m_args.audioPath, c.wavSamples);
+        testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
+        EXPECT_EQ(IDOK, Run());
+        EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : Narrow(g_boxes[0].text));
+
+        AviFile avi;
+        std::string error;
+        ASSERT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+        std::vector<uint64_t> sounds;
+        for (size_t n = 1; n < avi.streams.size(); ++n) {
+            EXPECT_EQ("auds", avi.streams[n].type);
+            sounds.push_back(avi.streams[n].dataBytes);
+        }
+        std::vector<uint64_t> expected;
+        if (c.wavSamples != 0)
+            expected.push_back(uint64_t(c.wavSamples) * 2);
+        if (!c.ownSoundLabelledMp3)
+            expected.push_back(ownBytes);
+        EXPECT_EQ(expected, sounds);
+        HostMedia media;
+        EXPECT_TRUE(ProbeOnHost(Wide(m_args.outputPath), media)) << media.errors;
+        EXPECT_EQ(size_t(frames), media.pictures);
+        EXPECT_NEAR(double(expected[0]) / 16000, media.SoundSeconds(), 0.05);
+        // What the joined file does not hold stays: a WAV file without
+        // samples, a video whose own sound it lacks.
+        EXPECT_EQ(c.wavSamples == 0, Exists(m_args.audioPath));
+        EXPECT_EQ(c.ownSoundLabelledMp3, Exists(m_args.videoPath));
+        if (c.ownSoundLabelledMp3) {
+            EXPECT_TRUE(ReadBytes(Wide(m_args.videoPath)) == video);
+        }
+        EXPECT_FALSE(Exists(m_args.h264Path));
         g_boxes.clear();
     }
 }
@@ -1061,34 +1228,172 @@ TEST_F(Reelsmith, MergeFailureBoxesComeInTheProgramsLanguage)
     }
 }
 
-// A joined file that cannot take the output's place stays beside the inputs
-// under its temporary name, and the inputs stay too.
+// The join is made in the output's folder: where there is none, nothing is
+// joined and the inputs stay; a joined file that cannot take the output's
+// place (a file there that another program holds) stays beside it under its
+// temporary name, and the inputs and the earlier file stay too.
 TEST_F(Reelsmith, AJoinedFileThatCannotBeMovedKeepsTheInputs)
 {
-    WriteInputs(5, 800);
-    m_args.outputPath = m_folder + "\\no such folder\\out.avi";
-    LogTail log;
-    EXPECT_EQ(IDCANCEL, Run());
-    EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
-    EXPECT_TRUE(InputsKept());
-    std::vector<std::string> files = FilesIn(m_folder);
-    ASSERT_EQ(4u, files.size());
-    AviFile avi;
-    std::string error;
-    for (const std::string& name : files) {
-        if (name.find("record_1") != 0) {
-            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
+    {
+        SCOPED_TRACE("no output folder");
+        WriteInputs(5, 800);
+        m_args.outputPath = m_folder + "\\no such folder\\out.avi";
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+        EXPECT_TRUE(InputsKept());
+        EXPECT_EQ(3u, FilesIn(m_folder).size());
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(RefusalText(L"Failed to save (3-9)", nullptr) + L"\r\nThe recorded files stay where they are:\r\n" +
+                      Wide(m_args.videoPath) + L"\r\n" + Wide(m_args.audioPath) + L"\r\n" + Wide(m_args.h264Path),
+                  g_boxes[0].text);
+        g_boxes.clear();
+    }
+    {
+        SCOPED_TRACE("a file at the output that another program holds");
+        SetUp();
+        WriteInputs(5, 800);
+        const std::string outputFolder = m_folder + "\\out";
+        CreateDirectoryA(outputFolder.c_str(), nullptr);
+        m_args.outputPath = outputFolder + "\\out.avi";
+        testsupport::WriteBytes(Wide(m_args.outputPath), "an earlier recording");
+        CHandle held(CreateFileA(m_args.outputPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                 nullptr));
+        ASSERT_TRUE(held.IsValid());
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        held.Close();
+        EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+        EXPECT_TRUE(InputsKept());
+        EXPECT_TRUE(ReadBytes(Wide(m_args.outputPath)) == "an earlier recording");
+        std::vector<std::string> files = FilesIn(outputFolder);
+        ASSERT_EQ(2u, files.size());
+        for (const std::string& name : files) {
+            if (name == "out.avi")
+                continue;
+            AviFile avi;
+            std::string error;
+            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(outputFolder + "\\" + name)), avi, error)) << name << ": " << error;
             ASSERT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(m_folder + "\\" + name),
+            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(outputFolder + "\\" + name),
                       g_boxes[0].text);
         }
     }
 }
 
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        c = char(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// An output path that names one of the inputs, however it is spelt, is
+// refused before anything is written: the joined file would take the
+// input's place and then be deleted as the input.
+TEST_F(Reelsmith, AnOutputThatIsAnInputIsRefused)
+{
+    const struct
+    {
+        const char* what;
+        std::function<std::string(const ReelsmithArgs& args, const std::string& folder)> output;
+        const char* workingFolder;  // beside the case's folder; empty: that folder; null: as it is
+        bool linkToVideo;           // the output is a host link to the video
+        bool noH264;
+    } cases[] = {
+        {"the video's path", [](const ReelsmithArgs& a, const std::string&) { return a.videoPath; }, nullptr, false,
+         false},
+        {"the sound's path in capitals", [](const ReelsmithArgs& a, const std::string&) { return Upper(a.audioPath); },
+         nullptr, false, false},
+        {"the raw H.264's path with forward slashes",
+         [](const ReelsmithArgs& a, const std::string&) {
+             std::string path = a.h264Path;
+             std::replace(path.begin(), path.end(), '\\', '/');
+             return path;
+         },
+         nullptr, false, false},
+        {"the video's name in its own folder",
+         [](const ReelsmithArgs&, const std::string&) { return std::string(".\\record_1.avi"); }, "", false, false},
+        {"the sound's path from a folder beside",
+         [](const ReelsmithArgs&, const std::string& folder) {
+             return "..\\" + folder.substr(folder.rfind('\\') + 1) + "\\record_1.wav";
+         },
+         "k63", false, false},
+        {"a host link to the video",
+         [](const ReelsmithArgs&, const std::string& folder) { return folder + "\\link.avi"; }, nullptr, true, false},
+        {"the raw H.264's path where there is no such file",
+         [](const ReelsmithArgs& a, const std::string&) { return a.h264Path; }, nullptr, false, true},
+    };
+    char working[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, working);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        WriteInputs(10, 8000);
+        if (c.noH264)
+            DeleteFileA(m_args.h264Path.c_str());
+        const std::wstring result = m_scratch.File(L"result.txt");
+        if (c.linkToVideo) {
+            ASSERT_EQ(0, testsupport::RunUnixCommand("ln -s '" + testsupport::UnixPath(Wide(m_args.videoPath)) +
+                                                         "' '" + testsupport::UnixPath(Wide(m_folder)) + "/link.avi'",
+                                                     result, 30000));
+        }
+        if (c.workingFolder != nullptr) {
+            const std::string beside = m_folder.substr(0, m_folder.rfind('\\') + 1) + c.workingFolder;
+            const std::string folder = c.workingFolder[0] != '\0' ? beside : m_folder;
+            CreateDirectoryA(folder.c_str(), nullptr);
+            SetCurrentDirectoryA(folder.c_str());
+        }
+        m_args.outputPath = c.output(m_args, m_folder);
+        const auto before = ContentsOf(m_folder);
+        LogTail log;
+        EXPECT_EQ(IDCANCEL, Run());
+        SetCurrentDirectoryA(working);
+        EXPECT_EQ(1u, g_boxes.size());
+        EXPECT_EQ(RefusalText(L"Failed to save (3-12)",
+                              L"The file to save is one of the recorded files: saving would delete it."),
+                  g_boxes.empty() ? L"no box" : g_boxes[0].text);
+        EXPECT_TRUE(log.Has("Failed to make avi file(L) : " + m_args.videoPath));
+        EXPECT_TRUE(before == ContentsOf(m_folder));  // the inputs byte for byte, and nothing else
+        if (c.linkToVideo) {
+            testsupport::RunUnixCommand("rm '" + testsupport::UnixPath(Wide(m_folder)) + "/link.avi'", result, 30000);
+        }
+        g_boxes.clear();
+    }
+}
+
+uint32_t TemporaryNumber4242()
+{
+    return 4242;
+}
+
+// A file already at the name the join's temporary file would take (a joined
+// recording an earlier placement kept there) stays as it is: the join takes
+// a new name, and takes the output's place from there.
+TEST_F(Reelsmith, AFileAtTheTemporarysNameStays)
+{
+    WriteInputs(10, 8000);
+    const std::string kept = m_folder + "\\4242.avi";
+    testsupport::WriteBytes(Wide(kept), "a joined recording kept here");
+    const TemporaryNameNumber previous = SetTemporaryNameNumber(TemporaryNumber4242);
+    EXPECT_EQ(IDOK, Run());
+    SetTemporaryNameNumber(previous);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_TRUE(ReadBytes(Wide(kept)) == "a joined recording kept here");
+    AviFile avi;
+    std::string error;
+    ASSERT_TRUE(WalkAvi(ReadBytes(Wide(m_args.outputPath)), avi, error)) << error;
+    ASSERT_EQ(2u, avi.streams.size());
+    EXPECT_EQ(10u, avi.streams[0].length);
+    std::vector<std::string> files = FilesIn(m_folder);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ((std::vector<std::string>{"4242.avi", "out.avi"}), files);
+}
+
 // An output folder on another volume that cannot take the joined file (full,
-// or with room for less than it): an earlier file at the output stays byte
-// for byte and nothing cut is left on that volume; the joined file stays
-// beside the inputs, which stay too, and the message says where it is.
+// or with room for less than it): the join, made there, fails; an earlier
+// file at the output stays byte for byte and nothing cut is left on that
+// volume, and the inputs stay.
 TEST_F(Reelsmith, AFullOutputDiskLeavesAnEarlierOutputWhole)
 {
     std::string earlier(61628, '\0');
@@ -1110,22 +1415,18 @@ TEST_F(Reelsmith, AFullOutputDiskLeavesAnEarlierOutputWhole)
         LogTail log;
         EXPECT_EQ(IDCANCEL, Run());
 
-        EXPECT_TRUE(log.Has("Failed to make avi file(J) : " + m_args.videoPath));
+        // The save, or the check of what it wrote, failed.
+        EXPECT_TRUE(log.Has("Failed to make avi file(H) : " + m_args.videoPath) ||
+                    log.Has("Failed to make avi file(K) : " + m_args.videoPath))
+            << log.Added();
+        ASSERT_EQ(1u, g_boxes.size());
+        EXPECT_TRUE(g_boxes[0].text.find(L"Failed to save (3-10)") == 0 ||
+                    g_boxes[0].text.find(L"Failed to save (3-11)") == 0)
+            << Narrow(g_boxes[0].text);
         EXPECT_TRUE(ReadBytes(volume.File(L"out.avi")) == earlier);
         EXPECT_EQ(onVolume, FilesIn(Narrow(volume.Path())));
         EXPECT_TRUE(InputsKept());
-        const std::vector<std::string> files = FilesIn(m_folder);
-        ASSERT_EQ(4u, files.size());
-        for (const std::string& name : files) {
-            if (name.find("record_1") == 0)
-                continue;
-            AviFile avi;
-            std::string error;
-            EXPECT_TRUE(WalkAvi(ReadBytes(Wide(m_folder + "\\" + name)), avi, error)) << name << ": " << error;
-            ASSERT_EQ(1u, g_boxes.size());
-            EXPECT_EQ(L"Failed to save (3-9)\r\nThe joined recording stays at:\r\n" + Wide(m_folder + "\\" + name),
-                      g_boxes[0].text);
-        }
+        EXPECT_EQ(3u, FilesIn(m_folder).size());
         g_boxes.clear();
     }
 }

@@ -98,17 +98,56 @@ bool SoundFormatIsPlayable(const SoundFormatFields& fields)
     return fields.blockAlign == block && uint64_t(fields.avgBytesPerSec) == uint64_t(fields.samplesPerSec) * block;
 }
 
+namespace {
+
+// What follows a data chunk's stated end, up to an end.
+enum class Following
+{
+    Chunks,     // nothing, a pad byte, or whole chunks (metadata such as a 'LIST' or 'JUNK')
+    MoreSound,  // whole chunks, among them a 'data' chunk or a RIFF form
+    Samples,    // bytes that are no chunks: samples the data's size does not count
+};
+
+bool IsPrintable(const uint8_t* id)
+{
+    return std::all_of(id, id + 4, [](uint8_t c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+Following ChunksFrom(uint64_t at, uint64_t end, const RiffReader& read)
+{
+    bool moreSound = false;
+    while (at < end) {
+        if (end - at == 1)
+            break;  // a pad byte
+        if (end - at < 8)
+            return Following::Samples;
+        uint8_t header[8];
+        if (!read(at, header, sizeof header) || !IsPrintable(header))
+            return Following::Samples;
+        const uint32_t size = Read32(header + 4);
+        if (size > end - at - 8)
+            return Following::Samples;
+        moreSound = moreSound || Is(header, "data") || Is(header, "RIFF");
+        at += 8 + uint64_t(size) + (size & 1);
+    }
+    return moreSound ? Following::MoreSound : Following::Chunks;
+}
+
+// The largest sound a WAV file's data chunk can count, with room for the headers.
+const uint64_t kMostDataBytes = 0xFFFFFFFFu - kMostFormatBytes - 64;
+
+}  // namespace
+
 WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, WavFacts* facts)
 {
     uint8_t riff[12];
     if (fileLength < sizeof riff || !read(0, riff, sizeof riff) || !Is(riff, "RIFF") || !Is(riff + 8, "WAVE"))
         return WavSegmentFault::NotWav;
     // A recorder writes its sizes once it stops: until then they say 0 or
-    // 0xFFFFFFFF, and the samples after them are not counted.
+    // 0xFFFFFFFF, and its samples run to the file's end.
     const uint32_t formSize = Read32(riff + 4);
-    if ((formSize == 0 || formSize == kPlaceholder) && fileLength > sizeof riff)
-        return WavSegmentFault::LengthUnknown;
-    const uint64_t end = 8 + uint64_t(formSize);
+    const bool formPlaceholder = formSize == 0 || formSize == kPlaceholder;
+    const uint64_t end = formPlaceholder ? fileLength : 8 + uint64_t(formSize);
     if (end < sizeof riff || end > fileLength)
         return WavSegmentFault::ChunkOutside;
 
@@ -123,9 +162,8 @@ WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, Wav
             return WavSegmentFault::ChunkOutside;
         const uint32_t size = Read32(header + 4);
         const uint64_t body = at + 8;
-        if (Is(header, "data") && (size == 0 || size == kPlaceholder) && fileLength > body)
-            return WavSegmentFault::LengthUnknown;
-        if (size > end - body)
+        const bool dataPlaceholder = Is(header, "data") && size == kPlaceholder;
+        if (size > end - body && !dataPlaceholder)
             return WavSegmentFault::ChunkOutside;
         if (Is(header, "fmt ") && !haveFormat) {
             format.resize(std::min(size, kMostFormatBytes));
@@ -141,9 +179,29 @@ WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, Wav
                 return WavSegmentFault::NoFormat;
             if (!SoundFormatIsPlayable(fields))
                 return WavSegmentFault::Unplayable;
+            // What follows the samples the size counts: whole chunks to the
+            // form's end, then nothing or whole chunks after the form, or
+            // else more samples to the file's end.
+            const uint64_t stated = body + (dataPlaceholder ? 0 : uint64_t(size) + (size & 1));
+            Following inForm = dataPlaceholder ? Following::Samples : ChunksFrom(stated, end, read);
+            Following afterForm = Following::Chunks;
+            if (inForm != Following::Samples && !formPlaceholder) {
+                afterForm = ChunksFrom(std::min(fileLength, end + (formSize & 1)), fileLength, read);
+                // Samples right after a form that ends with the data continue it.
+                if (afterForm == Following::Samples && stated < end)
+                    return WavSegmentFault::LengthUnknown;
+            }
+            if (inForm == Following::MoreSound || afterForm == Following::MoreSound)
+                return WavSegmentFault::LengthUnknown;
+            const bool toTheEnd = inForm == Following::Samples || afterForm == Following::Samples;
+            const uint64_t bytes = toTheEnd ? fileLength - body : size;
+            if (bytes > kMostDataBytes)
+                return WavSegmentFault::LengthUnknown;
             if (facts != nullptr) {
                 facts->format = format;
-                facts->dataBytes = size;
+                facts->dataAt = body;
+                facts->dataBytes = bytes;
+                facts->asStated = !formPlaceholder && !toTheEnd;
             }
             return WavSegmentFault::None;
         }

@@ -3,9 +3,12 @@
 // align and sizes its reads by the rates and counts it finds: a damaged WAV
 // (a block align of 0) crashes the join, and one whose format no player
 // decodes (a rate of 0, 65,535 channels, a format tag of no codec) is joined
-// into a file nobody can play. The walk reads only chunk headers and the
-// format, a few bytes at a time, and allocates nothing by what the file
-// claims. No Windows header.
+// into a file nobody can play. It reads the samples the data chunk's size
+// counts and takes whatever follows them for chunks, allocating and reading
+// by their sizes: samples past that size (a recorder stopped before it wrote
+// its sizes again) are lost to it and can crash it. The walk finds where the
+// sound lies; it reads only chunk headers and the format, a few bytes at a
+// time, and allocates nothing by what the file claims. No Windows header.
 #pragma once
 
 #include <cstddef>
@@ -18,13 +21,15 @@ enum class WavSegmentFault
 {
     None,          // a RIFF 'WAVE' form with a playable format and its data inside the file
     NotWav,        // no RIFF 'WAVE' form at the start: a file of another kind
-    ChunkOutside,  // the form, or a chunk in it, runs past the file or the form that holds it
+    ChunkOutside,  // the form, or a chunk before its data, runs past the file or the form that
+                   // holds it (a form or data size that is a recorder's placeholder, 0xFFFFFFFF
+                   // or a form of 0, runs to the file's end)
     NoFormat,      // no 'fmt ' chunk before the data, or one too short for a sound format
     NoData,        // no 'data' chunk
     Unplayable,    // a format no player decodes (SoundFormatIsPlayable)
-    LengthUnknown,  // the form's or the data's size is what a recorder writes at its start (0 or
-                    // 0xFFFFFFFF) while the file holds more: the library would read no samples,
-                    // or read past them
+    LengthUnknown,  // sound the data chunk does not hold and that cannot be joined after it:
+                    // a second 'data' chunk or RIFF form after it, or bytes after a form that
+                    // ends with other chunks
 };
 
 // The fields of a sound format (WAVEFORMATEX), as a WAV's 'fmt ' chunk or an
@@ -57,16 +62,26 @@ bool ReadSoundFormat(const uint8_t* format, size_t bytes, SoundFormatFields& fie
 // nor 8 of 16).
 bool SoundFormatIsPlayable(const SoundFormatFields& fields);
 
-// What the walk found, for comparing the sound with the joined file's.
+// What the walk found: the format, and where the sound lies.
 struct WavFacts
 {
     std::vector<uint8_t> format;  // the 'fmt ' chunk's body
-    uint64_t dataBytes = 0;       // the 'data' chunk's size
+    uint64_t dataAt = 0;          // where the sound's first byte lies
+    uint64_t dataBytes = 0;       // and its bytes
+    // The data chunk's size is the sound's, and the form's size holds it: the
+    // library reads the sound from the file as it is. Otherwise the samples
+    // run on from the data chunk's start to the file's end.
+    bool asStated = true;
 };
 
-// Checks the RIFF 'WAVE' form at the start of a file of fileLength bytes:
-// every chunk inside the form and the form inside the file, a 'fmt ' chunk
-// with a playable format, and then a 'data' chunk whose size is no
-// recorder's placeholder. facts, when given, gets
+// Checks the RIFF 'WAVE' form at the start of a file of fileLength bytes and
+// finds its sound: every chunk before the data inside the form and the form
+// inside the file, a 'fmt ' chunk with a playable format, and then a 'data'
+// chunk. Its samples are what its size counts when whole chunks (ids of
+// printable characters, each inside its form) follow it to the form's end,
+// and nothing or whole chunks follow the form; otherwise, or when a size is
+// a recorder's placeholder, they run on to the file's end. A second 'data'
+// chunk or RIFF form, or bytes after a form that ends with other chunks,
+// hold sound that cannot be joined after the first. facts, when given, gets
 // what was found.
 WavSegmentFault CheckWavSegment(uint64_t fileLength, const RiffReader& read, WavFacts* facts = nullptr);

@@ -1,8 +1,10 @@
 // The walk of a recording's sound segment before the AVI library opens it:
-// WAV files as writers leave them pass; a file cut short, one whose chunks
-// point past their form, one without its format or data, and one whose
-// format no player decodes (the damage a crash or a bad writer leaves) are
-// refused; and the walk reads nothing outside the file.
+// WAV files as writers leave them pass, and so do those whose samples run on
+// past their data chunk's size, found to the file's end; a file cut short,
+// one whose chunks point past their form, one without its format or data,
+// one whose format no player decodes (the damage a crash or a bad writer
+// leaves), and one with sound after its data that cannot be joined to it
+// are refused; and the walk reads nothing outside the file.
 #include "reelsmith/WavRiffWalk.h"
 #include "testsupport/RiffBytes.h"
 
@@ -80,16 +82,12 @@ TEST(WavRiffWalk, RefusesSoundSegmentsThatAreDamaged)
     SetLE32(dataPast, dataPast.find("data") + 4, 0x7FFFFFF0u);
     std::string riffShort = plain;
     SetLE32(riffShort, 4, 4 + 24 + 4);  // ends inside the data chunk's header
-    // A recorder's header at its start, with the samples written after it.
-    const std::string started = Wav(Format().Bytes(), "") + samples;
-    std::string dataSize0 = plain;
-    SetLE32(dataSize0, dataSize0.find("data") + 4, 0);
-    std::string dataSizeAll = plain;
-    SetLE32(dataSizeAll, dataSizeAll.find("data") + 4, 0xFFFFFFFFu);
-    std::string bothAll = dataSizeAll;
-    SetLE32(bothAll, 4, 0xFFFFFFFFu);
-    std::string formSize0 = started;
-    SetLE32(formSize0, 4, 0);
+    const std::string secondData = RiffFile("WAVE", RiffChunk("fmt ", Format().Bytes()) + RiffChunk("data", samples) +
+                                                        RiffChunk("data", samples));
+    const std::string listThenBytes =
+        RiffFile("WAVE", RiffChunk("fmt ", Format().Bytes()) + RiffChunk("data", samples) +
+                             RiffList("INFO", RiffChunk("ISFT", "x"))) +
+        std::string(6, '\x01');
 
     Format blockAlign0;
     blockAlign0.blockAlign = 0;
@@ -184,12 +182,10 @@ TEST(WavRiffWalk, RefusesSoundSegmentsThatAreDamaged)
         {"extensible, its extra bytes not counted", Wav(Extensible(cd, 0), samples), WavSegmentFault::NoFormat},
         {"extensible without its part", Wav(bareExtensible.Bytes(), samples), WavSegmentFault::NoFormat},
 
-        {"a recorder's start: form and data of no samples, samples after them", started,
-         WavSegmentFault::LengthUnknown},
-        {"data of 0 bytes in a form that counts the samples", dataSize0, WavSegmentFault::LengthUnknown},
-        {"data of 0xFFFFFFFF bytes", dataSizeAll, WavSegmentFault::LengthUnknown},
-        {"form and data of 0xFFFFFFFF bytes", bothAll, WavSegmentFault::LengthUnknown},
-        {"a form of 0 bytes, samples after it", formSize0, WavSegmentFault::LengthUnknown},
+        // Sound the data chunk does not hold, and that does not continue it.
+        {"a second data chunk", secondData, WavSegmentFault::LengthUnknown},
+        {"a second WAV file after the first", plain + plain, WavSegmentFault::LengthUnknown},
+        {"bytes after a form that ends with other chunks", listThenBytes, WavSegmentFault::LengthUnknown},
 
         {"block align 0", Wav(blockAlign0.Bytes(), samples), WavSegmentFault::Unplayable},
         {"rate 0", Wav(rate0.Bytes(), samples), WavSegmentFault::Unplayable},
@@ -219,14 +215,76 @@ TEST(WavRiffWalk, RefusesSoundSegmentsThatAreDamaged)
     }
 }
 
+// Where the sound lies: the data chunk as its size counts it when whole
+// chunks, or nothing, follow it; from its start to the file's end when
+// samples follow it that its size (or the form's) does not count, as a
+// recorder stopped before it wrote its sizes leaves them, or when a size is a
+// recorder's placeholder.
+TEST(WavRiffWalk, FindsTheSamplesPastTheDataSize)
+{
+    const std::string samples(800, '\0');
+    const std::string plain = Wav(Format().Bytes(), samples);
+    const uint64_t at = plain.find("data") + 8;
+    auto sizes = [&plain](uint32_t form, uint32_t data) {
+        std::string bytes = plain;
+        SetLE32(bytes, 4, form);
+        SetLE32(bytes, bytes.find("data") + 4, data);
+        return bytes;
+    };
+    const uint32_t form = uint32_t(plain.size() - 8);
+    std::string claimsPast = sizes(form, 400);
+    claimsPast.replace(at + 400, 8, std::string("LIST\xF8\xFF\xFF\xFF", 8));
+    const std::string started = Wav(Format().Bytes(), "") + samples;
+    std::string placeholderForm = Wav(Format().Bytes(), samples) + RiffChunk("LIST", "INFO");
+    SetLE32(placeholderForm, 4, 0xFFFFFFFFu);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        uint64_t dataBytes;
+        bool asStated;
+    } cases[] = {
+        {"as the recorders write it", plain, 800, true},
+        {"no samples", Wav(Format().Bytes(), ""), 0, true},
+        {"other chunks after the data and after the form",
+         RiffFile("WAVE", RiffChunk("fmt ", Format().Bytes()) + RiffChunk("data", samples) + RiffChunk("LIST", "INFO")) +
+             RiffChunk("JUNK", "odd"),
+         800, true},
+        {"form and data last written at a quarter of the samples", sizes(form - 600, 200), 800, false},
+        {"a form over the file, its data a quarter", sizes(form, 200), 800, false},
+        {"a form over the file, its data 4 bytes short", sizes(form, 796), 800, false},
+        {"a form over the file, its data short of bytes that claim a chunk past it", claimsPast, 800, false},
+        {"a recorder's start: form and data of no samples, samples after them", started, 800, false},
+        {"data of 0 bytes in a form that counts the samples", sizes(form, 0), 800, false},
+        {"data of 0xFFFFFFFF bytes", sizes(form, 0xFFFFFFFFu), 800, false},
+        {"form and data of 0xFFFFFFFF bytes", sizes(0xFFFFFFFFu, 0xFFFFFFFFu), 800, false},
+        {"a form of 0 bytes, samples after it", sizes(0, 0), 800, false},
+        {"a form of 0xFFFFFFFF bytes, its data and a LIST chunk", placeholderForm, 800, false},
+        {"the data's samples and one byte more", sizes(form - 600, 200) + "x", 801, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool readOutside = false;
+        WavFacts facts;
+        ASSERT_EQ(WavSegmentFault::None, Walk(c.bytes, readOutside, &facts));
+        EXPECT_FALSE(readOutside);
+        EXPECT_EQ(at, facts.dataAt);
+        EXPECT_EQ(c.dataBytes, facts.dataBytes);
+        EXPECT_EQ(c.asStated, facts.asStated);
+    }
+}
+
 TEST(WavRiffWalk, ReportsTheFormatAndTheDataSize)
 {
     const std::string format = Extensible(Format());
     bool readOutside = false;
     WavFacts facts;
-    ASSERT_EQ(WavSegmentFault::None, Walk(Wav(format, std::string(801, 's')), readOutside, &facts));
+    const std::string bytes = Wav(format, std::string(801, 's'));
+    ASSERT_EQ(WavSegmentFault::None, Walk(bytes, readOutside, &facts));
     EXPECT_EQ(format, std::string(facts.format.begin(), facts.format.end()));
+    EXPECT_EQ(bytes.find("data") + 8, facts.dataAt);
     EXPECT_EQ(801u, facts.dataBytes);
+    EXPECT_TRUE(facts.asStated);
     SoundFormatFields fields;
     ASSERT_TRUE(ReadSoundFormat(facts.format.data(), facts.format.size(), fields));
     EXPECT_EQ(1, fields.tag);
