@@ -549,13 +549,14 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
 
     // The library reads the sound the WAV file's data chunk counts, and what
     // follows it as chunks: samples past that size are joined from a copy
-    // whose header counts them all.
+    // whose header counts them all. Copies stand beside what they copy: the
+    // recorders make room in the output's folder for the joined file alone.
     WavFacts soundFacts;
     if (!SoundIsWhole(audioPath, soundFacts, reason))
         return Fail(failure, MergeFailure::OpenAudio, AVIERR_BADFORMAT, reason);
     SoundCopy wholeSound;
     if (!soundFacts.asStated &&
-        !wholeSound.Write(target, soundFacts.format, audioPath, soundFacts.dataBytes,
+        !wholeSound.Write(audioPath, soundFacts.format, audioPath, soundFacts.dataBytes,
                           [&soundFacts](const std::function<bool(uint64_t, uint32_t)>& piece) {
                               return piece(soundFacts.dataAt, uint32_t(soundFacts.dataBytes));
                           }))
@@ -575,7 +576,7 @@ bool MergeAviStreams(const std::string& videoPath, const std::string& audioPath,
     if (ownSound >= 0) {
         const AviStreamFacts& own = segment.streams[size_t(ownSound)];
         const bool copied = ownSoundCopy.Write(
-            target, own.format, videoPath, own.indexedBytes,
+            videoPath, own.format, videoPath, own.indexedBytes,
             [&](const std::function<bool(uint64_t, uint32_t)>& piece) {
                 bool read = false;
                 WalkFile(videoPath, [&](uint64_t, const RiffReader& reader) {

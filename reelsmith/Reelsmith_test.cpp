@@ -25,6 +25,7 @@
 #include "classlib/Sync.h"
 #include "classlib/window/Hook.h"
 #include "classlib/window/MessageBox.h"
+#include "foundation/JoinedSize.h"
 #include "outside/fileclient/FileServer.h"
 #include "outside/x264codec/X264TestSupport.h"
 #include "reelsmith/AviMerge.h"
@@ -1431,10 +1432,10 @@ TEST_F(Reelsmith, AFullOutputDiskLeavesAnEarlierOutputWhole)
     }
 }
 
-// The inputs' own volume without room for the joined file, which is written
-// beside them first (full, or with room for less than it): the inputs stay
-// byte for byte, nothing is left beside them nor at the output, and the box
-// says where they are.
+// The inputs' own volume, which the output is on too, without room for the
+// joined file (full, or with room for less than it): the inputs stay byte
+// for byte, nothing is left beside them nor at the output, and the box says
+// where they are.
 TEST_F(Reelsmith, AFullInputDiskSaysWhereTheInputsStay)
 {
     const struct
@@ -1455,6 +1456,7 @@ TEST_F(Reelsmith, AFullInputDiskSaysWhereTheInputsStay)
         m_args.videoPath = folder + "\\record_1.avi";
         m_args.audioPath = folder + "\\record_1.wav";
         m_args.h264Path = folder + "\\record_1.H264";
+        m_args.outputPath = folder + "\\joined.avi";
         WriteInputs(25, 20000);  // about 270 KB joined
         ASSERT_TRUE(c.room == 0 ? volume.Fill() : volume.LeaveRoom(c.room));
         const std::vector<std::pair<std::string, std::string>> before = ContentsOf(folder);
@@ -1466,6 +1468,34 @@ TEST_F(Reelsmith, AFullInputDiskSaysWhereTheInputsStay)
         EXPECT_FALSE(Exists(m_args.outputPath));
         g_boxes.clear();
     }
+}
+
+// A recorder hands a recording over once the output's volume has the room
+// it counts for the joined file: a video with sound of its own joins there,
+// its copy of that sound standing beside the video meanwhile.
+TEST_F(Reelsmith, TheRoomTheRecordersCountForTakesTheJoin)
+{
+    ASSERT_TRUE(InstallX264CodecForTests());
+    const int frames = 60;  // 96,000 bytes of sound of its own
+    WriteH264Recording(m_args.videoPath, frames);
+    WriteWav(m_args.audioPath, 9600);
+    testsupport::WriteBytes(Wide(m_args.h264Path), "raw");
+    testsupport::ScratchFolder outside(L"reelsmith-room");
+    SmallVolume volume(outside, 1024);
+    ASSERT_TRUE(volume.mounted) << volume.failure;
+    m_args.outputPath = Narrow(volume.File(L"out.avi"));
+    JoinInputSizes inputs;
+    inputs.videoBytes = ReadBytes(Wide(m_args.videoPath)).size();
+    inputs.videoIsAvi = true;
+    inputs.pictures = frames;
+    inputs.soundBytes = ReadBytes(Wide(m_args.audioPath)).size();
+    ASSERT_TRUE(volume.LeaveRoom((JoinedFileBytesAtMost(inputs) + 4095) / 4096 * 4096));
+    EXPECT_EQ(IDOK, Run());
+    EXPECT_TRUE(g_boxes.empty()) << (g_boxes.empty() ? "" : Narrow(g_boxes[0].text));
+    EXPECT_TRUE(Exists(m_args.outputPath));
+    std::vector<std::string> left = FilesIn(Narrow(volume.Path()));
+    left.erase(std::remove(left.begin(), left.end(), "room-filler"), left.end());
+    EXPECT_EQ(std::vector<std::string>{"out.avi"}, left);
 }
 
 // A close during the save stops it: the save's abort is reported, the
