@@ -39,7 +39,7 @@ winenv_make_prefix() {
   local wine_version template
   wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
   # The number after the version names the settings made below: raise it when they change.
-  template="$winenv_cache/prefix-$winenv_arch-$wine_version-7"
+  template="$winenv_cache/prefix-$winenv_arch-$wine_version-8"
   mkdir -p "$winenv_cache"
   (
     # Runs started at the same time share one template: one boots it, the others wait.
@@ -74,6 +74,15 @@ winenv_make_prefix() {
       WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
         /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1 || true
       WINEPREFIX="$template.tmp" /usr/lib/wine/wineserver -w
+      # The font Wine draws the caption buttons of its windows with, which
+      # scripts/setup.sh takes from Wine's fonts package: Wine loads every
+      # font in the Windows folder's Fonts.
+      if [ -s "$winenv_cache/fonts/marlett.ttf" ]; then
+        cp "$winenv_cache/fonts/marlett.ttf" "$template.tmp/drive_c/windows/Fonts/marlett.ttf"
+      else
+        echo "winenv: $winenv_cache/fonts/marlett.ttf is missing (scripts/setup.sh):" \
+          "the caption buttons of Wine's windows show letters" >&2
+      fi
       # Wine links the user's shell folders (Documents, Desktop, Music, …) into
       # the home folder of whoever boots the prefix (without its XDG folders,
       # to the home folder itself): a test that writes or cleans there would
