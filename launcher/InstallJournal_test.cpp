@@ -365,7 +365,7 @@ TEST(InstallJournal, AJournalThatIsNotAnInstallsIsSetAsideAndActsOnNothing)
     {
         const char* name;
         std::vector<std::wstring> lines;
-        std::wstring slot0;  // the content of the folder's "0", if any
+        std::wstring slot0 = {};  // the content of the folder's "0", if any
     } cases[] = {
         {"a file outside to remove", {L"begin", L"place\t..\\victim\\secret.txt"}},
         {"a program to put outside", {L"begin", L"place\t..\\victim\\secret.txt", L"aside\t0\t..\\victim\\dropped.exe"},

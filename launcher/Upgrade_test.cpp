@@ -1176,8 +1176,9 @@ TEST(PackageName, RedirectsThatStayOnTheServer)
         std::wstring next;
         bool followed = FollowOnSameServer(L"http://Host:80/Admintool/software/a.exe", c.location, next);
         EXPECT_EQ(c.next != nullptr, followed) << Narrow(c.location);
-        if (c.next != nullptr)
+        if (c.next != nullptr) {
             EXPECT_EQ(c.next, next) << Narrow(c.location);
+        }
     }
 }
 
