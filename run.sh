@@ -25,15 +25,15 @@ export VISTELLE_WM=${VISTELLE_WM:-1}
 ui=${VISTELLE_UI_TYPE:-1}
 
 # In a meeting each participant's machine shows its programs on a screen of
-# its own, a Wine desktop, as large as the UI type's meeting window with its
-# user list: UI type 0 lists the users beside its window, UI type 2 in a
-# panel of its own, UI type 1 inside the window. A display started here is
-# wide enough for the two screens side by side, with the window manager's
-# frames and tool bar.
+# its own, a Wine desktop with a task bar, as large as the UI type's meeting
+# window with its user list above the task bar (20 pixels high): UI type 0
+# lists the users beside its window, UI type 2 in a panel of its own, UI
+# type 1 inside the window. A display started here is wide enough for the
+# two screens side by side, with the window manager's frames and tool bar.
 case $ui in
-  0) screen=1170x560 ;;
-  2) screen=1186x604 ;;
-  *) screen=768x548 ;;
+  0) screen=1170x580 ;;
+  2) screen=1186x624 ;;
+  *) screen=768x568 ;;
 esac
 if [ "$mode" = meeting ] && [ -z "${DISPLAY:-}" ]; then
   export VISTELLE_SCREEN=$((2 * ${screen%x*} + 40))x$((${screen#*x} + 80))
@@ -64,14 +64,11 @@ demo_install alice "$ui" || exit 1
 
 # The two screens side by side where the display is wide enough, their
 # window manager's frames beside each other; on a smaller display Alice's
-# screen takes the top right corner and Bob's the bottom left.
-own_screen() {
-  local name=$1 left=$2 top=$3 width=$4 height=$5
-  "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$name" /f </dev/null >/dev/null 2>&1 &&
-    "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$name" /d "${width}x${height}" /f \
-      </dev/null >/dev/null 2>&1 || return 1
-  # The desktop's window appears with the first program; then it moves to its half.
-  (timeout 120 xdotool search --sync --name "^$name - Wine desktop\$" windowmove "$left" "$top" >/dev/null 2>&1 &)
+# screen takes the top right corner and Bob's the bottom left. Each is made
+# before the programs of its machine start, and stays until the machine
+# stops (scripts/winenv.sh).
+own_screen() {  # own_screen <name> <left> <top> <folder of the machine>
+  winenv_own_desktop "$1" "$screen" "$2" "$3" "$bin/tests/WarmUp.exe" "$4/$1-desktop-ready" shell
 }
 logged_in() { demo_logged_in "$1"; }
 # The launcher starts Brivant: a process of this machine whose command line names it.
@@ -92,7 +89,7 @@ if [ "$mode" = meeting ]; then
     echo "run: the display ($screen_width x $screen_height) is smaller than two screens of $screen side by side:" \
       "Bob's covers a corner of Alice's"
   fi
-  own_screen alice $alice_at ${screen%x*} ${screen#*x}
+  own_screen alice $alice_at "$(dirname "$WINEPREFIX")" || exit 1
 fi
 # As a user starts the suite: the launcher asks the update server for the
 # current version (and with "update" installs the newer one first), starts
@@ -117,11 +114,13 @@ if [ "$mode" = meeting ]; then
   # display, installed the same way; he starts Brivant himself.
   second=$(mktemp -d /tmp/vistelle-run.XXXXXX)
   winenv_machine "$second" "$bin/tests/WarmUp.exe" || exit 1
-  (winenv_machine_env "$second" && demo_install bob "$ui" &&
-    own_screen bob $bob_at ${screen%x*} ${screen#*x} &&
-    cd "$demo/bob" && OUTSIDE_LOGGER_FILE=$(demo_winpath "$demo/bob.log") "$VISTELLE_WINE" Brivant.exe \
-      </dev/null >"$demo/bob.out" 2>&1 &) ||
-    { echo "run: the second participant could not be started" >&2; exit 1; }
+  # His machine is installed and his screen made before anything else runs
+  # there (the hands below press his buttons in it).
+  (winenv_machine_env "$second" && demo_install bob "$ui" && own_screen bob $bob_at "$second") ||
+    { echo "run: the second participant's machine could not be prepared" >&2; exit 1; }
+  (winenv_machine_env "$second" && cd "$demo/bob" &&
+    OUTSIDE_LOGGER_FILE=$(demo_winpath "$demo/bob.log") OUTSIDE_MSPAINT_LOG=$(demo_winpath "$demo/mspaint-bob.log") \
+    exec "$VISTELLE_WINE" Brivant.exe </dev/null >"$demo/bob.out" 2>&1 &)
   hand() { "$VISTELLE_WINE" "$bin/tests/MeetingHand.exe" "$@" </dev/null >/dev/null 2>&1; }
   bob_hand() { (winenv_machine_env "$second" && hand "$@"); }
   # UI types 0 and 2 log in from their login button, which each presses

@@ -93,6 +93,10 @@ else()
   message(STATUS "Signing: test build, the launcher pins only this build's test certificate")
 endif()
 
+# osslsigncode, saying nothing when it signed: it prints a bare "Succeeded"
+# after every signature (what went wrong it says on its error output).
+set(VISTELLE_OSSLSIGNCODE sh -c "exec osslsigncode \"$@\" >/dev/null" osslsigncode)
+
 # Signs the target's file in place after every link; CERT other signs with the
 # second test certificate instead. The signature names the program by its file
 # name (the signed program name), which the launcher compares with the name a
@@ -106,7 +110,7 @@ function(vistelle_sign target)
     set(cert ${VISTELLE_SIGNING_DIR}/other_signer.pem)
   endif()
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND osslsigncode sign -certs ${cert} -key ${key} -h sha256 -n $<TARGET_FILE_NAME:${target}>
+    COMMAND ${VISTELLE_OSSLSIGNCODE} sign -certs ${cert} -key ${key} -h sha256 -n $<TARGET_FILE_NAME:${target}>
             -in $<TARGET_FILE:${target}>
             -out $<TARGET_FILE:${target}>.signed
     COMMAND ${CMAKE_COMMAND} -E rename $<TARGET_FILE:${target}>.signed $<TARGET_FILE:${target}>

@@ -51,8 +51,8 @@ endfunction()
 # About how long (s) the longest tests run on two cores. ctest starts the
 # costliest tests first when it has no times of its own yet (a new build
 # folder), so that none of them begins last and runs on alone.
-set(VISTELLE_TEST_COSTS meeting=240 meeting_heapcheck=300 demo=265 confwindow=250 login=160 launcher=140 invite=125 reelsmith=90
-  confcommands=85 wizard=85 eventintake=75 skin=60 upgrade=50 relayudppath=50
+set(VISTELLE_TEST_COSTS meeting=240 meeting_heapcheck=300 demo=265 confwindow=250 login=160 run_meeting=150
+  launcher=140 invite=125 reelsmith=90 confcommands=85 wizard=85 eventintake=75 skin=60 upgrade=50 relayudppath=50
   recording=50 h264record=50 vantcamx=45)
 function(vistelle_test_cost name)
   foreach(entry ${VISTELLE_TEST_COSTS})

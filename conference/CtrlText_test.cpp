@@ -38,8 +38,9 @@ TEST(CtrlText, InvitationAndAnswerAreReadOnlyWhole)
             EXPECT_EQ(c.tick, tick) << c.text;
         }
         EXPECT_EQ(c.reply, ReadInviteReplyText(c.text, value)) << c.text;
-        if (c.reply)
+        if (c.reply) {
             EXPECT_EQ(c.value, value) << c.text;
+        }
     }
     // What the builder writes, the reader takes back.
     int room = 0, tick = 0, value = 0;

@@ -470,7 +470,8 @@ bool CDlgConfceEx::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
         // cover the whole screen, which Wine and the window manager treat as
         // a full-screen game: kept above the program's own dialogs, the
         // pointer clipped to it.
-        MONITORINFO monitor = {sizeof(monitor)};
+        MONITORINFO monitor = {};
+        monitor.cbSize = sizeof(monitor);
         if (::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor)) {
             MINMAXINFO* info = reinterpret_cast<MINMAXINFO*>(lParam);
             info->ptMaxPosition.x = monitor.rcWork.left - monitor.rcMonitor.left;
@@ -549,7 +550,8 @@ LayoutInput CDlgConfceEx::LayoutState() const
     const CCameraConfig* camera = g_pAppConfig->GetCameraConfig();
     in.camera = Size{camera->width, camera->height};
     // The screen the window has: the work area, without the desktop's panels.
-    MONITORINFO monitor = {sizeof(monitor)};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
     if (m_hWnd != nullptr && ::GetMonitorInfoW(::MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &monitor))
         in.screen = Size{monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
     else

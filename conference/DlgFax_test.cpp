@@ -201,8 +201,9 @@ TEST_F(FaxDialogTest, EachRefusalShowsItsText)
         g_boxes.clear();
         WriteFax(L"ID", c.id != nullptr ? c.id : L"");
         std::wstring file = m_files.File(c.file);
-        if (std::wstring(c.file) != L"missing.bmp")
+        if (std::wstring(c.file) != L"missing.bmp") {
             ASSERT_TRUE(testsupport::WriteBytes(file, c.fileBytes));
+        }
         // An earlier send's copy never goes out in place of this one.
         ASSERT_TRUE(testsupport::WriteBytes(m_sent, "old picture"));
         Script script;

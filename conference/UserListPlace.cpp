@@ -59,7 +59,8 @@ void CUserListPlace::KeepWithinWorkArea()
         return;
     CRect rect;
     m_window.GetWindowRect(&rect);
-    MONITORINFO monitor = {sizeof(monitor)};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
     if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
         return;
     const RECT& work = monitor.rcWork;
@@ -76,7 +77,8 @@ void CUserListPlace::PlaceUserListBeside(bool show)
         return;
     CRect rect;
     m_window.GetWindowRect(&rect);
-    MONITORINFO monitor = {sizeof(monitor)};
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof(monitor);
     if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor))
         ::SetRect(&monitor.rcWork, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN));
     const RECT& work = monitor.rcWork;

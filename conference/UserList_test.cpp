@@ -300,8 +300,9 @@ TEST_F(UserListTest, ButtonsOfEachUiTypeAndTheConferenceState)
         Create(c.uiType);
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(c.present[i], list->GetButton(i) != nullptr) << "button " << i;
-            if (list->GetButton(i) != nullptr)
+            if (list->GetButton(i) != nullptr) {
                 EXPECT_EQ(UINT(4096 + i), UINT(::GetDlgCtrlID(list->GetButton(i)->m_hWnd)));
+            }
         }
         CBtnSkin* call = list->GetButton(CDlgUserList::Call);
         CBtnSkin* exit = list->GetButton(CDlgUserList::ExitConference);

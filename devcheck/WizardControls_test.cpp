@@ -618,9 +618,10 @@ TEST_F(WizardControls, StepPageTextsFitTheirBoxesInBothLanguages)
             panel.HighlightStep(step);
             for (int id = kSkinFirstItem; id <= kSkinLastItem; ++id) {
                 const auto* box = dynamic_cast<const CStaticColorEx*>(panel.Control(id));
-                if (box != nullptr && box->IsWindowVisible())
+                if (box != nullptr && box->IsWindowVisible()) {
                     EXPECT_EQ("", TextFault(*box, g_skinLayout.Font(kSkinNormalFont).font))
                         << "start panel, step " << step << ", language " << language << ", text " << id;
+                }
             }
         }
         panel.DestroyControls();

@@ -375,7 +375,8 @@ void CHeapWatch::ReportPointersInto(const void* block, size_t size)
     uintptr_t stackLow[256], stackHigh[256];
     size_t threadCount = 0;
     CHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    THREADENTRY32 thread = {sizeof(thread)};
+    THREADENTRY32 thread = {};
+    thread.dwSize = sizeof(thread);
     for (BOOL more = snapshot.IsValid() && Thread32First(snapshot, &thread); more && threadCount < 256;
          more = Thread32Next(snapshot, &thread)) {
         if (thread.th32OwnerProcessID == GetCurrentProcessId() &&

@@ -274,12 +274,14 @@ demo_launch() {
   [ "$mode" = update ] && version=2.0
   demo_update_server "$version" || return 1
   rm -f "$demo_dir/alice.log"
-  # The program's log, and the package installer's, go where the run keeps them.
+  # The program's log, the package installer's and the picture editor's go
+  # where the run keeps them.
   (cd "$demo_program" &&
     OUTSIDE_LOGGER_FILE=$(demo_winpath "$demo_dir/alice.log") \
     OUTSIDE_INSTALLER_LOG=$(demo_winpath "$demo_dir/installer.log") \
     OUTSIDE_INSTALLER_RECORD=$(demo_winpath "$demo_program/config/Ruvo.dat") \
     OUTSIDE_INSTALLER_VERSION=$version \
+    OUTSIDE_MSPAINT_LOG=$(demo_winpath "$demo_dir/mspaint.log") \
     exec "$VISTELLE_WINE" RuvoRun.exe </dev/null >"$demo_dir/ruvorun.out" 2>&1) &
   demo_launcher_pid=$!
   demo_pids+=("$demo_launcher_pid")

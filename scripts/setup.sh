@@ -59,3 +59,25 @@ if ! locale -a 2>/dev/null | grep -qi '^ko_KR.utf8$'; then
     echo "setup: locale ko_KR.UTF-8 is missing; run as root to generate it" >&2
   fi
 fi
+
+# Wine draws the caption buttons of the windows it frames with the Marlett
+# font, which Wine's own fonts package carries; without it they show as
+# letters ("0 1 r"). Only that font is taken from the package, into the
+# cache, and the Wine prefix template gets it (scripts/winenv.sh): the
+# package's other faces, installed, would stand in for the faces the
+# program's dialogs name in place of the Korean and Latin faces chosen there.
+cache=${VISTELLE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vistelle}
+if [ ! -s "$cache/fonts/marlett.ttf" ]; then
+  fetch=$(mktemp -d)
+  if (cd "$fetch" && apt-get download -q fonts-wine >/dev/null 2>&1) &&
+    mkdir -p "$cache/fonts" &&
+    dpkg-deb --fsys-tarfile "$fetch"/fonts-wine_*.deb | tar -xOf - ./usr/share/wine/fonts/marlett.ttf \
+      >"$cache/fonts/marlett.ttf.$$" && [ -s "$cache/fonts/marlett.ttf.$$" ]; then
+    mv "$cache/fonts/marlett.ttf.$$" "$cache/fonts/marlett.ttf"
+  else
+    rm -f "$cache/fonts/marlett.ttf.$$"
+    echo "setup: the Marlett font could not be taken from the package fonts-wine;" \
+      "the caption buttons of Wine's windows show letters" >&2
+  fi
+  rm -rf "$fetch"
+fi

@@ -6,7 +6,8 @@
 #   bin/                   console programs of the native target (benchmarks)
 #   share/licenses/<package>.txt   the source package's copyright file
 # A stamp records the source version and the recipe; a second run finds the
-# stamps and does nothing. One lock serialises builds that run side by side.
+# stamps and does nothing, without waiting for the lock that serialises
+# builds that run side by side.
 #
 # Usage: scripts/thirdparty.sh [target...]   (default: i686 x86_64 native)
 #
@@ -267,10 +268,6 @@ build_package() {
 }
 
 mkdir -p "$base/src"
-exec 9> "$base/.lock"
-flock 9
-# Cached configure answers live for one run only (the compilers may change).
-rm -f "$base"/build/*.autoconf-cache*
 
 # The versions and sources first (apt-get one at a time), then every build that
 # is missing, several at once: most of a build is a serial configure step, so
@@ -289,12 +286,28 @@ for pkg in "${packages[@]}"; do
   versions[$pkg]=$version
 done
 
-pending=()
-for pkg in "${packages[@]}"; do
-  for target in "${targets[@]}"; do
-    is_built "$pkg" "$target" "${versions[$pkg]}" || pending+=("$pkg:$target")
+pending_builds() {
+  pending=()
+  local pkg target
+  for pkg in "${packages[@]}"; do
+    for target in "${targets[@]}"; do
+      is_built "$pkg" "$target" "${versions[$pkg]}" || pending+=("$pkg:$target")
+    done
   done
-done
+}
+# A run whose libraries are all built needs no lock: another run may be
+# building those of another target meanwhile (a stamp is written last).
+pending_builds
+[ ${#pending[@]} -gt 0 ] || exit 0
+exec 9> "$base/.lock"
+if ! flock -n 9; then
+  say "waiting for another run's build of third-party libraries to end (lock $base/.lock);" \
+    "this run needs ${pending[*]}"
+  flock 9
+fi
+# Cached configure answers live for one run only (the compilers may change).
+rm -f "$base"/build/*.autoconf-cache*
+pending_builds
 [ ${#pending[@]} -gt 0 ] || exit 0
 for job in "${pending[@]}"; do
   fetch_source "${job%%:*}" "${versions[${job%%:*}]}" >/dev/null

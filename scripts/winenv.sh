@@ -39,7 +39,7 @@ winenv_make_prefix() {
   local wine_version template
   wine_version=$("$VISTELLE_WINE" --version 2>/dev/null | tr -c 'A-Za-z0-9.\n' _)
   # The number after the version names the settings made below: raise it when they change.
-  template="$winenv_cache/prefix-$winenv_arch-$wine_version-7"
+  template="$winenv_cache/prefix-$winenv_arch-$wine_version-8"
   mkdir -p "$winenv_cache"
   (
     # Runs started at the same time share one template: one boots it, the others wait.
@@ -74,6 +74,15 @@ winenv_make_prefix() {
       WINEPREFIX="$template.tmp" "$VISTELLE_WINE" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' \
         /v Debugger /t REG_SZ /d "" /f </dev/null >/dev/null 2>&1 || true
       WINEPREFIX="$template.tmp" /usr/lib/wine/wineserver -w
+      # The font Wine draws the caption buttons of its windows with, which
+      # scripts/setup.sh takes from Wine's fonts package: Wine loads every
+      # font in the Windows folder's Fonts.
+      if [ -s "$winenv_cache/fonts/marlett.ttf" ]; then
+        cp "$winenv_cache/fonts/marlett.ttf" "$template.tmp/drive_c/windows/Fonts/marlett.ttf"
+      else
+        echo "winenv: $winenv_cache/fonts/marlett.ttf is missing (scripts/setup.sh):" \
+          "the caption buttons of Wine's windows show letters" >&2
+      fi
       # Wine links the user's shell folders (Documents, Desktop, Music, …) into
       # the home folder of whoever boots the prefix (without its XDG folders,
       # to the home folder itself): a test that writes or cleans there would
@@ -157,6 +166,62 @@ winenv_machine_stop() {
   done
   PULSE_SERVER=unix:$1/xdg/pulse.sock pactl exit >/dev/null 2>&1
   rm -rf "$1"
+}
+
+# A Wine desktop of its own for the machine of WINEPREFIX, as a user's
+# screen on the display:
+#   winenv_own_desktop <name> <width>x<height> <left> <top> <WarmUp.exe> <ready file> [shell]
+# With "shell" it has the task bar of Wine's explorer. Its size and task bar
+# are written before the name that puts the machine's programs on it: a
+# program that starts in between would find the name without the size, and
+# Wine then starts that desktop without a window of its own (its programs'
+# windows lie on the display's root, over another machine's screen). WarmUp
+# then stays as the desktop's user until the wineserver ends: the desktop
+# starts once, before the machine's programs, and keeps the place given to
+# its frame (its top left corner at left, top). winenv_desktop_origin is
+# then where the desktop's inside lies on the display ("x y"). Returns 1,
+# with a line saying why, when it does not show.
+winenv_desktop_origin=
+winenv_own_desktop() {
+  local name=$1 size=$2 left=$3 top=$4 warm=$5 ready=$6 shell=0 settings=$6.reg id x= y=
+  [ "${7:-}" = shell ] && shell=1
+  cat >"$settings" <<REG
+REGEDIT4
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]
+"$name"="$size"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops\\$name]
+"EnableShell"=dword:0000000$shell
+
+[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]
+"Desktop"="$name"
+REG
+  if ! "$VISTELLE_WINE" reg import "Z:${settings//\//\\}" </dev/null >/dev/null 2>&1; then
+    echo "winenv: the desktop $name could not be set up in $WINEPREFIX" >&2
+    return 1
+  fi
+  rm -f "$ready"
+  ("$VISTELLE_WINE" "$warm" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &)
+  for _ in $(seq 1 1200); do [ -e "$ready" ] && break; sleep 0.1; done
+  # A window of that name can go again while the desktop starts: the one
+  # that stays is taken, and its place read back once the window manager
+  # has moved it.
+  for _ in $(seq 1 240); do
+    id=$(xdotool search --name "^$name - Wine desktop\$" 2>/dev/null | tail -n 1)
+    if [ -n "$id" ] && xdotool windowmove "$id" "$left" "$top" >/dev/null 2>&1; then
+      sleep 1
+      x=$(xwininfo -id "$id" 2>/dev/null | sed -n 's/.*Absolute upper-left X: *//p')
+      y=$(xwininfo -id "$id" 2>/dev/null | sed -n 's/.*Absolute upper-left Y: *//p')
+      [ -n "$x" ] && [ -n "$y" ] && break
+    fi
+    sleep 0.5
+  done
+  if [ -z "$x" ] || [ -z "$y" ]; then
+    echo "winenv: the desktop $name did not show on display $DISPLAY" >&2
+    return 1
+  fi
+  winenv_desktop_origin="$x $y"
 }
 
 winenv_start() {

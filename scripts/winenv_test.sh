@@ -3,6 +3,7 @@
 # Music, …) inside its prefix: a test that writes or cleans there stays on
 # its machine. Wine links them into the home folder of whoever booted the
 # prefix template; scripts/winenv.sh makes them folders of the template's own.
+# It has the font Wine draws the caption buttons of its windows with.
 set -u
 prefix=${WINEPREFIX:?run under test.sh}
 users=$prefix/drive_c/users
@@ -19,4 +20,8 @@ done < <(find "$users" -type l -print0)
 for folder in "$users"/*/Documents "$users"/*/Desktop; do
   [ -d "$folder" ] && [ ! -L "$folder" ] || { echo "FAILED: $folder is no folder of the machine"; failed=1; }
 done
+if [ ! -s "$prefix/drive_c/windows/Fonts/marlett.ttf" ]; then
+  echo "FAILED: the machine has no Marlett font (drive_c/windows/Fonts/marlett.ttf): caption buttons show letters"
+  failed=1
+fi
 exit $failed

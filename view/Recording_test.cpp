@@ -420,8 +420,9 @@ TEST_F(Recording, EachStartAnswersWhetherSomethingRecords)
         if (c.componentRefuses)
             SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_RUN_FAILS", L"1");
         std::wstring busy = folder.File(L"busy.wav");
-        if (c.soundBusy)
+        if (c.soundBusy) {
             ASSERT_EQ(1, RuvoAudio_StartRecording(&busy[0]));
+        }
 
         testsupport::LogCapture logged(L"recording-starts.log");
         CRecordUtils utils;
@@ -434,14 +435,16 @@ TEST_F(Recording, EachStartAnswersWhetherSomethingRecords)
         } else {
             EXPECT_TRUE(g_boxes.empty());
         }
-        if (c.logged != nullptr)
+        if (c.logged != nullptr) {
             EXPECT_TRUE(logged.Contains(c.logged));
+        }
 
         if (c.soundBusy)
             RuvoAudio_StopRecording();
         SetEnvironmentVariableW(L"OUTSIDE_COMCAPTURE_RUN_FAILS", nullptr);
-        if (c.componentMissing)
+        if (c.componentMissing) {
             ASSERT_EQ(0, testsupport::RunRegsvr32(testsupport::ProgramFolder() + L"\\ComCapture.dll", false));
+        }
     }
     SetEnvironmentVariableW(L"OUTSIDE_REELSMITH_LOG", nullptr);
 }

@@ -12,8 +12,9 @@
 // The product file names the servers and logs in at start; every COM server
 // and filter is registered from the folder, the two codecs installed; the
 // user's name, password and automatic login, the fax account and the
-// installation's product record are written. Exit code 0 when all was done;
-// each failed step is a line on the standard error.
+// installation's product record are written, and the stand-in of the
+// system's picture editor put into the system folder. Exit code 0 when all
+// was done; each failed step is a line on the standard error.
 #include <windows.h>
 
 #include <stdio.h>
@@ -90,6 +91,10 @@ bool Install(const std::wstring& folder, std::map<std::wstring, std::wstring> va
     // The screen recorder's library, which the installation puts into the system folder.
     if (!CopyIntoSystemFolder(folder + L"\\TSCRec3.dll", L"TSCRec3.dll"))
         done = Fail("the screen recorder's library could not be installed");
+    // The picture editor a user's Windows has, which UI type 2 hands its
+    // snapshots to; Wine has none: its stand-in, from its folder among the tests.
+    if (!CopyIntoSystemFolder(testsupport::TestFolder() + L"\\mspaint\\mspaint.exe", L"mspaint.exe"))
+        done = Fail("the picture editor's stand-in could not be installed");
     // The video codec the launcher checks for.
     if (!InstallVfwDriverForTests(folder + L"\\VfwDesc.dll", L"VfwDesc.dll", L"vidc.DIV4"))
         done = Fail("the launcher's video codec could not be installed");

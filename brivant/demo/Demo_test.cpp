@@ -9,6 +9,7 @@
 // DEMO_DIR is the demo folder: the program folder <DEMO_DIR>\alice, the
 // program's log alice.log and the servers' transcripts.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
@@ -756,6 +757,41 @@ TEST_F(Demo, ACommandWhoseComponentIsNotRegisteredFails)
             EXPECT_EQ("", Run(*Find(table, "viewer: Close")));
         }
     });
+}
+
+// The machine has the picture editor that UI type 2 hands a snapshot to: the
+// program starts it by its bare name from its own folder, which finds it on
+// the system's path.
+TEST(DemoMachine, HasThePictureEditorASnapshotIsHandedTo)
+{
+    SKIP_UNLESS_PRESENT(!Environment(L"DEMO_DIR").empty(), "DEMO_DIR: run the test through demo.sh (ctest -R demo)");
+    std::wstring path(32768, L'\0');
+    path.resize(GetEnvironmentVariableW(L"PATH", &path[0], static_cast<DWORD>(path.size())));
+    wchar_t editor[MAX_PATH] = {};
+    ASSERT_NE(0u, SearchPathW(path.c_str(), L"mspaint.exe", nullptr, MAX_PATH, editor, nullptr))
+        << "no mspaint.exe on the path " << Narrow(path);
+
+    const std::wstring picture = DemoFile(L"picture.bmp");
+    const std::wstring log = DemoFile(L"mspaint-test.log");
+    ASSERT_TRUE(testsupport::WriteBytes(picture, "BM"));
+    DeleteFileW(log.c_str());
+    SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", log.c_str());
+    const std::wstring parameter = L"\"" + picture + L"\"";
+    SHELLEXECUTEINFOW run = {};
+    run.cbSize = sizeof(run);
+    run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+    run.lpVerb = L"open";
+    run.lpFile = editor;
+    run.lpParameters = parameter.c_str();
+    run.nShow = SW_SHOWNORMAL;
+    const BOOL started = ShellExecuteExW(&run);
+    const DWORD error = GetLastError();
+    SetEnvironmentVariableW(L"OUTSIDE_MSPAINT_LOG", nullptr);
+    ASSERT_TRUE(started) << "ShellExecuteEx(" << Narrow(editor) << ") failed with error " << error;
+    CHandle process(run.hProcess);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process, 30000));
+    EXPECT_NE(std::string::npos, testsupport::ReadBytes(log).find("|exists")) << testsupport::ReadBytes(log);
+    DeleteFileW(picture.c_str());
 }
 
 // Quitting asks first; Yes ends the program, with exit code 0.

@@ -193,6 +193,19 @@ bool ClickWithPointer(HWND window)
                                          {testsupport::PointerStep::Release, at}});
 }
 
+HWND FindTaskBarButton(HWND window)
+{
+    // Wine's task bar shows a button only for a window without an owner: an
+    // owned window is on it through the window that owns it.
+    HWND shown = GetAncestor(window, GA_ROOTOWNER);
+    HWND bar = FindWindowW(L"Shell_TrayWnd", nullptr);
+    for (HWND button = bar != nullptr ? GetWindow(bar, GW_CHILD) : nullptr; button != nullptr;
+         button = GetWindow(button, GW_HWNDNEXT))
+        if (reinterpret_cast<HWND>(GetWindowLongPtrW(button, GWLP_ID)) == shown && IsWindowVisible(button))
+            return button;
+    return nullptr;
+}
+
 HWND FindQuestionBox()
 {
     for (HWND window : TopLevelWindows())

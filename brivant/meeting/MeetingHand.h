@@ -50,6 +50,11 @@ bool ClickByHand(HWND window);
 // in a Wine desktop of the machine's own, a click made inside the program
 // on a window of an inactive program may only activate it.
 bool ClickWithPointer(HWND window);
+// The button of the window on the task bar of the machine's Wine desktop
+// (Wine's explorer shows one on a desktop with its shell, each button's
+// identifier the window it stands for): its own, or that of the window that
+// owns it; null when none shows.
+HWND FindTaskBarButton(HWND window);
 // The shown message box of this prefix that asks yes or no; null when none.
 HWND FindQuestionBox();
 

@@ -5,6 +5,8 @@
 //   MeetingHand.exe wait-window <ms>
 //   MeetingHand.exe place <x> <y> <width> <height>
 //   MeetingHand.exe minimize                out of the way of the other's window
+//   MeetingHand.exe restore-from-task-bar   minimized, then brought back by a click
+//                                           on its button on the desktop's task bar
 //   MeetingHand.exe invite <name>
 //   MeetingHand.exe button <index>
 //   MeetingHand.exe answer-boxes
@@ -69,6 +71,38 @@ int wmain(int argc, wchar_t** argv)
     if (action == L"minimize") {
         ShowWindow(conference, SW_MINIMIZE);
         return IsIconic(conference) ? 0 : 1;
+    }
+    if (action == L"restore-from-task-bar") {
+        ShowWindow(conference, SW_MINIMIZE);
+        if (!IsIconic(conference)) {
+            fprintf(stderr, "MeetingHand: the window was not minimized\n");
+            return 1;
+        }
+        HWND button = nullptr;
+        if (!WaitFor([&] { return (button = FindTaskBarButton(conference)) != nullptr; }, 30000)) {
+            fprintf(stderr, "MeetingHand: the desktop's task bar shows no button of the window\n");
+            return 1;
+        }
+        // The button stands for the program, whose own window is the hidden
+        // main dialog (Wine lists no owned window): a click activates it
+        // when it is not the active one, a click on the active one minimizes
+        // the program, and the next brings it back whole, as a user finds.
+        HWND program = GetAncestor(conference, GA_ROOTOWNER);
+        const auto back = [&] { return !IsIconic(conference) && IsWindowVisible(conference); };
+        int clicks = 0;
+        while (!back() && clicks < 3 && ClickWithPointer(button)) {
+            ++clicks;
+            const BOOL wasIconic = IsIconic(program);
+            const HWND wasActive = GetForegroundWindow();
+            const auto taken = [&] { return IsIconic(program) != wasIconic || GetForegroundWindow() != wasActive; };
+            WaitFor([&] { return back() || taken(); }, 10000);
+        }
+        if (!back()) {
+            fprintf(stderr, "MeetingHand: %d click(s) on its task bar button did not bring the window back\n", clicks);
+            return 1;
+        }
+        printf("back after %d click(s) on the task bar\n", clicks);
+        return 0;
     }
     if (action == L"invite" && argc == 3)
         return InviteFromUserList(argv[2]) ? 0 : 1;

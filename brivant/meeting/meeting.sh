@@ -59,42 +59,23 @@ run=${machine[alice]}/meeting
 mkdir -p "$run/host"
 
 # MEETING_OWN_DESKTOPS=1: each participant's machine shows its programs in a
-# Wine desktop of its own, as ./run.sh meeting has it, wide enough for the
-# window with its user list beside it: Alice's at the top of the display,
-# Bob's below it (its lowest pixels, below the frames, under the window
-# manager's tool bar). A machine's screen points are then relative to its
+# Wine desktop of its own, as ./run.sh meeting has it (without its task
+# bar), wide enough for the window with its user list beside it: Alice's at
+# the top of the display, Bob's below it (its lowest pixels, below the
+# frames, under the window manager's tool bar). A machine's screen points are then relative to its
 # desktop's corner, which its processes find in VISTELLE_DISPLAY_ORIGIN
 # (testsupport/PointerHand.h).
 declare -A origin
 origin[alice]="0 0"
 origin[bob]="0 0"
 own_desktop() {  # own_desktop <who> <top>
-  local who=$1 top=$2 id x y
-  (winenv_machine_env "${machine[$who]}" &&
-    "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "$who" /f </dev/null >/dev/null 2>&1 &&
-    "$VISTELLE_WINE" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "$who" /d 1180x500 /f \
-      </dev/null >/dev/null 2>&1) || return 1
-  # The desktop lasts while a program uses it: WarmUp stays until the
-  # machine stops, so that it keeps its place between Alice's programs.
-  (winenv_machine_env "${machine[$who]}" &&
-    "$VISTELLE_WINE" "$tests/WarmUp.exe" "$(winpath "${machine[$who]}/desktop-ready")" </dev/null >/dev/null 2>&1 &)
-  # Its frame at the top of its part of the display; the desktop itself
-  # lies inside the frame, below its title. A window of that name can go
-  # again while the desktop starts: the one that stays is taken.
-  x= y=
-  for _ in $(seq 1 240); do
-    id=$(xdotool search --name "^$who - Wine desktop\$" 2>/dev/null | tail -n 1)
-    if [ -n "$id" ] && xdotool windowmove "$id" 0 "$top" >/dev/null 2>&1; then
-      sleep 1
-      x=$(xwininfo -id "$id" 2>/dev/null | sed -n 's/.*Absolute upper-left X: *//p')
-      y=$(xwininfo -id "$id" 2>/dev/null | sed -n 's/.*Absolute upper-left Y: *//p')
-      [ -n "$x" ] && [ -n "$y" ] && break
-    fi
-    sleep 0.5
-  done
-  [ -n "$x" ] && [ -n "$y" ] || return 1
-  origin[$who]="$x $y"
-  echo "meeting: $who's desktop at $x,$y"
+  local who=$1 top=$2 at
+  # Its frame at the top of its part of the display (scripts/winenv.sh).
+  at=$(winenv_machine_env "${machine[$who]}" &&
+    winenv_own_desktop "$who" 1180x500 0 "$top" "$tests/WarmUp.exe" "${machine[$who]}/desktop-ready" &&
+    echo "$winenv_desktop_origin") || return 1
+  origin[$who]=$at
+  echo "meeting: $who's desktop at ${at/ /,}"
 }
 if [ "${MEETING_OWN_DESKTOPS:-0}" = 1 ]; then
   own_desktop alice 0 && own_desktop bob 505 || { echo "meeting: the desktops could not be made" >&2; exit 1; }

@@ -509,7 +509,7 @@ void CConfServer::ReadClient(Client& client)
     }
     client.reader.Append(buffer, static_cast<size_t>(n));
     ServerFrame frame;
-    CServerFrameReader::Result result;
+    CServerFrameReader::Result result = CServerFrameReader::NeedMore;
     while (!client.closing && (result = client.reader.Next(frame)) == CServerFrameReader::Frame) {
         if (frame.kind != kServerFrameRequest) {
             Transcript("client %s sent a frame of kind %u: ignored", Who(client).c_str(), frame.kind);

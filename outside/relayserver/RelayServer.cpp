@@ -521,7 +521,7 @@ void CRelayServer::ReadLink(Link& link)
             }
             const unsigned char* packet;
             size_t length;
-            CPacketVerifier::Result result;
+            CPacketVerifier::Result result = CPacketVerifier::NoPacket;
             while (!link.closing && (result = link.framer->NextPacket(packet, length)) == CPacketVerifier::Packet)
                 HandlePacket(link, packet, length);
             if (!link.closing && result == CPacketVerifier::Broken) {
