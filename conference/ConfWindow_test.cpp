@@ -1254,7 +1254,23 @@ double StaleShare(HWND window, const RECT& rect)
     return shown.Differs(CScreenShot(rect));
 }
 
-class ConfWindowDeviceCheck : public ConfWindowTest, public ::testing::WithParamInterface<int>
+// The tests of a UI type's window with its user list shown.
+class ConfWindowWithUserList : public ConfWindowTest, public ::testing::WithParamInterface<int>
+{
+protected:
+    // The user list, shown as the user shows it (UI type 2's by its button).
+    CDlgUserList* ShowUserList(int uiType)
+    {
+        CDlgUserList* list = m_window->UserListPlace().GetUserList();
+        if (list != nullptr && uiType == 2) {
+            m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolUserList, BN_CLICKED), 0);
+            PumpFor(300);
+        }
+        return list;
+    }
+};
+
+class ConfWindowDeviceCheck : public ConfWindowWithUserList
 {
 };
 
@@ -1271,13 +1287,8 @@ TEST_P(ConfWindowDeviceCheck, WindowAndUserListShowWholeAfterTheCheck)
     const int uiType = GetParam();
     ASSERT_TRUE(Open(uiType));
     EnterState(1);
-    CDlgUserList* list = m_window->UserListPlace().GetUserList();
+    CDlgUserList* list = ShowUserList(uiType);
     ASSERT_NE(nullptr, list);
-    if (uiType == 2) {
-        // Its list shows by its button.
-        m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolUserList, BN_CLICKED), 0);
-        PumpFor(300);
-    }
     ASSERT_TRUE(IsWindowVisible(*list));
     const RECT before = ScreenRectOf(*m_window);
     m_boxes.texts.clear();
@@ -1322,7 +1333,7 @@ TEST_P(ConfWindowDeviceCheck, WindowAndUserListShowWholeAfterTheCheck)
 INSTANTIATE_TEST_SUITE_P(UiTypes, ConfWindowDeviceCheck, ::testing::Values(0, 1, 2),
                          [](const ::testing::TestParamInfo<int>& info) { return "Type" + std::to_string(info.param); });
 
-class ConfWindowRestore : public ConfWindowTest, public ::testing::WithParamInterface<int>
+class ConfWindowRestore : public ConfWindowWithUserList
 {
 };
 
@@ -1336,12 +1347,8 @@ TEST_P(ConfWindowRestore, WindowAndUserListShowWholeAfterEachStep)
     ASSERT_TRUE(Open(uiType));
     EnterState(1);
     EnterState(2);
-    CDlgUserList* list = m_window->UserListPlace().GetUserList();
+    CDlgUserList* list = ShowUserList(uiType);
     ASSERT_NE(nullptr, list);
-    if (uiType == 2) {
-        m_window->SendMessage(WM_COMMAND, MAKEWPARAM(kFirstToolCommand + kToolUserList, BN_CLICKED), 0);
-        PumpFor(300);
-    }
     ASSERT_TRUE(IsWindowVisible(*list));
     for (int show : {SW_RESTORE, SW_MAXIMIZE, SW_RESTORE}) {
         SCOPED_TRACE(show == SW_RESTORE ? "restored" : "maximized");
